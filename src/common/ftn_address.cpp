@@ -1,0 +1,1 @@
+#include "common/ftn_address.h"

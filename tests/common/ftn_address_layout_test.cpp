@@ -1,0 +1,9 @@
+#include <cstddef>
+#include <gtest/gtest.h>
+#include "common/ftn_address.h"
+
+TEST(FtnAddressLayout, FieldsInStoredOrder) {
+    EXPECT_EQ(offsetof(FtnAddress, zone), 0u);
+    EXPECT_EQ(offsetof(FtnAddress, point), 6u);
+    EXPECT_EQ(offsetof(AkaEntry, fakenet), 8u);
+}

@@ -1,0 +1,2 @@
+// Placeholder until the system-directory builder lands.
+namespace tolvo_test { int supportLinked = 0; }
