@@ -1,6 +1,10 @@
 #pragma once
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 static_assert(std::endian::native == std::endian::little, "stored records are little-endian");
 
@@ -26,3 +30,34 @@ static_assert(sizeof(FtnAddress) == 8);
 static_assert(sizeof(AkaEntry) == 10);
 
 inline constexpr int kAkaCount = 32;
+
+// Text form "zone:net/node.point". Some inputs may leave the point out.
+enum class PointRule { required, optional };
+
+struct ParsedAddress {
+    FtnAddress address;
+    size_t length = 0;  // characters consumed; text behind the address is left to the caller
+};
+
+// Reads an address at the start of text; anything after it is ignored.
+std::optional<ParsedAddress> parseAddressPrefix(std::string_view text, PointRule rule = PointRule::required);
+std::optional<FtnAddress> parseAddress(std::string_view text, PointRule rule = PointRule::required);
+
+// "2:280/1.3", zone left out when 0, point left out when 0.
+std::string formatAddress(const FtnAddress& address);
+// Always with the point: "2:280/1.0".
+std::string formatAddressFull(const FtnAddress& address);
+
+// Negative, 0 or positive.
+int compareAddress(const FtnAddress& a, const FtnAddress& b);
+int compareAddressNoZone(const FtnAddress& a, const FtnAddress& b);
+
+// Net, then node: for SEEN-BY/PATH entries and for addresses alike.
+template <class A, class B>
+constexpr int compareNetNode(const A& a, const B& b) {
+    if (a.net != b.net) return a.net < b.net ? -1 : 1;
+    if (a.node != b.node) return a.node < b.node ? -1 : 1;
+    return 0;
+}
+
+inline bool operator<(const FtnAddress& a, const FtnAddress& b) { return compareAddress(a, b) < 0; }

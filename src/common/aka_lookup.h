@@ -1,0 +1,31 @@
+#pragma once
+#include <span>
+#include <string>
+
+#include "common/ftn_address.h"
+
+// Lookups against the system's own addresses. The list is the configuration's AKA table
+// (entry 0 is the main address); an entry with zone 0 is empty and never matches.
+
+// Entry index (0..31); any other index gives the main address with fallBack, else none.
+FtnAddress akaAddress(std::span<const AkaEntry> akas, int index, bool fallBack);
+// formatAddress of akaAddress; an unknown index without fallBack gives "0:0/0.0".
+std::string akaText(std::span<const AkaEntry> akas, int index, bool fallBack);
+
+// Own AKA index to use towards address. preferred is 1-based (0 = none) and wins when that
+// entry is in use; otherwise the first entry equal in zone:net/node, then in zone:net, then
+// in zone. No hit gives 0.
+int matchAka(std::span<const AkaEntry> akas, const FtnAddress& address, int preferred);
+
+// Index of the entry equal in all four fields, else -1.
+int findAka(std::span<const AkaEntry> akas, const FtnAddress& address);
+// Index of the first entry equal in net, node and point, else -1.
+int findAkaNoZone(std::span<const AkaEntry> akas, const FtnAddress& address);
+// The address is a point of one of the own nodes.
+bool isOwnPoint(std::span<const AkaEntry> akas, const FtnAddress& address);
+
+// Point 4D address -> fakenet 2D form (zone:fakenet/point); returns the entry index, or -1
+// with the address unchanged.
+int toFakenet(std::span<const AkaEntry> akas, FtnAddress& address);
+// Fakenet form -> point of the own node; returns the entry index, or -1 unchanged.
+int fromFakenet(std::span<const AkaEntry> akas, FtnAddress& address);
