@@ -76,12 +76,14 @@ std::string File::errorText() const
     return std::strerror(error_);
 }
 
-ssize_t File::read(void* buffer, size_t count)
+// offset < 0 means the current position (read/write), else pread/pwrite at offset.
+ssize_t File::readLoop(void* buffer, size_t count, int64_t offset)
 {
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, out + done, count - done);
+        ssize_t n = offset < 0 ? ::read(fd_, out + done, count - done)
+                               : ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             fail();
@@ -93,9 +95,9 @@ ssize_t File::read(void* buffer, size_t count)
     return static_cast<ssize_t>(done);
 }
 
-bool File::readFully(void* buffer, size_t count)
+bool File::readExactly(void* buffer, size_t count, int64_t offset)
 {
-    ssize_t n = read(buffer, count);
+    ssize_t n = readLoop(buffer, count, offset);
     if (n < 0) return false;
     if (static_cast<size_t>(n) != count) {
         error_ = 0;
@@ -104,61 +106,18 @@ bool File::readFully(void* buffer, size_t count)
     return true;
 }
 
-bool File::writeFully(const void* data, size_t count)
+bool File::writeLoop(const void* data, size_t count, int64_t offset)
 {
     const auto* in = static_cast<const char*>(data);
-    while (count > 0) {
-        ssize_t n = ::write(fd_, in, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail();
-        }
-        in += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-ssize_t File::readAt(void* buffer, size_t count, int64_t offset)
-{
-    auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail();
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool File::readFullyAt(void* buffer, size_t count, int64_t offset)
-{
-    ssize_t n = readAt(buffer, count, offset);
-    if (n < 0) return false;
-    if (static_cast<size_t>(n) != count) {
-        error_ = 0;
-        return false;
-    }
-    return true;
-}
-
-bool File::writeFullyAt(const void* data, size_t count, int64_t offset)
-{
-    const auto* in = static_cast<const char*>(data);
-    while (count > 0) {
-        ssize_t n = ::pwrite(fd_, in, count, static_cast<off_t>(offset));
+        ssize_t n = offset < 0 ? ::write(fd_, in + done, count - done)
+                               : ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail();
         }
-        in += n;
-        offset += n;
-        count -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return true;
 }

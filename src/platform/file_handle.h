@@ -43,13 +43,14 @@ public:
     std::string errorText() const;
 
     // Reads until count bytes or the end; returns the bytes read, -1 on error.
-    ssize_t read(void* buffer, size_t count);
+    ssize_t read(void* buffer, size_t count) { return readLoop(buffer, count, -1); }
     // Exactly count bytes, else false (error() 0 means the file ended early).
-    bool readFully(void* buffer, size_t count);
-    bool writeFully(const void* data, size_t count);
-    ssize_t readAt(void* buffer, size_t count, int64_t offset);
-    bool readFullyAt(void* buffer, size_t count, int64_t offset);
-    bool writeFullyAt(const void* data, size_t count, int64_t offset);
+    bool readFully(void* buffer, size_t count) { return readExactly(buffer, count, -1); }
+    bool writeFully(const void* data, size_t count) { return writeLoop(data, count, -1); }
+    // The same at an absolute offset, leaving the file position alone.
+    ssize_t readAt(void* buffer, size_t count, int64_t offset) { return readLoop(buffer, count, offset); }
+    bool readFullyAt(void* buffer, size_t count, int64_t offset) { return readExactly(buffer, count, offset); }
+    bool writeFullyAt(const void* data, size_t count, int64_t offset) { return writeLoop(data, count, offset); }
 
     int64_t seek(int64_t offset, int whence = SEEK_SET);
     int64_t tell() { return seek(0, SEEK_CUR); }
@@ -64,6 +65,9 @@ public:
 
 private:
     bool fail();
+    ssize_t readLoop(void* buffer, size_t count, int64_t offset);
+    bool readExactly(void* buffer, size_t count, int64_t offset);
+    bool writeLoop(const void* data, size_t count, int64_t offset);
     int fd_ = -1;
     int error_ = 0;
 };
