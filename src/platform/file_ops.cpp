@@ -1,0 +1,169 @@
+#include "platform/file_ops.h"
+
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t fileSize(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int64_t openFileSize(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+int openForReadWriteError(const std::string& path)
+{
+    File file;
+    return file.open(path, kOpenReadWrite) ? 0 : file.error();
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: link refuses an existing target just the same.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (unlink(from.c_str()) != 0) {
+        int saved = errno;
+        unlink(to.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to)
+{
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool renameAppend(const std::string& path, std::string_view suffix)
+{
+    std::string target = path;
+    target.append(suffix);
+    return renameNoReplace(path, target);
+}
+
+File createExclusive(const std::string& path, mode_t mode)
+{
+    return File::opened(path, kOpenWrite | kOpenCreate | kOpenExclusive, mode);
+}
+
+bool writeTextFile(std::string_view directory, std::string_view name, std::string_view text)
+{
+    File file = File::opened(joinPath(directory, name), kOpenWrite | kOpenCreate | kOpenTruncate);
+    return file && file.writeFully(text.data(), text.size()) && file.close();
+}
+
+bool touchFile(const std::string& path)
+{
+    File file = File::opened(path, kOpenWrite | kOpenCreate);
+    return file && futimens(file.fd(), nullptr) == 0 && file.close();
+}
+
+std::optional<timespec> fileModifiedTime(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_mtim;
+}
+
+namespace {
+
+bool syncDirectoryOf(const std::string& path)
+{
+    std::string dir(directoryPart(path));
+    File d = File::opened(dir.empty() ? "." : dir, kOpenRead);
+    return d && d.sync();
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile()
+{
+    discard();
+}
+
+bool AtomicFile::open(const std::string& path, mode_t mode)
+{
+    discard();
+    path_ = path;
+    // Same directory, so the final rename never crosses file systems.
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        File created = createExclusive(candidate, mode);
+        if (created) {
+            tempPath_ = std::move(candidate);
+            file_ = std::move(created);
+            error_ = 0;
+            return true;
+        }
+        error_ = created.error();
+        if (error_ != EEXIST) break;
+    }
+    return false;
+}
+
+bool AtomicFile::write(const void* data, size_t count)
+{
+    if (file_.writeFully(data, count)) return true;
+    error_ = file_.error();
+    return false;
+}
+
+bool AtomicFile::commit()
+{
+    if (!file_ || tempPath_.empty()) {
+        if (!error_) error_ = EBADF;
+        discard();
+        return false;
+    }
+    bool ok = file_.sync() && file_.close();
+    if (!ok) error_ = file_.error();
+    if (ok && !renameReplacing(tempPath_, path_)) {
+        error_ = errno;
+        ok = false;
+    }
+    if (!ok) {
+        discard();
+        return false;
+    }
+    tempPath_.clear();
+    if (!syncDirectoryOf(path_)) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+void AtomicFile::discard()
+{
+    file_.close();
+    if (!tempPath_.empty()) {
+        unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode, int* error)
+{
+    AtomicFile out;
+    bool ok = out.open(path, mode) && out.write(contents.data(), contents.size()) && out.commit();
+    if (error) *error = ok ? 0 : out.error();
+    return ok;
+}

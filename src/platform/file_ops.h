@@ -1,0 +1,67 @@
+#pragma once
+// File status, renames and whole-file writes.
+#include "platform/file_handle.h"
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The path itself (not a link target) is a plain file.
+bool isRegularFile(const std::string& path);
+// Size in bytes, -1 when it cannot be examined.
+int64_t fileSize(const std::string& path);
+// Size of an open file, 0 on failure.
+int64_t openFileSize(int fd);
+inline int64_t openFileSize(File& file) { return openFileSize(file.fd()); }
+// Tries a real open for reading and writing (access(2) is wrong for root).
+// Returns 0 when it works, else errno.
+int openForReadWriteError(const std::string& path);
+
+// Renames only when the target does not exist (EEXIST otherwise); errno is set on failure.
+bool renameNoReplace(const std::string& from, const std::string& to);
+// Renames over an existing target, for saves that mean to replace.
+bool renameReplacing(const std::string& from, const std::string& to);
+// path -> path + suffix, never over an existing file.
+bool renameAppend(const std::string& path, std::string_view suffix);
+
+// O_CREAT|O_EXCL: fails (EEXIST) when the file exists.
+File createExclusive(const std::string& path, mode_t mode = kSharedFileMode);
+
+// Creates or truncates directory + name and writes text. Callers ignore the result for
+// semaphores; it is returned for those who care.
+bool writeTextFile(std::string_view directory, std::string_view name, std::string_view text);
+
+// Creates the file if needed and sets its times to now, so that a watcher sees a change.
+bool touchFile(const std::string& path);
+// Full modification time (with nanoseconds), none when the file cannot be examined.
+std::optional<timespec> fileModifiedTime(const std::string& path);
+
+// Whole-file replacement that leaves the old file untouched unless the new one is
+// complete: a temporary in the same directory, synced, renamed over, directory synced.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();  // discards an uncommitted temporary
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(const std::string& path, mode_t mode = kSharedFileMode);
+    File& file() { return file_; }
+    bool write(const void* data, size_t count);
+    bool commit();
+    void discard();
+    int error() const { return error_; }
+    const std::string& tempPath() const { return tempPath_; }
+
+private:
+    std::string path_;
+    std::string tempPath_;
+    File file_;
+    int error_ = 0;
+};
+
+// AtomicFile in one call; errno of the failing step in *error.
+bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode,
+                       int* error = nullptr);
