@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 #include "platform/disk_space.h"
 #include "platform/signals.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/directory.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

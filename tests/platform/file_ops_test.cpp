@@ -1,6 +1,6 @@
 #include "platform/directory.h"
 #include "platform/file_ops.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/process.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tolvo-platform-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvo-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path_ = pattern;
     }
