@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+// A statistics counter that counts message by message and takes over the working value into the total only when
+// what was counted has been committed (a tossed packet completely processed).
+struct CommittedCounter {
+    uint16_t working = 0;
+    uint16_t total = 0;
+
+    void add(uint16_t n = 1) { working = static_cast<uint16_t>(working + n); }
+    void commit() { total = working; }
+    void rollBack() { working = total; }
+};
+
+struct RunCounters {
+    CommittedCounter netmail;
+    CommittedCounter personal;
+    CommittedCounter hudson;
+    uint16_t jam = 0;
+    uint16_t baseNetmail = 0;
+    CommittedCounter echo;
+    CommittedCounter dup;
+    CommittedCounter bad;
+    uint16_t sysopNetmail = 0;
+    uint16_t netmailDirChanged = 0;
+
+    void commitAll() {
+        for (CommittedCounter* c : {&netmail, &personal, &hudson, &echo, &dup, &bad}) c->commit();
+    }
+    void rollBackAll() {
+        for (CommittedCounter* c : {&netmail, &personal, &hudson, &echo, &dup, &bad}) c->rollBack();
+    }
+};
+
+// State of the one command this process runs; everything starts at 0.
+struct RunState {
+    int64_t startTime = 0;
+    int64_t utcOffset = 0;     // start time minus its UTC fields read back as local time
+    uint16_t errorState = 0;   // once set, the toss and scan loops stop
+    uint16_t mailBomb = 0;
+    uint16_t hudsonUpdateFailed = 0;
+    RunCounters counters;
+};
+
+RunState& runState();

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/logging.h"
+#include "common/switch_parser.h"
+
+namespace {
+
+struct Args {
+    explicit Args(std::vector<std::string> words) : storage(std::move(words)) {
+        for (auto& w : storage) pointers.push_back(w.data());
+        argc = static_cast<int>(pointers.size());
+    }
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+    int argc;
+};
+
+}  // namespace
+
+TEST(ParseSwitches, AcceptedSwitchesReduceTheCount) {
+    configureLog(LogSettings{});
+    Args a({"TolvoW64", "Toss", "/A", "/b"});
+    const uint32_t bits = parseSwitches(a.argc, a.pointers.data(), switchBit('A') | switchBit('B'));
+    EXPECT_EQ(bits, switchBit('A') | switchBit('B'));
+    EXPECT_EQ(a.argc, 2);
+}
+
+TEST(ParseSwitches, ErrorsEndWithExitCode4) {
+    struct Row {
+        std::vector<std::string> words;
+        const char* output;
+    } rows[] = {
+        {{"TolvoW64", "Toss", "/A", "word"}, "Switches should be last on command line"},
+        {{"TolvoW64", "Toss", "/AB"}, "Illegal switch: /AB"},
+        {{"TolvoW64", "Toss", "/Z"}, "Illegal switch: /Z"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EXIT(
+            {
+                configureLog(LogSettings{});
+                Args a(r.words);
+                parseSwitches(a.argc, a.pointers.data(), switchBit('A') | switchBit('B'));
+            },
+            testing::ExitedWithCode(4), "")
+            << r.output;
+    }
+}
