@@ -145,7 +145,7 @@ TEST(ConfigDefaults, NewRecordPassesItsOwnChecks) {
         const ConfigRecord cfg = newConfigRecord(1700000000, withCommands);
         EXPECT_EQ(tosserConfigVersion(configBytes(cfg)), ConfigVersionStatus::accepted);
         EXPECT_EQ(setupConfigVersion(configBytes(cfg)), ConfigVersionStatus::accepted);
-        EXPECT_NE(cfg.creationStamp, 1700000000u);
+        EXPECT_NE(uint32_t{cfg.creationStamp}, 1700000000u);  // a copy: packed fields cannot bind to references
         EXPECT_EQ(cfg.colorSet, 1);
         EXPECT_EQ(cfg.mailOptions, kMailCheckPktDest | kMailDupeDetection);
         EXPECT_EQ(cfg.logMask, 0x007F);
