@@ -1,6 +1,6 @@
 #include "config/archiver_commands.h"
 
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 namespace {
 

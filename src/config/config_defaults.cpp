@@ -4,7 +4,7 @@
 
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "config/config_normalise.h"
 
+#include "common/ascii_case.h"
 #include "config/config_options.h"
 
 namespace {
@@ -12,7 +13,7 @@ uint16_t boardOrNone(uint16_t board) { return board > kHighestHudsonBoard ? 0 : 
 // ASCII only: topics feed stored CRC keys and must not depend on the locale.
 void upperCaseAscii(char* text, std::size_t width) {
     for (std::size_t i = 0; i < width && text[i] != '\0'; ++i)
-        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+        text[i] = toUpperAscii(text[i]);
 }
 
 }  // namespace

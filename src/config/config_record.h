@@ -1,7 +1,7 @@
 #pragma once
 // The whole content of tolvo.cfg: one packed little-endian record of 18432 bytes.
 // Text fields are NUL-terminated and zero-filled; read them with fieldText()
-// (config/fixed_text.h), never as raw C strings.
+// (common/field_text.h), never as raw C strings.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 std::string directorySetting(std::string_view stored) {
     std::string dir(stored);

@@ -13,7 +13,7 @@
 #include "config/config_options.h"
 #include "config/config_setup_load.h"
 #include "config/config_version.h"
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 namespace {
 

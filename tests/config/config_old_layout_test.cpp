@@ -9,7 +9,7 @@
 #include "config/config_bytes.h"
 #include "config/config_old_layout.h"
 #include "config/config_setup_load.h"
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 namespace {
 

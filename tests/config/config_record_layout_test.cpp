@@ -12,7 +12,7 @@
 
 #include "config/config_bytes.h"
 #include "config/config_record.h"
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 namespace {
 

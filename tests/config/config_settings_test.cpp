@@ -5,7 +5,7 @@
 
 #include "config/config_options.h"
 #include "config/directory_setting.h"
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 #include "config/netmail_board.h"
 
 TEST(PingSettings, StoredBitsAreInverted) {

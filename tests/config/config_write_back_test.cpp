@@ -9,7 +9,7 @@
 
 #include "config/config_bytes.h"
 #include "config/config_write_back.h"
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 TEST(ConfigWriteBack, RangesCoverExactlyTheSerialAndTheUplinkTable) {
     ConfigRecord cfg{};

@@ -1,4 +1,4 @@
-#include "config/fixed_text.h"
+#include "common/field_text.h"
 
 #include <algorithm>
 
