@@ -1,5 +1,7 @@
 #include "platform/directory.h"
 
+#include "common/text_compare.h"
+
 #include "platform/paths.h"
 
 #include <cerrno>
@@ -36,18 +38,6 @@ bool forEachEntry(DIR* d, const NamePredicate& accept, Visit&& visit)
         if (isDotEntry(e->d_name)) continue;
         if (accept && !accept(e->d_name)) continue;
         if (!visit(e->d_name)) return false;
-    }
-    return true;
-}
-
-bool equalNoCaseAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-        if (x != y) return false;
     }
     return true;
 }
@@ -89,7 +79,7 @@ std::optional<std::string> findExisting(const std::string& dir, std::string_view
     int matches = 0;
     if (DirPtr d = openDirectory(dir, nullptr))
         forEachEntry(d.get(), {}, [&](const char* entry) {
-            if (equalNoCaseAscii(entry, name)) {
+            if (compareNoCase(entry, name) == 0) {
                 if (++matches == 1) found = joinPath(dir, entry);
             }
             return matches < 2;

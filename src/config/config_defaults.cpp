@@ -1,0 +1,54 @@
+#include "config/config_defaults.h"
+
+#include <string_view>
+
+#include "config/archiver_commands.h"
+#include "config/config_options.h"
+#include "common/field_text.h"
+
+namespace {
+
+constexpr uint32_t kCreationStampMix = 0x5A3C96E1;
+constexpr uint16_t kColorSetWinter = 1;
+constexpr uint16_t kDefaultLogMask = 0x007F;
+
+struct DefaultCommand {
+    int slot;
+    std::string_view pack;
+    std::string_view unpack;
+};
+
+// Debian archivers. LZH can only be unpacked there (lhasa); ARC unpacking has no target
+// directory argument and would drop packets into the current directory, so it is left unset.
+constexpr DefaultCommand kDefaultCommands[] = {
+    {kSlotArc, "arc aw %a %f", ""},
+    {kSlotZip, "zip -j -q %a %f", "unzip -o -j -qq %a -d %f"},
+    {kSlotLzh, "", "lha -xqw=%f %a"},
+    {kSlotArj, "arj a -e -y %a %f", "arj e -y %a %f/"},
+};
+
+constexpr bool defaultCommandsFit() {
+    for (const DefaultCommand& c : kDefaultCommands)
+        if (c.pack.size() > kCommandLineMaxChars || c.unpack.size() > kCommandLineMaxChars) return false;
+    return true;
+}
+static_assert(defaultCommandsFit());
+
+}  // namespace
+
+ConfigRecord newConfigRecord(uint32_t nowUnix, bool withCommandLines) {
+    ConfigRecord cfg{};
+    cfg.versionMajor = kConfigVersionMajor;
+    cfg.versionMinor = kConfigVersionMinor;
+    cfg.creationStamp = nowUnix ^ kCreationStampMix;
+    cfg.colorSet = kColorSetWinter;
+    cfg.mailOptions |= kMailCheckPktDest | kMailDupeDetection;
+    cfg.logMask = kDefaultLogMask;
+    if (withCommandLines) {
+        for (const DefaultCommand& c : kDefaultCommands) {
+            setFieldText(cfg.arcCmd[c.slot], c.pack, kCommandLineMaxChars);
+            setFieldText(cfg.unarcCmd[c.slot], c.unpack, kCommandLineMaxChars);
+        }
+    }
+    return cfg;
+}
