@@ -5,11 +5,6 @@
 #include "build_version.h"
 
 namespace {
-// Build date of the release; fixed, not the day of compilation.
-constexpr unsigned kBuildYear = 2023;
-constexpr unsigned kBuildMonth = 2;
-constexpr unsigned kBuildDay = 16;
-
 ProgramKind currentKind = ProgramKind::tosser;
 
 std::string buildDate() {

@@ -1,6 +1,11 @@
 #pragma once
 #include <string>
 
+// Build date of the release; fixed, not the day of compilation.
+inline constexpr unsigned kBuildYear = 2023;
+inline constexpr unsigned kBuildMonth = 2;
+inline constexpr unsigned kBuildDay = 16;
+
 // Which program is running: the identifier in banners, PID kludges and tear lines.
 enum class ProgramKind { tosser, tools, setup };
 

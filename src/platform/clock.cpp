@@ -62,6 +62,15 @@ std::optional<long> utcOffsetNow()
     return local.tm_gmtoff;
 }
 
+int64_t utcOffsetByReadBack(int64_t t)
+{
+    std::tm utc {};
+    if (!utcTime(t, utc)) return 0;
+    utc.tm_isdst = -1;
+    const time_t readBack = mktime(&utc);
+    return readBack == static_cast<time_t>(-1) ? 0 : t - static_cast<int64_t>(readBack);
+}
+
 void sleepMs(unsigned ms)
 {
     timespec ts {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};

@@ -26,6 +26,9 @@ bool utcTime(int64_t t, std::tm& out);
 // Seconds east of UTC for the current moment (tm_gmtoff); none when conversion fails.
 std::optional<long> utcOffsetNow();
 
+// t minus its UTC calendar fields read back as local time (daylight saving left to the system).
+int64_t utcOffsetByReadBack(int64_t t);
+
 void sleepMs(unsigned ms);
 // Gives up the rest of the time slice (a zero-length sleep).
 void yieldProcessor();

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "tosser/command_frame.h"
+
+int main(int argc, char** argv) { return tolvoMain(argc, argv); }

@@ -1,0 +1,12 @@
+#include "common/check_directory.h"
+
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "platform/directory.h"
+
+bool checkDirectory(const std::string& path, std::string_view label) {
+    if (directoryExists(path)) return true;
+    logPrintf(LOG_ALWAYS, 0, "The %.*s [%s] directory does not exist", static_cast<int>(label.size()), label.data(),
+              printableText(path).c_str());
+    return false;
+}

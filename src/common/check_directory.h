@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// True when the directory can be opened; otherwise logs which configured directory is missing.
+bool checkDirectory(const std::string& path, std::string_view label);

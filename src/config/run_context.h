@@ -1,0 +1,24 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/message_record.h"
+#include "config/config_record.h"
+#include "platform/program_lock.h"
+
+// What one command of a program works with: the configuration loaded at start, the program lock and the run's
+// message buffer. Built by startUp, released by writeBackConfig and the run end.
+struct RunContext {
+    std::string systemDir;  // ends in '/'
+    std::string configPath;
+    ConfigRecord config{};
+    std::array<UplinkEntry, kUplinkCount> uplinksAtLoad{};
+    ProgramLock lock;
+    std::unique_ptr<MessageRecord> message;
+    uint32_t switches = 0;
+
+    // A directory setting of the configuration in native form ('/' terminated, empty when not set).
+    std::string directory(const char (&field)[48]) const;
+};

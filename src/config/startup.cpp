@@ -1,0 +1,160 @@
+#include "config/startup.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/ascii_case.h"
+#include "common/check_directory.h"
+#include "common/exit_codes.h"
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/run_state.h"
+#include "common/version_text.h"
+#include "config/config_bytes.h"
+#include "config/config_normalise.h"
+#include "config/config_version.h"
+#include "config/config_write_back.h"
+#include "config/run_context.h"
+#include "platform/directory.h"
+#include "platform/file_handle.h"
+#include "platform/paths.h"
+
+namespace {
+
+[[noreturn]] void consoleExit(const std::string& text, int code) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void loadConfig(RunContext& run) {
+    run.configPath = resolveExisting(run.systemDir, "tolvo.cfg");
+    std::array<std::byte, kConfigRecordSize> bytes{};
+    File file;
+    const bool read = file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
+    if (!read) consoleExit("Can't read: " + printableText(run.configPath) + "\n", kExitConfigError);
+
+    const ConfigVersionStatus version = tosserConfigVersion(bytes);
+    if (version != ConfigVersionStatus::accepted) {
+        std::string text = "ERROR: tolvo.cfg is not created by Tolset 0.94 or later.\n";
+        if (version == ConfigVersionStatus::refusedOlderLayout)
+            text += "Running Tolset will update the config files.\n";
+        consoleExit(text, kExitConfigError);
+    }
+    run.config = *configFromBytes(bytes);
+    normaliseConfig(run.config, ConfigProgram::tosser);
+    std::memcpy(run.uplinksAtLoad.data(), run.config.uplinks, sizeof run.config.uplinks);
+}
+
+void takeProgramLock(RunContext& run) {
+    const std::string baseDir = run.directory(run.config.messageBasePath);
+    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return;  // no lock: the checks report it
+    const std::string lockPath = joinPath(baseDir, "tolvo.loc");
+    run.lock = acquireProgramLock(lockPath, run.config.activeTimeOut, [] {
+        std::puts("Waiting for another copy of Tolvo, Tolkit or Tolset to finish...");
+        std::fflush(stdout);
+    });
+    switch (run.lock.status) {
+        case ProgramLockStatus::Held:
+        case ProgramLockStatus::NoDirectory:
+            return;
+        case ProgramLockStatus::TimedOut:
+        case ProgramLockStatus::Busy:
+            consoleExit("\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting...\n",
+                        kExitConfigError);
+        case ProgramLockStatus::Failed:
+            // Waiting would never end: a permission problem does not go away by itself.
+            consoleExit("Can't open the program lock " + printableText(lockPath) + ": " +
+                            std::strerror(run.lock.error) + "\n",
+                        kExitConfigError);
+    }
+}
+
+void checkDirectories(const RunContext& run) {
+    const ConfigRecord& cfg = run.config;
+    if (fieldText(cfg.netmailPath).empty() || fieldText(cfg.messageBasePath).empty() ||
+        fieldText(cfg.inboundPath).empty() || fieldText(cfg.outboundPath).empty())
+        logMessage("Not all required subdirectories are defined in Tolset!", LOG_ALWAYS, kExitConfigError);
+
+    struct Check {
+        const char (&field)[48];
+        const char* label;
+        bool required;
+    };
+    const Check checks[] = {
+        {cfg.netmailPath, "netmail", true},          {cfg.messageBasePath, "message base", true},
+        {cfg.inboundPath, "inbound", true},          {cfg.outboundPath, "outbound", true},
+        {cfg.persMailPath, "personal mail", false},  {cfg.sentEchoPath, "sent echomail", false},
+        {cfg.aeAreasGldPath, "AREAS.GLD", false},
+    };
+    for (const Check& check : checks) {
+        if (!check.required && fieldText(check.field).empty()) continue;
+        if (!checkDirectory(withoutTerminator(run.directory(check.field)), check.label))
+            logMessage("Please enter the required subdirectories first!", LOG_ALWAYS, kExitConfigError);
+    }
+}
+
+void upperCaseField(char* text, size_t width) {
+    for (size_t i = 0; i < width && text[i]; ++i) text[i] = toUpperAscii(text[i]);
+}
+
+}  // namespace
+
+void startUp(RunContext& run, std::string_view name, uint32_t switches) {
+    setRunName(name);
+    run.switches = switches;
+    loadConfig(run);
+    takeProgramLock(run);
+
+    const ConfigRecord& cfg = run.config;
+    LogSettings log;
+    log.logFileName = std::string(fieldText(cfg.logFileName));
+    log.logStyle = cfg.logStyle;
+    log.logMask = cfg.logMask;
+    log.areaMgrLogName = std::string(fieldText(cfg.areaMgrLogName));
+    configureLog(log);
+    setLogVersionText(versionLong());
+    setRunStartTime(runState().startTime);
+    writeRunHeader(switches);
+
+    if (cfg.akaList[0].address.zone == 0)
+        logMessage("Main nodenumber not defined in Tolset!", LOG_ALWAYS, kExitConfigError);
+    checkDirectories(run);
+
+    try {
+        run.message = std::make_unique<MessageRecord>(cfg.maxMsgSizeKb);
+    } catch (const std::bad_alloc&) {
+        logMessage("Not enough memory to initialize Tolvo", LOG_ALWAYS, kExitResources);
+    }
+    upperCaseField(run.config.topic1, sizeof run.config.topic1);
+    upperCaseField(run.config.topic2, sizeof run.config.topic2);
+    std::fputs("\n\n", stdout);
+    std::fflush(stdout);
+}
+
+void writeBackConfig(RunContext& run) {
+    File file;
+    bool ok = file.open(run.configPath, kOpenReadWrite);
+    if (ok) {
+        // Re-read the table: the setup program may have saved it during the run.
+        std::array<std::byte, kUplinkTableRange.length> table{};
+        ok = file.readFullyAt(table.data(), table.size(), kUplinkTableRange.offset);
+        if (ok) {
+            const UplinkMergeResult merged = mergeUplinkChanges(table, run.uplinksAtLoad, run.config.uplinks);
+            if (merged.skipped)
+                logPrintf(LOG_ALWAYS, 0, "Uplink table changed during the run: %d entries not written back",
+                          merged.skipped);
+            ok = file.writeFullyAt(table.data(), table.size(), kUplinkTableRange.offset);
+        }
+        const uint32_t serial = run.config.lastMsgIdSerial;
+        ok = ok && file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.close();
+    }
+    if (!ok)
+        logPrintf(LOG_ALWAYS, 0, "Can't write: %s [%s]", printableText(run.configPath).c_str(),
+                  file.errorText().c_str());
+    run.message.reset();
+}

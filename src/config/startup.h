@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+struct RunContext;
+
+// Loads and checks tolvo.cfg, takes the program lock, writes the log's run header, checks the directories and
+// allocates the run's buffers. Returns only when the run may go on; every failure ends the program.
+// run.systemDir must be set.
+void startUp(RunContext& run, std::string_view runName, uint32_t switches);
+
+// Writes the MSGID serial and the uplink table back into tolvo.cfg in place, and frees the run's buffers.
+// A failure is logged; it does not change the exit code.
+void writeBackConfig(RunContext& run);

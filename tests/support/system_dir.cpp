@@ -1,2 +1,0 @@
-// Placeholder until the system-directory builder lands.
-namespace tolvo_test { int supportLinked = 0; }

@@ -1,0 +1,102 @@
+#include "support/test_system.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/field_text.h"
+#include "config/config_bytes.h"
+#include "config/config_defaults.h"
+#include "config/directory_setting.h"
+#include "platform/directory.h"
+
+#ifndef TOLVO_BIN_DIR
+#define TOLVO_BIN_DIR "."
+#endif
+
+namespace {
+
+void require(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error("test system: " + what);
+}
+
+}  // namespace
+
+TestSystem::TestSystem(std::string rootDir) : root(std::move(rootDir)) {
+    if (root.empty() || root.back() != '/') root.push_back('/');
+    config = newConfigRecord(static_cast<uint32_t>(std::time(nullptr)), true);
+    config.akaList[0].address = FtnAddress{2, 5020, 999, 0};
+    require(setFieldText(config.sysopName, "Test Sysop"), "sysop name");
+    setDirectory(config.messageBasePath, "msgbase");
+    setDirectory(config.netmailPath, "netmail");
+    setDirectory(config.inboundPath, "inbound");
+    setDirectory(config.outboundPath, "outbound");
+    setDirectory(config.localPktPath, "localpkt");
+    setDirectory(config.sentNetmailPath, "sent");
+    setDirectory(config.rcvdNetmailPath, "rcvd");
+    require(setFieldText(config.logFileName, root + "tolvo.log"), "log file name (root path too long)");
+    config.logStyle = 4;
+    config.logMask = 0xFFFF & ~0x4000;
+    config.activeTimeOut = 5;
+}
+
+void TestSystem::setDirectory(char (&field)[48], const std::string& relative) {
+    if (relative.empty()) {
+        require(setDirectorySetting(field, ""), "clear directory");
+        return;
+    }
+    const std::string dir = root + relative;
+    require(makeDirectoryTree(dir), "mkdir " + dir);
+    require(setDirectorySetting(field, dir), "directory setting too long: " + dir);
+}
+
+void TestSystem::writeConfig() const {
+    const auto bytes = configBytes(config);
+    std::ofstream out(root + "tolvo.cfg", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    require(out.good(), "write tolvo.cfg");
+}
+
+std::string programPath(const std::string& program) { return std::string(TOLVO_BIN_DIR) + "/" + program; }
+
+ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args) {
+    const std::string outputPath = system.root + ".program-output";
+    const std::string binary = programPath(program);
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    require(pid >= 0, "fork");
+    if (pid == 0) {
+        const int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || chdir(system.root.c_str()) != 0) _exit(127);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0) dup2(devNull, 0);
+        setenv("TOLVO", system.root.c_str(), 1);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    ProgramResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = readFile(outputPath);
+    ::unlink(outputPath.c_str());
+    return result;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}

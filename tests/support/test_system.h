@@ -1,0 +1,34 @@
+#pragma once
+// A real system directory for tests and the demo: tolvo.cfg with chosen fields and the directories it names.
+#include <string>
+#include <vector>
+
+#include "config/config_record.h"
+
+struct TestSystem {
+    // Creates the layout under root (which must exist): msgbase/, netmail/, inbound/, outbound/, localpkt/,
+    // sent/, rcvd/ and a configuration with main address 2:5020/999 that points at them, logging to tolvo.log.
+    explicit TestSystem(std::string root);
+
+    std::string root;  // ends in '/'
+    ConfigRecord config;
+
+    std::string path(const std::string& relative) const { return root + relative; }
+    // Sets a directory setting to root + relative (created when missing); empty relative clears it.
+    void setDirectory(char (&field)[48], const std::string& relative);
+    // Writes tolvo.cfg (all 18432 bytes).
+    void writeConfig() const;
+};
+
+struct ProgramResult {
+    int exitCode = -1;  // 128 + signal when killed
+    std::string output; // stdout and stderr
+};
+
+// Runs a program of this build (e.g. "TolvoW64") with TOLVO set to the system directory, in the system directory.
+ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args);
+
+// Path of a program of this build.
+std::string programPath(const std::string& program);
+
+std::string readFile(const std::string& path);
