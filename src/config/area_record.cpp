@@ -64,7 +64,7 @@ void adjustLoadedArea(AreaRecord& area)
     forceTerminator(area.comment);
     forceTerminator(area.jamBase);
     forceTerminator(area.originLine);
-    area.originAka = std::min<uint16_t>(area.originAka, 32);
+    if (area.originAka > 32) area.originAka = 32;
     area.groupMask &= kGroupMaskBits;
     if (area.seenByAkas == 0 && area.oldSeenByAkas != 0) {
         area.seenByAkas = area.oldSeenByAkas;

@@ -32,12 +32,12 @@ TEST(AreaAdjust, ForcesTerminatorsAndLimits)
     EXPECT_EQ(area.jamBase.size(), 60u);
     EXPECT_EQ(area.originLine.size(), 58u);
     EXPECT_EQ(bytes[233 + 2], 0x04) << "groupMask follows originAka untouched";
-    EXPECT_EQ(area.originAka, 32);
-    EXPECT_EQ(area.groupMask, 0x00000004u);
+    EXPECT_EQ(+area.originAka, 32);
+    EXPECT_EQ(+area.groupMask, 0x00000004u);
 
     area.originAka = 31;
     adjustLoadedArea(area);
-    EXPECT_EQ(area.originAka, 31);
+    EXPECT_EQ(+area.originAka, 31);
 }
 
 TEST(AreaAdjust, OldSeenByAkasMoveOnlyIntoAnEmptyMask)
@@ -47,14 +47,14 @@ TEST(AreaAdjust, OldSeenByAkasMoveOnlyIntoAnEmptyMask)
     area.securityOrder = 'Y';
     area.oldSeenByAkas = 0x0006;
     adjustLoadedArea(area);
-    EXPECT_EQ(area.seenByAkas, 0x0006u);
-    EXPECT_EQ(area.oldSeenByAkas, 0);
+    EXPECT_EQ(+area.seenByAkas, 0x0006u);
+    EXPECT_EQ(+area.oldSeenByAkas, 0);
 
     area.seenByAkas = 0x00010000;
     area.oldSeenByAkas = 0x0001;
     adjustLoadedArea(area);
-    EXPECT_EQ(area.seenByAkas, 0x00010000u);
-    EXPECT_EQ(area.oldSeenByAkas, 0x0001);
+    EXPECT_EQ(+area.seenByAkas, 0x00010000u);
+    EXPECT_EQ(+area.oldSeenByAkas, 0x0001);
 }
 
 TEST(AreaAdjust, SecurityFlagsComeIntoTheCurrentOrderOnce)
@@ -71,7 +71,7 @@ TEST(AreaAdjust, SecurityFlagsComeIntoTheCurrentOrderOnce)
     adjustLoadedArea(area);
     EXPECT_EQ(area.securityOrder, 'Y');
     for (SecurityEntry* e : {&area.readSec, &area.writeSec, &area.sysopSec}) {
-        EXPECT_EQ(e->level, 10);
+        EXPECT_EQ(+e->level, 10);
         EXPECT_EQ(std::memcmp(e->flags, flags, 4), 0);
         EXPECT_EQ(std::memcmp(e->notFlags, notFlags, 4), 0);
     }
@@ -95,7 +95,7 @@ TEST(AreaAdjust, ExportUpgradeMovesOldAddressesIntoEntries)
     std::span<ExportEntry> exports = exportEntriesIn(bytes, maxExports);
     for (uint16_t j = 0; j < 64; ++j) {
         EXPECT_EQ(exports[j].address, (FtnAddress{2, 280, static_cast<uint16_t>(j + 1), 0}));
-        EXPECT_EQ(exports[j].flags, 0);
+        EXPECT_EQ(+exports[j].flags, 0);
     }
     for (unsigned j = 64; j < maxExports; ++j) EXPECT_EQ(exports[j].address.zone, 0) << j;
     EXPECT_TRUE(areaRecordIn(bytes).options & kAreaBbsExport);

@@ -116,11 +116,11 @@ TEST(RecordConversion, OlderExportLayoutIsUpgraded)
         AreaRecord& area = file.areaRecord();
         EXPECT_EQ(area.areaName.view(), "OLD" + std::to_string(r));
         EXPECT_TRUE(area.options & kAreaBbsExport);
-        EXPECT_EQ(area.lastTossed, 0x12345678u);
+        EXPECT_EQ(+area.lastTossed, 0x12345678u);
         std::span<ExportEntry> exports = file.exportEntries();
         for (uint16_t j = 0; j < 64; ++j) {
             EXPECT_EQ(exports[j].address, (FtnAddress{1, 0, static_cast<uint16_t>(j + 1), 0}));
-            EXPECT_EQ(exports[j].flags, 0);
+            EXPECT_EQ(+exports[j].flags, 0);
         }
         for (size_t j = 64; j < 80; ++j) EXPECT_EQ(exports[j].address.zone, 0);
     }

@@ -222,7 +222,7 @@ TEST(RecordLayout, ExportEntriesFollowTheFixedPart)
     std::span<ExportEntry> exports = exportEntriesIn(record, maxExports);
     ASSERT_EQ(exports.size(), maxExports);
     EXPECT_EQ(exports[99].address, (FtnAddress{2, 280, 5, 7}));
-    EXPECT_EQ(exports[99].flags, kExportLocked | kExportReadOnly);
+    EXPECT_EQ(+exports[99].flags, kExportLocked | kExportReadOnly);
 
     exports[0] = {{1, 2, 3, 4}, kExportWriteOnly};
     const std::vector<uint8_t> entry0(record.begin() + 512, record.begin() + 522);
