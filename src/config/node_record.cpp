@@ -1,0 +1,9 @@
+#include "config/node_record.h"
+
+#include <cassert>
+
+NodeRecord& nodeRecordIn(std::span<uint8_t> record)
+{
+    assert(record.size() >= sizeof(NodeRecord));
+    return *reinterpret_cast<NodeRecord*>(record.data());
+}
