@@ -1,0 +1,17 @@
+#pragma once
+// The 32-bit key by which the tosser recognises an echomail message it has seen before.
+#include <cstdint>
+
+struct MessageRecord;
+
+struct DupKey {
+    uint32_t key = 0;
+    uint8_t bucket = 0;  // ring bucket of the database: the low byte of the message part
+
+    friend bool operator==(const DupKey&, const DupKey&) = default;
+};
+
+// Built from the origin (MSGID address or origin line) and the message itself (MSGID
+// serial or the header fields), XORed with the area's key so that the same message in
+// another area is no duplicate. ignoreMsgId keys every message by its header fields.
+DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, bool ignoreMsgId);

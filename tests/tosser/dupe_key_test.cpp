@@ -1,0 +1,102 @@
+#include "common/crc32.h"
+#include "common/message_record.h"
+#include "tosser/dupe_key.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+constexpr uint32_t kArea = 0x12345678u;
+
+MessageRecord message(const std::string& text, const char* subject = "\xFC" "ber alles") {
+    MessageRecord msg(45);
+    msg.fromName.set("Ulrich Meier");
+    msg.toName.set("All");
+    msg.subject.set(subject);
+    msg.year = 2024;
+    msg.month = 3;
+    msg.day = 17;
+    msg.hour = 21;
+    msg.minute = 5;
+    msg.second = 30;
+    msg.text = text;
+    return msg;
+}
+
+uint32_t headerPart(const MessageRecord& msg) {
+    return crc32Upper(msg.subject.view()) ^ crc32Upper(msg.fromName.view()) ^ crc32Upper(msg.toName.view()) ^
+           (2024u << 20) ^ (3u << 16) ^ (17u << 11) ^ (21u << 6) ^ 5u;
+}
+
+DupKey expected(uint32_t a, uint32_t c) { return {kArea ^ c ^ a, static_cast<uint8_t>(c & 0xFF)}; }
+}  // namespace
+
+// First letters 'U', 'A' and 0xFC; the last is negative as a signed byte, so it sets every
+// bit above its own.
+constexpr uint32_t kLetters = 0x55000000u ^ 0x00410000u ^ 0xFFFFFC00u;
+
+TEST(DupKey, MsgIdWithAddressAndSerial) {
+    MessageRecord msg = message("\x01MSGID: 2:280/5 1a2b3c4d\r\x01PID: x\rHello\r");
+    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("2:280/5"), 0x1a2b3c4du ^ kLetters));
+    EXPECT_EQ(dupKey(msg, kArea, false).bucket, 0x4d);
+}
+
+TEST(DupKey, TextBehindTheSerialIsPartOfTheKey) {
+    MessageRecord msg = message("Hi\r\x01MSGID: 2:280/5.1@fidonet 0000beefzone x\rHello\r");
+    EXPECT_EQ(dupKey(msg, kArea, false),
+              expected(crc32Upper("2:280/5.1@fidonet"), 0xbeefu ^ kLetters ^ crc32Upper("zone x")));
+    // More than eight digits keep the last eight.
+    msg = message("\x01MSGID: 2:280/5 123456789\r");
+    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("2:280/5"), 0x23456789u ^ kLetters));
+}
+
+TEST(DupKey, MsgIdWithoutAddressIsTakenWhole) {
+    MessageRecord msg = message("\x01MSGID: <abc@example.org> 77\rHello\r * Origin: x (2:280/5)\r");
+    EXPECT_EQ(dupKey(msg, kArea, false),
+              expected(crc32Upper("<abc@example.org>"), crc32Upper("<abc@example.org> 77")));
+}
+
+TEST(DupKey, AddressWithoutSerialFallsBackToTheHeader) {
+    MessageRecord msg = message("\x01MSGID: 2:280/5\rHello\r");
+    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("2:280/5"), headerPart(msg)));
+}
+
+TEST(DupKey, WithoutMsgIdTheOriginLineAndHeaderAreUsed) {
+    const std::string body = "Hello\r--- x\r * Origin: Home (of the) box (2:280/5.1)\rSEEN-BY: 280/5\r";
+    MessageRecord plain = message(body);
+    const DupKey key = expected(crc32Upper("(2:280/5.1"), headerPart(plain));
+    EXPECT_EQ(dupKey(plain, kArea, false), key);
+    // "Ignore MSGID" keys a message with MSGID the same way.
+    EXPECT_EQ(dupKey(message("\x01MSGID: 2:280/5 1a2b3c4d\r" + body), kArea, true), key);
+    // No origin line, or one without "(": only the header.
+    MessageRecord bare = message("Hello\r * Origin: nowhere\r");
+    EXPECT_EQ(dupKey(bare, kArea, false), expected(0, headerPart(bare)));
+    EXPECT_EQ(dupKey(message("Hello\r"), kArea, false), expected(0, headerPart(bare)));
+}
+
+TEST(DupKey, SameMessageAgainIsTheSameKeyOnlyInTheSameArea) {
+    const std::string text = "\x01MSGID: 2:280/5 1a2b3c4d\rHello\r";
+    MessageRecord first = message(text);
+    MessageRecord second = message(text, "\xFC" "ber etwas anderes");  // same first letter
+    second.minute = 59;
+    EXPECT_EQ(dupKey(first, kArea, false), dupKey(second, kArea, false));
+    EXPECT_NE(dupKey(first, kArea, false), dupKey(first, kArea ^ 1, false));
+
+    MessageRecord otherLetter = message(text, "Uber alles");
+    EXPECT_NE(dupKey(first, kArea, false).key, dupKey(otherLetter, kArea, false).key);
+}
+
+TEST(DupKey, HeaderKeyIgnoresSecondsButNotMinutes) {
+    MessageRecord a = message("Hello\r");
+    MessageRecord b = message("Hello\r");
+    b.second = 31;
+    EXPECT_EQ(dupKey(a, kArea, false), dupKey(b, kArea, false));
+    b.minute = 6;
+    EXPECT_NE(dupKey(a, kArea, false), dupKey(b, kArea, false));
+}
+
+TEST(DupKey, OnlyAKludgeAtTheStartOfALineCounts) {
+    MessageRecord msg = message("quote: \x01MSGID: 2:280/5 1a2b3c4d\rHello\r");
+    EXPECT_EQ(dupKey(msg, kArea, false), expected(0, headerPart(msg)));
+}
