@@ -84,49 +84,50 @@ TEST_F(JamFailureTest, AnUnwritableScanListUndoesTheWholeAppend)
     EXPECT_FALSE(jamOpenBaseCache().open);
 }
 
+// Another program holding byte 0 of the .jhr: the child takes it, reports, and keeps it
+// until release() returns; then it lets go and ends.
+template <typename Release>
+pid_t holdLockInChild(const std::string& jhrPath, Release release)
+{
+    Pipe locked;
+    pid_t pid = fork();
+    if (pid == 0) {
+        File jhr;
+        if (!jhr.open(jhrPath, kOpenReadWrite) || lockRange(jhr.fd(), 0, 1) != LockResult::Locked) _exit(1);
+        locked.signal();
+        release();
+        unlockRange(jhr.fd(), 0, 1);
+        _exit(0);
+    }
+    EXPECT_TRUE(locked.wait());
+    return pid;
+}
+
+int exitStatus(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting)
 {
     JamSettings settings = jamSettings();
     settings.lockTimeoutMs = 100;
     jamConfigure(settings);
-    Pipe locked, release;
-    pid_t pid = fork();
-    if (pid == 0) {
-        File jhr;
-        if (!jhr.open(dir.file("fido.jhr"), kOpenReadWrite) || lockRange(jhr.fd(), 0, 1) != LockResult::Locked)
-            _exit(1);
-        locked.signal();
-        release.wait();
-        _exit(0);
-    }
-    ASSERT_TRUE(locked.wait());
+    Pipe release;
+    pid_t pid = holdLockInChild(dir.file("fido.jhr"), [&] { release.wait(); });
     EXPECT_FALSE(jamWriteMessage(base, message("A", "B", "new", "blocked\r"), false));
     release.signal();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exitStatus(pid), 0);
     EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(JamFailureTest, AnAppendWaitsForAnotherWriterToReleaseTheLock)
 {
-    Pipe locked;
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Holds the byte for a while, as another program appending would, then adds a message.
-        File jhr;
-        if (!jhr.open(dir.file("fido.jhr"), kOpenReadWrite) || lockRange(jhr.fd(), 0, 1) != LockResult::Locked)
-            _exit(1);
-        locked.signal();
-        usleep(300 * 1000);
-        unlockRange(jhr.fd(), 0, 1);
-        _exit(0);
-    }
-    ASSERT_TRUE(locked.wait());
+    pid_t pid = holdLockInChild(dir.file("fido.jhr"), [] { usleep(300 * 1000); });
     EXPECT_TRUE(jamWriteMessage(base, message("A", "B", "new", "waited\r"), false));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(exitStatus(pid), 0);
     jamCloseBase();
     EXPECT_EQ(u32At(file(".jhr"), 12), 4u);
     EXPECT_EQ(file(".jdt"), before.jdt + "waited\r");
