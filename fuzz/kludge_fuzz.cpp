@@ -71,7 +71,7 @@ void lines(const std::string& input) {
     removeSoftCr(text);
     check(text.find('\x8d') == std::string::npos);
     std::string cleaned = input;
-    cleanText(cleaned, kOptionRemoveLf | kOptionRemoveSoftCr);
+    cleanText(cleaned, TextCleanUps{true, true});
     check(cleaned == text);
     onlyKludges(input);
     stripReplyPrefix(input);

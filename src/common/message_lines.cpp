@@ -69,9 +69,9 @@ void removeSoftCr(std::string& text) {
     text.resize(out);
 }
 
-void cleanText(std::string& text, uint32_t mbOptions) {
-    if (mbOptions & kOptionRemoveLf) convertLineFeeds(text);
-    if (mbOptions & kOptionRemoveSoftCr) removeSoftCr(text);
+void cleanText(std::string& text, TextCleanUps cleanUps) {
+    if (cleanUps.removeLf) convertLineFeeds(text);
+    if (cleanUps.removeSoftCr) removeSoftCr(text);
 }
 
 bool onlyKludges(std::string_view text) {

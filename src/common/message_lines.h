@@ -8,10 +8,6 @@
 // 0x8D is a soft CR. Kludge lines begin with 0x01.
 inline constexpr char kSoftCr = '\x8d';
 
-// mbOptions bits of the text clean-ups.
-inline constexpr uint32_t kOptionRemoveLf = 0x0020;
-inline constexpr uint32_t kOptionRemoveSoftCr = 0x0080;
-
 // Removes from position up to and including the next CR and one LF directly after it; with
 // no CR behind position everything from there is removed.
 void deleteFirstLine(std::string& text, size_t position);
@@ -27,8 +23,12 @@ std::string_view stripReplyPrefix(std::string_view subject);
 void convertLineFeeds(std::string& text);
 // Soft CR before CR becomes CR; any other soft CR is dropped.
 void removeSoftCr(std::string& text);
-// The clean-ups switched on in mbOptions.
-void cleanText(std::string& text, uint32_t mbOptions);
+// The clean-ups a configuration switches on ("Remove LF", "Remove soft CR").
+struct TextCleanUps {
+    bool removeLf = false;
+    bool removeSoftCr = false;
+};
+void cleanText(std::string& text, TextCleanUps cleanUps);
 
 // Every line is empty or a kludge line (also true for an empty text).
 bool onlyKludges(std::string_view text);

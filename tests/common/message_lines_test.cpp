@@ -100,18 +100,18 @@ TEST(RemoveSoftCr, BecomesCrBeforeCrElseDropped) {
 TEST(CleanText, AppliesOnlyTheSelectedCleanUps) {
     const std::string input = "a\r\nb\x8d" "c\n";
     struct Case {
-        uint32_t options;
+        TextCleanUps options;
         std::string expected;
     } cases[] = {
-        {0, input},
-        {kOptionRemoveLf, "a\rb\x8d" "c\r"},
-        {kOptionRemoveSoftCr, "a\r\nbc\n"},
-        {kOptionRemoveLf | kOptionRemoveSoftCr, "a\rbc\r"},
+        {{false, false}, input},
+        {{true, false}, "a\rb\x8d" "c\r"},
+        {{false, true}, "a\r\nbc\n"},
+        {{true, true}, "a\rbc\r"},
     };
     for (auto& c : cases) {
         std::string text = input;
         cleanText(text, c.options);
-        EXPECT_EQ(text, c.expected) << c.options;
+        EXPECT_EQ(text, c.expected) << c.options.removeLf << c.options.removeSoftCr;
     }
 }
 
