@@ -6,13 +6,13 @@
 #include "common/field_text.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
+#include "msgbase/sharing_mode.h"
 #include "platform/directory.h"
 
 namespace {
 
 struct HudsonSettings {
     const ConfigRecord* config = nullptr;
-    bool sharing = true;
     bool alwaysLock = false;
 };
 
@@ -30,8 +30,6 @@ const ConfigRecord& hudsonConfig() {
     return *settings().config;
 }
 
-void setHudsonSharing(bool on) { settings().sharing = on; }
-bool hudsonSharing() { return settings().sharing; }
 void setHudsonAlwaysLock(bool on) { settings().alwaysLock = on; }
 bool hudsonAlwaysLock() { return settings().alwaysLock; }
 
@@ -39,7 +37,7 @@ std::string hudsonDirectory() { return directorySetting(fieldText(hudsonConfig()
 
 std::string hudsonFileName(std::string_view name, bool real) {
     std::string file(name);
-    file += (hudsonSharing() && !real) ? ".tlv" : ".bbs";
+    file += (messageBaseSharing() && !real) ? ".tlv" : ".bbs";
     return resolveExisting(hudsonDirectory(), file);
 }
 

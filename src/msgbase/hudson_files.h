@@ -12,16 +12,13 @@ struct ConfigRecord;
 void hudsonUseConfig(const ConfigRecord& cfg);
 const ConfigRecord& hudsonConfig();
 
-// Sharing mode: on at start. While it is on, the tosser writes into the ".tlv" files and merges them later.
-void setHudsonSharing(bool on);
-bool hudsonSharing();
 // The tools take the msginfo.bbs lock whatever the sharing mode.
 void setHudsonAlwaysLock(bool on);
 bool hudsonAlwaysLock();
 
 // The message base directory ('/' terminated, empty for the current directory).
 std::string hudsonDirectory();
-// Directory + name + ".bbs", or ".tlv" while sharing mode is on and real is not asked. An existing file is found
+// Directory + name + ".bbs", or ".tlv" while sharing mode (messageBaseSharing) is on and real is not asked. An existing file is found
 // without regard to case, because other programs may have created MSGHDR.BBS.
 std::string hudsonFileName(std::string_view name, bool real);
 

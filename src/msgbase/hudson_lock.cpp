@@ -6,6 +6,7 @@
 
 #include "common/logging.h"
 #include "msgbase/hudson_files.h"
+#include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
@@ -42,7 +43,7 @@ int hudsonLockInfo() {
         logPrintf(LOG_ALWAYS, 0, "Can't open file %s for output", path.c_str());
         return 1;
     }
-    if (!hudsonSharing() && !hudsonAlwaysLock()) return 0;
+    if (!messageBaseSharing() && !hudsonAlwaysLock()) return 0;
     hudsonUnlockRequested();
     LockResult result = lockRange(s.info.fd(), kHudsonLockByte, 1);
     if (result == LockResult::Busy) {
@@ -80,7 +81,7 @@ void hudsonRequestUnlock() {
 }
 
 bool hudsonUnlockRequested() {
-    if (!hudsonSharing()) return false;
+    if (!messageBaseSharing()) return false;
     LockState& s = lockState();
     const std::optional<timespec> now = fileModifiedTime(signalPath());
     const bool changed = now && !(s.signalTime && sameTime(*s.signalTime, *now));

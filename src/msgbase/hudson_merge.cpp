@@ -9,6 +9,7 @@
 #include "common/text_compare.h"
 #include "common/wildcard.h"
 #include "msgbase/hudson_files.h"
+#include "msgbase/sharing_mode.h"
 #include "msgbase/hudson_lock.h"
 #include "msgbase/hudson_temporary.h"
 #include "msgbase/hudson_writer_state.h"
@@ -225,7 +226,7 @@ int mergeLocked() {
 void setHudsonMergeHook(std::function<void(HudsonMergePoint)> hook) { mergeHook() = std::move(hook); }
 
 int hudsonMergeShared() {
-    if (!hudsonSharing()) return 0;
+    if (!messageBaseSharing()) return 0;
     if (!findExisting(hudsonDirectory(), std::string(kHudsonHeaderName) + ".tlv")) {
         hudsonForgetMergeJournal();  // left by a merge that had finished all but its clean-up
         return 0;

@@ -13,6 +13,7 @@
 #include "config/config_options.h"
 #include "config/netmail_board.h"
 #include "msgbase/hudson_files.h"
+#include "msgbase/sharing_mode.h"
 #include "msgbase/hudson_temporary.h"
 #include "msgbase/hudson_writer_state.h"
 #include "platform/clock.h"
@@ -179,7 +180,7 @@ HudsonExisting hudsonCountExisting() {
     HudsonExisting existing;
     const int64_t headerBytes = fileSize(hudsonFileName(kHudsonHeaderName, false));
     if (headerBytes > 0) existing.headers = static_cast<uint32_t>(headerBytes / sizeof(HudsonHeader));
-    if (hudsonSharing()) {
+    if (messageBaseSharing()) {
         const int64_t textBytes = fileSize(hudsonFileName(kHudsonTextName, true));
         if (textBytes > 0) existing.realText = static_cast<uint32_t>(textBytes / sizeof(HudsonTextRecord));
     }
@@ -191,7 +192,7 @@ HudsonExisting hudsonCountExisting() {
 void hudsonOpenWrite(bool real) {
     HudsonWriterState& w = hudsonWriter();
     if (w.open) hudsonCloseWrite(w.real);
-    if (hudsonSharing() && !real) {
+    if (messageBaseSharing() && !real) {
         // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
         if (!findExisting(hudsonDirectory(), std::string(kHudsonHeaderName) + ".tlv")) hudsonForgetMergeJournal();
         hudsonTrimTemporary();
@@ -283,7 +284,7 @@ int hudsonCommit(bool real) {
         if (!ok) return 1;
     }
     // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
-    const bool temporary = hudsonSharing() && !real;
+    const bool temporary = messageBaseSharing() && !real;
     if (sync || temporary) {
         if (!writeHudsonInfo(w.info, w.working)) return 1;
         if (sync && !w.info.dataSync()) return 1;

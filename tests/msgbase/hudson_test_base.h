@@ -13,6 +13,7 @@
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "msgbase/hudson_files.h"
+#include "msgbase/sharing_mode.h"
 #include "msgbase/hudson_records.h"
 #include "msgbase/hudson_writer.h"
 #include "support/temp_dir.h"
@@ -48,7 +49,7 @@ protected:
         for (int a = 2; a < kAkaCount; ++a) cfg.netmailBoard[a] = kNetBoard;  // no board 0 among the netmail boards
         cfg.mbOptions = 0;
         hudsonUseConfig(cfg);
-        setHudsonSharing(true);
+        setMessageBaseSharing(true);
         runState().startTime = 1700000000;
     }
 

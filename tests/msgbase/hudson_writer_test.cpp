@@ -11,7 +11,7 @@ class HudsonWriter : public HudsonBaseTest {
 protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
-        setHudsonSharing(false);
+        setMessageBaseSharing(false);
     }
 };
 
@@ -199,7 +199,7 @@ TEST_F(HudsonWriter, RollBackKeepsExactlyTheCommittedPackets) {
     EXPECT_EQ(hudsonCommittedInfo().totalMsgs, 140);
     EXPECT_GT(read("msghdr.bbs").size(), 140u * 187);  // the third packet partly reached the files
     hudsonCloseWrite(false);
-    EXPECT_EQ(baseFiles(), committed);
+    EXPECT_TRUE(baseFiles() == committed);
     expectInfoMatchesHeaders();
 
     // The next run goes on behind the committed messages.
@@ -238,7 +238,7 @@ TEST_F(HudsonWriter, CountExistingSeesTheFilesThatWillBeWritten) {
     writeMessages(1, 3, false);
     EXPECT_EQ(hudsonCountExisting().headers, 3u);
     EXPECT_EQ(hudsonCountExisting().realText, 0u);
-    setHudsonSharing(true);
+    setMessageBaseSharing(true);
     const HudsonExisting shared = hudsonCountExisting();
     EXPECT_EQ(shared.headers, 0u);
     EXPECT_EQ(shared.realText, read("msgtxt.bbs").size() / 256);
