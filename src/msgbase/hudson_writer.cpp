@@ -8,6 +8,7 @@
 #include "common/date_time.h"
 #include "common/exit_codes.h"
 #include "common/logging.h"
+#include "common/message_lines.h"
 #include "common/message_record.h"
 #include "common/run_state.h"
 #include "config/config_options.h"
@@ -78,12 +79,11 @@ void insertDateLine(MessageRecord& message) {
     message.text.insert(at, line);
 }
 
-// The stored text: without the AREA line (except on the bad and duplicate boards, where the area must survive),
-// then the SEEN-BY lines hidden behind 0x01, then the PATH lines.
-std::string storedText(const MessageRecord& message, uint16_t board) {
-    const ConfigRecord& cfg = hudsonConfig();
+}  // namespace
+
+std::string hudsonStoredText(const MessageRecord& message, bool dropAreaLine) {
     std::string_view text = message.text;
-    if (board != cfg.badBoard && board != cfg.dupBoard && text.starts_with("AREA:")) {
+    if (dropAreaLine && text.starts_with("AREA:")) {
         size_t end = nextLine(text, 0);
         if (end < text.size() && text[end] == '\n') ++end;
         text.remove_prefix(end);
@@ -101,6 +101,8 @@ std::string storedText(const MessageRecord& message, uint16_t board) {
     stored.append(message.path);
     return stored;
 }
+
+namespace {
 
 void setPostDateTime(HudsonHeader& header, const MessageRecord& message) {
     char stamp[32];
@@ -122,7 +124,8 @@ HudsonHeader buildHeader(const MessageRecord& message, uint16_t board, int16_t n
     if (message.attribute & kAttrPrivate) header.msgAttr |= kHudsonPrivate;
     setHudsonText(header.whoTo, message.toName.view());
     setHudsonText(header.whoFrom, message.fromName.view());
-    setHudsonText(header.subject, message.subject.view());
+    const std::string_view subject = message.subject.view();
+    setHudsonText(header.subject, (cfg.mbOptions & kMbRemoveRe) ? stripReplyPrefix(subject) : subject);
     header.board = static_cast<uint8_t>(board);
     if (isNetmailBoard(cfg, board)) {
         header.msgAttr |= kHudsonNetmail;
@@ -249,7 +252,9 @@ int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy) 
     insertDateLine(message);
     uint16_t startRec = 0;
     uint16_t numRecs = 0;
-    if (hudsonAppendText(storedText(message, board), startRec, numRecs) != 0) return 1;
+    // The bad and duplicate boards keep the AREA line: a re-toss needs it.
+    const bool dropArea = board != cfg.badBoard && board != cfg.dupBoard;
+    if (hudsonAppendText(hudsonStoredText(message, dropArea), startRec, numRecs) != 0) return 1;
     const HudsonHeader header = buildHeader(message, board, static_cast<int16_t>(number), startRec, numRecs);
     if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders() != 0) return 1;
     w.headers.push_back(header);

@@ -96,8 +96,12 @@ protected:
         ASSERT_GE(info.size(), 406u);
         unsigned total = 0, low = 0, high = 0;
         unsigned boards[201] = {};
+        bool deletions = false;
         for (size_t at = 0; at < headers.size(); at += 187) {
-            if (static_cast<uint8_t>(headers[at + 24]) & kHudsonDeleted) continue;
+            if (static_cast<uint8_t>(headers[at + 24]) & kHudsonDeleted) {
+                deletions = true;
+                continue;
+            }
             const unsigned number = u16At(headers, at);
             ++total;
             ++boards[static_cast<uint8_t>(headers[at + 26])];
@@ -105,8 +109,13 @@ protected:
             if (number > high) high = number;
         }
         EXPECT_EQ(u16At(info, 4), total);
-        EXPECT_EQ(u16At(info, 0), low);
-        EXPECT_EQ(u16At(info, 2), high);
+        if (deletions) {  // deleting a message does not always move LowMsg and HighMsg
+            EXPECT_LE(u16At(info, 0), low);
+            EXPECT_GE(u16At(info, 2), high);
+        } else {
+            EXPECT_EQ(u16At(info, 0), low);
+            EXPECT_EQ(u16At(info, 2), high);
+        }
         for (int b = 1; b <= 200; ++b) EXPECT_EQ(u16At(info, 6 + 2 * (b - 1)), boards[b]) << "board " << b;
         EXPECT_EQ(read("msgidx" + ext).size(), headers.size() / 187 * 3);
         EXPECT_EQ(read("msgtoidx" + ext).size(), headers.size() / 187 * 36);
