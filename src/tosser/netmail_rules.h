@@ -1,0 +1,44 @@
+#pragma once
+// The decisions the toss takes for one netmail message, apart from writing it: for whom it is, routing to our
+// points, SysOp names and the attributes it is stored with.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/ftn_address.h"
+
+struct ConfigRecord;
+struct MessageRecord;
+struct NodeRecord;
+
+// Attributes a received netmail keeps: Private, FileAttached and the receipt requests.
+inline constexpr uint16_t kNetmailKeptAttributes = 0x7011;
+
+// "AREAFIX", "AREAMGR", "AREALINK", "ECHOMGR" or "TOLVO", any case.
+bool isAreaMgrName(std::string_view name);
+// "PING", any case, leading blanks ignored.
+bool isPingName(std::string_view name);
+// "SysOp" or the configured SysOp name, any case.
+bool isSysopName(const ConfigRecord& cfg, std::string_view name);
+// A line beginning with "%NOTE" (any case).
+bool hasNoteLine(std::string_view text);
+
+// Node entries with "Route point" that are points of our own nodes, in table order: the only ones point routing
+// has to look at for each message.
+std::vector<const NodeRecord*> routePointNodes(std::span<const NodeRecord> nodes, std::span<const AkaEntry> akas);
+
+// Readdresses a message for one of our nodes to the point whose SysOp it is addressed to: the destination point
+// becomes the entry's and "\x01TOPT <point>\r" goes to the front of the text. True when routed.
+bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints);
+
+enum class TransitKind { localSecure, inTransit };
+
+// Marks a message that is not for us: Local + KillSent when it came in a secure packet from one of our own
+// addresses, else InTransit + KillSent. A destination that is a point of ours and whose node takes no type 2+
+// packets gets its point kludges in the fakenet form.
+TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<const AkaEntry> akas,
+                          const NodeRecord* destinationNode);
+
+// A file attach in transit whose subject holds a wildcard: stored read-only with "\x01FLAGS LOK\r" in front.
+bool isLockedTransitAttach(const MessageRecord& message);
