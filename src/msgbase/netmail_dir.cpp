@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "common/aka_lookup.h"
+#include "common/date_time.h"
+#include "common/kludge_addressing.h"
+#include "common/kludge_lines.h"
 #include "common/logging.h"
 #include "common/message_record.h"
 #include "common/printable_text.h"
@@ -102,7 +105,7 @@ void routeToPoint(RunContext& run, MessageRecord& record) {
             continue;
         if (compareNoCase(node.sysopName.view(), record.toName.view()) != 0) continue;
         record.destination.point = address.point;
-        insertText(record.text, 0, "\x01TOPT " + std::to_string(address.point) + "\r");
+        addKludge(record.text, 0, "TOPT", std::to_string(address.point));
         if (!(record.attribute & kAttrLocal)) record.attribute |= kAttrInTransit;
         return;
     }
@@ -144,6 +147,7 @@ int readMsg(RunContext& run, const MsgEntry& entry) {
         case MsgReadStatus::ok: break;
     }
     if (!result.dateOk) std::printf("\nError in date: %s\n", printableText(record.dateText.view()).c_str());
+    zonesFromKludges(record, run.config.akaList);
     routeToPoint(run, record);
     return 0;
 }
@@ -255,4 +259,16 @@ void moveMsgTo(RunContext& run, const std::string& path, const std::string& dire
     logPrintf(LOG_SENTRCVD, 0, "Moving %s to %s", printableText(path).c_str(), printableText(target).c_str());
     ++runState().counters.netmailDirChanged;
     msgRunState().printedDuringScan = true;
+}
+
+int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
+                  uint32_t msgIdSerial) {
+    timeToDate(record);
+    record.attribute |= kAttrLocal;
+    size_t at = addIntl(record, 0);
+    at = addPointKludges(record, at);
+    at = addMsgId(record, at, msgIdSerial);
+    at = addTzutc(record.text, at);
+    addPid(record.text, at);
+    return writeMsg(run, record, target, mode);
 }

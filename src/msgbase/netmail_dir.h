@@ -1,6 +1,7 @@
 #pragma once
 // The .MSG netmail directory and its companions (personal mail, sent echomail, sent and
 // received netmail): reading, writing, numbering, temporary names and moves.
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -47,6 +48,12 @@ int readMsg(RunContext& run, const MsgEntry& entry);
 // Writes record into the target directory; a received file attach naming several files
 // becomes one message per file. The number of the (last) message written, or -1.
 int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, MsgWriteMode mode);
+
+// A message composed here: dated now, marked Local, with INTL, TOPT/FMPT, MSGID (with
+// msgIdSerial, from nextMsgIdSerial), TZUTC and PID lines put at the start of its text,
+// then written as writeMsg does.
+int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
+                  uint32_t msgIdSerial);
 
 // Gives this run's temporary messages their final names (personal mail first) and takes
 // the netmail and personal counters into the run totals.

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/aka_lookup.h"
 #include "common/field_text.h"
+#include "common/kludge_lines.h"
 #include "common/logging.h"
+#include "common/number_scan.h"
 #include "common/message_record.h"
 #include "common/printable_text.h"
 #include "common/run_state.h"
@@ -55,6 +58,26 @@ bool removeCounted(const std::string& path) {
     if (!deleteMsgFile(path)) return false;
     ++runState().counters.netmailDirChanged;
     return true;
+}
+
+// The node an ARCmail attach waits for: the INTL destination (with the TOPT point), when the
+// INTL line holds both full addresses and they agree with the header's nets.
+std::optional<FtnAddress> waitingBundleNode(const MsgPeek& peek) {
+    auto intl = kludgeValue(peek.text, "\x01INTL ");
+    if (!intl) return std::nullopt;
+    auto destination = parseAddressPrefix(*intl, PointRule::optional);
+    if (!destination || destination->length >= intl->size() || (*intl)[destination->length] != ' ')
+        return std::nullopt;
+    auto origin = parseAddressPrefix(intl->substr(destination->length + 1), PointRule::optional);
+    if (!origin || origin->address.net != peek.header.origNet || destination->address.net != peek.header.destNet)
+        return std::nullopt;
+    FtnAddress node = destination->address;
+    node.point = 0;
+    if (auto topt = kludgeValue(peek.text, "\x01TOPT")) {
+        size_t pos = 0;
+        if (auto point = scanU16(*topt, pos)) node.point = *point;
+    }
+    return node;
 }
 
 void deleteTempFiles(const std::string& dir) {
@@ -127,6 +150,13 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
             logPrintf(LOG_SENTRCVD, 0, "Attached file not found, killing ARCmail message #%u", entry.number);
             state.printedDuringScan = true;
             continue;
+        }
+        if (compareNoCase(from, "ARCmail") == 0 && attach) {
+            if (auto node = waitingBundleNode(peek)) {
+                const int64_t size = fileSize(headerText(peek.header.subject));
+                if (size > 0) hooks.addWaitingBundle(*node, size);
+                continue;
+            }
         }
         if (skipRequests) continue;
         if (hooks.isAreaMgrName(to)) {
