@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -11,15 +10,6 @@
 #include "common/message_record.h"
 #include "msgbase/msg_date.h"
 #include "platform/file_ops.h"
-
-namespace {
-
-template <size_t N>
-std::string_view headerText(const char (&field)[N]) {
-    return fixedText(std::span<const char>(field, N));
-}
-
-}  // namespace
 
 MsgReadResult readMsgFile(const std::string& path, MessageRecord& record) {
     MsgReadResult result;
@@ -45,10 +35,10 @@ MsgReadResult readMsgFile(const std::string& path, MessageRecord& record) {
     const size_t length = got > 0 ? strnlen(text.data(), static_cast<size_t>(got)) : 0;
     result.textCut = !record.setText(std::string_view(text.data(), length));
 
-    record.fromName.set(headerText(header.fromUserName));
-    record.toName.set(headerText(header.toUserName));
-    record.subject.set(headerText(header.subject));
-    std::string_view date = headerText(header.dateTime).substr(0, 19);
+    record.fromName.set(fieldText(header.fromUserName));
+    record.toName.set(fieldText(header.toUserName));
+    record.subject.set(fieldText(header.subject));
+    std::string_view date = fieldText(header.dateTime).substr(0, 19);
     record.dateText.set(date);
     result.dateOk = parseMsgDate(date, record);
     record.attribute = header.attribute;

@@ -49,11 +49,6 @@ bool peekMsg(const std::string& path, MsgPeek& peek) {
     return true;
 }
 
-template <size_t N>
-std::string headerText(const char (&field)[N]) {
-    return std::string(fixedText(std::span<const char>(field, N)));
-}
-
 bool removeCounted(const std::string& path) {
     if (!deleteMsgFile(path)) return false;
     ++runState().counters.netmailDirChanged;
@@ -126,8 +121,8 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
         if (!peekMsg(entry.path, peek)) continue;
         const uint16_t a = peek.header.attribute;
         const bool shortEmpty = peek.bytesRead < kPeekTextBytes && msgTextIsEmpty(peek.text);
-        const std::string from = headerText(peek.header.fromUserName);
-        const std::string to = headerText(peek.header.toUserName);
+        const std::string from(fieldText(peek.header.fromUserName));
+        const std::string to(fieldText(peek.header.toUserName));
 
         if ((cfg.mailOptions & kMailKillEmptyNetmail) && !(a & kKeepEmptyMask) && shortEmpty &&
             removeCounted(entry.path)) {
@@ -146,14 +141,14 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
         }
         const bool attach = (a & kAttrFileAttached) != 0;
         if ((cfg.mailOptions & kMailKillBadArcmail) && attach && from == "ARCmail" &&
-            fileSize(headerText(peek.header.subject)) < 0 && shortEmpty && removeCounted(entry.path)) {
+            fileSize(std::string(fieldText(peek.header.subject))) < 0 && shortEmpty && removeCounted(entry.path)) {
             logPrintf(LOG_SENTRCVD, 0, "Attached file not found, killing ARCmail message #%u", entry.number);
             state.printedDuringScan = true;
             continue;
         }
         if (compareNoCase(from, "ARCmail") == 0 && attach) {
             if (auto node = waitingBundleNode(peek)) {
-                const int64_t size = fileSize(headerText(peek.header.subject));
+                const int64_t size = fileSize(std::string(fieldText(peek.header.subject)));
                 if (size > 0) hooks.addWaitingBundle(*node, size);
                 continue;
             }

@@ -11,16 +11,7 @@ namespace {
 
 TEST(MsgHeader, FieldsLieAtTheirStoredOffsets)
 {
-    MessageRecord m(45);
-    m.fromName.set("From");
-    m.toName.set("To");
-    m.subject.set("Subj");
-    m.year = 2023;
-    m.month = 12;
-    m.day = 31;
-    m.hour = 23;
-    m.minute = 59;
-    m.second = 58;
+    MessageRecord m = datedRecord("From", "To", "Subj", {2023, 12, 31, 23, 59, 58});
     m.attribute = 0x1234;
     m.origin = {2, 0x0102, 0x0304, 7};
     m.destination = {2, 0x0506, 0x0708, 9};
@@ -99,16 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MsgHeader, WrittenRecordReadsBackTheSame)
 {
     TempDir dir;
-    MessageRecord m(45);
-    m.fromName.set("Ann");
-    m.toName.set("Bob");
-    m.subject.set("Re: test");
-    m.year = 2024;
-    m.month = 2;
-    m.day = 29;
-    m.hour = 7;
-    m.minute = 8;
-    m.second = 9;
+    MessageRecord m = datedRecord("Ann", "Bob", "Re: test", {2024, 2, 29, 7, 8, 9});
     m.attribute = kAttrPrivate | kAttrLocal;
     m.origin = {2, 5020, 1, 0};
     m.destination = {2, 5020, 999, 0};

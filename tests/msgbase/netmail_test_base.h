@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ inline std::string rawMsg(const std::string& from, const std::string& to, const 
     return bytes + text + std::string(1, '\0');
 }
 
+// A record with names, subject and a full date.
+inline MessageRecord datedRecord(const std::string& from, const std::string& to, const std::string& subject,
+                                 std::initializer_list<uint16_t> date)
+{
+    MessageRecord m(45);
+    m.fromName.set(from);
+    m.toName.set(to);
+    m.subject.set(subject);
+    uint16_t* fields[] = {&m.year, &m.month, &m.day, &m.hour, &m.minute, &m.second};
+    size_t i = 0;
+    for (uint16_t value : date) *fields[i++] = value;
+    return m;
+}
+
 class NetmailTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,16 +98,7 @@ protected:
 
     MessageRecord sample(const std::string& subject = "Hello", uint16_t attribute = 0x0101) const
     {
-        MessageRecord m(45);
-        m.fromName.set("Ann Sender");
-        m.toName.set("Bob Receiver");
-        m.subject.set(subject);
-        m.year = 2024;
-        m.month = 3;
-        m.day = 14;
-        m.hour = 15;
-        m.minute = 9;
-        m.second = 26;
+        MessageRecord m = datedRecord("Ann Sender", "Bob Receiver", subject, {2024, 3, 14, 15, 9, 26});
         m.attribute = attribute;
         m.origin = {2, 5020, 1, 0};
         m.destination = {2, 5020, 999, 0};
