@@ -1,5 +1,7 @@
 #include "msgbase/msg_flags.h"
 
+#include "common/text_compare.h"
+
 
 namespace {
 
@@ -17,11 +19,9 @@ uint16_t wordBit(std::string_view word) {
 
 uint16_t flagsKludgeBits(std::string_view text) {
     uint16_t bits = 0;
-    size_t pos = 0;
-    while ((pos = text.find(kFlagsKludge, pos)) != std::string_view::npos) {
-        const bool lineStart = pos == 0 || text[pos - 1] == '\r' || text[pos - 1] == '\n';
-        pos += kFlagsKludge.size();
-        if (!lineStart) continue;
+    size_t from = 0;
+    for (size_t at; (at = findLine(text.substr(from), kFlagsKludge)) != std::string_view::npos;) {
+        const size_t pos = from + at + kFlagsKludge.size();
         const size_t end = text.find('\r', pos);
         if (end == std::string_view::npos) break;
         std::string_view words = text.substr(pos, end - pos);
@@ -31,7 +31,7 @@ uint16_t flagsKludgeBits(std::string_view text) {
             if (blank == std::string_view::npos) break;
             words.remove_prefix(blank + 1);
         }
-        pos = end;
+        from = end;
     }
     return bits;
 }

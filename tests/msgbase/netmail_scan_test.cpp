@@ -1,6 +1,7 @@
 #include "netmail_test_base.h"
 
 #include "config/config_options.h"
+#include "msgbase/msg_flags.h"
 #include "msgbase/netmail_scan.h"
 
 namespace {
@@ -154,6 +155,20 @@ TEST_F(NetmailScanTest, NumbersAbove65535AreLeftAlone)
     dir.write("netmail/65537.msg", rawMsg("Ann", "Bob", "S", "01 Jan 24  00:00:00", 0, ""));
     put(1, "Bob", 0, "text\r");
     EXPECT_EQ(scan(), (std::vector<std::string> {"1.msg", "65537.msg"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MsgFlags, WordsOfFlagsLinesEndedByCr)
+{
+    EXPECT_EQ(flagsKludgeBits("\x01" "FLAGS DIR LOK\rtext\r"), kFlagsDir | kFlagsLok);
+    EXPECT_EQ(flagsKludgeBits("text\n\x01" "FLAGS IMM\r\x01" "FLAGS FRQ KFS\r"), kFlagsImm | kFlagsFrq);
+    EXPECT_EQ(flagsKludgeBits("\x01" "FLAGS DIR"), 0);           // no CR behind it
+    EXPECT_EQ(flagsKludgeBits("x\x01" "FLAGS DIR\r"), 0);        // not at a line start
+    EXPECT_EQ(flagsKludgeBits("\x01" "flags DIR\r"), 0);         // exact case
+    EXPECT_EQ(flagsKludgeBits("\x01" "FLAGS XLOK DIRECT\r"), 0);  // whole words only
 }
 
 }  // namespace
