@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "support/temp_dir.h"
 #include "transport/packet_reader.h"
+#include "transport/test_nodes.h"
 
 namespace {
 
@@ -39,19 +40,7 @@ struct CrashmailInterop : testing::Test {
         config.akaList[1] = {{2, 5020, 2, 0}, 0};
         configureLog({});
     }
-    PacketReader reader() {
-        return PacketReader(config, [this](const FtnAddress& a) -> NodeRecord* {
-            for (NodeRecord& n : nodes)
-                if (n.node == a) return &n;
-            return nullptr;
-        });
-    }
-    void addNode(const FtnAddress& address, const char* password) {
-        NodeRecord node{};
-        node.node = address;
-        node.packetPwd.set(password);
-        nodes.push_back(node);
-    }
+    PacketReader reader() { return PacketReader(config, nodes.lookup()); }
     // crashwrite with the text given; returns the one packet it wrote into its own directory.
     std::string crashwrite(const std::string& name, std::vector<std::string> args, const std::string& text) {
         const std::string out = dir.file(name);
@@ -66,7 +55,7 @@ struct CrashmailInterop : testing::Test {
 
     TempDir dir;
     ConfigRecord config{};
-    std::vector<NodeRecord> nodes;
+    TestNodes nodes;
     MessageRecord message{45};
 };
 
@@ -80,8 +69,8 @@ void expectDateWithin(const MessageRecord& m, int64_t before, int64_t after) {
 }  // namespace
 
 TEST_F(CrashmailInterop, NetmailFromNodeAndPoint) {
-    addNode({2, 5020, 1, 0}, "SECRET");
-    addNode({2, 5020, 999, 7}, "PW");
+    nodes.add({2, 5020, 1, 0}, "SECRET");
+    nodes.add({2, 5020, 999, 7}, "PW");
     const std::string name35(35, 'N');
     const std::string subject71 = "Subject " + std::string(63, 's');
 
@@ -176,7 +165,7 @@ TEST_F(CrashmailInterop, EchomailTossedAndExportedWithSeenByAndPath) {
     const auto exported = packetsIn(cm + "/out");
     ASSERT_EQ(exported.size(), 1u);
 
-    addNode({2, 5020, 999, 0}, "PW2");
+    nodes.add({2, 5020, 999, 0}, "PW2");
     PacketReader r = reader();
     ASSERT_EQ(r.openPacket(exported[0], false), kPacketOk);
     EXPECT_EQ(r.info().origin, (FtnAddress{2, 5020, 999, 0}));

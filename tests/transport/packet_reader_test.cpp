@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "transport/packet_builder.h"
 #include "transport/packet_reader.h"
+#include "transport/test_nodes.h"
 
 namespace {
 
@@ -31,21 +32,7 @@ protected:
     }
     void TearDown() override { configureLog({}); }
 
-    NodeRecord& addNode(const FtnAddress& address, const char* password, uint16_t options = 0) {
-        NodeRecord node{};
-        node.node = address;
-        node.packetPwd.set(password);
-        node.options = options;
-        nodes.push_back(node);
-        return nodes.back();  // valid until the next addNode
-    }
-    PacketReader reader() {
-        return PacketReader(config, [this](const FtnAddress& a) -> NodeRecord* {
-            for (NodeRecord& n : nodes)
-                if (n.node == a) return &n;
-            return nullptr;
-        });
-    }
+    PacketReader reader() { return PacketReader(config, nodes.lookup()); }
     std::string write(const std::string& name, const std::string& bytes) {
         dir.write(name, bytes);
         return dir.file(name);
@@ -55,7 +42,7 @@ protected:
 
     TempDir dir;
     ConfigRecord config{};
-    std::vector<NodeRecord> nodes;
+    TestNodes nodes;
     MessageRecord message{45};
 };
 
@@ -171,8 +158,8 @@ TEST_F(PacketReaderTest, Passwords) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        nodes.clear();
-        if (row.nodePassword) addNode(kLink, row.nodePassword, row.nodeOptions);
+        nodes.entries.clear();
+        if (row.nodePassword) nodes.add(kLink, row.nodePassword, row.nodeOptions);
         std::filesystem::remove(dir.file("tolvo.log"));
         std::filesystem::remove(dir.file("p.pkt.wrong_password"));
         const std::string path =
@@ -197,12 +184,14 @@ TEST_F(PacketReaderTest, Passwords) {
 }
 
 TEST_F(PacketReaderTest, KnownNodeGetsItsReceiveTime) {
+    const int64_t savedStart = runState().startTime;
     runState().startTime = 1700000000;
-    NodeRecord& node = addNode(kLink, "");
+    NodeRecord& node = nodes.add(kLink, "");
     const std::string path = write("a.pkt", headerBytes(type2PlusHeader(kLink, kOwn)) + std::string(2, '\0'));
     PacketReader r = reader();
-    ASSERT_EQ(r.openPacket(path, false), kPacketOk);
+    EXPECT_EQ(r.openPacket(path, false), kPacketOk);
     EXPECT_EQ(node.lastRcvd, 1700000000u);
+    runState().startTime = savedStart;
 }
 
 TEST_F(PacketReaderTest, MessagesFieldByField) {
