@@ -28,11 +28,8 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
 
 bool hasNoteLine(std::string_view text) { return findLineNoCase(text, "%NOTE") != std::string_view::npos; }
 
-std::vector<const NodeRecord*> routePointNodes(std::span<const NodeRecord> nodes, std::span<const AkaEntry> akas) {
-    std::vector<const NodeRecord*> found;
-    for (const NodeRecord& node : nodes)
-        if ((node.options & kNodeRoutePoint) != 0 && isOwnPoint(akas, node.node)) found.push_back(&node);
-    return found;
+bool isRoutePointNode(const NodeRecord& node, std::span<const AkaEntry> akas) {
+    return (node.options & kNodeRoutePoint) != 0 && isOwnPoint(akas, node.node);
 }
 
 bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "common/ftn_address.h"
 
@@ -24,9 +23,9 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name);
 // A line beginning with "%NOTE" (any case).
 bool hasNoteLine(std::string_view text);
 
-// Node entries with "Route point" that are points of our own nodes, in table order: the only ones point routing
-// has to look at for each message.
-std::vector<const NodeRecord*> routePointNodes(std::span<const NodeRecord> nodes, std::span<const AkaEntry> akas);
+// A node entry with "Route point" that is a point of one of our nodes: the only entries point routing has to look
+// at for each message, so the toss collects them once.
+bool isRoutePointNode(const NodeRecord& node, std::span<const AkaEntry> akas);
 
 // Readdresses a message for one of our nodes to the point whose SysOp it is addressed to: the destination point
 // becomes the entry's and "\x01TOPT <point>\r" goes to the front of the text. True when routed.

@@ -56,7 +56,9 @@ TEST(PointRouting, FirstMatchingRoutePointOfOurs) {
         pointNode({2, 5020, 999, 7}, "Carl Point", kNodeRoutePoint),
         pointNode({2, 5020, 999, 8}, "Carl Point", kNodeRoutePoint),
     };
-    const auto routes = routePointNodes(nodes, akas.list);
+    std::vector<const NodeRecord*> routes;
+    for (const NodeRecord& node : nodes)
+        if (isRoutePointNode(node, akas.list)) routes.push_back(&node);
     ASSERT_EQ(routes.size(), 2u);
 
     MessageRecord m(45);
