@@ -187,7 +187,7 @@ TEST_F(BundleUnpack, FailuresRenameTheBundle)
     }
 }
 
-TEST_F(BundleUnpack, UnknownFormatFallsBackToTheGeneralUnpacker)
+TEST_F(BundleUnpack, MissingCommandFallsBackToTheGeneralUnpacker)
 {
     temp.write("in/b.mo0", zipArchive({{"x.pkt", "mail"}}));
     setUnpack(1, "");
