@@ -1,0 +1,25 @@
+#pragma once
+// Local unsent echomail in a JAM base, for Scan.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct MessageRecord;
+
+// The number of the first message at or after startNumber (0: the first of the base) that
+// is local echomail, neither sent nor deleted, and not flagged LOK, read into message
+// with its kludge, SEEN-BY and PATH lines restored. With single only startNumber itself
+// is looked at. 0 when there is none or the base cannot be opened. A message whose text
+// and subfields would not fit the message buffer is logged "Message too big ... ->
+// Skipped" and left unsent. The base is closed before returning.
+uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message);
+
+// Marks message number sent. With "Update text after Scan" the text of message (its
+// kludge, SEEN-BY and PATH lines go into new subfields) replaces the stored one: a new
+// header is appended and the index pointed at it; the old header is left deleted with
+// TxtLen 0. False when the base cannot be opened, the number is below BaseMsgNum, the
+// lock cannot be taken or a write fails (a failed text replacement is rolled back).
+bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);
+
+// A "\x01FLAGS " line of the text holds LOK: the message must not be sent.
+bool lockedByFlags(std::string_view text);

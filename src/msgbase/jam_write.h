@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+struct MessageRecord;
+
+// Appends one message to the JAM base at basePath (opened, or kept open from the last
+// call). local: written on this system, so Scan must export it; it is also listed in
+// echomail.jam. The message itself is not changed. Every write is checked: on any
+// failure the three files are cut back to their old sizes and false is returned (the
+// caller logs "Can't write JAM message to: %s").
+bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local);
