@@ -1,5 +1,6 @@
 #include "transport/bundle_unpack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -87,14 +88,15 @@ std::vector<std::string> collectUnpacked(const std::string& privateDir, const st
 
 void logArchiveInfo(const InboundBundle& entry)
 {
+    const long size = static_cast<long>(std::max<int64_t>(fileSize(entry.path), 0));
     std::tm t{};
-    if (localTime(entry.modifiedTime, t))
-        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, %04u-%02u-%02u %02u:%02u:%02u", static_cast<long>(entry.size),
+    if (localTime(entry.modified, t))
+        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, %04u-%02u-%02u %02u:%02u:%02u", size,
                   static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
                   static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
                   static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec));
     else
-        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, * Illegal date/time", static_cast<long>(entry.size));
+        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, * Illegal date/time", size);
 }
 
 }  // namespace
@@ -102,10 +104,9 @@ void logArchiveInfo(const InboundBundle& entry)
 std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBundle& entry)
 {
     const std::string inbound = directorySetting(fieldText(cfg.inboundPath));
-    const std::string path = inbound + entry.name;
-    if (hasControlBytes(entry.name)) {
-        logPrintf(LOG_ALWAYS, 0, "Bundle skipped, control characters in its name: %s",
-                  printableText(entry.name).c_str());
+    const std::string& path = entry.path;
+    if (hasControlBytes(fileNamePart(path))) {
+        logPrintf(LOG_ALWAYS, 0, "Bundle skipped, control characters in its name: %s", printableText(path).c_str());
         return {};
     }
     const ArchiverType type = detectArchiveType(path);

@@ -79,7 +79,7 @@ protected:
     std::vector<std::string> inboundNames() { return sorted(listDirectory(inbound())); }
     std::vector<std::string> unpack(const std::string& name)
     {
-        return sorted(unpackBundle(cfg, {name, 0, static_cast<int64_t>(fs::file_size(inbound(name)))}));
+        return sorted(unpackBundle(cfg, {inbound(name), 0}));
     }
     void makeWith(const std::vector<std::string>& args)
     {
