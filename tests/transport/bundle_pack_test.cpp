@@ -112,8 +112,8 @@ TEST_F(BundlePack, TwoPacketsGoIntoOneBundleWithOneFlowLine)
     EXPECT_EQ(zipMembers(temp, outbound(bundle)), (std::vector<std::string>{firstPkt, secondPkt}));
     ASSERT_EQ(bundleTable().entries.size(), 1u);
     EXPECT_EQ(bundleTable().entries[0].name, bundle);
-    EXPECT_EQ(n.lastNewBundle, 1700000000u);
-    EXPECT_EQ(n.refTime, 1700000000u);
+    EXPECT_EQ(uint32_t{n.lastNewBundle}, 1700000000u);
+    EXPECT_EQ(uint32_t{n.refTime}, 1700000000u);
 }
 
 TEST_F(BundlePack, NextRunAddsToTheUnsentBundleOfTheDay)
@@ -129,7 +129,7 @@ TEST_F(BundlePack, NextRunAddsToTheUnsentBundleOfTheDay)
     EXPECT_EQ(outNames(), (std::vector<std::string>{bundle, "139c0001.flo"}));
     EXPECT_EQ(temp.read("out/139c0001.flo"), "#" + outbound(bundle) + "\r\n");
     EXPECT_EQ(zipMembers(temp, outbound(bundle)).size(), 2u);
-    EXPECT_EQ(n.lastNewBundle, 0u);  // no new bundle was started
+    EXPECT_EQ(uint32_t{n.lastNewBundle}, 0u);  // no new bundle was started
 }
 
 TEST_F(BundlePack, SequenceCharacterFromTheBundlesOnDisk)
@@ -283,8 +283,9 @@ TEST_F(BundlePack, ViaNodeNamesAddressesAndFlagsTheBundle)
     // From 2:5020/998 to 2:5020/2.
     const std::string bundle = "000003E4." + today() + "0";
     EXPECT_EQ(outNames(), (std::vector<std::string>{bundle, "139c0002.flo"}));
-    EXPECT_EQ((nodes[{5020, 2}].lastNewBundle), 1700000000u);
-    EXPECT_EQ(n.lastNewBundle, 0u);
+    const uint32_t viaNewBundle = nodes[{5020, 2}].lastNewBundle;
+    EXPECT_EQ(viaNewBundle, 1700000000u);
+    EXPECT_EQ(uint32_t{n.lastNewBundle}, 0u);
 }
 
 TEST_F(BundlePack, FileBoxTakesThePacketOnly)
