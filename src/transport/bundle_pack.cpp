@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -44,13 +43,6 @@ std::string withExtension(const std::string& path, std::string_view extension)
 bool endsWithNoCase(std::string_view text, std::string_view tail)
 {
     return text.size() >= tail.size() && compareNoCase(text.substr(text.size() - tail.size()), tail) == 0;
-}
-
-std::string absolutePath(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
 }
 
 int localWeekDay()

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "common/logging.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "transport/outbound_paths.h"
 
 namespace {
 
@@ -39,14 +39,6 @@ std::string substitute(std::string_view word, std::string_view archive, std::str
         out += word[i];
     }
     return out;
-}
-
-std::string absolutePath(std::string_view path)
-{
-    if (path.empty() || path.front() == '/') return std::string(path);
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);
-    return ec ? std::string(path) : p.string();
 }
 
 std::string joined(const std::vector<std::string>& args)

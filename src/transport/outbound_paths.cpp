@@ -1,6 +1,7 @@
 #include "transport/outbound_paths.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/wildcard.h"
 #include "platform/directory.h"
@@ -53,4 +54,12 @@ std::optional<std::string> findFlowFile(const std::string& dir, std::string_view
         if (item.statusOk && S_ISREG(item.status.st_mode)) return joinPath(dir, item.name);
     }
     return std::nullopt;
+}
+
+std::string absolutePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/') return std::string(path);
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);
+    return ec ? std::string(path) : p.lexically_normal().string();
 }

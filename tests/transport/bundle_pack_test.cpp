@@ -32,12 +32,6 @@ std::string today()
     return std::string(bundleDayCode(t.tm_wday));
 }
 
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // Member names of a zip, through unzip -Z1.
 std::vector<std::string> zipMembers(const TempDir& temp, const std::string& zip)
 {

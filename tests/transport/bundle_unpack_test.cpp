@@ -67,12 +67,6 @@ std::string lzhArchive(const std::string& name, const std::string& data)
            data + std::string(1, '\0');
 }
 
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 class BundleUnpack : public ::testing::Test, protected OutboundFixture {
 protected:
     void setUnpack(int slot, const std::string& line) { setFieldText(cfg.unarcCmd[slot], line); }

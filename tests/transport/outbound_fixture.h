@@ -1,6 +1,7 @@
 #pragma once
 // A configuration with inbound and outbound directories in a fresh temporary directory,
 // and helpers for the archiver tests.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -57,6 +58,12 @@ struct OutboundFixture {
         return n;
     }
 };
+
+inline std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 // A minimal type 2 packet header (58 bytes) and terminator for the given addresses.
 inline std::string packetBytes(FtnAddress origin, FtnAddress destination, const std::string& filler = {})

@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 // Tuesday (2) is "today" for purgeSentBundles.
 class OutboundPurge : public ::testing::Test, protected OutboundFixture {
 protected:
