@@ -17,7 +17,7 @@ using NodeLookup = std::function<NodeRecord&(const FtnAddress& address)>;
 struct OutboundContext {
     const ConfigRecord& config;
     NodeLookup findNode;         // for via nodes and queued packets
-    NetmailWriter writeNetmail;  // file-attach mailers
+    NetmailWriter writeNetmail;  // file-attach mailers: netmailDirectoryWriter(run)
 };
 
 // packetPath names a closed file in "Outgoing mail" ending in "QQQ" (packet) or "$$$"

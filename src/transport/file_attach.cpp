@@ -4,10 +4,16 @@
 #include "common/logging.h"
 #include "common/message_record.h"
 #include "config/node_record.h"
+#include "msgbase/netmail_dir.h"
 
 namespace {
 constexpr uint16_t kAttachAttributes = kAttrPrivate | kAttrFileAttached | kAttrKillSent | kAttrLocal;  // 0x0191
 }  // namespace
+
+NetmailWriter netmailDirectoryWriter(RunContext& run)
+{
+    return [&run](MessageRecord& record) { return writeMsg(run, record, MsgTarget::netmail, MsgWriteMode::final); };
+}
 
 void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath, const FtnAddress& origin,
                            const FtnAddress& destination, const NodeRecord& node, bool compressed)

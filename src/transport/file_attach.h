@@ -7,9 +7,12 @@
 
 struct MessageRecord;
 struct NodeRecord;
+struct RunContext;
 
 // Writes a new .MSG for the record into the netmail directory: number written, or -1.
 using NetmailWriter = std::function<int(MessageRecord& record)>;
+// The run's netmail directory, final .msg names.
+NetmailWriter netmailDirectoryWriter(RunContext& run);
 
 // From "ARCmail" to the node's SysOp, subject the bundle path, attributes and the FLAGS
 // kludge by the node's "Netmail/flo status"; compressed bundles are truncated after

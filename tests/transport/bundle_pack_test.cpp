@@ -348,3 +348,42 @@ TEST_F(BundlePack, QueuedPacketsAreRetried)
 }
 
 }  // namespace
+
+#include "config/run_context.h"
+#include "msgbase/msg_header.h"
+#include "msgbase/netmail_dir.h"
+
+namespace {
+
+TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory)
+{
+    OutboundFixture f;
+    std::filesystem::create_directory(f.temp.file("netmail"));
+    RunContext run;
+    run.config = f.cfg;
+    setFieldText(run.config.netmailPath, f.temp.file("netmail") + "/");
+    resetMsgRunState();
+    NodeRecord n = OutboundFixture::node({2, 5020, 1, 0}, 255);
+    n.outStatus = 1;  // hold
+    const std::string packet = f.outbound("ab000001.pkt");
+    ASSERT_EQ(createFileAttachNetmail(netmailDirectoryWriter(run), 64, packet, {2, 5020, 999, 0}, {2, 5020, 1, 0},
+                                      n, false),
+              0);
+    const std::vector<std::string> files = listDirectory(f.temp.file("netmail"));
+    ASSERT_EQ(files.size(), 1u);
+    const std::string msg = f.temp.read("netmail/" + files[0]);
+    ASSERT_GE(msg.size(), sizeof(MsgHeader));
+    MsgHeader header;
+    std::memcpy(&header, msg.data(), sizeof header);
+    EXPECT_EQ(std::string(header.subject, strnlen(header.subject, sizeof header.subject)), packet);
+    EXPECT_EQ(uint16_t{header.attribute}, 0x0391);
+    EXPECT_NE(msg.find("\x01" "FLAGS KFS\r"), std::string::npos);
+
+    // A path that does not fit the subject is refused rather than cut.
+    EXPECT_EQ(createFileAttachNetmail(netmailDirectoryWriter(run), 64, "/" + std::string(80, 'x'), {2, 5020, 999, 0},
+                                      {2, 5020, 1, 0}, n, false),
+              1);
+    EXPECT_EQ(listDirectory(f.temp.file("netmail")).size(), 1u);
+}
+
+}  // namespace
