@@ -29,9 +29,9 @@ void retryQueuedPackets(const OutboundContext& out)
         File file;
         if (!file.open(path, kOpenRead) || !file.readFully(&header, sizeof header)) continue;
         file.close();
-        const PacketAddressing addressing = decodePacketHeader(header);
-        const FtnAddress origin = addressing.origin;
-        const FtnAddress destination = addressing.destination;
+        // The fields our own writer fills, whatever the variant.
+        const FtnAddress origin{header.origZone, header.origNet, header.origNode, header.origPoint};
+        const FtnAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};
         FtnAddress lookup = destination;
         fromFakenet(cfg.akaList, lookup);
         if (!out.findNode) continue;
