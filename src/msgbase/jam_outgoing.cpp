@@ -62,7 +62,7 @@ bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, Messag
     if (!base.jdt.readFullyAt(body.data(), body.size(), header.offset)) return false;
     jamRestoreSubfields(stored->subfields, body, message);
     if (lockedByFlags(message.text)) return false;
-    if (jamSettings().cleanText) jamSettings().cleanText(message.text);
+    cleanText(message.text, jamSettings().cleanUps);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the JAM layer takes from the configuration and the run.
-#include <functional>
 #include <string>
+
+#include "common/message_lines.h"
 
 struct ConfigRecord;
 
@@ -10,13 +11,12 @@ struct JamSettings {
     std::string messageBaseDir;         // directory of echomail.jam, usable form ("" = current)
     bool updateTextAfterScan = false;   // marking sent stores the exported text
     unsigned lockTimeoutMs = 10000;     // how long an append waits for another writer's lock
-    // Line-feed and soft-return removal for texts handed to Scan; none leaves them alone.
-    std::function<void(std::string&)> cleanText;
+    TextCleanUps cleanUps;              // applied to texts handed to Scan
 };
 
 enum class JamProgram { Tosser, Tools };
 
-// Settings from the configuration record; cleanText is left for the caller to set.
+// Settings from the configuration record.
 JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program);
 
 void jamConfigure(JamSettings settings);

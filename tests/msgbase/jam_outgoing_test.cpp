@@ -105,10 +105,7 @@ TEST_F(JamOutgoingTest, AMessageThatWouldNotFitTheBufferIsSkippedAndLeftUnsent)
 TEST_F(JamOutgoingTest, TheConfiguredTextCleaningIsApplied)
 {
     JamSettings settings = jamSettings();
-    settings.cleanText = [](std::string& text) {
-        for (char& c : text)
-            if (c == '\n') c = '\r';
-    };
+    settings.cleanUps.removeLf = true;
     jamConfigure(settings);
     ASSERT_TRUE(jamWriteMessage(base, message("Me", "All", "lf", "a\nb\n"), true));
     MessageRecord m(45);

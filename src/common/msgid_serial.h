@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+// Serial numbers for MSGIDs and outbound packet names. The stored value is the
+// configuration's lastMsgIdSerial, written back at the end of the run.
+struct MsgIdSerialState {
+    int64_t runStart = 0;  // start of the run, seconds since 1970
+    bool started = false;
+    uint32_t previous = 0;
+};
+
+// First call of a run: the stored serial + 1 when it is at or ahead of runStart << 4 (in
+// modulo-2^32 order), else runStart << 4. Later calls count on. Each result is stored back.
+uint32_t nextMsgIdSerial(MsgIdSerialState& state, uint32_t& lastMsgIdSerial);

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "common/msgid_serial.h"
+
+TEST(NextMsgIdSerial, FirstCallOfARun) {
+    const int64_t start = 1676548800;
+    const uint32_t shifted = static_cast<uint32_t>(start << 4);
+    struct Case {
+        uint32_t stored;
+        uint32_t expected;
+    } cases[] = {
+        {shifted + 10, shifted + 11},             // stored ahead: counts on
+        {shifted, shifted + 1},                   // equal counts as ahead
+        {shifted - 0x80000000u, shifted},         // 2^31 behind: start time
+        {shifted - 1, shifted},                   // just behind
+        {shifted + 0x7fffffffu, shifted + 0x80000000u},
+        {0, shifted},
+    };
+    for (auto& c : cases) {
+        MsgIdSerialState state{start};
+        uint32_t stored = c.stored;
+        EXPECT_EQ(nextMsgIdSerial(state, stored), c.expected) << c.stored;
+        EXPECT_EQ(stored, c.expected);
+    }
+}
+
+TEST(NextMsgIdSerial, LaterCallsCountOnAndWrap) {
+    // A start time whose shift leaves the 32 bits: taken modulo 2^32.
+    MsgIdSerialState state{int64_t{0x1fffffff}};
+    uint32_t stored = 0xffffff00u;  // behind the start time
+    EXPECT_EQ(nextMsgIdSerial(state, stored), 0xfffffff0u);
+    for (uint32_t i = 1; i <= 20; ++i) EXPECT_EQ(nextMsgIdSerial(state, stored), 0xfffffff0u + i);
+    EXPECT_EQ(stored, 4u);
+}
