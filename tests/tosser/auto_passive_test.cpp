@@ -22,6 +22,19 @@ NodeEntry examined(uint16_t days, uint16_t sizeKb, uint32_t refTime, uint64_t bu
     return e;
 }
 
+const FtnAddress kMain{2, 5020, 999, 0};
+
+// What every notice has in common, and who it goes to.
+void expectNoticeHeader(const MessageRecord& m, std::string_view toName, const FtnAddress& destination)
+{
+    EXPECT_EQ(m.fromName.view(), "Tolvo AutoPassive");
+    EXPECT_EQ(m.toName.view(), toName);
+    EXPECT_EQ(m.subject.view(), "Status of system changed to Passive");
+    EXPECT_EQ(m.attribute, kAttrPrivate);
+    EXPECT_EQ(m.origin, kMain);
+    EXPECT_EQ(m.destination, destination);
+}
+
 }  // namespace
 
 TEST(AutoPassiveRule, WhichRuleFires)
@@ -60,41 +73,42 @@ TEST(AutoPassiveNotice, Texts)
 {
     NodeSystem s;
     const std::string tear = tearLineText();
-    MessageRecord m(s.run.config.maxMsgSizeKb);
-
     const NodeEntry big = examined(0, 5, kStart, 600 * 1024 + 1000);
-    composeSysopNotice(m, big, AutoPassiveRule::bundleSize, s.run.config);
-    EXPECT_EQ(m.fromName.view(), "Tolvo AutoPassive");
-    EXPECT_EQ(m.toName.view(), "Test Sysop");
-    EXPECT_EQ(m.subject.view(), "Status of system changed to Passive");
-    EXPECT_EQ(m.attribute, kAttrPrivate);
-    EXPECT_EQ(m.origin, (FtnAddress{2, 5020, 999, 0}));
-    EXPECT_EQ(m.destination, (FtnAddress{2, 5020, 999, 0}));
-    EXPECT_EQ(m.text, "The status of system 2:280/1 (SysOp Joe Node) has been changed to Passive because the maximum "
-                      "total bundle size of 500 kb was exceed. The current total bundle size is 600 kb.\r\r" + tear);
-
-    composeNodeNotice(m, big, AutoPassiveRule::bundleSize, s.run.config);
-    EXPECT_EQ(m.fromName.view(), "Tolvo AutoPassive");
-    EXPECT_EQ(m.toName.view(), "Joe Node");
-    EXPECT_EQ(m.subject.view(), "Status of system changed to Passive");
-    EXPECT_EQ(m.attribute, kAttrPrivate);
-    EXPECT_EQ(m.origin, (FtnAddress{2, 5020, 999, 0}));
-    EXPECT_EQ(m.destination, (FtnAddress{2, 280, 1, 0}));
-    EXPECT_EQ(m.text, "The status of your system 2:280/1 has been changed to Passive because the maximum total bundle "
-                      "size of 500 kb was exceed. The current total bundle size is 600 kb.\r\rYou can reactivate your "
-                      "system by sending a message containing %ACTIVE to Tolvo.\r\r" + tear);
-
     NodeEntry idle = examined(30, 0, kStart - 31 * kDay, 0);
     idle.record.node = {2, 280, 1, 4};
-    composeSysopNotice(m, idle, AutoPassiveRule::noTraffic, s.run.config);
-    EXPECT_EQ(m.toName.view(), "Test Sysop");
-    EXPECT_EQ(m.text, "The status of system 2:280/1.4 (SysOp Joe Node) has been changed to Passive because no mail was "
-                      "received from, or send to that system for at least 30 days.\r\r" + tear);
-    composeNodeNotice(m, idle, AutoPassiveRule::noTraffic, s.run.config);
-    EXPECT_EQ(m.destination, (FtnAddress{2, 280, 1, 4}));
-    EXPECT_EQ(m.text, "The status of your system 2:280/1.4 has been changed to Passive because you didn't receive or "
-                      "send any mail for at least 30 days.\r\rYou can reactivate your system by sending a message "
-                      "containing %ACTIVE to Tolvo.\r\r" + tear);
+    using Compose = void (*)(MessageRecord&, const NodeEntry&, AutoPassiveRule, const ConfigRecord&);
+    struct Case {
+        Compose compose;
+        const NodeEntry& entry;
+        AutoPassiveRule rule;
+        const char* toName;
+        FtnAddress destination;
+        std::string text;
+    };
+    const Case cases[] = {
+        {composeSysopNotice, big, AutoPassiveRule::bundleSize, "Test Sysop", kMain,
+         "The status of system 2:280/1 (SysOp Joe Node) has been changed to Passive because the maximum total bundle "
+         "size of 500 kb was exceed. The current total bundle size is 600 kb.\r\r" + tear},
+        {composeNodeNotice, big, AutoPassiveRule::bundleSize, "Joe Node", {2, 280, 1, 0},
+         "The status of your system 2:280/1 has been changed to Passive because the maximum total bundle size of 500 "
+         "kb was exceed. The current total bundle size is 600 kb.\r\rYou can reactivate your system by sending a "
+         "message containing %ACTIVE to Tolvo.\r\r" + tear},
+        {composeSysopNotice, idle, AutoPassiveRule::noTraffic, "Test Sysop", kMain,
+         "The status of system 2:280/1.4 (SysOp Joe Node) has been changed to Passive because no mail was received "
+         "from, or send to that system for at least 30 days.\r\r" + tear},
+        {composeNodeNotice, idle, AutoPassiveRule::noTraffic, "Joe Node", {2, 280, 1, 4},
+         "The status of your system 2:280/1.4 has been changed to Passive because you didn't receive or send any mail "
+         "for at least 30 days.\r\rYou can reactivate your system by sending a message containing %ACTIVE to "
+         "Tolvo.\r\r" + tear},
+    };
+    MessageRecord m(s.run.config.maxMsgSizeKb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        m.text = "left from an earlier message";
+        c.compose(m, c.entry, c.rule, s.run.config);
+        expectNoticeHeader(m, c.toName, c.destination);
+        EXPECT_EQ(m.text, c.text);
+    }
 }
 
 TEST(AutoPassiveNotice, ApplyWritesBothAndClearsActive)
@@ -112,7 +126,7 @@ TEST(AutoPassiveNotice, ApplyWritesBothAndClearsActive)
     EXPECT_EQ(applyAutoPassive(idle, s.run.config, kStart, m, capture), AutoPassiveRule::noTraffic);
     EXPECT_EQ(idle.record.options, kNodeNotify);
     ASSERT_EQ(written.size(), 2u);
-    EXPECT_EQ(written[0], std::make_pair(std::string("Test Sysop"), FtnAddress{2, 5020, 999, 0}));
+    EXPECT_EQ(written[0], std::make_pair(std::string("Test Sysop"), kMain));
     EXPECT_EQ(written[1], std::make_pair(std::string("Joe Node"), FtnAddress{2, 280, 1, 0}));
 
     written.clear();
