@@ -113,3 +113,14 @@ NodeEntry& findNodeOrDefault(NodeTable& table, const FtnAddress& address)
     NodeEntry* entry = findNode(table, address);
     return entry ? *entry : table.defaultEntry;
 }
+
+void clearBundleTotals(NodeTable& table)
+{
+    for (NodeEntry& entry : table.entries) entry.bundleTotal = 0;
+}
+
+void addWaitingBundle(NodeTable& table, const FtnAddress& node, int64_t bytes)
+{
+    NodeEntry* entry = findNode(table, node);
+    if (entry && bytes > 0) entry->bundleTotal += static_cast<uint64_t>(bytes);
+}

@@ -47,5 +47,10 @@ NodeEntry* findNodeExact(NodeTable& table, const FtnAddress& address);
 // findNode, or the table's default entry.
 NodeEntry& findNodeOrDefault(NodeTable& table, const FtnAddress& address);
 
+// Waiting-bundle bookkeeping of the netmail directory pass: all totals to 0, then each waiting bundle added to
+// the node it is addressed to (nothing for systems not in the table).
+void clearBundleTotals(NodeTable& table);
+void addWaitingBundle(NodeTable& table, const FtnAddress& node, int64_t bytes);
+
 // The default entry: type 2+, Active, the configured default compression, everything else zero.
 void resetDefaultEntry(NodeTable& table, uint16_t defCompression);

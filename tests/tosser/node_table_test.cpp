@@ -140,3 +140,20 @@ TEST(NodeTable, UsesAtMostTheFirst1024Nodes)
     EXPECT_NE(findNode(table, records[1023].node), nullptr);
     EXPECT_EQ(findNode(table, records[1024].node), nullptr);
 }
+
+TEST(NodeTable, WaitingBundlesAddUpPerNode)
+{
+    NodeSystem s;
+    s.writeNodes(nodeFile({nodeAt(k280_1), nodeAt(k280_1_5)}));
+    NodeTable table;
+    loadNodes(table, s.run);
+    table.entries[0].bundleTotal = 77;  // from an earlier pass
+    clearBundleTotals(table);
+    addWaitingBundle(table, k280_1_5, 1000);
+    addWaitingBundle(table, k280_1_5, 24);
+    addWaitingBundle(table, k280_2, 5000);  // not a configured node
+    addWaitingBundle(table, k280_1, 0);
+    EXPECT_EQ(table.entries[0].bundleTotal, 0u);
+    EXPECT_EQ(table.entries[1].bundleTotal, 1024u);
+    EXPECT_EQ(table.defaultEntry.bundleTotal, 0u);
+}
