@@ -124,7 +124,7 @@ TEST(AutoPassiveNotice, ApplyWritesBothAndClearsActive)
     NodeEntry idle = examined(30, 0, kStart - 31 * kDay, 0);
     idle.record.options |= kNodeNotify;
     EXPECT_EQ(applyAutoPassive(idle, s.run.config, kStart, m, capture), AutoPassiveRule::noTraffic);
-    EXPECT_EQ(idle.record.options, kNodeNotify);
+    EXPECT_EQ(+idle.record.options, kNodeNotify);
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0], std::make_pair(std::string("Test Sysop"), kMain));
     EXPECT_EQ(written[1], std::make_pair(std::string("Joe Node"), FtnAddress{2, 280, 1, 0}));
@@ -132,6 +132,6 @@ TEST(AutoPassiveNotice, ApplyWritesBothAndClearsActive)
     written.clear();
     NodeEntry busy = examined(30, 0, kStart - kDay, 0);
     EXPECT_EQ(applyAutoPassive(busy, s.run.config, kStart, m, capture), AutoPassiveRule::none);
-    EXPECT_EQ(busy.record.options, kNodeActive);
+    EXPECT_EQ(+busy.record.options, kNodeActive);
     EXPECT_TRUE(written.empty());
 }

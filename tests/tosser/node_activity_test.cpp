@@ -91,11 +91,11 @@ TEST(NodeActivity, NodesReachedThroughAnotherTakeItsBundleTimes)
     table.byAddress = {0, 1, 2};
     table.byNetNodePoint = {0, 1, 2};
     propagateViaNodes(table);
-    EXPECT_EQ(table.entries[1].record.lastNewBundle, 1000u);
-    EXPECT_EQ(table.entries[1].record.refTime, 2000u);
-    EXPECT_EQ(table.entries[1].record.lastRcvd, 7u);
-    EXPECT_EQ(table.entries[0].record.refTime, 2000u);
-    EXPECT_EQ(table.entries[2].record.refTime, 9u);
+    EXPECT_EQ(+table.entries[1].record.lastNewBundle, 1000u);
+    EXPECT_EQ(+table.entries[1].record.refTime, 2000u);
+    EXPECT_EQ(+table.entries[1].record.lastRcvd, 7u);
+    EXPECT_EQ(+table.entries[0].record.refTime, 2000u);
+    EXPECT_EQ(+table.entries[2].record.refTime, 9u);
 }
 
 TEST(NodeActivity, ViaTimesCountBeforeTheRules)
@@ -120,10 +120,10 @@ TEST(NodeActivity, ViaTimesCountBeforeTheRules)
     ASSERT_TRUE(saveNodes(table, s.run, capture.writer()));
 
     const std::string after = s.readNodes();
-    EXPECT_EQ(storedRecord(after, 0).options, kNodeActive);  // no days limit of its own
-    EXPECT_EQ(storedRecord(after, 1).options, 0);
-    EXPECT_EQ(storedRecord(after, 1).refTime, old);
-    EXPECT_EQ(storedRecord(after, 2).options, kNodeActive);
+    EXPECT_EQ(+storedRecord(after, 0).options, kNodeActive);  // no days limit of its own
+    EXPECT_EQ(+storedRecord(after, 1).options, 0);
+    EXPECT_EQ(+storedRecord(after, 1).refTime, old);
+    EXPECT_EQ(+storedRecord(after, 2).options, kNodeActive);
     ASSERT_EQ(capture.notices.size(), 2u);
     EXPECT_EQ(capture.notices[0].toName, "Test Sysop");
     EXPECT_NE(capture.notices[0].text.find("system 2:280/2 (SysOp Leaf Sysop)"), std::string::npos);

@@ -60,10 +60,10 @@ TEST(NodeTable, UnknownSystemsGetTheDefaultEntry)
     ASSERT_EQ(readNodeTable(table, s.run.systemDir, 7), NodeLoadStatus::ok);
     NodeEntry& entry = findNodeOrDefault(table, k280_2);
     EXPECT_EQ(&entry, &table.defaultEntry);
-    EXPECT_EQ(entry.record.node.zone, 0);
-    EXPECT_EQ(entry.record.capability, kNodeType2Plus);
-    EXPECT_EQ(entry.record.options, kNodeActive);
-    EXPECT_EQ(entry.record.archiver, 7);
+    EXPECT_EQ(+entry.record.node.zone, 0);
+    EXPECT_EQ(+entry.record.capability, kNodeType2Plus);
+    EXPECT_EQ(+entry.record.options, kNodeActive);
+    EXPECT_EQ(+entry.record.archiver, 7);
     EXPECT_TRUE(entry.record.packetPwd.empty());
     EXPECT_EQ(&findNodeOrDefault(table, k280_1), &table.entries[0]);
 }
