@@ -25,8 +25,10 @@ bool saveNodes(NodeTable& table, RunContext& run)
 
 bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice)
 {
+    if (!table.loaded) return true;
     propagateViaNodes(table);
-    const NodeTable emptied{{}, {}, {}, table.defaultEntry, 0};
+    NodeTable emptied;
+    emptied.defaultEntry = table.defaultEntry;
 
     RecordFile file;
     const RecordFileStatus status = file.openRecordFile(run.systemDir, RecordFileKind::nodes);

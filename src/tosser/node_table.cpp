@@ -75,6 +75,7 @@ NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uin
     table.entries = std::move(entries);
     table.byAddress = sortedIndex(table.entries, compareAddress);
     table.byNetNodePoint = sortedIndex(table.entries, compareAddressNoZone);
+    table.loaded = true;
     return NodeLoadStatus::ok;
 }
 

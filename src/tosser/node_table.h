@@ -28,6 +28,7 @@ struct NodeTable {
     // Stands in for systems that are not in tolvo.nod; its zone 0 tells them apart.
     NodeEntry defaultEntry;
     uint16_t storedCount = 0;  // tolvo.nod's record count at load; above kMaxNodes the rest is kept
+    bool loaded = false;       // only a loaded table is written back: an empty one would empty the file
 };
 
 enum class NodeLoadStatus { ok, openFailed, readFailed };

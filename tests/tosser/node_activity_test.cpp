@@ -62,6 +62,12 @@ TEST(NodeActivity, StampsAreWrittenBackAndNothingElseChanges)
     ASSERT_TRUE(saveNodes(table, s.run, capture.writer()));
     EXPECT_TRUE(table.entries.empty());
     EXPECT_TRUE(capture.notices.empty());
+    const std::string saved = s.readNodes();
+    // Saving again (or a table never loaded) must not write an empty table over the file.
+    EXPECT_TRUE(saveNodes(table, s.run, capture.writer()));
+    NodeTable neverLoaded;
+    EXPECT_TRUE(saveNodes(neverLoaded, s.run, capture.writer()));
+    EXPECT_TRUE(sameBytes(s.readNodes(), saved));
 
     const std::string after = s.readNodes();
     NodeRecord expected = hub;
