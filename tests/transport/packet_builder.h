@@ -1,6 +1,7 @@
 #pragma once
 // Packet bytes for tests: a header of any variant and packed messages, built field by field.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -53,7 +54,8 @@ inline PacketHeader type2PlusHeader(const FtnAddress& from, const FtnAddress& to
     h.productCodeLow = 0xFE;
     h.revisionMajor = 2;
     h.revisionMinor = 1;
-    std::strncpy(h.password, password, sizeof h.password);
+    // The password field is 8 bytes with no terminator when full.
+    std::memcpy(h.password, password, std::min(std::strlen(password), sizeof h.password));
     h.qOrigZone = h.origZone = from.zone;
     h.qDestZone = h.destZone = to.zone;
     h.origPoint = from.point;
@@ -73,7 +75,8 @@ inline PacketHeader type2Header(const FtnAddress& from, const FtnAddress& to, co
     h.year = 2024;
     h.packetType = 2;
     h.productCodeLow = 0x01;
-    std::strncpy(h.password, password, sizeof h.password);
+    // The password field is 8 bytes with no terminator when full.
+    std::memcpy(h.password, password, std::min(std::strlen(password), sizeof h.password));
     return h;
 }
 

@@ -1,0 +1,41 @@
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/aka_lookup.h"
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/wildcard.h"
+#include "config/config_record.h"
+#include "config/directory_setting.h"
+#include "config/node_record.h"
+#include "platform/directory.h"
+#include "platform/file_handle.h"
+#include "transport/bundle_pack.h"
+#include "transport/packet_header.h"
+
+void retryQueuedPackets(const OutboundContext& out)
+{
+    const ConfigRecord& cfg = out.config;
+    const std::string outbound = directorySetting(fieldText(cfg.outboundPath));
+    const std::vector<std::string> queued =
+        listDirectory(outbound, [](std::string_view n) { return matchFileMask("*.qqq", n); });
+    bool first = true;
+    for (const std::string& name : queued) {
+        if (first) logMessage("Retrying to compress outgoing mailpacket(s)", LOG_OUTBOUND);
+        first = false;
+        std::string path = outbound + name;
+        PacketHeader header{};
+        File file;
+        if (!file.open(path, kOpenRead) || !file.readFully(&header, sizeof header)) continue;
+        file.close();
+        // The fields our own writer fills, whatever the variant.
+        const FtnAddress origin{header.origZone, header.origNet, header.origNode, header.origPoint};
+        const FtnAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};
+        FtnAddress lookup = destination;
+        fromFakenet(cfg.akaList, lookup);
+        if (!out.findNode) continue;
+        bundlePacket(out, path, origin, destination, out.findNode(lookup));
+    }
+    if (!queued.empty()) std::fputc('\n', stdout);
+}
