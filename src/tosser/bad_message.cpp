@@ -6,7 +6,7 @@
 #include "common/message_record.h"
 #include "common/run_state.h"
 #include "common/text_compare.h"
-#include "msgbase/hudson_writer.h"
+#include "tosser/hudson_store.h"
 #include "platform/clock.h"
 
 namespace {
@@ -33,7 +33,7 @@ int storeBadMessage(MessageRecord& message, std::string_view reason, const FtnAd
                     const FtnAddress& destination, uint16_t badBoard) {
     addBadMessageKludges(message, source, destination, reason, timeText(timeNow()));
     RunState& state = runState();
-    if (hudsonWriteMessage(message, badBoard, true) != 0) {
+    if (storeInHudson(message, badBoard, true) != 0) {
         state.errorState = kErrorBadWrite;
         return kErrorBadWrite;
     }

@@ -1,10 +1,11 @@
 #include "tosser/netmail_rules.h"
 
-#include <cstdio>
+#include <string>
 
 #include "common/aka_lookup.h"
 #include "common/field_text.h"
 #include "common/kludge_addressing.h"
+#include "common/kludge_lines.h"
 #include "common/message_record.h"
 #include "common/text_compare.h"
 #include "config/config_record.h"
@@ -28,20 +29,16 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
 
 bool hasNoteLine(std::string_view text) { return findLineNoCase(text, "%NOTE") != std::string_view::npos; }
 
-bool isRoutePointNode(const NodeRecord& node, std::span<const AkaEntry> akas) {
-    return (node.options & kNodeRoutePoint) != 0 && isOwnPoint(akas, node.node);
-}
-
-bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints) {
+bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,
+                  std::span<const AkaEntry> akas) {
     const FtnAddress& to = message.destination;
     for (const NodeRecord* node : routePoints) {
-        const FtnAddress& a = node->node;
+        const FtnAddress a = node->node;
+        if (!(node->options & kNodeRoutePoint) || !isOwnPoint(akas, a)) continue;
         if (a.zone != to.zone || a.net != to.net || a.node != to.node) continue;
         if (compareNoCase(node->sysopName.view(), message.toName.view()) != 0) continue;
         message.destination.point = a.point;
-        char line[24];
-        std::snprintf(line, sizeof line, "\x01TOPT %u\r", unsigned{a.point});
-        message.text.insert(0, line);
+        addKludge(message.text, 0, "TOPT", std::to_string(a.point));
         return true;
     }
     return false;

@@ -23,13 +23,12 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name);
 // A line beginning with "%NOTE" (any case).
 bool hasNoteLine(std::string_view text);
 
-// A node entry with "Route point" that is a point of one of our nodes: the only entries point routing has to look
-// at for each message, so the toss collects them once.
-bool isRoutePointNode(const NodeRecord& node, std::span<const AkaEntry> akas);
-
-// Readdresses a message for one of our nodes to the point whose SysOp it is addressed to: the destination point
-// becomes the entry's and "\x01TOPT <point>\r" goes to the front of the text. True when routed.
-bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints);
+// Readdresses a message for one of our nodes to the point whose SysOp it is addressed to: the first of the node
+// records with "Route point" (routePointNodes) that is a point of ours, of the destination's node and has the
+// SysOp name of the message's to-name. Its point becomes the destination's and "\x01TOPT <point>\r" goes to the
+// front of the text. True when routed.
+bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,
+                  std::span<const AkaEntry> akas);
 
 enum class TransitKind { localSecure, inTransit };
 

@@ -7,6 +7,8 @@
 #include "common/message_record.h"
 #include "common/text_compare.h"
 #include "config/config_record.h"
+#include "config/run_context.h"
+#include "msgbase/netmail_dir.h"
 
 namespace {
 
@@ -30,4 +32,11 @@ bool isPersonalMessage(const ConfigRecord& cfg, const MessageRecord& message) {
     for (char& c : subject) c = toUpperAscii(c);
     if (subjectHolds(subject, fieldText(cfg.topic1)) || subjectHolds(subject, fieldText(cfg.topic2))) return true;
     return isUserName(cfg, to);
+}
+
+void writePersonalCopy(RunContext& run, MessageRecord& message, std::string_view firstLine) {
+    if (msgTargetDirectory(run, MsgTarget::personal).empty()) return;
+    message.text.insert(0, firstLine);
+    writeMsg(run, message, MsgTarget::personal, MsgWriteMode::temporary);
+    message.text.erase(0, firstLine.size());
 }

@@ -57,21 +57,19 @@ TEST(PointRouting, FirstMatchingRoutePointOfOurs) {
         pointNode({2, 5020, 999, 8}, "Carl Point", kNodeRoutePoint),
     };
     std::vector<const NodeRecord*> routes;
-    for (const NodeRecord& node : nodes)
-        if (isRoutePointNode(node, akas.list)) routes.push_back(&node);
-    ASSERT_EQ(routes.size(), 2u);
+    for (const NodeRecord& node : nodes) routes.push_back(&node);
 
     MessageRecord m(45);
     m.destination = {2, 5020, 999, 0};
     m.toName.set("carl point");
     m.text = "Hello\r";
-    ASSERT_TRUE(routeToPoint(m, routes));
+    ASSERT_TRUE(routeToPoint(m, routes, akas.list));
     EXPECT_EQ(m.destination, (FtnAddress{2, 5020, 999, 7}));
     EXPECT_EQ(m.text, "\x01TOPT 7\rHello\r");
 
     m.destination = {2, 5020, 999, 0};
     m.toName.set("Someone Else");
-    EXPECT_FALSE(routeToPoint(m, routes));
+    EXPECT_FALSE(routeToPoint(m, routes, akas.list));
     EXPECT_EQ(m.destination.point, 0);
 }
 
