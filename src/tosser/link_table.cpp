@@ -4,6 +4,7 @@
 
 #include "common/aka_lookup.h"
 #include "common/logging.h"
+#include "common/text_compare.h"
 
 int initLink(LinkEntry& link, int requestedAka, const FtnAddress& exportAddress, std::span<const AkaEntry> akas,
              NodeRecord* node, NodeRecord& fallback)
@@ -76,4 +77,10 @@ void LinkTable::clear()
 {
     links_.clear();
     byAddress_.clear();
+}
+
+bool nodeTakesEchomail(const NodeRecord& node, std::string_view toName)
+{
+    if (node.options & kNodeActive) return true;
+    return !(node.options & kNodeNoSysopMail) && compareNoCase(toName, node.sysopName.view()) == 0;
 }

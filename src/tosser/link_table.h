@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,3 +65,7 @@ private:
     // Export address -> links made for it (usually one; one per requested AKA).
     std::unordered_map<uint64_t, std::vector<uint16_t>> byAddress_;
 };
+
+// A passive node gets echomail only when it takes SysOp mail and the message is addressed
+// to its SysOp; an active node gets all of it.
+bool nodeTakesEchomail(const NodeRecord& node, std::string_view toName);
