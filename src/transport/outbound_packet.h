@@ -17,4 +17,5 @@ struct OutboundPacket {
     int64_t length = 0;           // bytes in the file, while the handle is open
     uint32_t committedLength = 0;  // size at the last commit; 0 = nothing committed
     std::vector<FinishedPacket> finished;  // closed for the size limit, oldest first
+    bool touched = false;                  // written to since the last commit
 };
