@@ -42,7 +42,7 @@ int uplinkIndexOf(const ConfigRecord& config, const FtnAddress& address)
 }  // namespace
 
 AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRecord& config,
-                              const FindNodeRecord& findNode, NodeRecord& fallbackNode)
+                              const NodeLookup& findNode, NodeRecord& fallbackNode)
 {
     AreaLoadResult result;
     table.clear();

@@ -2,11 +2,11 @@
 // Building the area and link tables from tolvo.ar, with the automatic disconnection of
 // pass-through areas that only their uplink still feeds.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "tosser/area_table.h"
+#include "transport/packet_reader.h"
 
 class RecordFile;
 struct ConfigRecord;
@@ -32,14 +32,11 @@ struct AreaLoadResult {
     std::vector<AreaDisconnection> disconnected;  // in record order
 };
 
-// The node table's record of an address, or null when the node is not defined.
-using FindNodeRecord = std::function<NodeRecord*(const FtnAddress&)>;
-
 // Reads every record of the open tolvo.ar into table (which is cleared first). Disconnected
 // areas are written back and then deleted from the file. Nothing is fatal here: the status
 // says what ended the load.
 AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRecord& config,
-                              const FindNodeRecord& findNode, NodeRecord& fallbackNode);
+                              const NodeLookup& findNode, NodeRecord& fallbackNode);
 
 // The end-of-run message of a status other than ok, and its exit code.
 std::string areaLoadStatusText(AreaLoadStatus status);
