@@ -24,7 +24,8 @@ bool isOutgoing(uint32_t attribute)
     return (attribute & wanted) == wanted && (attribute & (kJamAttrSent | kJamAttrDeleted)) == 0;
 }
 
-// A "\x01FLAGS " line holding LOK before its CR.
+}  // namespace
+
 bool lockedByFlags(std::string_view text)
 {
     constexpr std::string_view key = "\x01" "FLAGS ";
@@ -38,6 +39,8 @@ bool lockedByFlags(std::string_view text)
     }
     return false;
 }
+
+namespace {
 
 // Reads the message at hdrOffset into message; true when it is one for Scan.
 bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message)

@@ -2,6 +2,7 @@
 // Local unsent echomail in a JAM base, for Scan.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct MessageRecord;
 
@@ -19,3 +20,6 @@ uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool
 // TxtLen 0. False when the base cannot be opened, the number is below BaseMsgNum, the
 // lock cannot be taken or a write fails (a failed text replacement is rolled back).
 bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);
+
+// A "\x01FLAGS " line of the text holds LOK: the message must not be sent.
+bool lockedByFlags(std::string_view text);
