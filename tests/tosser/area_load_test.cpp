@@ -4,6 +4,7 @@
 #include "config/record_file.h"
 #include "support/temp_dir.h"
 #include "tosser/area_load.h"
+#include "tosser/area_save.h"
 #include "tosser/routing_fixture.h"
 
 namespace {
@@ -152,4 +153,36 @@ TEST(AreaLoad, PassThroughAreaFedOnlyByTheUplinkIsDisconnected)
     g.write({{"FEED.ONLY", 0, kAreaActive, "", {to(uplink)}}});
     EXPECT_TRUE(g.load().disconnected.empty());
     EXPECT_EQ(g.storedTags(), (std::vector<std::string>{"FEED.ONLY"}));
+}
+
+TEST(AreaSave, OnlyAreasWithCommittedMailAreStamped)
+{
+    AreaFileFixture f;
+    f.write({{"MAIL"}, {"QUIET"}, {"DUPS"}});
+    ASSERT_EQ(f.load().status, AreaLoadStatus::ok);
+    f.table.findArea("MAIL")->tossedCommitted = 1;
+    f.table.findArea("MAIL")->tossed = 5;
+    f.table.findArea("QUIET")->tossed = 2;  // never committed
+    f.table.findArea("DUPS")->dupsCommitted = 1;
+    for (AreaRun run : {AreaRun::toss, AreaRun::scan}) {
+        RecordFile file;
+        ASSERT_EQ(file.openRecordFile(f.dir.path() + "/", RecordFileKind::areas, {kMinExportsLimit, false}),
+                  RecordFileStatus::ok);
+        ASSERT_TRUE(stampAreas(f.table, file, run, run == AreaRun::toss ? 1111 : 2222));
+        ASSERT_TRUE(file.closeRecordFile());
+    }
+    RecordFile file;
+    ASSERT_EQ(file.openRecordFile(f.dir.path() + "/", RecordFileKind::areas, {kMinExportsLimit, false}),
+              RecordFileStatus::ok);
+    struct Expected {
+        uint32_t tossed, scanned;
+        uint8_t flags;
+    } expected[] = {{1111, 2222, kAreaModified}, {0, 0, 0}, {1111, 2222, kAreaModified}};
+    for (size_t n = 0; n < 3; ++n) {
+        ASSERT_TRUE(file.readRecord(n));
+        const AreaRecord& r = file.areaRecord();
+        EXPECT_EQ(uint32_t{r.lastTossed}, expected[n].tossed) << n;
+        EXPECT_EQ(uint32_t{r.lastScanned}, expected[n].scanned) << n;
+        EXPECT_EQ(r.areaFlags, expected[n].flags) << n;
+    }
 }
