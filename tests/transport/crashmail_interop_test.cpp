@@ -1,119 +1,193 @@
-// A packet written by the packet writer, tossed by crashmail into its own JAM area.
+// Packets written by crashmail (a real, independent FTN tosser) must read back with the
+// addresses, names, subjects, dates and texts it was given. crashmail missing is a failure.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "common/date_time.h"
+#include "common/logging.h"
 #include "common/message_record.h"
-#include "config/area_record.h"
-#include "platform/file_ops.h"
-#include "platform/paths.h"
+#include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
-#include "support/test_system.h"
-#include "tosser/area_table.h"
-#include "tosser/routing_fixture.h"
-#include "tosser/seenby_rebuild.h"
-#include "transport/packet_writer.h"
+#include "transport/packet_reader.h"
+#include "transport/test_nodes.h"
 
 namespace {
 
-constexpr const char* kCrashmail = "/usr/bin/crashmail";
+void run(const std::vector<std::string>& args) {
+    const ProcessStatus status = runProgram(args);
+    ASSERT_NE(status.kind, ProcessStatus::Kind::SpawnFailed)
+        << args[0] << " cannot be started; install crashmail (apt-get install -y crashmail)";
+    ASSERT_TRUE(status.succeeded()) << args[0] << " exit status " << status.status;
+}
 
-std::string prefs(const std::string& root)
-{
-    return "SYSOP \"Test Sysop\"\n"
-           "LOGFILE \"" + root + "crashmail.log\"\n"
-           "LOGLEVEL 5\n"
-           "DUPEFILE \"" + root + "dupes\" 10000\n"
-           "DUPEMODE BAD\n"
-           "DEFAULTZONE 2\n"
-           "INBOUND \"" + root + "in\"\n"
-           "OUTBOUND \"" + root + "cmout\"\n"
-           "TEMPDIR \"" + root + "tmp\"\n"
-           "CREATEPKTDIR \"" + root + "pktc\"\n"
-           "PACKETDIR \"" + root + "cmout\"\n"
-           "STATSFILE \"" + root + "stats\"\n"
-           "IMPORTSEENBY\n"
-           "CHECKPKTDEST\n"
-           "AKA 2:5020/1.0\n"
-           "DOMAIN \"fidonet\"\n"
-           "NODE 2:5020/999.0 \"\" \"PKTPW\"\n"
-           "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" + root + "msg/NETMAIL\"\n"
-           "AREA \"BAD\" 2:5020/1.0 JAM \"" + root + "msg/BAD\"\n"
-           "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" + root + "msg/TEST.ECHO\"\n"
-           "EXPORT 2:5020/999.0\n";
+std::vector<std::string> packetsIn(const std::string& dir) {
+    std::vector<std::string> names = listDirectory(dir, [](std::string_view name) {
+        return name.size() > 4 && name.substr(name.size() - 4) == ".pkt";
+    });
+    for (std::string& name : names) name = dir + "/" + name;
+    return names;
+}
+
+struct CrashmailInterop : testing::Test {
+    void SetUp() override {
+        config.akaList[0] = {{2, 5020, 999, 0}, 0};
+        config.akaList[1] = {{2, 5020, 2, 0}, 0};
+        configureLog({});
+    }
+    PacketReader reader() { return PacketReader(config, nodes.lookup()); }
+    // crashwrite with the text given; returns the one packet it wrote into its own directory.
+    std::string crashwrite(const std::string& name, std::vector<std::string> args, const std::string& text) {
+        const std::string out = dir.file(name);
+        std::filesystem::create_directory(out);
+        dir.write(name + ".txt", text);
+        args.insert(args.begin(), {"crashwrite", "DIR", out});
+        args.insert(args.end(), {"TEXT", dir.file(name + ".txt")});
+        run(args);
+        const auto packets = packetsIn(out);
+        return packets.size() == 1 ? packets[0] : std::string();
+    }
+
+    TempDir dir;
+    ConfigRecord config{};
+    TestNodes nodes;
+    MessageRecord message{45};
+};
+
+// The message's date lies within the window in which it was written.
+void expectDateWithin(const MessageRecord& m, int64_t before, int64_t after) {
+    const int64_t t = dateToTime(m.year, m.month, m.day, m.hour, m.minute, m.second);
+    EXPECT_GE(t, before - 1) << m.dateText.view();
+    EXPECT_LE(t, after + 1) << m.dateText.view();
 }
 
 }  // namespace
 
-TEST(CrashmailInterop, TossesOurEchomailWithItsSeenByAndPath)
-{
-    ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";
-    TempDir dir;
-    const std::string root = dir.path() + "/";
-    for (const char* sub : {"out", "in", "cmout", "tmp", "pktc", "msg"}) std::filesystem::create_directory(root + sub);
+TEST_F(CrashmailInterop, NetmailFromNodeAndPoint) {
+    nodes.add({2, 5020, 1, 0}, "SECRET");
+    nodes.add({2, 5020, 999, 7}, "PW");
+    const std::string name35(35, 'N');
+    const std::string subject71 = "Subject " + std::string(63, 's');
 
-    // We are 2:5020/999 and export TEST.ECHO to crashmail at 2:5020/1 and to 2:280/5.
-    RoutingFixture f;
-    f.addNode({2, 5020, 1, 0}).packetPwd.set("PKTPW");
-    f.addNode({2, 280, 5, 0});
-    AreaEntry area;
-    area.areaTag = "TEST.ECHO";
-    area.exportBits.set(static_cast<size_t>(f.addLink({2, 5020, 1, 0})), kLinkNormal);
-    area.exportBits.set(static_cast<size_t>(f.addLink({2, 280, 5, 0})), kLinkNormal);
-    MsgIdSerialState serial;
-    PacketOutput out(f.config, f.links, serial);
-    out.outboundDir = root + "out/";
-    out.inboundDir = root + "in/";
-    std::vector<std::string> forCrashmail;
-    out.handOver = [&](LinkEntry& link, const std::string& path) {
-        if (&link == &f.links[0]) forCrashmail.push_back(path);
-        return 0;
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        FtnAddress origin, destination;
+        uint16_t aka;
+        std::string from, to, subject, body;
+    } rows[] = {
+        {"node to us",
+         {"FROMNAME", "Joe Sender", "FROMADDR", "2:5020/1", "TONAME", "Ann Reader", "TOADDR", "2:5020/999",
+          "SUBJECT", "Interop subject", "PASSWORD", "SECRET"},
+         {2, 5020, 1, 0}, {2, 5020, 999, 0}, 0, "Joe Sender", "Ann Reader", "Interop subject",
+         "Hello there\rSecond line\r"},
+        {"our point to our second AKA, password in lower case, longest fields",
+         {"FROMNAME", name35, "FROMADDR", "2:5020/999.7", "TONAME", "Boss", "TOADDR", "2:5020/2", "SUBJECT",
+          subject71, "PASSWORD", "pw"},
+         {2, 5020, 999, 7}, {2, 5020, 2, 0}, 1, name35, "Boss", subject71, "Point text\r"},
     };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string body = row.body;
+        for (char& c : body)
+            if (c == '\r') c = '\n';
+        const int64_t before = timeNow();
+        const std::string packet = crashwrite("nm" + std::to_string(row.aka), row.args, body);
+        const int64_t after = timeNow();
+        ASSERT_FALSE(packet.empty());
 
-    MessageRecord m(45);
-    const char* bodies[] = {"First message\rSecond line\r", "Another text\r"};
-    for (const char* body : bodies) {
-        m.clear();
-        m.fromName.set("Joe Sender");
-        m.toName.set("All");
-        m.subject.set("Interop");
-        m.day = 6;
-        m.month = 3;
-        m.year = 2024;
-        m.hour = 10;
-        m.origin = {2, 280, 7, 0};
-        m.destination = {2, 5020, 999, 0};
-        m.text = std::string("AREA:TEST.ECHO\r\x01MSGID: 2:280/7 ") + (body[0] == 'F' ? "1" : "2") + "\r" + body +
-                 "--- x\r * Origin: far away (2:280/7)\rSEEN-BY: 280/7 5020/999\r\x01PATH: 280/7\r";
-        ExportBits bits = area.exportBits;
-        SeenByWork work;
-        buildSeenByPath(m, bits, area, nullptr, f.links, f.config, work);
-        // The AREA line is the packet form of the tag; the toss passes it on.
-        ASSERT_EQ(writeEchomail(out, m, area.options, bits), 0);
+        PacketReader r = reader();
+        ASSERT_EQ(r.openPacket(packet, false), kPacketOk);
+        EXPECT_EQ(formatAddressFull(r.info().origin), formatAddressFull(row.origin));
+        EXPECT_EQ(formatAddressFull(r.info().destination), formatAddressFull(row.destination));
+        EXPECT_EQ(r.info().akaIndex, row.aka);
+        EXPECT_EQ(r.info().passwordState, kPasswordVerified);
+        EXPECT_EQ(r.info().capability & 1, 1) << "crashmail writes type 2+";
+        EXPECT_EQ(r.info().productCode, 0x00FE);
+
+        ASSERT_EQ(r.readPackedMessage(message), 0);
+        EXPECT_EQ(message.fromName.view(), row.from);
+        EXPECT_EQ(message.toName.view(), row.to);
+        EXPECT_EQ(message.subject.view(), row.subject);
+        EXPECT_EQ(message.origin.net, row.origin.net);
+        EXPECT_EQ(message.origin.node, row.origin.node);
+        EXPECT_EQ(message.destination.net, row.destination.net);
+        EXPECT_EQ(message.destination.node, row.destination.node);
+        expectDateWithin(message, before, after);
+        EXPECT_NE(message.text.find("\x01MSGID: " + formatAddressFull(row.origin) + " "), std::string::npos)
+            << message.text;
+        ASSERT_GE(message.text.size(), row.body.size());
+        EXPECT_EQ(message.text.substr(message.text.size() - row.body.size()), row.body);
+        EXPECT_NE(r.readPackedMessage(message), 0);
     }
-    ASSERT_EQ(commitPackets(out), 0);
-    ASSERT_EQ(closeAllPackets(out), 0);
-    ASSERT_EQ(forCrashmail.size(), 1u);
-    // crashmail takes 8.3 names ending in .pkt only.
-    std::string name(fileNamePart(forCrashmail[0]));
-    ASSERT_TRUE(renameNoReplace(forCrashmail[0], root + "in/" + name.substr(0, 8) + ".pkt"));
+}
 
-    std::ofstream(root + "crashmail.prefs") << prefs(root);
-    std::string command = std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root +
-                          "crashmail.out 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(root + "crashmail.out");
-    EXPECT_TRUE(std::filesystem::is_empty(root + "in")) << readFile(root + "crashmail.log");
+TEST_F(CrashmailInterop, EchomailTossedAndExportedWithSeenByAndPath) {
+    // A crashmail node 2:5020/999 tosses crashwrite's echomail from 2:5020/1 and exports it
+    // to 2:5020/2, which is us here.
+    const std::string cm = dir.path() + "/cm";
+    for (const char* sub : {"in", "out", "tmp", "pktc", "msg"}) std::filesystem::create_directories(cm + "/" + sub);
+    std::ofstream(cm + "/prefs") << "SYSOP \"Test Sysop\"\n"
+                                    "LOGFILE \"" << cm << "/crashmail.log\"\n"
+                                    "LOGLEVEL 5\n"
+                                    "DUPEFILE \"" << cm << "/dupes\" 10000\n"
+                                    "DUPEMODE BAD\n"
+                                    "DEFAULTZONE 2\n"
+                                    "INBOUND \"" << cm << "/in\"\n"
+                                    "OUTBOUND \"" << cm << "/out\"\n"
+                                    "TEMPDIR \"" << cm << "/tmp\"\n"
+                                    "CREATEPKTDIR \"" << cm << "/pktc\"\n"
+                                    "PACKETDIR \"" << cm << "/out\"\n"
+                                    "STATSFILE \"" << cm << "/stats\"\n"
+                                    "AKA 2:5020/999.0\n"
+                                    "DOMAIN \"fidonet\"\n"
+                                    "NODE 2:5020/1.0 \"\" \"SECRET\"\n"
+                                    "NODE 2:5020/2.0 \"\" \"PW2\"\n"
+                                    "NETMAIL \"NETMAIL\" 2:5020/999.0 JAM \"" << cm << "/msg/NETMAIL\"\n"
+                                    "AREA \"BAD\" 2:5020/999.0 JAM \"" << cm << "/msg/BAD\"\n"
+                                    "AREA \"TEST.ECHO\" 2:5020/999.0 JAM \"" << cm << "/msg/TEST.ECHO\"\n"
+                                    "EXPORT 2:5020/1.0 2:5020/2.0\n";
+    const int64_t before = timeNow();
+    const std::string written = crashwrite("echo",
+                                           {"FROMNAME", "Echo Writer", "FROMADDR", "2:5020/1", "TONAME", "All",
+                                            "SUBJECT", "Echo subject", "AREA", "TEST.ECHO", "ORIGIN",
+                                            "Interop origin", "PKTTOADDR", "2:5020/999", "PASSWORD", "SECRET"},
+                                           "Echo body line\nAnother line\n");
+    ASSERT_FALSE(written.empty());
+    std::filesystem::rename(written, cm + "/in/" + std::filesystem::path(written).filename().string());
+    run({"crashmail", "SETTINGS", cm + "/prefs", "TOSS"});
+    const int64_t after = timeNow();
+    const auto exported = packetsIn(cm + "/out");
+    ASSERT_EQ(exported.size(), 1u);
 
-    const std::string headers = readFile(root + "msg/TEST.ECHO.jhr");
-    const std::string texts = readFile(root + "msg/TEST.ECHO.jdt");
-    ASSERT_FALSE(texts.empty()) << readFile(root + "crashmail.log");
-    EXPECT_NE(texts.find("First message\rSecond line\r"), std::string::npos);
-    EXPECT_NE(texts.find("Another text\r"), std::string::npos);
-    EXPECT_EQ(texts.find("AREA:"), std::string::npos);
-    // Our rebuilt SEEN-BY (sorted, with both links and our own address) and PATH arrived.
-    EXPECT_NE(headers.find("280/5 7 5020/1 999"), std::string::npos) << headers;
-    EXPECT_NE(headers.find("280/7 5020/999"), std::string::npos);
-    EXPECT_TRUE(readFile(root + "msg/BAD.jdt").empty());
+    nodes.add({2, 5020, 999, 0}, "PW2");
+    PacketReader r = reader();
+    ASSERT_EQ(r.openPacket(exported[0], false), kPacketOk);
+    EXPECT_EQ(r.info().origin, (FtnAddress{2, 5020, 999, 0}));
+    EXPECT_EQ(r.info().destination, (FtnAddress{2, 5020, 2, 0}));
+    EXPECT_EQ(r.info().akaIndex, 1);
+    EXPECT_EQ(r.info().passwordState, kPasswordVerified);
+
+    ASSERT_EQ(r.readPackedMessage(message), 0);
+    EXPECT_EQ(message.fromName, "Echo Writer");
+    EXPECT_EQ(message.toName, "All");
+    EXPECT_EQ(message.subject, "Echo subject");
+    EXPECT_EQ(message.origin.net, 5020);
+    EXPECT_EQ(message.destination.node, 2);
+    expectDateWithin(message, before, after);
+    const std::string& text = message.text;
+    EXPECT_EQ(text.rfind("AREA:TEST.ECHO\r", 0), 0u) << text;
+    EXPECT_NE(text.find("\rEcho body line\rAnother line\r"), std::string::npos) << text;
+    EXPECT_NE(text.find(" * Origin: Interop origin (2:5020/1"), std::string::npos) << text;
+    const size_t seenBy = text.find("\rSEEN-BY: 5020/1 2 999\r");
+    const size_t path = text.find("\x01PATH: 5020/999\r");
+    EXPECT_NE(seenBy, std::string::npos) << text;
+    EXPECT_NE(path, std::string::npos) << text;
+    EXPECT_LT(seenBy, path);
+    EXPECT_NE(r.readPackedMessage(message), 0);
 }
