@@ -15,8 +15,23 @@ AreaEntry* AreaTable::findArea(std::string_view tag)
     return it == byTag.end() ? nullptr : &areas[it->second];
 }
 
+std::array<int16_t, kMaxBoard + 1> AreaTable::emptyBoards()
+{
+    std::array<int16_t, kMaxBoard + 1> boards;
+    boards.fill(-1);
+    return boards;
+}
+
+AreaEntry* AreaTable::findBoardArea(uint16_t board)
+{
+    if (board == 0 || board > kMaxBoard || byBoard_[board] < 0) return nullptr;
+    return &areas[static_cast<size_t>(byBoard_[board])];
+}
+
 AreaEntry& AreaTable::addArea(AreaEntry entry)
 {
+    if (entry.board != 0 && entry.board <= kMaxBoard && byBoard_[entry.board] < 0)
+        byBoard_[entry.board] = static_cast<int16_t>(areas.size());
     byTag.emplace(upperTag(entry.areaTag), static_cast<uint16_t>(areas.size()));
     areas.push_back(std::move(entry));
     return areas.back();
@@ -36,4 +51,5 @@ void AreaTable::clear()
     originTexts.clear();
     originIndex_.clear();
     byTag.clear();
+    byBoard_ = emptyBoards();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The run's area table: one entry per record of tolvo.ar, in file order, with the links
 // each area is exported to. Found by tag through a hash index.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,7 +49,9 @@ struct AreaTable {
 
     // The area with this tag (compared without regard to case), or null.
     AreaEntry* findArea(std::string_view tag);
-    // Adds an area at the end and indexes its tag.
+    // The first area stored in this Hudson board, or null.
+    AreaEntry* findBoardArea(uint16_t board);
+    // Adds an area at the end and indexes its tag and board.
     AreaEntry& addArea(AreaEntry entry);
     // Index of the stored origin text, adding it when new.
     uint16_t storeOriginText(std::string_view text);
@@ -57,6 +60,8 @@ struct AreaTable {
 
 private:
     std::unordered_map<std::string, uint16_t> originIndex_;
+    std::array<int16_t, kMaxBoard + 1> byBoard_ = emptyBoards();
+    static std::array<int16_t, kMaxBoard + 1> emptyBoards();
 };
 
 std::string upperTag(std::string_view tag);

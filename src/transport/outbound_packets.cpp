@@ -13,6 +13,7 @@
 #include "platform/locks.h"
 #include "platform/paths.h"
 #include "tosser/link_table.h"
+#include "transport/bundle_pack.h"
 #include "transport/product_names.h"
 
 namespace {
@@ -281,4 +282,15 @@ int finishLinkPacket(PacketOutput& out, LinkEntry& link)
         forgetCurrent(out, packet);
     }
     return result;
+}
+
+PacketHandOver bundlerHandOver(const OutboundContext& context)
+{
+    return [&context](LinkEntry& link, const std::string& packetPath) {
+        std::string path = packetRetryName(packetPath);
+        if (path != packetPath && !renameNoReplace(packetPath, path)) return 1;
+        int result = bundlePacket(context, path, link.ownAddress, link.linkAddress, *link.node);
+        std::fputs("\n", stdout);
+        return result;
+    };
 }

@@ -70,3 +70,8 @@ int commitPackets(PacketOutput& out);
 int closeAllPackets(PacketOutput& out);
 // When Scan, Pack or AreaMgr is done with one link.
 int finishLinkPacket(PacketOutput& out, LinkEntry& link);
+
+struct OutboundContext;
+// The hand-over to the bundler: the packet gets its ".QQQ" name and goes to bundlePacket
+// with the link's addresses and node. out must outlive the returned function.
+PacketHandOver bundlerHandOver(const OutboundContext& out);
