@@ -47,7 +47,7 @@ std::string prefs(const std::string& root)
 
 }  // namespace
 
-TEST(CrashmailInterop, TossesOurEchomailWithItsSeenByAndPath)
+TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
 {
     ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";
     TempDir dir;
