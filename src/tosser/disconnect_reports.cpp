@@ -8,6 +8,7 @@
 #include "config/record_file.h"
 #include "config/run_context.h"
 #include "msgbase/netmail_dir.h"
+#include "tosser/node_table.h"
 
 namespace {
 
@@ -82,4 +83,13 @@ void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, No
         logMessage(areaLoadStatusText(result.status), LOG_ALWAYS, areaLoadExitCode(result.status));
     if (run.message) run.message->clear();
     reportDisconnectedAreas(run, result.disconnected, serial);
+}
+
+void loadAreas(RunContext& run, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial)
+{
+    NodeLookup lookup = [&nodes](const FtnAddress& address) -> NodeRecord* {
+        NodeEntry* entry = findNode(nodes, address);
+        return entry ? &entry->record : nullptr;
+    };
+    loadAreas(run, table, lookup, nodes.defaultEntry.record, serial);
 }

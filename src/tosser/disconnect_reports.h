@@ -6,6 +6,7 @@
 #include "tosser/area_load.h"
 
 struct RunContext;
+struct NodeTable;
 
 // One AreaMgr request per uplink that lost areas ("-TAG" lines), then one report to the
 // SysOp; both into the netmail directory under final names. Nothing without disconnections.
@@ -16,3 +17,6 @@ void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnectio
 // exit code. The run's message record is cleared afterwards and disconnections reported.
 void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, NodeRecord& fallbackNode,
                MsgIdSerialState& serial);
+// The same with the run's node table: links point at its entries, or at its default entry
+// for nodes that are not defined.
+void loadAreas(RunContext& run, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial);
