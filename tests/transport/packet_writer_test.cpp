@@ -88,6 +88,18 @@ struct WriterFixture : RoutingFixture {
         return result;
     }
 
+    // One packet is left, cut back to the committed length plus its end mark, holding one
+    // message with text.
+    void expectOnlyCommittedPacket(uint32_t committed, const std::string& text)
+    {
+        std::vector<std::string> names = packets();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(fileSize(out.outboundDir + names[0]), committed + 2);
+        std::vector<std::string> found = texts(names[0]);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NE(found[0].find(text), std::string::npos);
+    }
+
     TempDir dir;
     MsgIdSerialState serial;
     PacketOutput out;
@@ -195,12 +207,7 @@ TEST(PacketWriter, UncommittedDataIsCutBack)
     EXPECT_GT(fileSize(f.links[0].packet.currentName), committed);
     ASSERT_EQ(closeAllPackets(f.out), 0);
     // Link 1 had nothing committed: no file is left for it.
-    std::vector<std::string> names = f.packets();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(fileSize(f.out.outboundDir + names[0]), committed + 2);
-    std::vector<std::string> texts = f.texts(names[0]);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("committed"), std::string::npos);
+    f.expectOnlyCommittedPacket(committed, "committed");
 }
 
 TEST(PacketWriter, SizeLimitStartsANewPacket)
@@ -259,12 +266,7 @@ TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted)
         return closeAllPackets(f.out) == 0 ? 0 : 11;
     });
     ASSERT_EQ(code, 0);
-    std::vector<std::string> names = f.packets();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(fileSize(f.out.outboundDir + names[0]), committed + 2);
-    std::vector<std::string> texts = f.texts(names[0]);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("safe"), std::string::npos);
+    f.expectOnlyCommittedPacket(committed, "safe");
 }
 
 TEST(PacketWriter, NetmailKludgesInEchomailAreRemovedWhenAsked)
