@@ -4,7 +4,9 @@
 // netmail directory and the outbound directory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,19 @@ private:
     }
 };
 
+// The packet date text of the present moment.
+inline std::string packetDateNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", local.tm_mday, kMonths[local.tm_mon],
+                  local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
 // An echomail message of an area from a sender to this system (2:5020/999).
 inline PackedMessageSpec echoMessage(const std::string& tag, const std::string& body, FtnAddress from) {
     PackedMessageSpec m;
@@ -273,3 +288,28 @@ inline PackedMessageSpec netMessage(FtnAddress from, FtnAddress to, const std::s
              "\r" + body + "\r";
     return m;
 }
+
+inline const FtnAddress kUs{2, 5020, 999, 0};
+inline const FtnAddress kLinkA{2, 5020, 1, 0};
+inline const FtnAddress kLinkB{2, 5020, 2, 0};
+inline const FtnAddress kLinkC{2, 5020, 3, 0};
+
+inline ExportEntry exportTo(FtnAddress a, uint16_t flags = 0) { return ExportEntry{a, flags}; }
+
+// Three links: A (with a packet password) feeds a Hudson, a JAM and a pass-through area, B and C take them.
+class TossRunTest : public ::testing::Test {
+protected:
+    TossSystem s;
+
+    void SetUp() override {
+        s.addNode(kLinkA, "SECRET");
+        s.addNode(kLinkB);
+        s.addNode(kLinkC);
+        s.addArea({.tag = "HUDSON.ECHO", .board = 10, .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
+        s.addArea({.tag = "JAM.ECHO", .jam = s.path("msgbase/jamecho"), .exports = {exportTo(kLinkA)}});
+        s.addArea({.tag = "PASS.ECHO", .exports = {exportTo(kLinkA), exportTo(kLinkC)}});
+    }
+
+    PacketHeader fromA() const { return type2PlusHeader(kLinkA, kUs, "SECRET"); }
+};
+
