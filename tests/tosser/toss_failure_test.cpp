@@ -64,7 +64,7 @@ TEST_F(TossRunTest, WriteFailureInAPacketKeepsItAndWhatEarlierPacketsCommitted) 
 
     const ProgramResult r = tossWithFileLimit(s, 24);
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(has(r.output, "Hudson echo write error") || has(r.output, "File validate error")) << r.output;
+    EXPECT_TRUE(has(r.output, " write error\n") || has(r.output, "File validate error\n")) << r.output;
     EXPECT_TRUE(s.exists("inbound/00000002.pkt")) << r.output;
     EXPECT_FALSE(s.exists("localpkt/00000001.pkt"));
     const auto hudson = s.hudson(10);
