@@ -1,6 +1,8 @@
 #include "tosser/scan_jam.h"
 
 #include <cstdio>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/ascii_case.h"
@@ -8,6 +10,7 @@
 #include "common/message_lines.h"
 #include "common/message_record.h"
 #include "common/run_state.h"
+#include "msgbase/jam_base.h"
 #include "msgbase/jam_outgoing.h"
 #include "tosser/scan_lists.h"
 
@@ -17,6 +20,12 @@ std::string folded(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = toUpperAscii(c);
     return out;
+}
+
+std::optional<std::pair<dev_t, ino_t>> headerFileIdentity(std::string_view basePath) {
+    struct stat status {};
+    if (::stat(jamFileName(basePath, ".jhr").c_str(), &status) != 0) return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
 }
 
 void printLine(const char* text) {
@@ -65,16 +74,24 @@ private:
 
 }  // namespace
 
-JamPathIndex::JamPathIndex(std::span<const JamScanBase> bases) {
+JamPathIndex::JamPathIndex(std::span<const JamScanBase> bases) : bases_(bases) {
     for (size_t i = 0; i < bases.size(); ++i) {
         exact_.try_emplace(bases[i].path, i);
         folded_.try_emplace(folded(bases[i].path), i);
     }
 }
 
-long JamPathIndex::find(std::string_view path) const {
+long JamPathIndex::find(std::string_view path) {
     if (auto it = exact_.find(std::string(path)); it != exact_.end()) return static_cast<long>(it->second);
     if (auto it = folded_.find(folded(path)); it != folded_.end()) return static_cast<long>(it->second);
+    const auto identity = headerFileIdentity(path);
+    if (!identity) return -1;
+    if (!filesIndexed_) {
+        filesIndexed_ = true;
+        for (size_t i = 0; i < bases_.size(); ++i)
+            if (const auto id = headerFileIdentity(bases_[i].path)) files_.try_emplace(*id, i);
+    }
+    if (auto it = files_.find(*identity); it != files_.end()) return static_cast<long>(it->second);
     return -1;
 }
 
@@ -91,7 +108,7 @@ unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& 
     ClaimedList list;
     if (!options.scanAll) {
         list = claimScanList(options.listDir, kEchomailJamName, ScanListKind::text);
-        const JamPathIndex index(bases);
+        JamPathIndex index(bases);
         for (const JamListEntry& entry : parseEchomailJam(list.contents)) {
             if (runState().errorState != 0) break;
             const long at = index.find(entry.path);

@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <map>
+#include <sys/types.h>
 #include <unordered_map>
+#include <utility>
 
 #include "tosser/scan_shared.h"
 
@@ -19,16 +22,21 @@ struct JamScanBase {
 };
 
 // The base an echomail.jam path names: the first with exactly that path, else the first equal to it without
-// regard to ASCII case (other programs may have written the path in another case).
+// regard to ASCII case (other programs may have written the path in another case), else the first whose header
+// file is the same file (a relative path or one through a link).
 class JamPathIndex {
 public:
     explicit JamPathIndex(std::span<const JamScanBase> bases);
     // Position in bases, or -1.
-    long find(std::string_view path) const;
+    long find(std::string_view path);
 
 private:
+    std::span<const JamScanBase> bases_;
     std::unordered_map<std::string, size_t> exact_;
     std::unordered_map<std::string, size_t> folded_;
+    // Built on the first path that no text matches.
+    std::map<std::pair<dev_t, ino_t>, size_t> files_;
+    bool filesIndexed_ = false;
 };
 
 struct JamScanOptions {
