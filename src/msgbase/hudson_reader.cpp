@@ -19,7 +19,7 @@
 #include "msgbase/hudson_lock.h"
 #include "msgbase/hudson_writer.h"
 #include "msgbase/hudson_writer_state.h"
-#include "msgbase/jam_outgoing.h"
+#include "msgbase/msg_flags.h"
 #include "platform/clock.h"
 
 namespace {
@@ -157,7 +157,7 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
         }
         setPostDate(m, *date);
     }
-    if (lockedByFlags(m.text)) return -1;
+    if (flagsKludgeBits(m.text) & kFlagsLok) return -1;
     if (!netmail) {
         unhideSeenBy(m.text);
         return h.board;

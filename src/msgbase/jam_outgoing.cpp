@@ -7,6 +7,7 @@
 #include "common/message_record.h"
 #include "common/text_compare.h"
 #include "msgbase/jam_base.h"
+#include "msgbase/msg_flags.h"
 #include "msgbase/jam_date.h"
 #include "msgbase/jam_file_rollback.h"
 #include "msgbase/jam_header_io.h"
@@ -24,23 +25,6 @@ bool isOutgoing(uint32_t attribute)
     return (attribute & wanted) == wanted && (attribute & (kJamAttrSent | kJamAttrDeleted)) == 0;
 }
 
-}  // namespace
-
-bool lockedByFlags(std::string_view text)
-{
-    constexpr std::string_view key = "\x01" "FLAGS ";
-    size_t from = 0;
-    for (size_t at; (at = findLine(text.substr(from), key)) != std::string_view::npos;) {
-        size_t start = from + at + key.size();
-        size_t end = text.find('\r', start);
-        if (end == std::string_view::npos) return false;
-        if (text.substr(start, end - start).find("LOK") != std::string_view::npos) return true;
-        from = end;
-    }
-    return false;
-}
-
-namespace {
 
 // Reads the message at hdrOffset into message; true when it is one for Scan.
 bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message)
@@ -64,7 +48,7 @@ bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, Messag
     std::string body(header.txtLen, '\0');
     if (!base.jdt.readFullyAt(body.data(), body.size(), header.offset)) return false;
     jamRestoreSubfields(stored->subfields, body, message);
-    if (lockedByFlags(message.text)) return false;
+    if (flagsKludgeBits(message.text) & kFlagsLok) return false;
     cleanText(message.text, jamSettings().cleanUps);
     return true;
 }

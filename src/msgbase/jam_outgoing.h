@@ -21,5 +21,3 @@ uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool
 // lock cannot be taken or a write fails (a failed text replacement is rolled back).
 bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);
 
-// A "\x01FLAGS " line of the text holds LOK: the message must not be sent.
-bool lockedByFlags(std::string_view text);

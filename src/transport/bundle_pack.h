@@ -1,0 +1,31 @@
+#pragma once
+// Turning closed outbound packets into what the configured mailer expects: compressed
+// bundles (or loose packets) in the node's outbound directory, announced by a flow file
+// or a file-attach netmail, under the mailer's busy flags.
+#include <functional>
+#include <string>
+
+#include "common/ftn_address.h"
+#include "transport/file_attach.h"
+
+struct ConfigRecord;
+struct NodeRecord;
+
+// The node table's lookup: the node's record, or the table's default record.
+using NodeLookup = std::function<NodeRecord&(const FtnAddress& address)>;
+
+struct OutboundContext {
+    const ConfigRecord& config;
+    NodeLookup findNode;         // for via nodes and queued packets
+    NetmailWriter writeNetmail;  // file-attach mailers: netmailDirectoryWriter(run)
+};
+
+// packetPath names a closed file in "Outgoing mail" ending in "QQQ" (packet) or "$$$"
+// (BCL file). Returns 0 when it was bundled, moved to the file box or announced, else 1;
+// then packetPath holds the back-off name ("qqq" / "$$$") the file now has. node may be
+// updated ("New bundle", "Ref", an invalid "Netmail/flo status").
+int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin, FtnAddress destination,
+                 NodeRecord& node);
+
+// Hands every "*.qqq" packet of "Outgoing mail" (left by an earlier run) to bundlePacket.
+void retryQueuedPackets(const OutboundContext& out);

@@ -1,0 +1,173 @@
+#include "transport/bundle_unpack.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/wildcard.h"
+#include "config/archiver_commands.h"
+#include "config/config_record.h"
+#include "config/directory_setting.h"
+#include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "transport/archive_type.h"
+#include "transport/external_program.h"
+
+namespace {
+
+bool hasControlBytes(std::string_view name)
+{
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+bool isMailFileName(std::string_view name)
+{
+    return isBareName(name) && (matchFileMask("*.pkt", name) || matchFileMask("*.bcl", name));
+}
+
+// Removes a directory tree without following links. Members may come with modes that
+// forbid their removal, so each directory is made ours first.
+void removeTree(const std::string& dir)
+{
+    ::chmod(dir.c_str(), 0700);
+    for (const DirectoryItem& item : listDirectoryWithStatus(dir)) {
+        const std::string path = joinPath(dir, item.name);
+        if (item.statusOk && S_ISDIR(item.status.st_mode))
+            removeTree(path);
+        else
+            ::unlink(path.c_str());
+    }
+    removeDirectory(dir);
+}
+
+// path with "_N" put in front of its extension.
+std::string numberedName(std::string_view name, int n)
+{
+    const size_t dot = name.rfind('.');
+    const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
+    return std::string(stem) + "_" + std::to_string(n) + std::string(ext);
+}
+
+// Moves what the archiver left in the private directory up into inbound.
+std::vector<std::string> collectUnpacked(const std::string& privateDir, const std::string& inbound)
+{
+    constexpr int kMaxRenameTries = 1000;
+    std::vector<std::string> produced;
+    for (const DirectoryItem& item : listDirectoryWithStatus(privateDir)) {
+        if (!item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_nlink != 1) continue;
+        if (!isMailFileName(item.name) || hasControlBytes(item.name)) continue;
+        const std::string from = joinPath(privateDir, item.name);
+        std::string target = item.name;
+        for (int n = 1; n <= kMaxRenameTries; ++n) {
+            if (renameNoReplace(from, joinPath(inbound, target))) {
+                produced.push_back(target);
+                break;
+            }
+            if (errno != EEXIST) {
+                logPrintf(LOG_ALWAYS, 0, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(),
+                          std::strerror(errno));
+                break;
+            }
+            target = numberedName(item.name, n);
+        }
+    }
+    return produced;
+}
+
+void logArchiveInfo(const InboundBundle& entry)
+{
+    const long size = static_cast<long>(std::max<int64_t>(fileSize(entry.path), 0));
+    std::tm t{};
+    if (localTime(entry.modified, t))
+        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, %04u-%02u-%02u %02u:%02u:%02u", size,
+                  static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
+                  static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
+                  static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec));
+    else
+        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, * Illegal date/time", size);
+}
+
+}  // namespace
+
+std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBundle& entry)
+{
+    const std::string inbound = directorySetting(fieldText(cfg.inboundPath));
+    const std::string& path = entry.path;
+    if (hasControlBytes(fileNamePart(path))) {
+        logPrintf(LOG_ALWAYS, 0, "Bundle skipped, control characters in its name: %s", printableText(path).c_str());
+        return {};
+    }
+    const ArchiverType type = detectArchiveType(path);
+    if (type == kArchiverUnreadable) return {};
+
+    std::string_view method = archiverName(type);
+    logPrintf(LOG_INBOUND, 0, "Decompressing %s (%s)", path.c_str(), std::string(method).c_str());
+    logArchiveInfo(entry);
+
+    std::string_view command = decompressionCommand(cfg, type);
+    if (command.empty()) {
+        command = fieldText(cfg.unarcCmd[kSlotGus]);
+        method = "gus";
+    }
+    if (command.empty()) {
+        if (type == kArchiverUnknown) {
+            logMessage("Unknown archiving utility used", LOG_ALWAYS);
+            renameAppend(path, ".unknown_archiver");
+        } else {
+            logPrintf(LOG_ALWAYS, 0, "Archive decompression program for %s method not defined",
+                      std::string(method).c_str());
+            renameAppend(path, ".undefined_archiver");
+        }
+        return {};
+    }
+
+    const std::string_view pre = fieldText(cfg.preUnarcCmd);
+    if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
+
+    // The archiver gets a directory of its own (also as its current directory, for the
+    // programs that extract there), so member names cannot reach anything else.
+    std::string privateDir = inbound + ".unpack-XXXXXX";
+    if (!mkdtemp(privateDir.data())) {
+        logPrintf(LOG_ALWAYS, 0, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
+                  std::strerror(errno));
+        return {};
+    }
+    std::string fileArgument = privateDir;
+    if (type == kArchiverZoo) fileArgument.clear();
+    if (type == kArchiverUc2) fileArgument = "#" + privateDir;
+    const int failed = runExternalProgram(method, command, path, fileArgument, {}, privateDir);
+    std::vector<std::string> produced;
+    if (failed == 0) produced = collectUnpacked(privateDir, inbound);
+    removeTree(privateDir);
+    if (failed != 0) {
+        logPrintf(LOG_ALWAYS, 0, "Cannot unpack bundle %s", path.c_str());
+        renameAppend(path, ".unpack_error");
+        std::fputc('\n', stdout);
+        return {};
+    }
+
+    const std::string_view post = fieldText(cfg.postUnarcCmd);
+    if (!post.empty()) runExternalProgram("Post-Unpack", post, path, inbound, {});
+
+    if (produced.empty()) {
+        logPrintf(LOG_ALWAYS, 0, "No PKT or BCL file(s) found after un%sing file %s", std::string(method).c_str(),
+                  path.c_str());
+        std::fputc('\n', stdout);
+        return {};
+    }
+    if (::unlink(path.c_str()) != 0)
+        logPrintf(LOG_ALWAYS, 0, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
+    return produced;
+}

@@ -1,0 +1,110 @@
+#include "transport/external_program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/logging.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "transport/outbound_paths.h"
+
+namespace {
+
+std::string_view withoutTrailingSeparator(std::string_view path)
+{
+    if (!path.empty() && isPathSeparator(path.back())) path.remove_suffix(1);
+    return path;
+}
+
+// Replaces the three markers in one pass, so a substituted value is never scanned again.
+std::string substitute(std::string_view word, std::string_view archive, std::string_view file,
+                       std::string_view extra, bool& namedArchiveOrFile)
+{
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '%' && i + 1 < word.size()) {
+            const char c = word[i + 1];
+            if (c == 'a' || c == 'f') {
+                out += c == 'a' ? archive : file;
+                namedArchiveOrFile = true;
+                ++i;
+                continue;
+            }
+            if (c == 'p') {
+                out += extra;
+                ++i;
+                continue;
+            }
+        }
+        out += word[i];
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args) {
+        if (!text.empty()) text += ' ';
+        text += a;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> programArguments(std::string_view commandLine, std::string_view archivePath,
+                                          std::string_view filePath, std::string_view extraPath)
+{
+    filePath = withoutTrailingSeparator(filePath);
+    extraPath = withoutTrailingSeparator(extraPath);
+    std::vector<std::string> args;
+    bool namedArchiveOrFile = false;
+    size_t pos = 0;
+    while (pos < commandLine.size()) {
+        if (commandLine[pos] == ' ') {
+            ++pos;
+            continue;
+        }
+        size_t end = commandLine.find(' ', pos);
+        if (end == std::string_view::npos) end = commandLine.size();
+        args.push_back(
+            substitute(commandLine.substr(pos, end - pos), archivePath, filePath, extraPath, namedArchiveOrFile));
+        pos = end;
+    }
+    if (!args.empty() && !namedArchiveOrFile) {
+        args.emplace_back(archivePath);
+        args.emplace_back(filePath);
+    }
+    return args;
+}
+
+int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
+                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory)
+{
+    const std::string nameText(name);
+    const std::vector<std::string> args =
+        programArguments(commandLine, absolutePath(archivePath), filePath, extraPath);
+    if (args.empty()) {
+        logPrintf(LOG_ALWAYS, 0, "Command for %s not specified!", nameText.c_str());
+        return 1;
+    }
+    logPrintf(LOG_EXEC, 0, "Executing: \"%s\"", joined(args).c_str());
+    std::printf("<-- %s Start -->\n", nameText.c_str());
+    std::fflush(stdout);
+    const ProcessStatus status = runProgram(args, workingDirectory);
+    const double seconds = static_cast<double>(status.elapsedMs) / 1000.0;
+    std::printf("<-- %s End [%.*f] -->\n", nameText.c_str(), seconds < 0.01 ? 4 : 3, seconds);
+    std::fflush(stdout);
+    if (status.kind == ProcessStatus::Kind::SpawnFailed) {
+        logPrintf(LOG_ALWAYS, 0, "Cannot execute %s utility: [%d] %s", nameText.c_str(), status.spawnError,
+                  std::strerror(status.spawnError));
+        return 1;
+    }
+    if (status.status != 0) {
+        logPrintf(LOG_ALWAYS, 0, "Archiving utility for %s method exited with status: %u", nameText.c_str(),
+                  static_cast<unsigned>(status.status));
+        return 1;
+    }
+    return 0;
+}

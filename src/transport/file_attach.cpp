@@ -1,0 +1,55 @@
+#include "transport/file_attach.h"
+
+#include "common/date_time.h"
+#include "common/logging.h"
+#include "common/message_record.h"
+#include "config/node_record.h"
+#include "msgbase/netmail_dir.h"
+
+namespace {
+constexpr uint16_t kAttachAttributes = kAttrPrivate | kAttrFileAttached | kAttrKillSent | kAttrLocal;  // 0x0191
+}  // namespace
+
+NetmailWriter netmailDirectoryWriter(RunContext& run)
+{
+    return [&run](MessageRecord& record) { return writeMsg(run, record, MsgTarget::netmail, MsgWriteMode::final); };
+}
+
+void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath, const FtnAddress& origin,
+                           const FtnAddress& destination, const NodeRecord& node, bool compressed)
+{
+    record.clear();
+    record.fromName.set("ARCmail");
+    record.toName.set(node.sysopName.empty() ? std::string_view("SysOp") : node.sysopName.view());
+    record.subject.set(bundlePath);
+    record.origin = origin;
+    record.destination = destination;
+    const uint8_t status = node.outStatus;
+    record.attribute = kAttachAttributes;
+    if (status == kOutStatusHold || status == kOutStatusHoldDirect) record.attribute |= kAttrHold;
+    if (status == kOutStatusCrash || status == kOutStatusCrashDirect) record.attribute |= kAttrCrash;
+    std::string text = compressed ? "\x01" "FLAGS TFS" : "\x01" "FLAGS KFS";
+    if (status == kOutStatusHoldDirect || status == kOutStatusCrashDirect || status == kOutStatusDirect)
+        text += " DIR";
+    text += '\r';
+    record.setText(text);
+    timeToDate(record);
+}
+
+int createFileAttachNetmail(const NetmailWriter& writeNetmail, unsigned maxMsgSizeKb, const std::string& bundlePath,
+                            const FtnAddress& origin, const FtnAddress& destination, const NodeRecord& node,
+                            bool compressed)
+{
+    // A cut subject would name another file (or none).
+    if (bundlePath.size() > decltype(MessageRecord::subject)::kMaxLength) {
+        logPrintf(LOG_ALWAYS, 0, "Path too long for a file attach: %s", bundlePath.c_str());
+        return 1;
+    }
+    if (!writeNetmail) return 1;
+    MessageRecord record(maxMsgSizeKb);
+    fillFileAttachMessage(record, bundlePath, origin, destination, node, compressed);
+    if (writeNetmail(record) < 0) return 1;
+    logPrintf(LOG_OUTBOUND, 0, "Created file attach netmail from %s to %s", formatAddress(origin).c_str(),
+              formatAddress(destination).c_str());
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "transport/product_names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <optional>
+
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "platform/directory.h"
+#include "platform/file_handle.h"
+#include "platform/paths.h"
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<ProductEntry> parseLine(std::string_view line) {
+    size_t pos = 0;
+    uint32_t code = 0;
+    while (pos < line.size() && hexDigit(line[pos]) >= 0) {
+        code = code * 16 + static_cast<uint32_t>(hexDigit(line[pos++]));
+        if (code > 0xFFFF) return std::nullopt;
+    }
+    if (pos == 0 || pos >= line.size() || line[pos] != ',') return std::nullopt;
+    std::string_view rest = line.substr(pos + 1);
+    std::string_view name = rest.substr(0, rest.find(','));
+    if (name.empty()) return std::nullopt;
+    return ProductEntry{static_cast<uint16_t>(code), std::string(name)};
+}
+
+struct ProductListState {
+    std::string systemDir;
+    std::string setting;
+    bool loaded = false;
+    std::vector<ProductEntry> entries;
+};
+
+ProductListState& state() {
+    static ProductListState s;
+    return s;
+}
+
+std::string settingPath(const ProductListState& s) {
+    if (!isBareName(s.setting)) return s.setting;
+    return resolveExisting(s.systemDir, s.setting);
+}
+
+// The user's file, or none (after the message) when it cannot be used.
+std::optional<std::vector<ProductEntry>> loadUserFile(const std::string& path) {
+    File file;
+    if (!file.open(path, kOpenRead)) {
+        logPrintf(LOG_ALWAYS, 0, "Problem opening ftscprod file: %s [%s]", printableText(path).c_str(),
+                  file.errorText().c_str());
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = file.read(chunk, sizeof chunk);
+        if (n < 0) {
+            logPrintf(LOG_ALWAYS, 0, "Problem reading ftscprod file: %s [%s]", printableText(path).c_str(),
+                      file.errorText().c_str());
+            return std::nullopt;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < sizeof chunk) break;
+    }
+    logPrintf(LOG_ALWAYS, 0, "Using ftscprod file: %s", printableText(path).c_str());
+    return parseFtscprod(text);
+}
+
+void loadList(ProductListState& s) {
+    s.loaded = true;
+    if (!s.setting.empty()) {
+        if (auto user = loadUserFile(settingPath(s))) {
+            s.entries = std::move(*user);
+            return;
+        }
+    }
+    s.entries = builtInProducts();
+}
+
+}  // namespace
+
+std::vector<ProductEntry> parseFtscprod(std::string_view text, size_t maxEntries) {
+    std::vector<ProductEntry> entries;
+    size_t pos = 0;
+    while (pos < text.size() && entries.size() < maxEntries) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (auto entry = parseLine(text.substr(pos, end - pos))) entries.push_back(std::move(*entry));
+        pos = end + 1;
+    }
+    return entries;
+}
+
+std::vector<ProductEntry> builtInProducts() {
+    std::vector<ProductEntry> entries = parseFtscprod(builtInFtscprodText(), SIZE_MAX);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ProductEntry& a, const ProductEntry& b) { return a.code < b.code; });
+    auto own = std::lower_bound(entries.begin(), entries.end(), kOwnProductCode,
+                                [](const ProductEntry& e, uint16_t code) { return e.code < code; });
+    if (own != entries.end() && own->code == kOwnProductCode)
+        own->name = kOwnProductName;
+    else
+        entries.insert(own, ProductEntry{kOwnProductCode, std::string(kOwnProductName)});
+    return entries;
+}
+
+void configureProductList(std::string systemDir, std::string_view ftscprodSetting) {
+    ProductListState& s = state();
+    s.systemDir = std::move(systemDir);
+    s.setting = std::string(ftscprodSetting);
+    freeProductList();
+}
+
+std::string productName(uint16_t code) {
+    ProductListState& s = state();
+    try {
+        if (!s.loaded) loadList(s);
+    } catch (const std::bad_alloc&) {
+        logMessage("Not enough memory available in GetFtscProdStr", LOG_ALWAYS, kExitResources);
+    }
+    auto hit = std::lower_bound(s.entries.begin(), s.entries.end(), code,
+                                [](const ProductEntry& e, uint16_t c) { return e.code < c; });
+    if (hit != s.entries.end() && hit->code == code) return hit->name;
+    char text[24];
+    std::snprintf(text, sizeof text, "Program id %04hX", code);
+    return text;
+}
+
+void freeProductList() {
+    ProductListState& s = state();
+    s.entries.clear();
+    s.entries.shrink_to_fit();
+    s.loaded = false;
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/run_state.h"
+#include "outbound_fixture.h"
+#include "platform/directory.h"
+#include "platform/process.h"
+#include "transport/bundle_pack.h"
+#include "transport/bundle_table.h"
+#include "transport/bundle_unpack.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int freeLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(s);
+        return -1;
+    }
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool portAccepts(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A binkd server running for the test; its life is bounded by timeout(1) as well.
+class BackgroundServer {
+public:
+    bool start(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        return posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    }
+    ~BackgroundServer()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+std::string binkdConfig(const std::string& root, const std::string& address, const std::string& outbound,
+                        const std::string& peer, const std::string& extra)
+{
+    return "domain fidonet " + outbound + " 2\n"
+           "address " + address + "@fidonet\n"
+           "sysname \"Test\"\nsysop \"Test\"\nlocation \"Test\"\nnodeinfo TCP,BINKP\n"
+           "log " + root + "/binkd.log\nloglevel 4\nconlog 4\n"
+           "inbound " + root + "/in\ninbound-nonsecure " + root + "/in\ntemp-inbound " + root + "/tmp\n"
+           "timeout 10\ntry 1\nhold 1\n" +
+           extra + "node " + peer + "\n";
+}
+
+// A bundle made by bundlePacket and announced in our flow file is sent by one binkd to
+// another over 127.0.0.1, truncated after sending as the "#" line asks, and unpacks at the
+// other end into the packet we bundled.
+TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives)
+{
+    for (const char* program : {"binkd", "timeout", "zip", "unzip"})
+        ASSERT_TRUE(programOnPath(program)) << program << " is missing (Debian packages binkd zip unzip)";
+
+    OutboundFixture sender;  // 2:5020/999, Binkley outbound
+    TempDir receiver;
+    for (const char* d : {"in", "tmp", "out"}) fs::create_directory(receiver.file(d));
+    fs::create_directory(sender.temp.file("tmp"));
+
+    bundleTable().clear();
+    runState().startTime = 1700000000;
+    const FtnAddress own{2, 5020, 999, 0}, link{2, 5020, 1, 0};
+    const std::string packet = packetBytes(own, link, std::string(4000, 'e'));
+    sender.temp.write("out/0badcafe.QQQ", packet);
+    std::string path = sender.outbound("0badcafe.QQQ");
+    NodeRecord node = OutboundFixture::node(link, 1);
+    OutboundContext context{sender.cfg, {}, {}};
+    ASSERT_EQ(bundlePacket(context, path, own, link, node), 0);
+    ASSERT_EQ(bundleTable().entries.size(), 1u);
+    const std::string bundleName = bundleTable().entries[0].name;
+    bundleTable().clear();
+    const uint64_t bundleSize = fs::file_size(sender.outbound(bundleName));
+
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    receiver.write("binkd.cfg", binkdConfig(receiver.path(), "2:5020/1", receiver.file("out"),
+                                            "2:5020/999@fidonet - secret",
+                                            "listen 127.0.0.1:" + std::to_string(port) + "\n"));
+    sender.temp.write("binkd.cfg",
+                      binkdConfig(sender.temp.path(), "2:5020/999", sender.temp.file("out"),
+                                  "2:5020/1@fidonet 127.0.0.1:" + std::to_string(port) + " secret",
+                                  "bindaddr 127.0.0.1\n"));
+
+    BackgroundServer server;
+    ASSERT_TRUE(server.start({"timeout", "60", "binkd", "-s", receiver.file("binkd.cfg")}));
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        up = portAccepts(port);
+        if (!up) ::usleep(50 * 1000);
+    }
+    ASSERT_TRUE(up) << "binkd server did not start:\n" << receiver.read("binkd.log");
+
+    const ProcessStatus poll = runProgram({"timeout", "60", "binkd", "-p", sender.temp.file("binkd.cfg")});
+    ASSERT_TRUE(poll.succeeded()) << sender.temp.read("binkd.log");
+
+    // Sent, and truncated (not deleted) as "#" asks; the flow file is done with.
+    ASSERT_TRUE(fs::exists(receiver.file("in/" + bundleName))) << receiver.read("binkd.log");
+    EXPECT_EQ(fs::file_size(receiver.file("in/" + bundleName)), bundleSize);
+    EXPECT_EQ(fs::file_size(sender.outbound(bundleName)), 0u);
+    EXPECT_FALSE(fs::exists(sender.outbound("139c0001.flo")));
+    EXPECT_FALSE(fs::exists(sender.outbound("139c0001.bsy")));
+
+    // The receiving side unpacks it into the packet we bundled.
+    ConfigRecord other = sender.cfg;
+    setFieldText(other.inboundPath, receiver.file("in") + "/");
+    EXPECT_EQ(unpackBundle(other, {receiver.file("in/" + bundleName), 0}),
+              (std::vector<std::string>{"0badcafe.pkt"}));
+    EXPECT_EQ(receiver.read("in/0badcafe.pkt"), packet);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/crc32.h"
+#include "outbound_fixture.h"
+#include "platform/directory.h"
+#include "platform/process.h"
+#include "transport/archive_type.h"
+#include "transport/bundle_unpack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); }
+uint32_t zipCrc(const std::string& data) { return ~crc32Update(kCrc32Start, data); }
+
+// A stored (uncompressed) zip written byte by byte, so that member names and types can be
+// anything a hostile sender would put there.
+struct ZipMember {
+    std::string name;
+    std::string data;
+    bool symlink = false;  // data is the link target
+};
+
+std::string zipArchive(const std::vector<ZipMember>& members)
+{
+    std::string local, central;
+    for (const ZipMember& m : members) {
+        const uint32_t offset = static_cast<uint32_t>(local.size());
+        const std::string common = le16(10) + le16(0) + le16(0) + le16(0) + le16(0x21) + le32(zipCrc(m.data)) +
+                                   le32(static_cast<uint32_t>(m.data.size())) +
+                                   le32(static_cast<uint32_t>(m.data.size())) +
+                                   le16(static_cast<uint16_t>(m.name.size())) + le16(0);
+        local += "PK\x03\x04" + common + m.name + m.data;
+        const uint32_t mode = m.symlink ? 0120777u : 0100644u;
+        central += std::string("PK\x01\x02") + le16(0x031E) + common + le16(0) + le16(0) + le16(0) +
+                   le32(mode << 16) + le32(offset) + m.name;
+    }
+    const uint16_t count = static_cast<uint16_t>(members.size());
+    return local + central + "PK\x05\x06" + le16(0) + le16(0) + le16(count) + le16(count) +
+           le32(static_cast<uint32_t>(central.size())) + le32(static_cast<uint32_t>(local.size())) + le16(0);
+}
+
+// A level-0 LZH archive with one stored (-lh0-) member.
+std::string lzhArchive(const std::string& name, const std::string& data)
+{
+    auto crc16 = [](const std::string& bytes) {
+        uint16_t crc = 0;
+        for (unsigned char b : bytes) {
+            crc ^= b;
+            for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+        return crc;
+    };
+    std::string body = "-lh0-" + le32(static_cast<uint32_t>(data.size())) +
+                       le32(static_cast<uint32_t>(data.size())) + le32(0x5A210000) + "\x20" + std::string(1, '\0') +
+                       std::string(1, static_cast<char>(name.size())) + name + le16(crc16(data));
+    unsigned sum = 0;
+    for (unsigned char b : body) sum += b;
+    return std::string(1, static_cast<char>(body.size())) + std::string(1, static_cast<char>(sum & 0xFF)) + body +
+           data + std::string(1, '\0');
+}
+
+class BundleUnpack : public ::testing::Test, protected OutboundFixture {
+protected:
+    void setUnpack(int slot, const std::string& line) { setFieldText(cfg.unarcCmd[slot], line); }
+    std::vector<std::string> inboundNames() { return sorted(listDirectory(inbound())); }
+    std::vector<std::string> unpack(const std::string& name)
+    {
+        return sorted(unpackBundle(cfg, {inbound(name), 0}));
+    }
+    void makeWith(const std::vector<std::string>& args)
+    {
+        ASSERT_TRUE(programOnPath(args[0])) << args[0] << " is missing";
+        ASSERT_TRUE(runProgram(args, temp.path()).succeeded()) << args[0];
+    }
+    std::string packet = packetBytes({2, 5020, 1, 0}, {2, 5020, 999, 0}, std::string(500, 'm'));
+};
+
+TEST_F(BundleUnpack, ZipBundleIsUnpackedIntoInboundAndDeleted)
+{
+    temp.write("0000fffc.pkt", packet);
+    temp.write("notes.txt", "not mail");
+    makeWith({"zip", "-j", "-q", inbound("0000FFFC.MO0"), temp.file("0000fffc.pkt"), temp.file("notes.txt")});
+    EXPECT_EQ(unpack("0000FFFC.MO0"), (std::vector<std::string>{"0000fffc.pkt"}));
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"0000fffc.pkt"}));
+    EXPECT_EQ(temp.read("in/0000fffc.pkt"), packet);
+}
+
+TEST_F(BundleUnpack, HostileMembersStayConfined)
+{
+    temp.write("outside.pkt", "original");
+    const std::string outside = temp.file("outside.pkt");
+    const std::string zip = zipArchive({
+        {"../outside.pkt", "overwritten"},
+        {"../../escaped.pkt", "escaped"},
+        {outside, "absolute"},
+        {"link.pkt", outside, true},
+        {"sub/deep.pkt", "deep"},
+        {"readme.txt", "text"},
+        {"GOOD.PKT", "good"},
+        {"list.bcl", "bcl"},
+    });
+    const std::vector<std::string> outsideNames{"in", "out", "outside.pkt", "unzip-ok.sh"};
+    auto checkNothingEscaped = [&] {
+        EXPECT_EQ(temp.read("outside.pkt"), "original");
+        EXPECT_FALSE(fs::exists(fs::path(temp.path()).parent_path() / "escaped.pkt"));
+        EXPECT_EQ(sorted(listDirectory(temp.path())), outsideNames);
+    };
+    // unzip warns about the paths it strips and exits 1: the bundle is then an unpack error.
+    temp.write("unzip-ok.sh", "#!/bin/sh\nunzip -o -qq \"$1\" -d \"$2\"\nexit 0\n");
+    ::chmod(temp.file("unzip-ok.sh").c_str(), 0755);
+    temp.write("in/hostile.we1", zip);
+    ASSERT_EQ(detectArchiveType(inbound("hostile.we1")), kArchiverZip);
+    // Paths kept on purpose: the private directory must confine what unzip writes.
+    setUnpack(1, "unzip -o -qq %a -d %f");
+    EXPECT_TRUE(unpack("hostile.we1").empty());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"hostile.we1.unpack_error"}));
+    checkNothingEscaped();
+
+    // The same members with the warning ignored: only the plain mail files at the top come up
+    // (unzip put the "../" members there); the link, the subdirectories and the text go.
+    fs::remove(inbound("hostile.we1.unpack_error"));
+    temp.write("in/hostile.we1", zip);
+    setUnpack(1, temp.file("unzip-ok.sh") + " %a %f");
+    const std::vector<std::string> mail{"GOOD.PKT", "escaped.pkt", "list.bcl", "outside.pkt"};
+    EXPECT_EQ(unpack("hostile.we1"), mail);
+    EXPECT_EQ(inboundNames(), mail);
+    EXPECT_EQ(temp.read("in/GOOD.PKT"), "good");
+    EXPECT_EQ(temp.read("in/outside.pkt"), "overwritten");
+    checkNothingEscaped();
+}
+
+TEST_F(BundleUnpack, NameTakenInInboundGetsANumber)
+{
+    temp.write("in/a.pkt", "waiting");
+    temp.write("in/dup.mo0", zipArchive({{"a.pkt", "new"}}));
+    EXPECT_EQ(unpack("dup.mo0"), (std::vector<std::string>{"a_1.pkt"}));
+    EXPECT_EQ(temp.read("in/a.pkt"), "waiting");
+    EXPECT_EQ(temp.read("in/a_1.pkt"), "new");
+}
+
+TEST_F(BundleUnpack, ArchiverThatExtractsNothingKeepsTheBundle)
+{
+    // A packet left from an earlier run must not make the bundle look unpacked.
+    temp.write("in/old.pkt", "earlier");
+    temp.write("in/b.mo0", zipArchive({{"x.pkt", "mail"}}));
+    setUnpack(1, "true %a %f");
+    EXPECT_TRUE(unpack("b.mo0").empty());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"b.mo0", "old.pkt"}));
+}
+
+TEST_F(BundleUnpack, FailuresRenameTheBundle)
+{
+    const std::string zip = zipArchive({{"x.pkt", "mail"}});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int slot;
+        std::string line;
+        std::string renamedTo;
+    };
+    const Case cases[] = {
+        {"archiver fails", zip, 1, "false", "b.mo0.unpack_error"},
+        {"no command for the type", zip, 1, "", "b.mo0.undefined_archiver"},
+        {"unknown format", std::string(40, 'q'), 1, "unzip -o -j -qq %a -d %f", "b.mo0.unknown_archiver"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(inbound());
+        fs::create_directory(inbound());
+        temp.write("in/b.mo0", c.bytes);
+        setUnpack(c.slot, c.line);
+        EXPECT_TRUE(unpack("b.mo0").empty()) << c.what;
+        EXPECT_EQ(inboundNames(), (std::vector<std::string>{c.renamedTo})) << c.what;
+    }
+}
+
+TEST_F(BundleUnpack, MissingCommandFallsBackToTheGeneralUnpacker)
+{
+    temp.write("in/b.mo0", zipArchive({{"x.pkt", "mail"}}));
+    setUnpack(1, "");
+    setUnpack(9, "unzip -o -j -qq %a -d %f");
+    EXPECT_EQ(unpack("b.mo0"), (std::vector<std::string>{"x.pkt"}));
+}
+
+TEST_F(BundleUnpack, TooShortFileIsLeftAlone)
+{
+    temp.write("in/b.mo0", "P");
+    EXPECT_TRUE(unpack("b.mo0").empty());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"b.mo0"}));
+}
+
+TEST_F(BundleUnpack, NameWithControlBytesIsSkipped)
+{
+    const std::string name = "bad\x1b[2J.mo0";
+    temp.write("in/" + name, zipArchive({{"x.pkt", "mail"}}));
+    EXPECT_TRUE(unpack(name).empty());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{name}));
+}
+
+TEST_F(BundleUnpack, OtherArchiversOfDebian)
+{
+    temp.write("c0de0001.pkt", packet);
+    const std::string member = temp.file("c0de0001.pkt");
+    struct Case {
+        const char* what;
+        std::vector<std::string> make;  // empty: the bundle is written by the test
+        std::string bundle;
+        int slot;
+        std::string unpackLine;
+    };
+    const Case cases[] = {
+        {"arj", {"arj", "a", "-e", "-y", inbound("j.mo0"), member}, "j.mo0", 5, "arj e -y %a %f/"},
+        {"7zip reads arj", {"arj", "a", "-e", "-y", inbound("k.mo0"), member}, "k.mo0", 5, "7zz e -y -bd -o%f %a"},
+        {"arc extracts into its current directory", {"arc", "aw", inbound("c.mo0"), member}, "c.mo0", 0,
+         "arc xow %a"},
+        {"7zip writes zip", {"7zz", "a", "-tzip", "-bd", inbound("s.mo0"), member}, "s.mo0", 1,
+         "unzip -o -j -qq %a -d %f"},
+        {"lhasa", {}, "h.mo0", 2, "lha -xqw=%f %a"},
+        {"7zip reads lzh", {}, "l.mo0", 2, "7zz e -y -bd -o%f %a"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(inbound());
+        fs::create_directory(inbound());
+        if (c.make.empty())
+            temp.write("in/" + c.bundle, lzhArchive("c0de0001.pkt", packet));
+        else
+            makeWith(c.make);
+        setUnpack(c.slot, c.unpackLine);
+        const std::string program = c.unpackLine.substr(0, c.unpackLine.find(' '));
+        ASSERT_TRUE(programOnPath(program)) << program << " is missing";
+        EXPECT_EQ(unpack(c.bundle), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;
+        EXPECT_EQ(inboundNames(), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;
+        EXPECT_EQ(temp.read("in/c0de0001.pkt"), packet) << c.what;
+    }
+}
+
+}  // namespace
