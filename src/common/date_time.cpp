@@ -6,15 +6,10 @@
 
 #include "common/message_record.h"
 #include "common/number_scan.h"
+#include "platform/clock.h"
 
 namespace {
-bool convertible(int64_t t) { return t >= 0 && t <= kLastConvertibleTime; }
-
-bool brokenDown(int64_t t, bool utc, std::tm& out) {
-    if (!convertible(t)) return false;
-    std::time_t value = static_cast<std::time_t>(t);
-    return (utc ? gmtime_r(&value, &out) : localtime_r(&value, &out)) != nullptr;
-}
+bool brokenDown(int64_t t, bool utc, std::tm& out) { return utc ? utcTime(t, out) : localTime(t, out); }
 
 // The body of a Pascal-style string field: length byte, then at most maxLength characters.
 std::optional<std::string_view> pascalText(std::span<const uint8_t> field, size_t maxLength) {
@@ -70,16 +65,20 @@ int timeToDate(MessageRecord& message, int64_t t) {
         message.hour = message.minute = message.second = 0;
         return 1;
     }
+    setMessageDate(message, tm);
+    return 0;
+}
+
+void setMessageDate(MessageRecord& message, const std::tm& tm) {
     message.year = static_cast<uint16_t>(tm.tm_year + 1900);
     message.month = static_cast<uint16_t>(tm.tm_mon + 1);
     message.day = static_cast<uint16_t>(tm.tm_mday);
     message.hour = static_cast<uint16_t>(tm.tm_hour);
     message.minute = static_cast<uint16_t>(tm.tm_min);
     message.second = static_cast<uint16_t>(tm.tm_sec);
-    return 0;
 }
 
-int timeToDate(MessageRecord& message) { return timeToDate(message, static_cast<int64_t>(std::time(nullptr))); }
+int timeToDate(MessageRecord& message) { return timeToDate(message, timeNow()); }
 
 std::string timeText(int64_t t, bool utc) {
     std::tm tm{};

@@ -1,14 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
 
 struct MessageRecord;
 
-// Time values are seconds since 1970. Values below 0 or above 32535215999 (year 3000) are
+// Time values are seconds since 1970. Values below 0 or above kLatestConvertibleTime (year 3000) are
 // treated as not convertible, as on the original platform.
-inline constexpr int64_t kLastConvertibleTime = 32535215999;
 
 // Calendar date in local time -> time value. Two-digit years mean 1980-2079; an
 // impossible date becomes 1 January 1980 and an impossible time 00:00:00; the rest (such
@@ -20,6 +20,8 @@ int64_t dateToTime(int year, int month, int day, int hour, int minute, int secon
 int timeToDate(MessageRecord& message, int64_t t);
 // The same with the current time.
 int timeToDate(MessageRecord& message);
+// The six date fields of message from broken-down calendar fields.
+void setMessageDate(MessageRecord& message, const std::tm& tm);
 
 // "YYYY-MM-DD hh:mm:ss" in local time (or UTC); "*** Illegal time ***" when not convertible.
 std::string timeText(int64_t t, bool utc = false);

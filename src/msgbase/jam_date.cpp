@@ -51,10 +51,5 @@ void jamDateToMessage(uint32_t jamDate, MessageRecord& message)
         tm.tm_year = 70;
         tm.tm_mday = 1;
     }
-    message.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    message.month = static_cast<uint16_t>(tm.tm_mon + 1);
-    message.day = static_cast<uint16_t>(tm.tm_mday);
-    message.hour = static_cast<uint16_t>(tm.tm_hour);
-    message.minute = static_cast<uint16_t>(tm.tm_min);
-    message.second = static_cast<uint16_t>(tm.tm_sec);
+    setMessageDate(message, tm);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/date_time.h"
+#include "platform/clock.h"
 #include "common/message_record.h"
 
 namespace {
@@ -46,10 +47,10 @@ TEST(DateToTime, NormalisesAndReplacesImpossibleValues) {
 
 TEST(TimeText, LocalUtcAndIllegal) {
     EXPECT_EQ(timeText(0, true), "1970-01-01 00:00:00");
-    EXPECT_EQ(timeText(kLastConvertibleTime, true), "3000-12-31 23:59:59");
+    EXPECT_EQ(timeText(kLatestConvertibleTime, true), "3000-12-31 23:59:59");
     EXPECT_EQ(timeText(-1, true), "*** Illegal time ***");
     EXPECT_EQ(timeText(-1), "*** Illegal time ***");
-    EXPECT_EQ(timeText(kLastConvertibleTime + 1, true), "*** Illegal time ***");
+    EXPECT_EQ(timeText(kLatestConvertibleTime + 1, true), "*** Illegal time ***");
     const int64_t t = dateToTime(2023, 2, 16, 8, 9, 10);
     EXPECT_EQ(timeText(t), "2023-02-16 08:09:10");
 }
@@ -69,7 +70,7 @@ TEST(TimeToDate, FillsFieldsAndEmptiesDateText) {
                                  message.second};
     EXPECT_EQ(epoch, (std::vector<int>{1970, 1, 1, 0, 0, 0}));
     EXPECT_TRUE(message.dateText.empty());
-    EXPECT_EQ(timeToDate(message, kLastConvertibleTime + 1), 1);
+    EXPECT_EQ(timeToDate(message, kLatestConvertibleTime + 1), 1);
 
     EXPECT_EQ(timeToDate(message), 0);
     EXPECT_GE(message.year, 2023);
