@@ -12,6 +12,7 @@
 #include "common/logging.h"
 #include "common/message_lines.h"
 #include "common/message_record.h"
+#include "common/packet_date.h"
 #include "common/run_state.h"
 #include "config/config_options.h"
 #include "config/netmail_board.h"
@@ -145,9 +146,10 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
     const auto stamp = hudsonStamp(h);
     if (stamp && timeToDate(m, stamp->messageTime) == 0) {
         takeKludge(m.text, kDateKludge);
+    } else if (const auto packetDate = takeKludge(m.text, kDateKludge);
+               packetDate && parsePacketDate(*packetDate, m)) {
+        // The packet's own date text, kept by the writer when the subject had no room for a stamp.
     } else {
-        // The DATE line is only a carrier for the packet date; it never stays in the text.
-        takeKludge(m.text, kDateKludge);
         const auto date = parseHudsonDate(h.postTime, h.postDate);
         if (!date) {
             std::fputs("\r", stdout);

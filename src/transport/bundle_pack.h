@@ -12,11 +12,11 @@ struct ConfigRecord;
 struct NodeRecord;
 
 // The node table's lookup: the node's record, or the table's default record.
-using NodeLookup = std::function<NodeRecord&(const FtnAddress& address)>;
+using DefaultingNodeLookup = std::function<NodeRecord&(const FtnAddress& address)>;
 
 struct OutboundContext {
     const ConfigRecord& config;
-    NodeLookup findNode;         // for via nodes and queued packets
+    DefaultingNodeLookup findNode;         // for via nodes and queued packets
     NetmailWriter writeNetmail;  // file-attach mailers: netmailDirectoryWriter(run)
 };
 

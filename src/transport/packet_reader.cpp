@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
-#include "transport/packet_date.h"
+#include "common/packet_date.h"
 #include "transport/product_names.h"
 
 namespace {

@@ -12,18 +12,7 @@
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "transport/bundle_pack.h"
-
-namespace {
-
-// The addresses of a packet header (its first 58 bytes).
-constexpr size_t kPacketHeaderBytes = 58;
-
-uint16_t wordAt(const uint8_t* bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-}  // namespace
+#include "transport/packet_header.h"
 
 void retryQueuedPackets(const OutboundContext& out)
 {
@@ -36,12 +25,13 @@ void retryQueuedPackets(const OutboundContext& out)
         if (first) logMessage("Retrying to compress outgoing mailpacket(s)", LOG_OUTBOUND);
         first = false;
         std::string path = outbound + name;
-        uint8_t header[kPacketHeaderBytes];
+        PacketHeader header{};
         File file;
-        if (!file.open(path, kOpenRead) || !file.readFully(header, sizeof header)) continue;
+        if (!file.open(path, kOpenRead) || !file.readFully(&header, sizeof header)) continue;
         file.close();
-        const FtnAddress origin{wordAt(header, 46), wordAt(header, 20), wordAt(header, 0), wordAt(header, 50)};
-        const FtnAddress destination{wordAt(header, 48), wordAt(header, 22), wordAt(header, 2), wordAt(header, 52)};
+        // The fields our own writer fills, whatever the variant.
+        const FtnAddress origin{header.origZone, header.origNet, header.origNode, header.origPoint};
+        const FtnAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};
         FtnAddress lookup = destination;
         fromFakenet(cfg.akaList, lookup);
         if (!out.findNode) continue;

@@ -47,7 +47,7 @@ TEST_F(HudsonReader, EchomailComesBackAsWritten) {
 TEST_F(HudsonReader, DateWithoutStampComesFromPostDateWithRollingSeconds) {
     MessageRecord& m = sample(1, 20);
     m.subject.set(std::string(57, 'x'));  // too long for a stamp
-    m.dateText.set("16 Feb 23  08:09:10");
+    m.dateText.clear();                    // and no packet date line
     write(m, kEchoBoard);
     write(m, kEchoBoard);
     write(m, kEchoBoard);
@@ -66,6 +66,18 @@ TEST_F(HudsonReader, DateWithoutStampComesFromPostDateWithRollingSeconds) {
     EXPECT_EQ(back.day, 1);
     EXPECT_EQ((seconds[0] + 1) % 60, seconds[1]);
     EXPECT_EQ((seconds[1] + 1) % 60, seconds[2]);
+}
+
+TEST_F(HudsonReader, DateWithoutStampComesFromThePacketDateLine) {
+    MessageRecord& m = sample(1, 20);
+    m.subject.set(std::string(57, 'x'));
+    m.dateText.set("16 Feb 23  08:09:10");
+    write(m, kEchoBoard);
+    ASSERT_EQ(hudsonFlush(), 0);
+    ASSERT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), kEchoBoard);
+    EXPECT_EQ(back.text.find("DATE:"), std::string::npos);
+    EXPECT_EQ(std::vector<int>({back.year, back.month, back.day, back.hour, back.minute, back.second}),
+              std::vector<int>({2023, 2, 16, 8, 9, 10}));
 }
 
 TEST_F(HudsonReader, BadDateIsSkipped) {

@@ -2,7 +2,7 @@
 
 #include "common/logging.h"
 #include "common/message_record.h"
-#include "transport/packet_date.h"
+#include "common/packet_date.h"
 
 TEST(PacketDate, FormsAndCorrections) {
     struct Row {

@@ -1,4 +1,4 @@
-#include "transport/packet_date.h"
+#include "common/packet_date.h"
 
 #include <algorithm>
 #include <string>
