@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/message_record.h"
+#include "common/msgid_serial.h"
 #include "config/config_record.h"
 #include "platform/program_lock.h"
 
@@ -18,6 +19,10 @@ struct RunContext {
     ProgramLock lock;
     std::unique_ptr<MessageRecord> message;
     uint32_t switches = 0;
+    MsgIdSerialState msgIdSerial;  // runStart set by startUp
+
+    // The next MSGID serial of this run; the configuration's lastMsgIdSerial follows it.
+    uint32_t newMsgIdSerial() { return nextMsgIdSerial(msgIdSerial, config.lastMsgIdSerial); }
 
     // A directory setting of the configuration in native form ('/' terminated, empty when not set).
     std::string directory(const char (&field)[48]) const;

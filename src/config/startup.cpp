@@ -107,6 +107,7 @@ void upperCaseField(char* text, size_t width) {
 void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunName(name);
     run.switches = switches;
+    run.msgIdSerial.runStart = runState().startTime;
     loadConfig(run);
     takeProgramLock(run);
 

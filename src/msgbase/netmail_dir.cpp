@@ -97,7 +97,8 @@ unsigned* runHighestFor(const RunContext& run, const std::string& directory) {
 void routeToPoint(RunContext& run, MessageRecord& record) {
     const std::span<const AkaEntry> akas(run.config.akaList);
     if (findAkaNoZone(akas, record.destination) < 0) return;
-    for (const NodeRecord& node : msgRunState().nodes) {
+    for (const NodeRecord* routed : msgRunState().routePoints) {
+        const NodeRecord& node = *routed;
         const FtnAddress address = node.node;
         if (!(node.options & kNodeRoutePoint) || !isOwnPoint(akas, address)) continue;
         if (address.zone != record.destination.zone || address.net != record.destination.net ||

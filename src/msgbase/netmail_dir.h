@@ -32,8 +32,8 @@ struct MsgRunState {
     std::vector<MsgEntry> tempNetmail;   // .tlv files written this run, not yet finished
     std::vector<MsgEntry> tempPersonal;
     bool printedDuringScan = false;
-    // The node table, for points routed by their boss (set once the command has loaded it).
-    std::span<const NodeRecord> nodes;
+    // Node records with "Route point", in table order (set once the command has loaded the table).
+    std::vector<const NodeRecord*> routePoints;
     // Highest number seen per directory and extension, so that writing a message does not
     // list the whole directory each time; a taken name makes it list again.
     std::map<std::string, unsigned> knownHighest;

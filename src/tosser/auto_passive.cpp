@@ -1,5 +1,7 @@
 #include "tosser/auto_passive.h"
 
+#include "msgbase/netmail_dir.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -109,9 +111,9 @@ void composeNodeNotice(MessageRecord& message, const NodeEntry& entry, AutoPassi
 
 NoticeWriter netmailNoticeWriter(RunContext& run)
 {
-    // Placeholder until the netmail directory writer is in the tree.
-    (void)run;
-    return [](MessageRecord&) { return false; };
+    return [&run](MessageRecord& message) {
+        return writeLocalMsg(run, message, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial()) >= 0;
+    };
 }
 
 AutoPassiveRule applyAutoPassive(NodeEntry& entry, const ConfigRecord& config, int64_t startTime,

@@ -125,3 +125,10 @@ void addWaitingBundle(NodeTable& table, const FtnAddress& node, int64_t bytes)
     NodeEntry* entry = findNode(table, node);
     if (entry && bytes > 0) entry->bundleTotal += static_cast<uint64_t>(bytes);
 }
+
+std::vector<const NodeRecord*> routePointNodes(const NodeTable& table) {
+    std::vector<const NodeRecord*> nodes;
+    for (const NodeEntry& entry : table.entries)
+        if (entry.record.options & kNodeRoutePoint) nodes.push_back(&entry.record);
+    return nodes;
+}

@@ -51,6 +51,8 @@ NodeEntry& findNodeOrDefault(NodeTable& table, const FtnAddress& address);
 // Waiting-bundle bookkeeping of the netmail directory pass: all totals to 0, then each waiting bundle added to
 // the node it is addressed to (nothing for systems not in the table).
 void clearBundleTotals(NodeTable& table);
+// The records with "Route point" set, in table order, for the netmail directory's point routing.
+std::vector<const NodeRecord*> routePointNodes(const NodeTable& table);
 void addWaitingBundle(NodeTable& table, const FtnAddress& node, int64_t bytes);
 
 // The default entry: type 2+, Active, the configured default compression, everything else zero.

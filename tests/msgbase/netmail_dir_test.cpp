@@ -210,7 +210,7 @@ TEST_F(NetmailTest, MessageForARoutedPointGetsItsPoint)
     point.node = {2, 5020, 999, 7};
     point.options = kNodeRoutePoint;
     point.sysopName.set("Bob Receiver");
-    msgRunState().nodes = std::span<const NodeRecord>(&point, 1);
+    msgRunState().routePoints = {&point};
 
     dir.write("netmail/1.msg", rawMsg("A", "bob receiver", "S", "01 Jan 24  00:00:00", 0, "hi\r", 5020, 1));
     ASSERT_EQ(readMsg(run, entry("netmail", "1.msg", 1)), 0);

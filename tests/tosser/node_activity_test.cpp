@@ -208,3 +208,26 @@ TEST(NodeActivity, FailedSaveIsReportedAndLeavesTheFile)
     holder.closeRecordFile();
     EXPECT_TRUE(sameBytes(s.readNodes(), before));
 }
+
+TEST(NodeActivity, NoticesAreWrittenToTheNetmailDirectory)
+{
+    NodeSystem s;
+    s.run.message = std::make_unique<MessageRecord>(64);
+    NodeRecord leaf = nodeAt(kLeaf, "Leaf Sysop");
+    leaf.autoPassiveDays = 30;
+    leaf.refTime = leaf.lastNewBundle = static_cast<uint32_t>(runState().startTime) - 40 * kDay;
+    s.writeNodes(nodeFile({nodeAt(kHub), leaf}));
+
+    NodeTable table;
+    loadNodes(table, s.run);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(saveNodes(table, s.run));
+    testing::internal::GetCapturedStdout();
+    const std::string first = readFile(s.system.path("netmail/1.msg"));
+    const std::string second = readFile(s.system.path("netmail/2.msg"));
+    ASSERT_GT(first.size(), 190u);
+    ASSERT_GT(second.size(), 190u);
+    EXPECT_EQ(first.substr(36, 10), "Test Sysop") << "to the SysOp first";
+    EXPECT_EQ(second.substr(36, 10), "Leaf Sysop");
+    EXPECT_NE(second.find("\x01MSGID: 2:5020/999 "), std::string::npos);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Scan: a locally written message found in a message base leaves for the links of its
+// area (echomail) or for the netmail directory (netmail boards).
+#include <cstdint>
+
+#include "common/msgid_serial.h"
+
+struct AreaEntry;
+struct AreaTable;
+struct MessageRecord;
+struct PacketOutput;
+struct RunContext;
+struct SeenByWork;
+
+struct ScanExport {
+    RunContext& run;
+    AreaTable& table;
+    PacketOutput& out;
+    SeenByWork& work;
+    MsgIdSerialState& serial;
+};
+
+// board: the Hudson board of the message, 0 for JAM (then jamArea is its area). Hudson
+// messages are marked sent here; a JAM message keeps the AREA line in front of its text,
+// which Scan removes before it marks the message sent. 0, or 1 on a write failure.
+int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea);

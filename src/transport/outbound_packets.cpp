@@ -1,0 +1,296 @@
+#include "transport/outbound_packets.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "common/logging.h"
+#include "config/config_record.h"
+#include "platform/clock.h"
+#include "platform/disk_space.h"
+#include "platform/file_ops.h"
+#include "platform/locks.h"
+#include "platform/paths.h"
+#include "tosser/link_table.h"
+#include "transport/bundle_pack.h"
+#include "transport/product_names.h"
+
+namespace {
+
+constexpr uint8_t kEndMark[2] = {0, 0};
+
+void markTouched(PacketOutput& out, LinkEntry& link)
+{
+    if (link.packet.touched) return;
+    link.packet.touched = true;
+    out.touched.push_back(static_cast<uint16_t>(&link - &*out.links.begin()));
+}
+
+void forgetCurrent(PacketOutput& out, OutboundPacket& packet)
+{
+    out.committedBytes -= packet.committedLength;
+    packet.currentName.clear();
+    packet.committedLength = 0;
+    packet.length = 0;
+}
+
+void removePacket(const std::string& path) { ::unlink(path.c_str()); }
+
+// Cuts the closed current packet back to its committed length and ends it.
+bool cutBackAndEnd(OutboundPacket& packet)
+{
+    File file = openExclusive(packet.currentName, kOpenWrite);
+    bool ok = file && file.truncate(packet.committedLength) &&
+              file.writeFullyAt(kEndMark, sizeof kEndMark, packet.committedLength) && file.close();
+    if (!ok) logMessage("ERROR: Cannot adjust length of file", LOG_ALWAYS);
+    return ok;
+}
+
+void handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
+{
+    out.handOver(link, path);
+}
+
+// The finished packets, oldest first; those without their committed name only when
+// takeUncommitted (their data belongs to an inbound packet that never committed otherwise).
+void handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted)
+{
+    for (FinishedPacket& finished : link.packet.finished) {
+        if (finished.committedName || takeUncommitted)
+            handOver(out, link, finished.path);
+        else
+            removePacket(finished.path);
+    }
+    link.packet.finished.clear();
+}
+
+}  // namespace
+
+std::string packetTempName(const std::string& outboundDir, uint32_t serial)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", serial);
+    return outboundDir + name + std::string(kPacketTempExtension);
+}
+
+std::string packetRetryName(std::string_view tempPath)
+{
+    std::string_view name = fileNamePart(tempPath);
+    size_t dot = name.rfind('.');
+    size_t stem = tempPath.size() - name.size() + (dot == std::string_view::npos ? name.size() : dot);
+    return std::string(tempPath.substr(0, stem)) + std::string(kPacketRetryExtension);
+}
+
+int keepPacketForRetry(LinkEntry&, const std::string& packetPath)
+{
+    std::string retry = packetRetryName(packetPath);
+    if (retry == packetPath) return 0;
+    return renameNoReplace(packetPath, retry) ? 0 : 1;
+}
+
+uint64_t packetSizeLimit(const ConfigRecord& config) { return uint64_t{config.maxPktSizeKb} * 1000; }
+
+PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now)
+{
+    PacketHeader h{};
+    std::tm tm{};
+    if (localTime(now, tm)) {
+        h.year = static_cast<uint16_t>(tm.tm_year + 1900);
+        h.month = static_cast<uint16_t>(tm.tm_mon);
+        h.day = static_cast<uint16_t>(tm.tm_mday);
+        h.hour = static_cast<uint16_t>(tm.tm_hour);
+        h.minute = static_cast<uint16_t>(tm.tm_min);
+        h.second = static_cast<uint16_t>(tm.tm_sec);
+    } else {
+        h.year = 1970;
+        h.day = 1;
+    }
+    const FtnAddress own = link.ownAddress;
+    const FtnAddress dest = link.linkAddress;
+    h.origNode = own.node;
+    h.destNode = dest.node;
+    h.packetType = 2;
+    h.origNet = own.net;
+    h.destNet = dest.net;
+    h.productCodeLow = static_cast<uint8_t>(kOwnProductCode & 0xFF);
+    h.productCodeHigh = static_cast<uint8_t>(kOwnProductCode >> 8);
+    h.revisionMajor = 2;
+    h.revisionMinor = 1;
+    std::string_view password = link.node->packetPwd.view().substr(0, sizeof h.password);
+    std::memcpy(h.password, password.data(), password.size());
+    h.qOrigZone = own.zone;
+    h.qDestZone = dest.zone;
+    h.origZone = own.zone;
+    h.destZone = dest.zone;
+    h.origPoint = own.point;
+    h.destPoint = dest.point;
+    if (link.isType2Plus()) {
+        h.capabilityWord = 0x0001;
+        h.capabilityCopy = 0x0100;
+    }
+    return h;
+}
+
+int createPacket(PacketOutput& out, LinkEntry& link)
+{
+    OutboundPacket& packet = link.packet;
+    forgetCurrent(out, packet);
+    uint32_t last = out.config.lastMsgIdSerial;
+    const uint32_t serial = nextMsgIdSerial(out.serial, last);
+    out.config.lastMsgIdSerial = last;
+    std::string name = packetTempName(out.outboundDir, serial);
+
+    File file = openExclusive(name, kOpenReadWrite | kOpenCreate | kOpenTruncate);
+    if (!file) return -1;
+    const PacketHeader header = outboundPacketHeader(link, timeNow());
+    if (!file.writeFully(&header, sizeof header)) {
+        file.close();
+        removePacket(name);
+        return -1;
+    }
+    link.node->lastSent = static_cast<uint32_t>(out.runStart);
+    packet.currentName = std::move(name);
+    packet.handle = std::move(file);
+    packet.length = kPacketHeaderSize;
+    markTouched(out, link);
+    return 0;
+}
+
+bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created)
+{
+    OutboundPacket& packet = link.packet;
+    if (created) *created = false;
+    if (packet.currentName.empty()) {
+        if (created) *created = true;
+        return createPacket(out, link) == 0;
+    }
+    if (packet.handle) return true;
+    packet.handle = openExclusive(packet.currentName, kOpenWrite);
+    int64_t end = packet.handle ? packet.handle.seek(0, SEEK_END) : -1;
+    if (end < 0) {
+        packet.handle = File{};
+        return false;
+    }
+    packet.length = end;
+    markTouched(out, link);
+    return true;
+}
+
+bool finishForSizeLimit(PacketOutput& out, LinkEntry& link)
+{
+    OutboundPacket& packet = link.packet;
+    if (!packet.handle.writeFully(kEndMark, sizeof kEndMark)) return false;
+    packet.handle.close();
+    packet.finished.push_back({packet.currentName, false});
+    forgetCurrent(out, packet);
+    return true;
+}
+
+void closeLinkFiles(PacketOutput& out)
+{
+    for (uint16_t index : out.touched) out.links[index].packet.handle.close();
+}
+
+int commitPackets(PacketOutput& out)
+{
+    int result = 0;
+    for (uint16_t index : out.touched) {
+        LinkEntry& link = out.links[index];
+        OutboundPacket& packet = link.packet;
+        packet.touched = false;
+        if (!packet.currentName.empty()) {
+            int64_t size = packet.handle ? packet.handle.size() : fileSize(packet.currentName);
+            packet.handle.close();
+            if (size <= 0 || size > int64_t{UINT32_MAX}) {
+                logMessage("ERROR: Cannot determine length of file", LOG_ALWAYS);
+                result = 1;
+            } else {
+                out.committedBytes += static_cast<uint64_t>(size) - packet.committedLength;
+                packet.committedLength = static_cast<uint32_t>(size);
+            }
+        }
+        for (FinishedPacket& finished : packet.finished) {
+            if (finished.committedName) continue;
+            std::string retry = packetRetryName(finished.path);
+            if (!renameNoReplace(finished.path, retry)) {
+                logPrintf(LOG_ALWAYS, 0, "ERROR: Cannot rename %s", finished.path.c_str());
+                result = 1;
+                continue;
+            }
+            finished.path = std::move(retry);
+            finished.committedName = true;
+        }
+    }
+    out.touched.clear();
+    if (result != 0) return result;
+
+    if (sameFileSystem(out.inboundDir, out.outboundDir) && diskFree32(out.outboundDir) < out.committedBytes) {
+        logMessage("\nFreeing up diskspace...", LOG_ALWAYS);
+        return closeAllPackets(out);
+    }
+    return 0;
+}
+
+int closeAllPackets(PacketOutput& out)
+{
+    int result = 0;
+    for (LinkEntry& link : out.links) {
+        OutboundPacket& packet = link.packet;
+        if (packet.handle && !packet.handle.close()) {
+            logMessage("ERROR: Cannot close file", LOG_ALWAYS);
+            result = 1;
+        }
+        if (!packet.currentName.empty() && packet.committedLength == 0) {
+            removePacket(packet.currentName);
+            forgetCurrent(out, packet);
+        }
+    }
+    for (LinkEntry& link : out.links) {
+        OutboundPacket& packet = link.packet;
+        if (!packet.currentName.empty() && !cutBackAndEnd(packet)) result = 1;
+    }
+    for (LinkEntry& link : out.links) {
+        OutboundPacket& packet = link.packet;
+        handOverFinished(out, link, false);
+        if (!packet.currentName.empty()) {
+            handOver(out, link, packet.currentName);
+            forgetCurrent(out, packet);
+        }
+        packet.touched = false;
+    }
+    out.touched.clear();
+    return result;
+}
+
+int finishLinkPacket(PacketOutput& out, LinkEntry& link)
+{
+    OutboundPacket& packet = link.packet;
+    int result = 0;
+    packet.handle.close();
+    if (!packet.currentName.empty() && packet.committedLength != 0) {
+        if (!cutBackAndEnd(packet)) return 1;
+    } else if (!packet.currentName.empty()) {
+        removePacket(packet.currentName);
+        forgetCurrent(out, packet);
+    }
+    // Finished packets are complete files: a link's netmail packet closed at the size limit
+    // must not wait for a commit that Scan, Pack and AreaMgr never make.
+    handOverFinished(out, link, true);
+    if (!packet.currentName.empty()) {
+        handOver(out, link, packet.currentName);
+        forgetCurrent(out, packet);
+    }
+    return result;
+}
+
+PacketHandOver bundlerHandOver(const OutboundContext& context)
+{
+    return [&context](LinkEntry& link, const std::string& packetPath) {
+        std::string path = packetRetryName(packetPath);
+        if (path != packetPath && !renameNoReplace(packetPath, path)) return 1;
+        int result = bundlePacket(context, path, link.ownAddress, link.linkAddress, *link.node);
+        std::fputs("\n", stdout);
+        return result;
+    };
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The outbound packets of a run: one open packet per link, created with its header, cut
+// back to what was committed, and handed to the bundler when finished.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/msgid_serial.h"
+#include "transport/packet_header.h"
+
+struct ConfigRecord;
+struct LinkEntry;
+class LinkTable;
+
+inline constexpr std::string_view kPacketTempExtension = ".tmp";
+inline constexpr std::string_view kPacketRetryExtension = ".QQQ";
+
+// Receives every finished packet (a complete file with its end mark) for the link: the
+// bundler adds it to a bundle, or leaves it under its ".QQQ" name to be retried. Non-zero
+// when the packet could not be handed on (it then stays in the outbound directory).
+using PacketHandOver = std::function<int(LinkEntry& link, const std::string& packetPath)>;
+
+// Without a bundler: the packet stays in the outbound directory under its ".QQQ" name, as
+// after a failed bundling.
+int keepPacketForRetry(LinkEntry& link, const std::string& packetPath);
+
+struct PacketOutput {
+    PacketOutput(ConfigRecord& config, LinkTable& links, MsgIdSerialState& serial)
+        : config(config), links(links), serial(serial) {}
+
+    ConfigRecord& config;  // maxPktSizeKb, mailOptions, lastMsgIdSerial
+    LinkTable& links;
+    MsgIdSerialState& serial;  // packet names share the MSGID serial numbers
+    std::string outboundDir;   // '/' terminated
+    std::string inboundDir;    // for the free-space test after a commit
+    int64_t runStart = 0;      // stamped into the node's lastSent
+    PacketHandOver handOver = keepPacketForRetry;
+
+    // Links written to since the last commit: only these need committing and closing.
+    std::vector<uint16_t> touched;
+    uint64_t committedBytes = 0;  // sum of the committed lengths of all current packets
+};
+
+// outboundDir + "%08x.tmp".
+std::string packetTempName(const std::string& outboundDir, uint32_t serial);
+// The same path with the extension ".QQQ".
+std::string packetRetryName(std::string_view tempPath);
+
+// The 58-byte header for a packet to link, created at local time now.
+PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now);
+
+// Creates a new current packet for the link with its header. 0, or -1 with no packet.
+int createPacket(PacketOutput& out, LinkEntry& link);
+// Makes the link's current packet ready for appending: reopens a closed one at its end or
+// creates a new one. False when that fails.
+bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created = nullptr);
+// Ends the current packet because of the size limit: end mark, closed, into the finished
+// list (not yet committed). False when the end mark cannot be written.
+bool finishForSizeLimit(PacketOutput& out, LinkEntry& link);
+// The size limit in bytes, 0 = none.
+uint64_t packetSizeLimit(const ConfigRecord& config);
+
+// After each inbound packet: every open handle is closed; names and lengths are kept.
+void closeLinkFiles(PacketOutput& out);
+// After an inbound packet tossed without error: what was written becomes committed.
+int commitPackets(PacketOutput& out);
+// End of the toss: uncommitted data is cut off and every packet is handed over.
+int closeAllPackets(PacketOutput& out);
+// When Scan, Pack or AreaMgr is done with one link.
+int finishLinkPacket(PacketOutput& out, LinkEntry& link);
+
+struct OutboundContext;
+// The hand-over to the bundler: the packet gets its ".QQQ" name and goes to bundlePacket
+// with the link's addresses and node. out must outlive the returned function.
+PacketHandOver bundlerHandOver(const OutboundContext& out);

@@ -1,0 +1,119 @@
+// A packet written by the packet writer, tossed by crashmail into its own JAM area.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/message_record.h"
+#include "config/area_record.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+#include "support/test_system.h"
+#include "tosser/area_table.h"
+#include "tosser/routing_fixture.h"
+#include "tosser/seenby_rebuild.h"
+#include "transport/packet_writer.h"
+
+namespace {
+
+constexpr const char* kCrashmail = "/usr/bin/crashmail";
+
+std::string prefs(const std::string& root)
+{
+    return "SYSOP \"Test Sysop\"\n"
+           "LOGFILE \"" + root + "crashmail.log\"\n"
+           "LOGLEVEL 5\n"
+           "DUPEFILE \"" + root + "dupes\" 10000\n"
+           "DUPEMODE BAD\n"
+           "DEFAULTZONE 2\n"
+           "INBOUND \"" + root + "in\"\n"
+           "OUTBOUND \"" + root + "cmout\"\n"
+           "TEMPDIR \"" + root + "tmp\"\n"
+           "CREATEPKTDIR \"" + root + "pktc\"\n"
+           "PACKETDIR \"" + root + "cmout\"\n"
+           "STATSFILE \"" + root + "stats\"\n"
+           "IMPORTSEENBY\n"
+           "CHECKPKTDEST\n"
+           "AKA 2:5020/1.0\n"
+           "DOMAIN \"fidonet\"\n"
+           "NODE 2:5020/999.0 \"\" \"PKTPW\"\n"
+           "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" + root + "msg/NETMAIL\"\n"
+           "AREA \"BAD\" 2:5020/1.0 JAM \"" + root + "msg/BAD\"\n"
+           "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" + root + "msg/TEST.ECHO\"\n"
+           "EXPORT 2:5020/999.0\n";
+}
+
+}  // namespace
+
+TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
+{
+    ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";
+    TempDir dir;
+    const std::string root = dir.path() + "/";
+    for (const char* sub : {"out", "in", "cmout", "tmp", "pktc", "msg"}) std::filesystem::create_directory(root + sub);
+
+    // We are 2:5020/999 and export TEST.ECHO to crashmail at 2:5020/1 and to 2:280/5.
+    RoutingFixture f;
+    f.addNode({2, 5020, 1, 0}).packetPwd.set("PKTPW");
+    f.addNode({2, 280, 5, 0});
+    AreaEntry area;
+    area.areaTag = "TEST.ECHO";
+    area.exportBits.set(static_cast<size_t>(f.addLink({2, 5020, 1, 0})), kLinkNormal);
+    area.exportBits.set(static_cast<size_t>(f.addLink({2, 280, 5, 0})), kLinkNormal);
+    MsgIdSerialState serial;
+    PacketOutput out(f.config, f.links, serial);
+    out.outboundDir = root + "out/";
+    out.inboundDir = root + "in/";
+    std::vector<std::string> forCrashmail;
+    out.handOver = [&](LinkEntry& link, const std::string& path) {
+        if (&link == &f.links[0]) forCrashmail.push_back(path);
+        return 0;
+    };
+
+    MessageRecord m(45);
+    const char* bodies[] = {"First message\rSecond line\r", "Another text\r"};
+    for (const char* body : bodies) {
+        m.clear();
+        m.fromName.set("Joe Sender");
+        m.toName.set("All");
+        m.subject.set("Interop");
+        m.day = 6;
+        m.month = 3;
+        m.year = 2024;
+        m.hour = 10;
+        m.origin = {2, 280, 7, 0};
+        m.destination = {2, 5020, 999, 0};
+        m.text = std::string("AREA:TEST.ECHO\r\x01MSGID: 2:280/7 ") + (body[0] == 'F' ? "1" : "2") + "\r" + body +
+                 "--- x\r * Origin: far away (2:280/7)\rSEEN-BY: 280/7 5020/999\r\x01PATH: 280/7\r";
+        ExportBits bits = area.exportBits;
+        SeenByWork work;
+        buildSeenByPath(m, bits, area, nullptr, f.links, f.config, work);
+        // The AREA line is the packet form of the tag; the toss passes it on.
+        ASSERT_EQ(writeEchomail(out, m, area.options, bits), 0);
+    }
+    ASSERT_EQ(commitPackets(out), 0);
+    ASSERT_EQ(closeAllPackets(out), 0);
+    ASSERT_EQ(forCrashmail.size(), 1u);
+    // crashmail takes 8.3 names ending in .pkt only.
+    std::string name(fileNamePart(forCrashmail[0]));
+    ASSERT_TRUE(renameNoReplace(forCrashmail[0], root + "in/" + name.substr(0, 8) + ".pkt"));
+
+    std::ofstream(root + "crashmail.prefs") << prefs(root);
+    std::string command = std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root +
+                          "crashmail.out 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(root + "crashmail.out");
+    EXPECT_TRUE(std::filesystem::is_empty(root + "in")) << readFile(root + "crashmail.log");
+
+    const std::string headers = readFile(root + "msg/TEST.ECHO.jhr");
+    const std::string texts = readFile(root + "msg/TEST.ECHO.jdt");
+    ASSERT_FALSE(texts.empty()) << readFile(root + "crashmail.log");
+    EXPECT_NE(texts.find("First message\rSecond line\r"), std::string::npos);
+    EXPECT_NE(texts.find("Another text\r"), std::string::npos);
+    EXPECT_EQ(texts.find("AREA:"), std::string::npos);
+    // Our rebuilt SEEN-BY (sorted, with both links and our own address) and PATH arrived.
+    EXPECT_NE(headers.find("280/5 7 5020/1 999"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("280/7 5020/999"), std::string::npos);
+    EXPECT_TRUE(readFile(root + "msg/BAD.jdt").empty());
+}
