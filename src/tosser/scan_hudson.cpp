@@ -13,7 +13,7 @@ namespace {
 
 class HudsonScan {
 public:
-    HudsonScan(const ScanExport& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
+    HudsonScan(const ScanExporter& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
 
     // The records a list names; entries that are gone, already sent or on the other kind of board are misses.
     void scanList(std::string_view name, bool netmailList, const std::string& dir) {
@@ -55,7 +55,7 @@ private:
         return true;
     }
 
-    const ScanExport& exporter_;
+    const ScanExporter& exporter_;
     MessageRecord& message_;
     bool missed_ = false;
     unsigned count_ = 0;
@@ -63,7 +63,7 @@ private:
 
 }  // namespace
 
-unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExport& exporter, MessageRecord& message) {
+unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExporter& exporter, MessageRecord& message) {
     std::fputs("Scanning Hudson message base for outgoing messages...\n", stdout);
     std::fflush(stdout);
     HudsonScan scan(exporter, message);

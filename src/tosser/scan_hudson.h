@@ -16,4 +16,4 @@ struct HudsonScanOptions {
 
 // Exports what is to be found (the export marks Hudson messages sent); stops at an export failure with the error
 // state set. Returns the number of messages exported.
-unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExport& exporter, MessageRecord& message);
+unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExporter& exporter, MessageRecord& message);

@@ -36,7 +36,7 @@ void printLine(const char* text) {
 
 class JamScan {
 public:
-    JamScan(const ScanExport& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
+    JamScan(const ScanExporter& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
 
     // Exports a found message (echo areas only) and marks it sent. False when the export failed.
     bool handle(const JamScanBase& base, uint32_t number) {
@@ -67,7 +67,7 @@ public:
     unsigned count() const { return count_; }
 
 private:
-    const ScanExport& exporter_;
+    const ScanExporter& exporter_;
     MessageRecord& message_;
     unsigned count_ = 0;
 };
@@ -95,7 +95,7 @@ long JamPathIndex::find(std::string_view path) {
     return -1;
 }
 
-unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExport& exporter,
+unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExporter& exporter,
                       MessageRecord& message) {
     bool anyEchoArea = false;
     for (const JamScanBase& base : bases) anyEchoArea = anyEchoArea || base.echoArea;

@@ -46,5 +46,5 @@ struct JamScanOptions {
 
 // Exports and marks sent what is to be found; stops at an export failure with the error state set. Returns the
 // number of messages handled.
-unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExport& exporter,
+unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExporter& exporter,
                       MessageRecord& message);

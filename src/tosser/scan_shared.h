@@ -8,7 +8,7 @@ struct MessageRecord;
 
 // Exports one message found by Scan: board is the Hudson board (0 for JAM), areaIndex the area's index in the
 // area table (JAM only). 0 on success; anything else stops the scan.
-using ScanExport = std::function<int(MessageRecord& message, uint16_t board, size_t areaIndex)>;
+using ScanExporter = std::function<int(MessageRecord& message, uint16_t board, size_t areaIndex)>;
 
 // The error state a failed export leaves ("Scan handling error").
 inline constexpr uint16_t kScanErrorState = 5;

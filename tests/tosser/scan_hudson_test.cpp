@@ -45,7 +45,7 @@ protected:
     }
 
     // The real export marks Hudson messages sent itself.
-    ScanExport exporter() {
+    ScanExporter exporter() {
         return [this](MessageRecord& m, uint16_t board, size_t) {
             if (failAfter >= 0 && exported.size() == static_cast<size_t>(failAfter)) return 1;
             exported.emplace_back(board, std::string(m.subject.view()));

@@ -29,7 +29,7 @@ protected:
         runState() = RunState{};
     }
 
-    ScanExport exporter() {
+    ScanExporter exporter() {
         return [this](MessageRecord& m, uint16_t board, size_t areaIndex) {
             EXPECT_EQ(board, 0);
             if (failAfter >= 0 && exported.size() == static_cast<size_t>(failAfter)) return 1;
