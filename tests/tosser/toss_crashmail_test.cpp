@@ -9,12 +9,12 @@
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/process.h"
+#include "support/crashmail.h"
 #include "tosser/inbound_bundles.h"
 #include "toss_system.h"
 
 namespace {
 
-constexpr const char* kCrashmail = "/usr/bin/crashmail";
 const FtnAddress kCrashmailNode{2, 5020, 1, 0};  // link A of the fixture
 const FtnAddress kFarNode{2, 280, 7, 0};
 
