@@ -198,10 +198,17 @@ std::vector<StoredMessage> msgFileMessages(const std::string& dir) {
 
 std::vector<StoredMessage> packetMessages(const std::string& dir, const std::string& mask) {
     std::vector<StoredMessage> found;
-    ConfigRecord cfg{};
-    PacketReader reader(cfg, [](const FtnAddress&) -> NodeRecord* { return nullptr; });
     for (const std::string& name : listDirectory(dir)) {
-        if (!matchWildcard(mask, name) || reader.openPacket(dir + name, true) != kPacketOk) continue;
+        if (!matchWildcard(mask, name)) continue;
+        // Read as the system the packet is addressed to.
+        const std::string bytes = readFile(dir + name);
+        if (bytes.size() < sizeof(PacketHeader)) continue;
+        PacketHeader header;
+        std::memcpy(&header, bytes.data(), sizeof header);
+        ConfigRecord cfg{};
+        cfg.akaList[0].address = decodePacketHeader(header).destination;
+        PacketReader reader(cfg, [](const FtnAddress&) -> NodeRecord* { return nullptr; });
+        if (reader.openPacket(dir + name, true) != kPacketOk) continue;
         MessageRecord record(64);
         while (reader.readPackedMessage(record) == 0) {
             StoredMessage m = fromRecord(record);
