@@ -114,7 +114,10 @@ TEST_F(TossRunTest, UnknownTagsListedUpToFiftyAndOnlyVerifiedSendersLinked) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     list = readBadEchoList(s.path("tolvo.bde"));
     ASSERT_EQ(list.entries.size(), 2u) << r.output;
-    for (const BadEchoEntry& e : list.entries) EXPECT_EQ(e.origin.zone, 0) << e.tag;
+    for (const BadEchoEntry& e : list.entries) {
+        const FtnAddress origin = e.origin;  // a packed field: copied, not bound
+        EXPECT_EQ(origin.zone, 0) << e.tag;
+    }
 }
 
 TEST_F(TossRunTest, InvalidTagGoesToBadBoardAndNotToTheList) {
