@@ -29,21 +29,6 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
 
 bool hasNoteLine(std::string_view text) { return findLineNoCase(text, "%NOTE") != std::string_view::npos; }
 
-bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,
-                  std::span<const AkaEntry> akas) {
-    const FtnAddress& to = message.destination;
-    for (const NodeRecord* node : routePoints) {
-        const FtnAddress a = node->node;
-        if (!(node->options & kNodeRoutePoint) || !isOwnPoint(akas, a)) continue;
-        if (a.zone != to.zone || a.net != to.net || a.node != to.node) continue;
-        if (compareNoCase(node->sysopName.view(), message.toName.view()) != 0) continue;
-        message.destination.point = a.point;
-        addKludge(message.text, 0, "TOPT", std::to_string(a.point));
-        return true;
-    }
-    return false;
-}
-
 TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<const AkaEntry> akas,
                           const NodeRecord* destinationNode) {
     TransitKind kind = TransitKind::inTransit;

@@ -23,13 +23,6 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name);
 // A line beginning with "%NOTE" (any case).
 bool hasNoteLine(std::string_view text);
 
-// Readdresses a message for one of our nodes to the point whose SysOp it is addressed to: the first of the node
-// records with "Route point" (routePointNodes) that is a point of ours, of the destination's node and has the
-// SysOp name of the message's to-name. Its point becomes the destination's and "\x01TOPT <point>\r" goes to the
-// front of the text. True when routed.
-bool routeToPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,
-                  std::span<const AkaEntry> akas);
-
 enum class TransitKind { localSecure, inTransit };
 
 // Marks a message that is not for us: Local + KillSent when it came in a secure packet from one of our own

@@ -11,6 +11,7 @@
 #include "config/config_options.h"
 #include "config/run_context.h"
 #include "msgbase/netmail_dir.h"
+#include "msgbase/point_routing.h"
 #include "tosser/netmail_rules.h"
 #include "tosser/personal_mail.h"
 #include "tosser/remote_attach.h"
@@ -62,7 +63,7 @@ TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
     std::fputs("NETMAIL", stdout);
     m.attribute &= kNetmailKeptAttributes;
 
-    if (forUs && routeToPoint(m, toss.routePoints, toss.cfg.akaList)) forUs = forThisSystem(toss, m);
+    if (forUs && routeToOwnPoint(m, toss.routePoints, toss.cfg.akaList)) forUs = forThisSystem(toss, m);
     if (!forUs) return forward(toss, m);
 
     if (isSysopName(toss.cfg, m.toName.view())) {

@@ -12,6 +12,7 @@
 #include "config/config_record.h"
 #include "config/node_record.h"
 #include "support/temp_dir.h"
+#include "msgbase/point_routing.h"
 #include "tosser/netmail_rules.h"
 #include "tosser/remote_attach.h"
 
@@ -63,13 +64,13 @@ TEST(PointRouting, FirstMatchingRoutePointOfOurs) {
     m.destination = {2, 5020, 999, 0};
     m.toName.set("carl point");
     m.text = "Hello\r";
-    ASSERT_TRUE(routeToPoint(m, routes, akas.list));
+    ASSERT_TRUE(routeToOwnPoint(m, routes, akas.list));
     EXPECT_EQ(m.destination, (FtnAddress{2, 5020, 999, 7}));
     EXPECT_EQ(m.text, "\x01TOPT 7\rHello\r");
 
     m.destination = {2, 5020, 999, 0};
     m.toName.set("Someone Else");
-    EXPECT_FALSE(routeToPoint(m, routes, akas.list));
+    EXPECT_FALSE(routeToOwnPoint(m, routes, akas.list));
     EXPECT_EQ(m.destination.point, 0);
 }
 
