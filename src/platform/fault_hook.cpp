@@ -38,11 +38,18 @@ FaultPlan readPlan()
 bool faultAtOperation()
 {
     static FaultPlan plan = readPlan();
-    if (plan.kind == FaultKind::none || ++plan.count != plan.at) return false;
+    if (plan.kind == FaultKind::none) return false;
+    ++plan.count;
+    // A failing disk keeps failing: every Nth operation fails, so that a run meets several.
+    if (plan.kind == FaultKind::fail && plan.count % plan.at == 0) {
+        errno = EIO;
+        return true;
+    }
+    if (plan.count != plan.at) return false;
     switch (plan.kind) {
         case FaultKind::kill: std::raise(SIGKILL); break;
         case FaultKind::term: std::raise(SIGTERM); break;
-        case FaultKind::fail: errno = EIO; return true;
+        case FaultKind::fail:
         case FaultKind::none: break;
     }
     return false;

@@ -1,13 +1,16 @@
 #include "tosser/crash_recovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "common/exit_codes.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 #include "common/wildcard.h"
+#include "config/config_write_back.h"
 #include "config/run_context.h"
 #include "msgbase/jam_commit.h"
 #include "msgbase/msg_files.h"
@@ -20,6 +23,11 @@
 #include "tosser/packet_disposal.h"
 
 namespace {
+
+bool cantRecover(const std::string& what) {
+    logPrintf(LOG_ALWAYS, 0, "Can't recover %s: %s", printableText(what).c_str(), std::strerror(errno));
+    return false;
+}
 
 bool sameFile(const JournalFile& file) {
     const auto now = fileIdentity(file.path);
@@ -34,7 +42,7 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
             logPrintf(LOG_ALWAYS, 0, "Recovered outbound packet %s (%u bytes)", printableText(packet.path).c_str(),
                       packet.length);
         else
-            ok = false;
+            ok = cantRecover(packet.path);
     }
     // Packets the crashed run created after its last commit hold nothing committed.
     const std::string outbound = run.directory(run.config.outboundPath);
@@ -48,7 +56,7 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
         if (deleteFile(path))
             logPrintf(LOG_ALWAYS, 0, "Removed uncommitted outbound packet %s", printableText(path).c_str());
         else
-            ok = false;
+            ok = cantRecover(path);
     }
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
@@ -60,14 +68,14 @@ bool recoverBases(const JournalState& state) {
             logPrintf(LOG_ALWAYS, 0, "JAM base %s is at its last commit (%" PRIu32 " messages)",
                       printableText(mark.basePath).c_str(), mark.activeMsgs);
         else
-            ok = false;
+            ok = cantRecover(mark.basePath);
     }
     if (state.hudson) {
         if (hudsonCutBack(*state.hudson))
             logPrintf(LOG_ALWAYS, 0, "Hudson base is at its last commit (%u messages)",
                       static_cast<unsigned>(state.hudson->info.totalMsgs));
         else
-            ok = false;
+            ok = cantRecover("the Hudson base");
     }
     return ok;
 }
@@ -101,17 +109,29 @@ bool restoreDupKeys(const RunContext& run, const JournalState& state) {
     for (const DupStoredKey& key : state.dupKeys)
         if (!database.checkAndAdd(key.key, key.bucket)) ++restored;
     database.snapshot();
-    if (!dupSave()) return false;
+    if (!dupSave()) return cantRecover(database.path());
     if (restored != 0) logPrintf(LOG_ALWAYS, 0, "Restored %u duplicate keys", restored);
     return true;
 }
 
-void takeSerial(RunContext& run, uint32_t serial) {
+// The crashed run never wrote its serial back; names and MSGIDs it gave out must not come again, also when this
+// run ends early too.
+bool takeSerial(RunContext& run, uint32_t serial) {
     uint32_t& stored = run.config.lastMsgIdSerial;
-    if (static_cast<int32_t>(serial - stored) > 0) stored = serial;
+    if (static_cast<int32_t>(serial - stored) <= 0) return true;
+    stored = serial;
+    return saveMsgIdSerial(run) || cantRecover(run.configPath);
 }
 
 }  // namespace
+
+bool saveMsgIdSerial(const RunContext& run) {
+    const uint32_t serial = run.config.lastMsgIdSerial;
+    File config;
+    return config.open(run.configPath, kOpenWrite) &&
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() &&
+           config.close();
+}
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }
 
@@ -125,8 +145,7 @@ void recoverCrashedRun(RunContext& run) {
         bool ok = recoverPackets(run, state);
         ok = recoverBases(state) && ok;
         if (ok && state.lastCommit) finishLastCommit(run, *state.lastCommit);
-        ok = ok && restoreDupKeys(run, state);
-        takeSerial(run, state.msgIdSerial);
+        ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)
             logMessage("Recovery of the interrupted run failed; it is tried again at the next start", LOG_ALWAYS,
                        kExitFileError);

@@ -112,6 +112,7 @@ void rollBackTossedPacket(TossRun&) {
 void endTossJournal(TossRun& toss, bool complete) {
     jamStopTracking();
     if (!toss.journal.isOpen()) return;
+    if (complete && !saveMsgIdSerial(toss.run)) complete = false;
     if (!complete) {
         logPrintf(LOG_ALWAYS, 0, "%s stays for the next run", printableText(toss.journal.path()).c_str());
         return;

@@ -144,10 +144,15 @@ int createPacket(PacketOutput& out, LinkEntry& link)
 {
     OutboundPacket& packet = link.packet;
     forgetCurrent(out, packet);
-    uint32_t last = out.config.lastMsgIdSerial;
-    const uint32_t serial = nextMsgIdSerial(out.serial, last);
-    out.config.lastMsgIdSerial = last;
-    std::string name = packetTempName(out.outboundDir, serial);
+    // A serial that a run which could not save it gave out already may name a packet still waiting here.
+    std::string name;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        uint32_t last = out.config.lastMsgIdSerial;
+        const uint32_t serial = nextMsgIdSerial(out.serial, last);
+        out.config.lastMsgIdSerial = last;
+        name = packetTempName(out.outboundDir, serial);
+        if (fileSize(name) < 0 && fileSize(packetRetryName(name)) < 0) break;
+    }
 
     File file = openExclusive(name, kOpenReadWrite | kOpenCreate | kOpenTruncate);
     if (!file) return -1;
