@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 #include "common/logging.h"
 #include "common/printable_text.h"
