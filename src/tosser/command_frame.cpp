@@ -18,6 +18,7 @@
 #include "platform/signals.h"
 #include "platform/system_dir.h"
 #include "tosser/run_end.h"
+#include "tosser/scan_command.h"
 #include "tosser/usage_texts.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr uint32_t switches(std::string_view letters) {
 // The run names are the command words; each also answers to its first letter.
 const TosserCommand kCommands[] = {
     {"Toss", switches("AB"), kTossUsage, nullptr},
-    {"Scan", switches("AEHJNS"), kScanUsage, nullptr},
+    {"Scan", switches("AEHJNS"), kScanUsage, scanCommand},
     {"Import", switches("A"), kImportUsage, nullptr},
     {"Pack", switches("ACHILO"), kPackUsage, nullptr},
     {"Mgr", 0, kMgrUsage, nullptr},

@@ -1,17 +1,6 @@
 // Interoperation with jamnntpd, an NNTP server over JAM bases: it reads what we write, and
 // what it stores for a local poster is found and marked sent by the outgoing search.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -19,20 +8,9 @@
 #include "jam_test_base.h"
 #include "msgbase/jam_outgoing.h"
 #include "msgbase/jam_write.h"
+#include "support/jamnntpd.h"
 
 namespace {
-
-constexpr char kInstallHint[] =
-    "jamnntpd is missing: install it with "
-    "'dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends jamnntpd:i386' "
-    "(the amd64 build of Debian 12 lists only every second message)";
-
-std::optional<std::string> findJamnntpd()
-{
-    for (const char* candidate : {"/usr/sbin/jamnntpd", "/usr/bin/jamnntpd", "/usr/local/sbin/jamnntpd"})
-        if (access(candidate, X_OK) == 0) return candidate;
-    return std::nullopt;
-}
 
 struct Article {
     std::map<std::string, std::string> headers;
@@ -53,78 +31,10 @@ NntpResult failure(std::string error)
     return result;
 }
 
-// A line-based NNTP client over one socket.
-class NntpClient {
-public:
-    explicit NntpClient(int fd) : fd_(fd) {}
-    ~NntpClient() { close(fd_); }
-
-    bool send(const std::string& text)
-    {
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = write(fd_, text.data() + done, text.size() - done);
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    std::optional<std::string> line()
-    {
-        for (;;) {
-            size_t end = buffer_.find("\r\n");
-            if (end != std::string::npos) {
-                std::string out = buffer_.substr(0, end);
-                buffer_.erase(0, end + 2);
-                return out;
-            }
-            char chunk[4096];
-            ssize_t n = read(fd_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    std::string command(const std::string& text)
-    {
-        if (!send(text + "\r\n")) return "";
-        return line().value_or("");
-    }
-    // Lines of a multi-line reply up to the "." line, dot-stuffing undone.
-    std::optional<std::vector<std::string>> block()
-    {
-        std::vector<std::string> lines;
-        for (;;) {
-            auto l = line();
-            if (!l) return std::nullopt;
-            if (*l == ".") return lines;
-            lines.push_back(l->starts_with("..") ? l->substr(1) : *l);
-        }
-    }
-
-private:
-    int fd_;
-    std::string buffer_;
-};
-
-std::optional<int> connectWithRetry(uint16_t port)
-{
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-        close(fd);
-        usleep(25 * 1000);
-    }
-    return std::nullopt;
-}
-
 NntpResult converse(uint16_t port)
 {
     NntpResult result;
-    auto fd = connectWithRetry(port);
+    auto fd = connectNntp(port);
     if (!fd) return failure("cannot connect to jamnntpd");
     NntpClient client(*fd);
     auto greeting = client.line();
@@ -151,17 +61,8 @@ NntpResult converse(uint16_t port)
         }
         result.articles.push_back(article);
     }
-    std::string reply = client.command("POST");
-    if (!reply.starts_with("340")) return failure("POST refused: " + reply);
-    client.send(
-        "From: Nora Poster <nora@example.org>\r\n"
-        "Newsgroups: TEST.AREA\r\n"
-        "Subject: Posted through NNTP\r\n"
-        "Content-Type: text/plain; charset=us-ascii\r\n"
-        "\r\n"
-        "A line written in a newsreader.\r\n"
-        ".\r\n");
-    result.postReply = client.line().value_or("");
+    result.postReply = postArticle(client, "Nora Poster <nora@example.org>", "TEST.AREA", "Posted through NNTP",
+                                   "A line written in a newsreader.\r\n");
     client.command("QUIT");
     return result;
 }
@@ -222,76 +123,10 @@ NntpResult decode(const std::string& in)
     return r;
 }
 
-bool bringLoopbackUp()
-{
-    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
-    ifreq request {};
-    std::strcpy(request.ifr_name, "lo");
-    bool ok = ioctl(s, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ok = ok && ioctl(s, SIOCSIFFLAGS, &request) == 0;
-    close(s);
-    return ok;
-}
-
-// A port nobody uses now, for when no private network namespace can be had.
-uint16_t freePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
-// Runs jamnntpd on 127.0.0.1 (in a private network namespace where one can be made),
-// holds the conversation and stops the server again. Its life is bounded by timeout(1).
 NntpResult runServerAndConverse(const std::string& server, const TempDir& dir)
 {
-    int channel[2];
-    if (pipe(channel) != 0) return failure("pipe failed");
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        uint16_t port = 11119;
-        if (unshare(CLONE_NEWNET) != 0 || !bringLoopbackUp()) port = freePort();
-        NntpResult result;
-        pid_t daemon = fork();
-        if (daemon == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string portText = std::to_string(port);
-            execlp("timeout", "timeout", "60", server.c_str(), "-p", portText.c_str(), "-g",
-                   dir.file("groups").c_str(), "-a", dir.file("allow").c_str(), "-u", dir.file("users").c_str(),
-                   "-x", dir.file("xlat").c_str(), "-l", dir.file("nntp.log").c_str(), "-noecholog",
-                   "-echomailjam", dir.file("echomail.jam").c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        result = converse(port);
-        kill(daemon, SIGTERM);
-        waitpid(daemon, nullptr, 0);
-        std::string bytes = encode(result);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(channel[1], bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string bytes;
-    char chunk[4096];
-    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
+    const JamnntpdFiles files = jamnntpdFilesIn(dir.path(), dir.read("groups"), dir.file("echomail.jam"));
+    const std::string bytes = runJamnntpd(server, files, [](uint16_t port) { return encode(converse(port)); });
     if (bytes.empty()) return failure("the NNTP child gave no result");
     return decode(bytes);
 }
@@ -303,7 +138,7 @@ class JamNntpTest : public JamTest {};
 TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent)
 {
     auto server = findJamnntpd();
-    ASSERT_TRUE(server.has_value()) << kInstallHint;
+    ASSERT_TRUE(server.has_value()) << kJamnntpdInstallHint;
 
     struct Written {
         std::string from, subject, body;
@@ -326,9 +161,6 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent)
     jamCloseBase();
 
     dir.write("groups", "TEST.AREA A 2:280/1 " + base + "\n");
-    dir.write("allow", "127.0.0.1 A A\n");
-    dir.write("users", "");
-    std::filesystem::copy_file("/etc/jamnntpd.xlat", dir.file("xlat"));
 
     NntpResult result = runServerAndConverse(*server, dir);
     ASSERT_EQ(result.error, "") << dir.read("nntp.log");

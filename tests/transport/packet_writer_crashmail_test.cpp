@@ -9,43 +9,13 @@
 #include "config/area_record.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "support/crashmail.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "tosser/area_table.h"
 #include "tosser/routing_fixture.h"
 #include "tosser/seenby_rebuild.h"
 #include "transport/packet_writer.h"
-
-namespace {
-
-constexpr const char* kCrashmail = "/usr/bin/crashmail";
-
-std::string prefs(const std::string& root)
-{
-    return "SYSOP \"Test Sysop\"\n"
-           "LOGFILE \"" + root + "crashmail.log\"\n"
-           "LOGLEVEL 5\n"
-           "DUPEFILE \"" + root + "dupes\" 10000\n"
-           "DUPEMODE BAD\n"
-           "DEFAULTZONE 2\n"
-           "INBOUND \"" + root + "in\"\n"
-           "OUTBOUND \"" + root + "cmout\"\n"
-           "TEMPDIR \"" + root + "tmp\"\n"
-           "CREATEPKTDIR \"" + root + "pktc\"\n"
-           "PACKETDIR \"" + root + "cmout\"\n"
-           "STATSFILE \"" + root + "stats\"\n"
-           "IMPORTSEENBY\n"
-           "CHECKPKTDEST\n"
-           "AKA 2:5020/1.0\n"
-           "DOMAIN \"fidonet\"\n"
-           "NODE 2:5020/999.0 \"\" \"PKTPW\"\n"
-           "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" + root + "msg/NETMAIL\"\n"
-           "AREA \"BAD\" 2:5020/1.0 JAM \"" + root + "msg/BAD\"\n"
-           "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" + root + "msg/TEST.ECHO\"\n"
-           "EXPORT 2:5020/999.0\n";
-}
-
-}  // namespace
 
 TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
 {
@@ -100,10 +70,7 @@ TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
     std::string name(fileNamePart(forCrashmail[0]));
     ASSERT_TRUE(renameNoReplace(forCrashmail[0], root + "in/" + name.substr(0, 8) + ".pkt"));
 
-    std::ofstream(root + "crashmail.prefs") << prefs(root);
-    std::string command = std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root +
-                          "crashmail.out 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(root + "crashmail.out");
+    ASSERT_EQ(crashmailToss(root), "");
     EXPECT_TRUE(std::filesystem::is_empty(root + "in")) << readFile(root + "crashmail.log");
 
     const std::string headers = readFile(root + "msg/TEST.ECHO.jhr");

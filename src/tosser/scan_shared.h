@@ -1,0 +1,17 @@
+#pragma once
+// What the JAM and Hudson parts of Scan share: the export they hand messages to, the error state, the result line.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct MessageRecord;
+
+// Exports one message found by Scan: board is the Hudson board (0 for JAM), areaIndex the area's index in the
+// area table (JAM only). 0 on success; anything else stops the scan.
+using ScanExporter = std::function<int(MessageRecord& message, uint16_t board, size_t areaIndex)>;
+
+// The error state a failed export leaves ("Scan handling error").
+inline constexpr uint16_t kScanErrorState = 5;
+
+// "\r                        " after messages were handled, else "\rNo new outgoing messages\n".
+void printScanResult(unsigned count);

@@ -1,0 +1,13 @@
+#pragma once
+// crashmail as the peer that tosses what we send: it is 2:5020/1 and takes packets from 2:5020/999 with the
+// packet password "PKTPW" into JAM areas NETMAIL, BAD and TEST.ECHO under <root>msg/.
+#include <string>
+
+inline constexpr const char* kCrashmail = "/usr/bin/crashmail";
+
+// Creates the directories it uses under root ('/' terminated) and returns its settings.
+std::string crashmailPrefs(const std::string& root);
+
+// Tosses every packet in <root>in/ (names must be 8.3: 8 hex digits and ".pkt"). Returns crashmail's output when
+// it failed, else "".
+std::string crashmailToss(const std::string& root);

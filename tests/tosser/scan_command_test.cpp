@@ -1,0 +1,265 @@
+// TolvoW64 Scan on a real system directory: messages written locally (by jamnntpd, through the JAM and Hudson
+// layers) leave as packets for the area's link, which crashmail tosses, and are not sent twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "common/tear_line.h"
+#include "config/area_record.h"
+#include "config/config_options.h"
+#include "config/record_file.h"
+#include "msgbase/hudson_files.h"
+#include "msgbase/hudson_records.h"
+#include "msgbase/hudson_writer.h"
+#include "msgbase/jam_base.h"
+#include "msgbase/jam_settings.h"
+#include "msgbase/jam_write.h"
+#include "msgbase/sharing_mode.h"
+#include "platform/file_handle.h"
+#include "support/crashmail.h"
+#include "support/jamnntpd.h"
+#include "support/temp_dir.h"
+#include "support/test_system.h"
+#include "tosser/node_file_fixture.h"
+
+namespace {
+
+constexpr uint16_t kEchoBoard = 10;
+constexpr uint16_t kNetBoard = 3;
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ScanCommandTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    TestSystem sys{dir.path()};
+    std::string jamBase = sys.path("jam/test");
+
+    void SetUp() override {
+        runState() = RunState{};
+        std::filesystem::create_directories(sys.path("jam"));
+        std::filesystem::create_directories(sys.path("filebox"));
+        sys.config.maxExports = kMinExportsLimit;
+        sys.config.mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+        for (auto& board : sys.config.netmailBoard) board = kNetBoard;
+        sys.writeConfig();
+        NodeRecord node = nodeAt({2, 5020, 1, 0});
+        node.packetPwd.set("PKTPW");
+        node.fileBox.set(sys.path("filebox/"));
+        dir.write("tolvo.nod", nodeFile({node}));
+        writeAreas();
+    }
+
+    void writeAreas() {
+        RecordFile file;
+        ASSERT_EQ(file.openRecordFile(sys.root, RecordFileKind::areas, {kMinExportsLimit, false}),
+                  RecordFileStatus::ok);
+        struct Spec {
+            const char* tag;
+            std::string jam;
+            uint16_t board;
+        };
+        const Spec specs[] = {{"HUD.ECHO", "", kEchoBoard}, {"TEST.ECHO", jamBase, 0}};
+        for (size_t i = 0; i < std::size(specs); ++i) {
+            std::fill(file.recordBuffer().begin(), file.recordBuffer().end(), 0);
+            AreaRecord& r = file.areaRecord();
+            r.areaName.set(specs[i].tag);
+            r.options = kAreaActive;
+            r.jamBase.set(specs[i].jam);
+            r.board = specs[i].board;
+            r.originLine.set("Scanned here");
+            file.exportEntries()[0] = ExportEntry{{2, 5020, 1, 0}, 0};
+            ASSERT_TRUE(file.insertRecord(i));
+        }
+        ASSERT_TRUE(file.closeRecordFile());
+    }
+
+    // Writes in this process as an editor would, with the run's settings.
+    void useBases() {
+        JamSettings settings;
+        settings.messageBaseDir = sys.path("msgbase/");
+        jamConfigure(settings);
+        hudsonUseConfig(sys.config);
+        setMessageBaseSharing(false);
+    }
+
+    void postJam(const std::string& subject) {
+        useBases();
+        MessageRecord m(64);
+        m.fromName.set("Local Writer");
+        m.toName.set("All");
+        m.subject.set(subject);
+        m.year = 2024;
+        m.month = 3;
+        m.day = 14;
+        m.attribute = kAttrLocal;
+        m.text = subject + " body\r";
+        ASSERT_TRUE(jamWriteMessage(jamBase, m, true));
+        jamCloseBase();
+    }
+
+    ProgramResult scan(std::vector<std::string> switches = {}) {
+        switches.insert(switches.begin(), "Scan");
+        return runProgram(sys, "TolvoW64", switches);
+    }
+
+    std::vector<std::string> packets() { return filesIn(sys.path("filebox")); }
+    std::string allPackets() {
+        std::string all;
+        for (const std::string& p : packets()) all += readFile(p);
+        return all;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScanCommandTest, JamnntpdPostLeavesForTheLinkAndCrashmailTossesIt) {
+    const auto server = findJamnntpd();
+    ASSERT_TRUE(server.has_value()) << kJamnntpdInstallHint;
+    useBases();
+    ASSERT_NE(jamOpenBase(jamBase), nullptr);  // jamnntpd opens no area without its files
+    jamCloseBase();
+    const JamnntpdFiles files = jamnntpdFilesIn(dir.path(), "TEST.ECHO A 2:5020/999 " + jamBase + "\n",
+                                                sys.path("msgbase/echomail.jam"));
+    const std::string reply = runJamnntpd(*server, files, [](uint16_t port) -> std::string {
+        auto fd = connectNntp(port);
+        if (!fd) return "cannot connect";
+        NntpClient client(*fd);
+        if (!client.line()) return "no greeting";
+        std::string r = postArticle(client, "Nora Poster <nora@example.org>", "TEST.ECHO", "From the newsreader",
+                                    "Posted through NNTP.\r\n");
+        client.command("QUIT");
+        return r;
+    });
+    ASSERT_EQ(reply.substr(0, 3), "240") << reply << readFile(files.log);
+    ASSERT_NE(readFile(sys.path("msgbase/echomail.jam")).find(jamBase + " 1"), std::string::npos);
+
+    ProgramResult run = scan();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Scanning JAM message bases for outgoing messages..."), std::string::npos);
+    EXPECT_NE(run.output.find("JAMbase: 1"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(sys.path("msgbase/echomail.jam")));
+    ASSERT_EQ(packets().size(), 1u) << run.output;
+    const std::string packet = allPackets();
+    // jamnntpd wrote its own PID, tear line and origin line; they stay.
+    for (const char* expected : {"AREA:TEST.ECHO\r", "\x01MSGID: ", "\x01PID: JamNNTPd", "Posted through NNTP.",
+                                 "\r---\r * Origin:  (2:5020/999)\r", "SEEN-BY: 5020/1 999\r",
+                                 "\x01PATH: 5020/999\r"})
+        EXPECT_NE(packet.find(expected), std::string::npos) << expected << "\n" << packet;
+
+    // crashmail, as 2:5020/1, tosses what we sent.
+    ASSERT_TRUE(std::filesystem::exists(kCrashmail)) << "crashmail is required (Debian package crashmail)";
+    const std::string peer = sys.path("peer/");
+    std::filesystem::create_directories(peer + "in");
+    const std::string name = std::filesystem::path(packets()[0]).filename().string();
+    std::filesystem::copy_file(packets()[0], peer + "in/" + name);
+    ASSERT_EQ(crashmailToss(peer), "");
+    EXPECT_NE(readFile(peer + "msg/TEST.ECHO.jdt").find("Posted through NNTP."), std::string::npos)
+        << readFile(peer + "crashmail.log");
+    EXPECT_TRUE(readFile(peer + "msg/BAD.jdt").empty()) << readFile(peer + "crashmail.log");
+
+    std::filesystem::remove(packets()[0]);
+    run = scan();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(packets().empty()) << "marked sent: nothing goes twice";
+}
+
+TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
+    useBases();
+    hudsonOpenWrite(true);
+    MessageRecord m(64);
+    auto write = [&](const char* subject, uint16_t board) {
+        m.clear();
+        m.fromName.set("Test Sysop");
+        m.toName.set(board == kNetBoard ? "Far Sysop" : "All");
+        m.subject.set(subject);
+        m.year = 2024;
+        m.month = 3;
+        m.day = 14;
+        m.origin = {2, 5020, 999, 0};
+        m.destination = {2, 5020, 1, 0};
+        m.text = std::string(subject) + " text\r";
+        ASSERT_EQ(hudsonWriteMessage(m, board, false), 0);
+    };
+    write("Hudson echo", kEchoBoard);
+    write("Hudson net", kNetBoard);
+    ASSERT_EQ(hudsonCommit(true), 0);
+    hudsonCloseWrite(true);
+    {
+        File headers = File::opened(sys.path("msgbase/msghdr.bbs"), kOpenReadWrite);
+        for (int n = 0; n < 2; ++n) {
+            HudsonHeader h{};
+            ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, n * 187));
+            h.msgAttr |= kHudsonLocal | (n == 1 ? kHudsonUnmovedNetmail : kHudsonUnmovedEchomail);
+            ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, n * 187));
+        }
+    }
+    dir.write("msgbase/echomail.bbs", std::string("\0\0", 2));
+    dir.write("msgbase/netmail.bbs", std::string("\1\0", 2));
+
+    ProgramResult run = scan();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Scanning Hudson message base for outgoing messages..."), std::string::npos);
+    EXPECT_NE(allPackets().find("AREA:HUD.ECHO\r"), std::string::npos) << run.output;
+    EXPECT_NE(allPackets().find("Hudson echo text"), std::string::npos);
+    const auto netmail = filesIn(sys.path("netmail"));
+    ASSERT_EQ(netmail.size(), 1u) << run.output;
+    EXPECT_NE(readFile(netmail[0]).find("Hudson net text"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(sys.path("msgbase/echomail.bbs")));
+    EXPECT_FALSE(std::filesystem::exists(sys.path("msgbase/netmail.bbs")));
+
+    for (const std::string& p : packets()) std::filesystem::remove(p);
+    run = scan({"/S"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(packets().empty()) << "marked sent";
+    EXPECT_EQ(filesIn(sys.path("netmail")).size(), 1u);
+}
+
+TEST_F(ScanCommandTest, WithoutListsOnlyTheFullScanFindsMessages) {
+    sys.config.tearType = kTearDefaultTid;
+    sys.writeConfig();
+    postJam("unlisted");
+    std::filesystem::remove(sys.path("msgbase/echomail.jam"));
+    ProgramResult run = scan();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(packets().empty()) << "no list: nothing is looked for";
+
+    run = scan({"/S"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Rescanning all JAM areas"), std::string::npos);
+    const std::string packet = allPackets();
+    EXPECT_NE(packet.find("unlisted body\r"), std::string::npos) << run.output;
+    // Our own tear line, TID and origin line go with a message that had none.
+    EXPECT_NE(packet.find("\r--- "), std::string::npos) << packet;
+    EXPECT_NE(packet.find("\x01TID: "), std::string::npos) << packet;
+    EXPECT_NE(packet.find("\r * Origin: Scanned here (2:5020/999)\r"), std::string::npos) << packet;
+    for (const std::string& p : packets()) std::filesystem::remove(p);
+
+    postJam("scan always");
+    std::filesystem::remove(sys.path("msgbase/echomail.jam"));
+    sys.config.mbOptions |= kMbScanAlways;
+    sys.writeConfig();
+    run = scan();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(allPackets().find("scan always body"), std::string::npos) << run.output;
+}
+
+TEST_F(ScanCommandTest, EntryThatCannotBeResolvedFallsBackToScanningTheArea) {
+    postJam("first");
+    postJam("second");
+    // The editor's entry names a message that is not there.
+    dir.write("msgbase/echomail.jam", jamBase + " 7\n");
+    ProgramResult run = scan();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Rescanning selected JAM areas"), std::string::npos) << run.output;
+    EXPECT_NE(allPackets().find("first body"), std::string::npos);
+    EXPECT_NE(allPackets().find("second body"), std::string::npos);
+}
