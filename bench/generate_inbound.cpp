@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_system.h"
+#include "common/date_time.h"
 #include "common/message_record.h"
 #include "inbound_writer.h"
 #include "mail_synth.h"
@@ -103,8 +104,7 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
         record.toName.set(m.toName);
         record.subject.set(m.subject);
         record.dateText.set(m.dateText);
-        record.year = m.year, record.month = m.month, record.day = m.day;
-        record.hour = m.hour, record.minute = m.minute, record.second = m.second;
+        setMessageDate(record, m.date);
         record.origin = m.author;
         record.setText(m.text);
         if (!jamWriteMessage(a.jamPath, record, false)) throw std::runtime_error("prefill: cannot write " + a.jamPath);

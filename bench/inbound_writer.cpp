@@ -14,7 +14,10 @@
 #include <stdexcept>
 
 #include "mail_synth.h"
+#include "config/node_record.h"
+#include "tosser/link_table.h"
 #include "transport/bundle_names.h"
+#include "transport/outbound_packets.h"
 #include "transport/packet_header.h"
 #include "transport/packet_writer.h"
 
@@ -85,32 +88,17 @@ void InboundWriter::add(int sender, const SynthMessage& m, const FtnAddress& des
 
 void InboundWriter::closePacket(Sender& s) {
     if (s.packet.empty()) return;
-    PacketHeader h{};
-    h.origNode = s.address.node;
-    h.destNode = us_.node;
-    const time_t now = 1700000000 + static_cast<time_t>(totals_.packets);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    h.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    h.month = static_cast<uint16_t>(tm.tm_mon);
-    h.day = static_cast<uint16_t>(tm.tm_mday);
-    h.hour = static_cast<uint16_t>(tm.tm_hour);
-    h.minute = static_cast<uint16_t>(tm.tm_min);
-    h.second = static_cast<uint16_t>(tm.tm_sec);
-    h.packetType = 2;
-    h.origNet = s.address.net;
-    h.destNet = us_.net;
-    h.productCodeLow = 0xFE;
-    h.revisionMajor = 1;
-    std::memcpy(h.password, s.password.data(), std::min(s.password.size(), sizeof h.password));
-    h.qOrigZone = s.address.zone;
-    h.qDestZone = us_.zone;
-    h.capabilityCopy = 0x0100;
-    h.capabilityWord = 0x0001;
-    h.origZone = s.address.zone;
-    h.destZone = us_.zone;
-    h.origPoint = s.address.point;
-    h.destPoint = us_.point;
+    // Written as the link's own tosser would write it: type 2+ with the packet password.
+    NodeRecord node{};
+    node.capability = kNodeType2Plus;
+    node.packetPwd.set(s.password);
+    LinkEntry link;
+    link.ownAddress = s.address;
+    link.linkAddress = us_;
+    link.node = &node;
+    PacketHeader h = outboundPacketHeader(link, 1700000000 + static_cast<int64_t>(totals_.packets));
+    h.productCodeLow = 0xFE;  // another program's
+    h.productCodeHigh = 0;
 
     char name[32];
     std::snprintf(name, sizeof name, "%08x.pkt", packetSerial_++);

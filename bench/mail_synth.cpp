@@ -88,12 +88,7 @@ void MailSynth::stampDate(SynthMessage& m) {
     std::snprintf(buf, sizeof buf, "%02d %s %02d  %02d:%02d:%02d", tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year % 100,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     m.dateText = buf;
-    m.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    m.month = static_cast<uint16_t>(tm.tm_mon + 1);
-    m.day = static_cast<uint16_t>(tm.tm_mday);
-    m.hour = static_cast<uint16_t>(tm.tm_hour);
-    m.minute = static_cast<uint16_t>(tm.tm_min);
-    m.second = static_cast<uint16_t>(tm.tm_sec);
+    m.date = tm;
 }
 
 void MailSynth::appendBody(std::string& text, size_t bytes) {

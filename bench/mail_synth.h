@@ -2,6 +2,7 @@
 // Deterministic synthetic mail for the benchmarks: echomail and netmail that look like what
 // a hub receives (kludges, tear and origin lines, SEEN-BY and PATH), drawn from one seed.
 #include <cstdint>
+#include <ctime>
 #include <random>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ struct SynthMessage {
     FtnAddress author;     // where it was written
     FtnAddress destination;  // netmail only
     uint16_t attribute = 0;
-    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::tm date{};  // of dateText
 };
 
 class MailSynth {
