@@ -86,7 +86,7 @@ size_t addTzutc(std::string& text, size_t position) {
     return addKludge(text, position, "TZUTC:", *offset);
 }
 
-std::string viaLine(std::string_view address, const timespec& utcNow, std::string_view runName) {
+std::string programStamp(std::string_view address, const timespec& utcNow, std::string_view runName) {
     std::tm t{};
     time_t seconds = utcNow.tv_sec;
     if (gmtime_r(&seconds, &t) == nullptr) t = std::tm{};
@@ -94,18 +94,22 @@ std::string viaLine(std::string_view address, const timespec& utcNow, std::strin
     std::snprintf(stamp, sizeof stamp, "@%04u%02u%02u.%02u%02u%02u.%03u.UTC", unsigned(t.tm_year + 1900) % 10000u,
                   unsigned(t.tm_mon + 1), unsigned(t.tm_mday), unsigned(t.tm_hour), unsigned(t.tm_min),
                   unsigned(t.tm_sec), unsigned(utcNow.tv_nsec / 1000000) % 1000u);
-    std::string line = "\x01Via ";
-    line += address;
-    line += ' ';
-    line += stamp;
-    line += ' ';
-    line += programIdentifier();
-    line += '(';
-    line += runName;
-    line += ") ";
-    line += versionShort();
-    line += '\r';
-    return line;
+    std::string text = " ";
+    text += address;
+    text += ' ';
+    text += stamp;
+    text += ' ';
+    text += programIdentifier();
+    text += '(';
+    text += runName;
+    text += ") ";
+    text += versionShort();
+    text += '\r';
+    return text;
+}
+
+std::string viaLine(std::string_view address, const timespec& utcNow, std::string_view runName) {
+    return "\x01Via" + programStamp(address, utcNow, runName);
 }
 
 void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd,

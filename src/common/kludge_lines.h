@@ -42,6 +42,9 @@ size_t addPointKludges(MessageRecord& message, size_t position);
 // "\x01TZUTC: <offset>\r" when the local time zone is known; otherwise nothing.
 size_t addTzutc(std::string& text, size_t position);
 
+// " <address> @YYYYMMDD.HHMMSS.mmm.UTC <program>(<runName>) <version>\r": what follows the
+// kludge name of the Via and RESCANNED lines.
+std::string programStamp(std::string_view address, const timespec& utcNow, std::string_view runName);
 // "\x01Via <address> @YYYYMMDD.HHMMSS.mmm.UTC <program>(<runName>) <version>\r" for the
 // given UTC wall-clock time.
 std::string viaLine(std::string_view address, const timespec& utcNow, std::string_view runName);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/date_time.h"
 #include "common/exit_codes.h"
@@ -22,6 +23,7 @@
 #include "msgbase/hudson_writer_state.h"
 #include "msgbase/msg_flags.h"
 #include "platform/clock.h"
+#include "platform/file_ops.h"
 
 namespace {
 
@@ -228,4 +230,28 @@ int hudsonMarkSent(const MessageRecord& message) {
     const bool ok = w.header.writeFullyAt(&h, sizeof h, int64_t{n} * int64_t{sizeof h});
     hudsonUnlockInfo();
     return ok ? 0 : 1;
+}
+
+HudsonReadOnlyFiles::HudsonReadOnlyFiles() {
+    HudsonWriterState view;
+    File info;
+    if (!info.open(hudsonFileName(kHudsonInfoName, true), kOpenRead) ||
+        !view.header.open(hudsonFileName(kHudsonHeaderName, true), kOpenRead) ||
+        !view.text.open(hudsonFileName(kHudsonTextName, true), kOpenRead) ||
+        !index_.open(hudsonFileName(kHudsonIndexName, true), kOpenRead))
+        return;
+    info_ = readHudsonInfo(info);
+    const int64_t textBytes = openFileSize(view.text);
+    view.textRecords = textBytes > 0 ? static_cast<uint32_t>(textBytes / int64_t{sizeof(HudsonTextRecord)}) : 0;
+    view.open = true;
+    view.dateSeconds = hudsonWriter().dateSeconds;
+    saved_ = std::make_unique<HudsonWriterState>(std::move(view));
+    std::swap(hudsonWriter(), *saved_);
+}
+
+HudsonReadOnlyFiles::~HudsonReadOnlyFiles() {
+    if (!saved_) return;
+    const unsigned seconds = hudsonWriter().dateSeconds;
+    std::swap(hudsonWriter(), *saved_);
+    hudsonWriter().dateSeconds = seconds;
 }

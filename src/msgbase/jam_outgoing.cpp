@@ -19,38 +19,13 @@ namespace {
 
 constexpr size_t kIndexChunk = 4096;
 
-bool isOutgoing(uint32_t attribute)
-{
-    constexpr uint32_t wanted = kJamAttrLocal | kJamAttrTypeEcho;
-    return (attribute & wanted) == wanted && (attribute & (kJamAttrSent | kJamAttrDeleted)) == 0;
-}
-
-
 // Reads the message at hdrOffset into message; true when it is one for Scan.
 bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message)
 {
-    message.clear();
-    auto stored = jamReadMessageHeader(base.jhr, hdrOffset);
-    if (!stored) return false;
-    const JamMessageHeader& header = stored->header;
-    jamDateToMessage(header.dateWritten, message);
-    if (header.attribute & kJamAttrPrivate) message.attribute |= kAttrPrivate;
-    if (!isOutgoing(header.attribute)) return false;
-
-    // Room for the restored kludge lines and for what the export adds.
-    uint64_t needed = uint64_t {header.txtLen} + header.subfieldLen;
-    if (needed > message.textCapacity() - kTextReserveBytes) {
-        std::fputs("\r", stdout);
-        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in JAM base %s -> Skipped", number,
-                  base.path.c_str());
+    if (!jamReadMessage(base, hdrOffset, number, kJamAttrLocal | kJamAttrTypeEcho, kJamAttrSent | kJamAttrDeleted,
+                        message))
         return false;
-    }
-    std::string body(header.txtLen, '\0');
-    if (!base.jdt.readFullyAt(body.data(), body.size(), header.offset)) return false;
-    jamRestoreSubfields(stored->subfields, body, message);
-    if (flagsKludgeBits(message.text) & kFlagsLok) return false;
-    cleanText(message.text, jamSettings().cleanUps);
-    return true;
+    return !(flagsKludgeBits(message.text) & kFlagsLok);
 }
 
 // Stores the message's current text as a new version of the message at hdrOffset.
@@ -96,6 +71,32 @@ bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexP
 }
 
 }  // namespace
+
+bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required, uint32_t excluded,
+                    MessageRecord& message)
+{
+    message.clear();
+    auto stored = jamReadMessageHeader(base.jhr, hdrOffset);
+    if (!stored) return false;
+    const JamMessageHeader& header = stored->header;
+    jamDateToMessage(header.dateWritten, message);
+    if (header.attribute & kJamAttrPrivate) message.attribute |= kAttrPrivate;
+    if ((header.attribute & required) != required || (header.attribute & excluded) != 0) return false;
+
+    // Room for the restored kludge lines and for what the export adds.
+    uint64_t needed = uint64_t {header.txtLen} + header.subfieldLen;
+    if (needed > message.textCapacity() - kTextReserveBytes) {
+        std::fputs("\r", stdout);
+        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in JAM base %s -> Skipped", number,
+                  base.path.c_str());
+        return false;
+    }
+    std::string body(header.txtLen, '\0');
+    if (!base.jdt.readFullyAt(body.data(), body.size(), header.offset)) return false;
+    jamRestoreSubfields(stored->subfields, body, message);
+    cleanText(message.text, jamSettings().cleanUps);
+    return true;
+}
 
 uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message)
 {

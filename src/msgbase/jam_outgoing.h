@@ -4,7 +4,15 @@
 #include <string>
 #include <string_view>
 
+struct JamOpenBase;
 struct MessageRecord;
+
+// Reads the message at hdrOffset of the open base into message, with its kludge, SEEN-BY
+// and PATH lines restored and the text cleaned, when its attribute has every bit of
+// required and none of excluded. False otherwise, when it cannot be read, or when it would
+// not fit the message buffer (logged "Message too big ... -> Skipped").
+bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required, uint32_t excluded,
+                    MessageRecord& message);
 
 // The number of the first message at or after startNumber (0: the first of the base) that
 // is local echomail, neither sent nor deleted, and not flagged LOK, read into message

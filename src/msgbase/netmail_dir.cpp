@@ -1,5 +1,7 @@
 #include "msgbase/netmail_dir.h"
 
+#include "msgbase/point_routing.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -97,19 +99,8 @@ unsigned* runHighestFor(const RunContext& run, const std::string& directory) {
 void routeToPoint(RunContext& run, MessageRecord& record) {
     const std::span<const AkaEntry> akas(run.config.akaList);
     if (findAkaNoZone(akas, record.destination) < 0) return;
-    for (const NodeRecord* routed : msgRunState().routePoints) {
-        const NodeRecord& node = *routed;
-        const FtnAddress address = node.node;
-        if (!(node.options & kNodeRoutePoint) || !isOwnPoint(akas, address)) continue;
-        if (address.zone != record.destination.zone || address.net != record.destination.net ||
-            address.node != record.destination.node)
-            continue;
-        if (compareNoCase(node.sysopName.view(), record.toName.view()) != 0) continue;
-        record.destination.point = address.point;
-        addKludge(record.text, 0, "TOPT", std::to_string(address.point));
-        if (!(record.attribute & kAttrLocal)) record.attribute |= kAttrInTransit;
-        return;
-    }
+    if (routeToOwnPoint(record, msgRunState().routePoints, akas) && !(record.attribute & kAttrLocal))
+        record.attribute |= kAttrInTransit;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/system_dir.h"
 #include "tosser/run_end.h"
 #include "tosser/scan_command.h"
+#include "tosser/toss_command.h"
 #include "tosser/usage_texts.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr uint32_t switches(std::string_view letters) {
 
 // The run names are the command words; each also answers to its first letter.
 const TosserCommand kCommands[] = {
-    {"Toss", switches("AB"), kTossUsage, nullptr},
+    {"Toss", switches("AB"), kTossUsage, tossCommand},
     {"Scan", switches("AEHJNS"), kScanUsage, scanCommand},
     {"Import", switches("A"), kImportUsage, nullptr},
     {"Pack", switches("ACHILO"), kPackUsage, nullptr},

@@ -127,8 +127,8 @@ TEST_F(FrameTest, ARunWritesHeaderStampedLinesAndActiveLineInEveryStyle) {
         system.config.logStyle = r.style;
         system.writeConfig();
         const ProgramResult result = tolvo({"Toss", "/B", "/a"});
-        EXPECT_EQ(result.exitCode, 4) << result.output;
-        EXPECT_TRUE(contains(result.output, "The Toss command is not available in this version")) << result.output;
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(contains(result.output, "Tossing messages...")) << result.output;
         const std::string log = readFile(system.path("tolvo.log"));
         EXPECT_TRUE(contains(log, r.header)) << r.style << "\n" << log;
         EXPECT_TRUE(contains(log, r.stamped)) << r.style << "\n" << log;

@@ -1,0 +1,8 @@
+#pragma once
+// Tossed messages into the Hudson base, counted for the run's statistics.
+#include <cstdint>
+
+struct MessageRecord;
+
+// hudsonWriteMessage, counting the message when it went to a board (board 0 stores nothing). Non-zero on failure.
+int storeInHudson(MessageRecord& message, uint16_t board, bool keepSeenBy);

@@ -1,0 +1,35 @@
+#pragma once
+// The decisions the toss takes for one netmail message, apart from writing it: for whom it is, routing to our
+// points, SysOp names and the attributes it is stored with.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/ftn_address.h"
+
+struct ConfigRecord;
+struct MessageRecord;
+struct NodeRecord;
+
+// Attributes a received netmail keeps: Private, FileAttached and the receipt requests.
+inline constexpr uint16_t kNetmailKeptAttributes = 0x7011;
+
+// "AREAFIX", "AREAMGR", "AREALINK", "ECHOMGR" or "TOLVO", any case.
+bool isAreaMgrName(std::string_view name);
+// "PING", any case, leading blanks ignored.
+bool isPingName(std::string_view name);
+// "SysOp" or the configured SysOp name, any case.
+bool isSysopName(const ConfigRecord& cfg, std::string_view name);
+// A line beginning with "%NOTE" (any case).
+bool hasNoteLine(std::string_view text);
+
+enum class TransitKind { localSecure, inTransit };
+
+// Marks a message that is not for us: Local + KillSent when it came in a secure packet from one of our own
+// addresses, else InTransit + KillSent. A destination that is a point of ours and whose node takes no type 2+
+// packets gets its point kludges in the fakenet form.
+TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<const AkaEntry> akas,
+                          const NodeRecord* destinationNode);
+
+// A file attach in transit whose subject holds a wildcard: stored read-only with "\x01FLAGS LOK\r" in front.
+bool isLockedTransitAttach(const MessageRecord& message);

@@ -1,0 +1,122 @@
+// Bundles in the inbound directory: unpacked oldest first (one as old as bundles already listed in front of them)
+// and their packets tossed like loose ones; the bad board re-tossed with /B; the summary files.
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include <algorithm>
+
+#include "platform/process.h"
+#include "toss_system.h"
+
+namespace {
+
+class TossBundles : public TossRunTest {
+protected:
+    // A zip bundle in inbound holding one packet with one HUDSON.ECHO message, modified at the time given.
+    void dropBundle(const std::string& name, const std::string& body, int64_t modified) {
+        const std::string packetName = body + ".pkt";
+        s.dropPacket("", packetName, fromA(), {echoMessage("HUDSON.ECHO", body, kLinkA)});
+        ASSERT_TRUE(runProgram({"zip", "-j", "-q", s.path("inbound/" + name), s.path(packetName)}).succeeded())
+            << "zip is missing";
+        ::unlink(s.path(packetName).c_str());
+        const timeval times[2] = {{static_cast<time_t>(modified), 0}, {static_cast<time_t>(modified), 0}};
+        ASSERT_EQ(::utimes(s.path("inbound/" + name).c_str(), times), 0);
+    }
+    std::vector<std::string> tossedBodies() {
+        std::vector<std::string> bodies;
+        for (const StoredMessage& m : s.hudson(10)) bodies.push_back(m.subject.substr(std::string("About ").size()));
+        return bodies;
+    }
+};
+
+TEST_F(TossBundles, OldestFirstAndEqualTimesInFrontOfEachOther) {
+    s.write();
+    const int64_t now = std::time(nullptr);
+    dropBundle("0000000c.we0", "newest", now - 10);
+    dropBundle("0000000a.mo0", "same1", now - 100);
+    dropBundle("0000000b.TU1", "same2", now - 100);
+    dropBundle("0000000d.sa0", "oldest", now - 1000);
+    // The two bundles of the same age are met in directory order; the later one goes in front.
+    std::vector<std::string> same;
+    for (const std::string& name : s.filesIn("inbound/"))
+        if (name == "0000000a.mo0" || name == "0000000b.TU1") same.push_back(name == "0000000a.mo0" ? "same1" : "same2");
+    ASSERT_EQ(same.size(), 2u);
+
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(tossedBodies(), (std::vector<std::string>{"oldest", same[1], same[0], "newest"})) << r.output;
+    EXPECT_TRUE(s.filesIn("inbound/").empty()) << "bundles and their packets are gone";
+}
+
+TEST_F(TossBundles, BadBoardRetossMovesMessagesOfAreasConfiguredSince) {
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(),
+                 {echoMessage("LATER.AREA", "waited", kLinkA), echoMessage("STILL.UNKNOWN", "stays", kLinkA)});
+    ASSERT_EQ(s.toss().exitCode, 0);
+    ASSERT_EQ(s.hudson(kTestBadBoard).size(), 2u);
+
+    s.addArea({.tag = "LATER.AREA", .board = 20, .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
+    s.write();
+    const ProgramResult r = s.toss({"/B"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Tossing messages from bad message board..."));
+    const auto moved = s.hudson(20);
+    ASSERT_EQ(moved.size(), 1u) << r.output;
+    EXPECT_FALSE(has(moved[0].text, "TOLVO BAD")) << moved[0].text;
+    const auto bad = s.hudson(kTestBadBoard);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_TRUE(has(bad[0].text, "AREA:STILL.UNKNOWN"));
+    const auto out = s.packetMessages("outbound/");
+    ASSERT_EQ(out.size(), 1u) << "the re-tossed message is forwarded to the other link";
+    EXPECT_EQ(out[0].destination, kLinkB);
+}
+
+TEST_F(TossBundles, SummaryAndTossedAreasList) {
+    setFieldText(s.config().tossSummaryFile, s.path("summary.txt"));
+    setFieldText(s.config().tossedAreasList, s.path("tossed.lst"));
+    s.write();
+    const PackedMessageSpec twice = echoMessage("HUDSON.ECHO", "one", kLinkA);
+    s.dropPacket("inbound/", "00000001.pkt", fromA(),
+                 {twice, twice, echoMessage("JAM.ECHO", "two", kLinkA), echoMessage("NOWHERE", "three", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(s.dir.read("tossed.lst"), "HUDSON.ECHO\r\nJAM.ECHO\r\n");
+    const std::string summary = s.dir.read("summary.txt");
+    EXPECT_TRUE(has(summary, "    1  Bad messages                                            1\n")) << summary;
+    EXPECT_TRUE(has(summary, "   10  HUDSON.ECHO                                             1      1\n")) << summary;
+    EXPECT_TRUE(has(summary, "  JAM  JAM.ECHO                                                1      0\n")) << summary;
+    EXPECT_TRUE(has(summary, "    3                                                          3      1\n")) << summary;
+    EXPECT_TRUE(has(summary, "2:5020/1                      2      1      0\n")) << summary;
+    EXPECT_TRUE(has(summary, "\nSent to node              #Msgs\n------------------------  -----\n2:5020/2    "
+                             "                  1\n"))
+        << summary;
+}
+
+TEST_F(TossBundles, RemoteFileAttachOutsideInboundLosesItsAttachFlag) {
+    s.write();
+    s.dir.write("inbound/REAL.ZIP", "zip");
+    PackedMessageSpec attach = netMessage(kLinkA, kLinkB, "Bob", "take this");
+    attach.attribute = kAttrFileAttached;
+    attach.subject = "/etc/passwd";
+    attach.text += "\x01" "FLAGS KFS\r";
+    PackedMessageSpec fine = netMessage(kLinkA, kLinkB, "Bob", "and this");
+    fine.attribute = kAttrFileAttached;
+    fine.subject = "REAL.ZIP";
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {attach, fine});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "File attach with path refused"));
+    const auto netmail = s.msgFiles("netmail/");
+    ASSERT_EQ(netmail.size(), 2u);
+    const auto refused = std::find_if(netmail.begin(), netmail.end(), [](auto& m) { return m.subject == "/etc/passwd"; });
+    ASSERT_NE(refused, netmail.end());
+    EXPECT_EQ(refused->attribute & kAttrFileAttached, 0);
+    EXPECT_FALSE(has(refused->text, "KFS"));
+    const auto kept = std::find_if(netmail.begin(), netmail.end(), [](auto& m) { return has(m.subject, "REAL.ZIP"); });
+    ASSERT_NE(kept, netmail.end());
+    EXPECT_NE(kept->attribute & kAttrFileAttached, 0);
+    EXPECT_EQ(kept->subject, s.path("inbound/REAL.ZIP"));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The real "TolvoW64 Toss" on temporary system directories: what ends up in the bases, the netmail directory,
+// the outbound directory and the inbound directory.
+#include <gtest/gtest.h>
+
+#include "toss_system.h"
+#include "tosser/bad_echo_list.h"
+
+namespace {
+
+TEST_F(TossRunTest, EchomailNetmailAndUnknownAreaEachWhereTheyBelong) {
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(),
+                 {echoMessage("HUDSON.ECHO", "first", kLinkA), echoMessage("JAM.ECHO", "second", kLinkA),
+                  echoMessage("PASS.ECHO", "third", kLinkA), echoMessage("NO.SUCH.AREA", "fourth", kLinkA),
+                  netMessage(kLinkA, kUs, "Test Sysop", "for the sysop")});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(s.exists("inbound/00000001.pkt")) << "a committed packet is deleted without a backup directory";
+
+    const auto hudson = s.hudson(10);
+    ASSERT_EQ(hudson.size(), 1u) << r.output;
+    EXPECT_TRUE(has(hudson[0].text, "first"));
+
+    const auto jam = s.jam(s.path("msgbase/jamecho"));
+    ASSERT_EQ(jam.size(), 1u);
+    EXPECT_TRUE(has(jam[0].text, "second"));
+    EXPECT_FALSE(has(jam[0].text, "AREA:")) << "a JAM message is stored without its AREA line";
+
+    const auto bad = s.hudson(kTestBadBoard);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_TRUE(has(bad[0].text, "AREA:NO.SUCH.AREA\r\x01TOLVO SRC: 2:5020/1\r\x01TOLVO DEST: 2:5020/999\r"
+                                 "\x01TOLVO BAD: Area not in configuration ("))
+        << bad[0].text;
+
+    const auto netmail = s.msgFiles("netmail/");
+    ASSERT_EQ(netmail.size(), 1u);
+    EXPECT_EQ(netmail[0].to, "Test Sysop");
+    EXPECT_TRUE(has(netmail[0].text, "\x01Via 2:5020/999 @"));
+
+    // HUDSON.ECHO goes on to B, PASS.ECHO to C; A sent them and gets nothing back.
+    const auto out = s.packetMessages("outbound/");
+    ASSERT_EQ(out.size(), 2u) << r.output;
+    for (const StoredMessage& m : out) {
+        ASSERT_TRUE(m.destination == kLinkB || m.destination == kLinkC) << formatAddress(m.destination);
+        const std::string seenBy = m.destination == kLinkB ? "SEEN-BY: 5020/1 2 999\r" : "SEEN-BY: 5020/1 3 999\r";
+        EXPECT_TRUE(has(m.text, seenBy)) << m.text;
+        EXPECT_TRUE(has(m.text, "\x01PATH: 5020/1 999\r")) << m.text;
+    }
+    EXPECT_TRUE(has(r.output, "Unknown area: 'NO.SUCH.AREA'"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TossRunTest, LocalPacketsSkipPasswordAndDestinationChecks) {
+    s.write();
+    // Wrong password and a destination that is not ours: from the local-packets directory both are trusted.
+    PacketHeader header = type2PlusHeader(kLinkA, FtnAddress{2, 5020, 777, 0}, "WRONG");
+    PackedMessageSpec transit = netMessage(kUs, kLinkB, "Someone", "outgoing");
+    s.dropPacket("localpkt/", "0000000a.pkt", header, {echoMessage("HUDSON.ECHO", "local", kLinkA), transit});
+    s.dropPacket("inbound/", "0000000b.pkt", header, {echoMessage("HUDSON.ECHO", "remote", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(s.exists("localpkt/0000000a.pkt"));
+    EXPECT_TRUE(s.exists("inbound/0000000b.pkt.wrong_password") || s.exists("inbound/0000000b.pkt.wrong_destination"))
+        << r.output;
+    const auto stored = s.hudson(10);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(has(stored[0].text, "local"));
+    EXPECT_TRUE(has(r.output, "NETMAIL (local secure)")) << r.output;
+    const auto netmail = s.msgFiles("netmail/");
+    ASSERT_EQ(netmail.size(), 1u);
+    EXPECT_EQ(netmail[0].attribute & (kAttrLocal | kAttrKillSent | kAttrInTransit), kAttrLocal | kAttrKillSent);
+}
+
+TEST_F(TossRunTest, CommentAliasFindsTheAreaAndRewritesTheAreaLine) {
+    s.addArea({.tag = "REAL.TAG", .board = 11, .exports = {exportTo(kLinkA), exportTo(kLinkB)}, .comment = "^old.name"});
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("OLD.NAME", "aliased", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(s.hudson(11).size(), 1u) << r.output;
+    const auto out = s.packetMessages("outbound/");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].text.starts_with("AREA:REAL.TAG\r")) << out[0].text;
+}
+
+TEST_F(TossRunTest, UnknownTagsListedUpToFiftyAndOnlyVerifiedSendersLinked) {
+    NodeRecord& unchecked = s.addNode({2, 5020, 4, 0}, "HISPW");
+    unchecked.options |= kNodeIgnorePassword;
+    s.write();
+    std::vector<PackedMessageSpec> messages;
+    for (int i = 1; i <= 51; ++i) messages.push_back(echoMessage("NEW.AREA." + std::to_string(i), "m", kLinkA));
+    messages.push_back(echoMessage("new.area.1", "same tag again", kLinkA));
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), messages);
+    ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Unknown area: 'NEW.AREA.51'"));
+    BadEchoList list = readBadEchoList(s.path("tolvo.bde"));
+    ASSERT_EQ(list.entries.size(), 50u);
+    EXPECT_EQ(std::string(list.entries[0].tag), "NEW.AREA.1");
+    EXPECT_EQ(FtnAddress(list.entries[0].origin), kLinkA) << "a verified sender is kept";
+    EXPECT_EQ(std::string(list.entries[49].tag), "NEW.AREA.50");
+    EXPECT_EQ(s.hudson(kTestBadBoard).size(), 52u) << "the 51st tag is still stored as bad";
+
+    // A node whose password is not checked, and a system that is no node: nobody to link a new area to.
+    ::unlink(s.path("tolvo.bde").c_str());
+    s.dropPacket("inbound/", "00000002.pkt", type2PlusHeader({2, 5020, 4, 0}, kUs),
+                 {echoMessage("FROM.UNCHECKED", "m", {2, 5020, 4, 0})});
+    s.dropPacket("inbound/", "00000003.pkt", type2PlusHeader({2, 5020, 8, 0}, kUs),
+                 {echoMessage("FROM.STRANGER", "m", {2, 5020, 8, 0})});
+    r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    list = readBadEchoList(s.path("tolvo.bde"));
+    ASSERT_EQ(list.entries.size(), 2u) << r.output;
+    for (const BadEchoEntry& e : list.entries) {
+        const FtnAddress origin = e.origin;  // a packed field: copied, not bound
+        EXPECT_EQ(origin.zone, 0) << e.tag;
+    }
+}
+
+TEST_F(TossRunTest, InvalidTagGoesToBadBoardAndNotToTheList) {
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("EVIL\x1b[2J", "m", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Message has no valid area tag"));
+    EXPECT_FALSE(has(r.output, "\x1b[2J"));
+    EXPECT_EQ(s.hudson(kTestBadBoard).size(), 1u);
+    EXPECT_FALSE(s.exists("tolvo.bde"));
+}
+
+TEST_F(TossRunTest, ReadOnlyLinksAndWriteLevelsUnderSecurity) {
+    s.areas.clear();
+    s.nodes.clear();
+    s.addNode(kLinkA, "SECRET", 5);
+    s.addNode(kLinkB);
+    s.addArea({.tag = "SECURE.RO", .board = 10, .exports = {exportTo(kLinkA, kExportReadOnly), exportTo(kLinkB)},
+               .options = kAreaActive | kAreaSecurity});
+    s.addArea({.tag = "OPEN.RO", .board = 11, .exports = {exportTo(kLinkA, kExportReadOnly), exportTo(kLinkB)}});
+    s.addArea({.tag = "HIGH.LEVEL", .board = 12, .exports = {exportTo(kLinkA), exportTo(kLinkB)}, .writeLevel = 9});
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(),
+                 {echoMessage("SECURE.RO", "one", kLinkA), echoMessage("OPEN.RO", "two", kLinkA),
+                  echoMessage("HIGH.LEVEL", "three", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(s.hudson(10).empty());
+    EXPECT_EQ(s.hudson(11).size(), 1u);
+    EXPECT_TRUE(s.hudson(12).empty());
+    const auto bad = s.hudson(kTestBadBoard);
+    ASSERT_EQ(bad.size(), 2u);
+    EXPECT_TRUE(has(bad[0].text, "\x01TOLVO BAD: 2:5020/1 is not connected to this area (")) << bad[0].text;
+    EXPECT_TRUE(has(bad[1].text, "\x01TOLVO BAD: 2:5020/1 has no write access to area (")) << bad[1].text;
+    EXPECT_TRUE(has(r.output, " Security violation -> Bad message"));
+}
+
+TEST_F(TossRunTest, DuplicateGoesToTheDupeBoardWithViaAsSecondLine) {
+    s.write();
+    const PackedMessageSpec m = echoMessage("HUDSON.ECHO", "twice", kLinkA);
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {m});
+    ASSERT_EQ(s.toss().exitCode, 0);
+    s.dropPacket("inbound/", "00000002.pkt", fromA(), {m});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, " -> Duplicate message"));
+    EXPECT_EQ(s.hudson(10).size(), 1u);
+    const auto dupes = s.hudson(kTestDupBoard);
+    ASSERT_EQ(dupes.size(), 1u);
+    EXPECT_TRUE(dupes[0].text.starts_with("AREA:HUDSON.ECHO\r\x01Via 2:5020/999 @")) << dupes[0].text;
+    EXPECT_EQ(s.packetMessages("outbound/").size(), 1u) << "the duplicate is not forwarded";
+}
+
+TEST_F(TossRunTest, SoleLinkMessageKeepsSeenByAndPathOnlyWhereTheAreaImportsThem) {
+    s.addArea({.tag = "ONLY.A", .board = 11, .exports = {exportTo(kLinkA)}});
+    s.addArea({.tag = "ONLY.A.IMPORT", .board = 12, .exports = {exportTo(kLinkA)},
+               .options = kAreaActive | kAreaImportSeenByPath});
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(),
+                 {echoMessage("ONLY.A", "plain", kLinkA), echoMessage("ONLY.A.IMPORT", "kept", kLinkA)});
+    ASSERT_EQ(s.toss().exitCode, 0);
+    const auto plain = s.hudson(11);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_FALSE(has(plain[0].text, "SEEN-BY")) << plain[0].text;
+    EXPECT_FALSE(has(plain[0].text, "PATH")) << plain[0].text;
+    const auto kept = s.hudson(12);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(has(kept[0].text, "\x01SEEN-BY: 5020/1\r")) << kept[0].text;
+    EXPECT_TRUE(has(kept[0].text, "\x01PATH: 5020/1\r")) << kept[0].text;
+    EXPECT_TRUE(s.packetMessages("outbound/").empty());
+}
+
+TEST_F(TossRunTest, BackupNamesTakeTheNextFreeNumber) {
+    s.system.setDirectory(s.config().inboundBackupPath, "backup");
+    s.write();
+    s.dir.write("backup/00000001.pkt", "older");
+    s.dir.write("backup/00000001.pkt~00", "older still");
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("HUDSON.ECHO", "backed up", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(s.exists("inbound/00000001.pkt"));
+    EXPECT_TRUE(s.exists("backup/00000001.pkt~01")) << r.output;
+    EXPECT_EQ(s.dir.read("backup/00000001.pkt"), "older");
+}
+
+TEST_F(TossRunTest, OldMessagesGoToTheBadBoard) {
+    s.config().oldMsgDays = 30;
+    s.write();
+    PackedMessageSpec old = echoMessage("HUDSON.ECHO", "ancient", kLinkA);
+    old.date = "05 Mar 01  13:07:09";
+    PackedMessageSpec fresh = echoMessage("HUDSON.ECHO", "fresh", kLinkA);
+    fresh.date = packetDateNow();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {old, fresh});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto bad = s.hudson(kTestBadBoard);
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_TRUE(has(bad[0].text, "ancient"));
+    EXPECT_TRUE(has(bad[0].text, "\x01TOLVO BAD: Message too old ("));
+    EXPECT_EQ(s.hudson(10).size(), 1u);
+}
+
+}  // namespace
