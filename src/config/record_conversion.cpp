@@ -42,13 +42,6 @@ bool copyRecords(File& original, File& temp, const RecordFileHeader& oldHeader, 
     return true;
 }
 
-void syncDirectoryOf(const std::string& path)
-{
-    std::string dir(directoryPart(path));
-    File d = File::opened(dir.empty() ? "." : dir, kOpenRead);
-    if (d) d.sync();
-}
-
 }  // namespace
 
 std::string conversionTempPath(const std::string& path)

@@ -278,16 +278,28 @@ int hudsonFlush() {
     return headers != 0 || text != 0 ? 1 : 0;
 }
 
-int hudsonCommit(bool real) {
+namespace {
+
+bool syncOnCommit() { return (hudsonConfig().mbOptions & kMbQuickToss) == 0; }
+
+}  // namespace
+
+int hudsonPrepareCommit() {
     HudsonWriterState& w = hudsonWriter();
     // Whatever is still buffered belongs to what is committed; without this a commit would count messages
     // that the roll-back then cuts off.
     if (hudsonFlush() != 0) return 1;
-    const bool sync = (hudsonConfig().mbOptions & kMbQuickToss) == 0;
-    if (sync) {
+    const bool written = w.headerRecords != w.committedHeaders || w.textRecords != w.committedText;
+    if (written && syncOnCommit()) {
         bool ok = w.header.dataSync() && w.text.dataSync() && w.toIndex.dataSync() && w.index.dataSync();
         if (!ok) return 1;
     }
+    return 0;
+}
+
+int hudsonCommitPrepared(bool real) {
+    HudsonWriterState& w = hudsonWriter();
+    const bool sync = syncOnCommit();
     // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
     const bool temporary = messageBaseSharing() && !real;
     if (sync || temporary) {
@@ -302,6 +314,45 @@ int hudsonCommit(bool real) {
     return 0;
 }
 
+int hudsonCommit(bool real) {
+    if (hudsonPrepareCommit() != 0) return 1;
+    return hudsonCommitPrepared(real);
+}
+
+HudsonCommitPoint hudsonPendingCommit() {
+    const HudsonWriterState& w = hudsonWriter();
+    return {w.real, w.headerRecords, w.indexRecords, w.toIndexRecords, w.textRecords, w.working};
+}
+
+HudsonCommitPoint hudsonCommittedPoint() {
+    const HudsonWriterState& w = hudsonWriter();
+    return {w.real, w.committedHeaders, w.committedIndexes, w.committedToIndexes, w.committedText, w.committed};
+}
+
+namespace {
+
+template <typename Record>
+bool cutFileTo(std::string_view name, bool real, uint32_t records) {
+    const std::string path = hudsonFileName(name, real);
+    const int64_t limit = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record));
+    if (fileSize(path) <= limit) return true;
+    File file;
+    return file.open(path, kOpenWrite) && file.truncate(limit) && file.close();
+}
+
+}  // namespace
+
+bool hudsonCutBack(const HudsonCommitPoint& point) {
+    if (!isRegularFile(hudsonFileName(kHudsonHeaderName, point.real))) return true;
+    const bool cut = cutFileTo<HudsonHeader>(kHudsonHeaderName, point.real, point.headers) &&
+                     cutFileTo<HudsonIndex>(kHudsonIndexName, point.real, point.indexes) &&
+                     cutFileTo<HudsonToIndex>(kHudsonToIndexName, point.real, point.toIndexes) &&
+                     cutFileTo<HudsonTextRecord>(kHudsonTextName, point.real, point.texts);
+    File info;
+    return cut && info.open(hudsonFileName(kHudsonInfoName, point.real), kOpenReadWrite | kOpenCreate) &&
+           writeHudsonInfo(info, point.info) && info.dataSync() && info.close();
+}
+
 void hudsonCloseWrite([[maybe_unused]] bool real) {
     HudsonWriterState& w = hudsonWriter();
     if (!w.open) return;
@@ -309,6 +360,13 @@ void hudsonCloseWrite([[maybe_unused]] bool real) {
     cutTo<HudsonToIndex>(w.toIndex, w.committedToIndexes);
     cutTo<HudsonIndex>(w.index, w.committedIndexes);
     cutTo<HudsonTextRecord>(w.text, w.committedText);
+    // The cut tail must not come back after a power loss once the run's journal is gone.
+    if (syncOnCommit()) {
+        w.header.dataSync();
+        w.toIndex.dataSync();
+        w.index.dataSync();
+        w.text.dataSync();
+    }
     w.header.close();
     w.toIndex.close();
     w.index.close();
@@ -320,7 +378,7 @@ void hudsonCloseWrite([[maybe_unused]] bool real) {
     w.headerRecords = w.indexRecords = w.toIndexRecords = w.textRecords = 0;
     w.open = false;
     w.working = w.committed;
-    const bool ok = writeHudsonInfo(w.info, w.committed) && w.info.close();
+    const bool ok = writeHudsonInfo(w.info, w.committed) && (!syncOnCommit() || w.info.dataSync()) && w.info.close();
     if (!ok) logMessage("Can't open file msginfo.bbs for output", LOG_ALWAYS, kExitFileError);
 }
 

@@ -24,6 +24,26 @@ int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy);
 int hudsonFlush();
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
 int hudsonCommit(bool real);
+// The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
+// "Quick toss", sync the four files; then write msginfo and take the committed extent.
+int hudsonPrepareCommit();
+int hudsonCommitPrepared(bool real);
+
+// The extent a commit covers: whole records per file and the base information.
+struct HudsonCommitPoint {
+    bool real = false;
+    uint32_t headers = 0;
+    uint32_t indexes = 0;
+    uint32_t toIndexes = 0;
+    uint32_t texts = 0;
+    HudsonInfo info{};
+};
+// What a commit now would cover (after hudsonPrepareCommit) / what the last one covered.
+HudsonCommitPoint hudsonPendingCommit();
+HudsonCommitPoint hudsonCommittedPoint();
+// Cuts a file set that a crashed run left back to a commit point and writes its msginfo, as the writer's own
+// roll-back would have. Nothing when the set is gone. False on failure.
+bool hudsonCutBack(const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
 void hudsonCloseWrite(bool real);
 

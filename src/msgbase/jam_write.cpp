@@ -8,6 +8,7 @@
 #include "common/logging.h"
 #include "common/message_record.h"
 #include "msgbase/jam_base.h"
+#include "msgbase/jam_commit.h"
 #include "msgbase/jam_date.h"
 #include "msgbase/jam_file_rollback.h"
 #include "msgbase/jam_header_io.h"
@@ -38,6 +39,7 @@ bool listForScan(const std::string& basePath, uint32_t number, File& list, JamFi
     int64_t size = list.size();
     if (size < 0) return writeFailed(basePath, list);
     rollback.remember(list, size);
+    jamNoteListStart(basePath, name, size);
     std::string line = basePath + " " + std::to_string(number) + "\r\n";
     return list.writeFully(line.data(), line.size()) || writeFailed(basePath, list);
 }
@@ -87,6 +89,9 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local)
     record += build.subfields;
     JamIndexRecord index {crc32Lower(message.toName.view()), static_cast<uint32_t>(jhrSize)};
 
+    JamBaseMark before{path, jhrSize, jdtSize, jdxSize, {}, 0, baseHeader.activeMsgs, baseHeader.modCounter};
+    if (!jamNoteAppendStart(before)) return false;
+
     File list;  // outlives the roll-back that may cut it
     JamFileRollback rollback;
     rollback.remember(base.jdt, jdtSize);
@@ -107,6 +112,15 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local)
     }
     rollback.commit();
     base.header = updated;
+    JamBaseMark after{path,
+                      jhrSize + static_cast<int64_t>(record.size()),
+                      jdtSize + static_cast<int64_t>(build.text.size()),
+                      jdxSize + static_cast<int64_t>(sizeof index),
+                      {},
+                      list ? list.size() : -1,
+                      updated.activeMsgs,
+                      updated.modCounter};
+    jamNoteAppended(after);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/file_handle.h"
 
+#include "platform/fault_hook.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -108,6 +110,7 @@ bool File::readExactly(void* buffer, size_t count, int64_t offset)
 
 bool File::writeLoop(const void* data, size_t count, int64_t offset)
 {
+    if (faultAtOperation()) return fail();
     const auto* in = static_cast<const char*>(data);
     size_t done = 0;
     while (done < count) {
@@ -141,16 +144,19 @@ int64_t File::size()
 
 bool File::truncate(int64_t length)
 {
+    if (faultAtOperation()) return fail();
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 || fail();
 }
 
 bool File::sync()
 {
+    if (faultAtOperation()) return fail();
     return ::fsync(fd_) == 0 || fail();
 }
 
 bool File::dataSync()
 {
+    if (faultAtOperation()) return fail();
     return ::fdatasync(fd_) == 0 || fail();
 }
 

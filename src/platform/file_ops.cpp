@@ -1,5 +1,6 @@
 #include "platform/file_ops.h"
 
+#include "platform/fault_hook.h"
 #include "platform/paths.h"
 
 #include <cerrno>
@@ -34,6 +35,7 @@ int openForReadWriteError(const std::string& path)
 
 bool renameNoReplace(const std::string& from, const std::string& to)
 {
+    if (faultAtOperation()) return false;
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: link refuses an existing target just the same.
@@ -49,7 +51,14 @@ bool renameNoReplace(const std::string& from, const std::string& to)
 
 bool renameReplacing(const std::string& from, const std::string& to)
 {
+    if (faultAtOperation()) return false;
     return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool deleteFile(const std::string& path)
+{
+    if (faultAtOperation()) return false;
+    return unlink(path.c_str()) == 0;
 }
 
 bool renameAppend(const std::string& path, std::string_view suffix)
@@ -83,16 +92,29 @@ std::optional<timespec> fileModifiedTime(const std::string& path)
     return st.st_mtim;
 }
 
-namespace {
-
-bool syncDirectoryOf(const std::string& path)
+bool syncDirectory(const std::string& dir)
 {
-    std::string dir(directoryPart(path));
     File d = File::opened(dir.empty() ? "." : dir, kOpenRead);
     return d && d.sync();
 }
 
-}  // namespace
+bool syncFileData(const std::string& path)
+{
+    File file;
+    return file.open(path, kOpenRead) && file.dataSync();
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_ino), st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_size};
+}
+
+bool syncDirectoryOf(const std::string& path)
+{
+    return syncDirectory(std::string(directoryPart(path)));
+}
 
 AtomicFile::~AtomicFile()
 {

@@ -23,6 +23,26 @@ int openForReadWriteError(const std::string& path);
 bool renameNoReplace(const std::string& from, const std::string& to);
 // Renames over an existing target, for saves that mean to replace.
 bool renameReplacing(const std::string& from, const std::string& to);
+// unlink(2); errno is set on failure.
+bool deleteFile(const std::string& path);
+// fsync of a directory, so that the entries created, renamed or removed in it are on the disk.
+bool syncDirectory(const std::string& dir);
+// The same for the directory a path is in.
+bool syncDirectoryOf(const std::string& path);
+// fdatasync of a file by name (Linux flushes the file whatever descriptor asks).
+bool syncFileData(const std::string& path);
+
+// What tells one file from another that later takes its name: inode and status-change time (a rename or a new
+// file changes it), and the size.
+struct FileIdentity {
+    uint64_t inode = 0;
+    int64_t changeSeconds = 0;
+    int64_t changeNanoseconds = 0;
+    int64_t size = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+
 // path -> path + suffix, never over an existing file.
 bool renameAppend(const std::string& path, std::string_view suffix);
 

@@ -117,6 +117,20 @@ bool DupDatabase::checkAndAdd(uint32_t key, uint8_t bucketIndex) {
     return false;
 }
 
+std::vector<DupStoredKey> DupDatabase::keysSinceSnapshot() const {
+    std::vector<DupStoredKey> keys;
+    if (!open_) return keys;
+    for (unsigned i = 0; i < kDupBucketCount; ++i) {
+        const uint32_t count = added_[i];
+        const uint32_t end = header_.writePosition[i];
+        for (uint32_t n = count; n > 0; --n) {
+            const auto position = static_cast<uint32_t>((end + ringSize_ - n) % ringSize_);
+            keys.push_back({table_[i * ringSize_ + position], static_cast<uint8_t>(i)});
+        }
+    }
+    return keys;
+}
+
 void DupDatabase::snapshot() {
     std::copy(std::begin(header_.writePosition), std::end(header_.writePosition), committed_.begin());
     added_.fill(0);
@@ -192,8 +206,12 @@ bool dupCheck(const MessageRecord& msg, uint32_t areaKey) {
 
 void dupSnapshot() { runDup().database.snapshot(); }
 
-void dupSave() {
+std::vector<DupStoredKey> dupKeysSinceSnapshot() { return runDup().database.keysSinceSnapshot(); }
+
+bool dupSave() {
     DupDatabase& database = runDup().database;
-    if (!database.isOpen()) return;
-    if (!database.save()) logMessage("Can't write to dup file", LOG_ALWAYS);
+    if (!database.isOpen()) return true;
+    if (database.save()) return true;
+    logMessage("Can't write to dup file", LOG_ALWAYS);
+    return false;
 }

@@ -14,6 +14,11 @@
 struct ConfigRecord;
 struct MessageRecord;
 
+struct DupStoredKey {
+    uint32_t key = 0;
+    uint8_t bucket = 0;
+};
+
 class DupDatabase {
 public:
     // Loads path; a file that is missing, short or of the wrong size gives an empty
@@ -24,6 +29,8 @@ public:
 
     // True when the key is in the bucket; otherwise it is recorded there.
     bool checkAndAdd(uint32_t key, uint8_t bucket);
+    // The keys recorded since the last snapshot, bucket by bucket in the order they came.
+    std::vector<DupStoredKey> keysSinceSnapshot() const;
     // The current write positions become the committed ones.
     void snapshot();
     // Clears every key recorded since the last snapshot.
@@ -64,8 +71,11 @@ void dupOpen(const ConfigRecord& cfg, const std::string& systemDir);
 // otherwise its key is recorded. Always false while the database is not open.
 bool dupCheck(const MessageRecord& msg, uint32_t areaKey);
 void dupSnapshot();
+// Keys recorded since the last snapshot (none while the database is not open).
+std::vector<DupStoredKey> dupKeysSinceSnapshot();
 // Rolls back uncommitted keys, writes tolvo32.dup and closes; nothing when not open, so
 // it can be the fatal-exit hook (setFatalExitHook(dupSave)) and still be called at the end.
-void dupSave();
+// False when the file could not be written.
+bool dupSave();
 // The run's database itself, for tests and statistics.
 DupDatabase& runDupDatabase();

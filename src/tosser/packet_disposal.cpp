@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 #include "common/logging.h"
 #include "common/printable_text.h"
@@ -30,7 +29,7 @@ std::string moveToBackup(const std::string& path, const std::string& backupDir) 
 void disposePacket(const std::string& path, const std::string& backupDir) {
     const std::string shown = printableText(path);
     if (backupDir.empty()) {
-        if (::unlink(path.c_str()) == 0)
+        if (deleteFile(path))
             logPrintf(kDisposalLog, 0, "Deleted: %s", shown.c_str());
         else
             logPrintf(kDisposalLog, 0, "Delete Failed! %s", shown.c_str());

@@ -23,6 +23,7 @@
 #include "tosser/disconnect_reports.h"
 #include "tosser/area_save.h"
 #include "tosser/area_table.h"
+#include "tosser/crash_recovery.h"
 #include "tosser/dupe_database.h"
 #include "tosser/scan_export.h"
 #include "tosser/seenby_rebuild.h"
@@ -60,6 +61,7 @@ int scanCommand(RunContext& run, int, char**) {
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
     hudsonUseConfig(run.config);
     jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
+    recoverCrashedRun(run);
 
     NodeTable nodes;
     loadNodes(nodes, run);

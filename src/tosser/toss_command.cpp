@@ -10,6 +10,7 @@
 #include "msgbase/hudson_writer.h"
 #include "tosser/dupe_database.h"
 #include "tosser/toss_bundles.h"
+#include "tosser/toss_commit.h"
 #include "tosser/toss_directory.h"
 #include "tosser/toss_finish.h"
 #include "tosser/toss_message.h"
@@ -18,6 +19,8 @@
 #include "transport/outbound_packets.h"
 
 namespace {
+
+constexpr uint16_t kErrorJournal = 2;
 
 void retossBadMessages(TossRun& toss) {
     std::puts("Tossing messages from bad message board...");
@@ -46,6 +49,7 @@ int tossCommand(RunContext& run, int /*argc*/, char** /*argv*/) {
     if (run.switches & switchBit('B')) retossBadMessages(toss);
 
     hudsonOpenWrite(false);
+    if (runState().errorState == 0 && !beginTossJournal(toss)) runState().errorState = kErrorJournal;
     if (runState().errorState == 0) {
         std::puts("Tossing messages...");
         if (run.config.oldMsgDays != 0) toss.ageLimit = runState().startTime - int64_t{run.config.oldMsgDays} * 86400;

@@ -12,15 +12,12 @@
 #include "common/run_state.h"
 #include "common/wildcard.h"
 #include "config/run_context.h"
-#include "msgbase/hudson_writer.h"
 #include "msgbase/jam_base.h"
-#include "msgbase/netmail_dir.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
-#include "tosser/dupe_database.h"
-#include "tosser/packet_disposal.h"
+#include "tosser/toss_commit.h"
 #include "tosser/toss_message.h"
 #include "tosser/toss_run.h"
 #include "transport/packet_writer.h"
@@ -75,19 +72,6 @@ void renameMailBomb(const TossRun& toss, const std::string& path) {
                   printableText(renamed).c_str());
 }
 
-// Everything written for the packet becomes permanent together; then the packet goes.
-void commitPacket(TossRun& toss, const std::string& path) {
-    if (hudsonCommit(false) != 0 || commitPackets(*toss.output) != 0) {
-        runState().errorState = kErrorCommit;
-        return;
-    }
-    runState().counters.commitAll();
-    finishTempMsgs(toss.run);
-    dupSnapshot();
-    disposePacket(path, toss.run.directory(toss.cfg.inboundBackupPath));
-    toss.commitAreaCounters();
-}
-
 void tossPacket(TossRun& toss, const std::string& path, const struct stat& listed, bool secure) {
     requireAccess(path);
     std::puts("");
@@ -102,6 +86,7 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     std::puts("");
 
     if (runState().mailBomb) {
+        rollBackTossedPacket(toss);
         renameMailBomb(toss, path);
         return;
     }
@@ -110,7 +95,11 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
         logPrintf(LOG_ALWAYS, 0, "Read error in packet %s", printableText(path).c_str());
         runState().errorState = kErrorCommit;
     }
-    if (complete && runState().errorState == 0) commitPacket(toss, path);
+    if (complete && runState().errorState == 0) {
+        if (commitTossedPacket(toss, path)) return;
+        runState().errorState = kErrorCommit;
+    }
+    rollBackTossedPacket(toss);
 }
 
 std::vector<PacketDirectory> packetDirectories(const TossRun& toss, bool first) {

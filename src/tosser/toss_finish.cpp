@@ -13,6 +13,7 @@
 #include "tosser/area_save.h"
 #include "tosser/dupe_database.h"
 #include "tosser/node_activity.h"
+#include "tosser/toss_commit.h"
 #include "tosser/toss_run.h"
 #include "tosser/toss_summary.h"
 
@@ -93,13 +94,15 @@ TossSummary collectTossSummary(const TossRun& toss) {
 void finishToss(TossRun& toss) {
     RunContext& run = toss.run;
     RunState& state = runState();
-    if (closeAllPackets(*toss.output) != 0) state.errorState = kErrorClosePackets;
+    const bool closed = closeAllPackets(*toss.output) == 0;
+    if (!closed) state.errorState = kErrorClosePackets;
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, 0, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
     hudsonCloseWrite(false);
     saveNodes(toss.nodes, run);
-    dupSave();
+    const bool saved = dupSave();
+    endTossJournal(toss, closed && saved);
     writeSummaryFiles(toss);
     noteSkippedMaintenance(toss);
     saveAreas(run, toss.areas, AreaRun::toss, state.startTime);

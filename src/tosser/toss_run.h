@@ -10,6 +10,7 @@
 #include "common/ftn_address.h"
 #include "tosser/area_table.h"
 #include "tosser/bad_echo_list.h"
+#include "tosser/commit_journal.h"
 #include "tosser/node_table.h"
 #include "tosser/seenby_rebuild.h"
 #include "tosser/toss_summary.h"
@@ -52,6 +53,8 @@ struct TossRun {
     std::unique_ptr<OutboundContext> bundler;
     std::unique_ptr<PacketOutput> output;
     BadEchoList badEchoes;
+    CommitJournal journal;
+    bool durable = false;  // commits flush to the disk (not "Quick toss")
 
     TossSource source;
     unsigned packetNetmails = 0;         // written to the netmail directory from the current packet

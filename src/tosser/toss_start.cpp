@@ -9,6 +9,7 @@
 #include "msgbase/netmail_dir.h"
 #include "msgbase/netmail_scan.h"
 #include "tosser/area_of_message.h"
+#include "tosser/crash_recovery.h"
 #include "tosser/disconnect_reports.h"
 #include "tosser/dupe_database.h"
 #include "tosser/toss_run.h"
@@ -47,6 +48,8 @@ void makePacketOutput(TossRun& toss) {
 
 void startToss(TossRun& toss) {
     RunContext& run = toss.run;
+    hudsonUseConfig(run.config);
+    recoverCrashedRun(run);
     toss.inboundDir = run.directory(run.config.inboundPath);
     toss.reader = std::make_unique<PacketReader>(run.config,
                                                  [&toss](const FtnAddress& a) { return toss.nodeRecord(a); });
@@ -61,7 +64,6 @@ void startToss(TossRun& toss) {
     scanNetmailDirectory(run, toss.noAreaMgr, hooks);
     retryQueuedPackets(*toss.bundler);
 
-    hudsonUseConfig(run.config);
     if (hudsonMergeShared() != 0) runState().hudsonUpdateFailed = 1;
     hudsonCountExisting();
 

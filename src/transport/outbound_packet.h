@@ -9,6 +9,7 @@
 struct FinishedPacket {
     std::string path;
     bool committedName = false;  // already moved from ".tmp" to ".QQQ"
+    uint32_t committedLength = 0;  // while not committed: the part of earlier commits, 0 = none
 };
 
 struct OutboundPacket {

@@ -37,15 +37,20 @@ void forgetCurrent(PacketOutput& out, OutboundPacket& packet)
 
 void removePacket(const std::string& path) { ::unlink(path.c_str()); }
 
-// Cuts the closed current packet back to its committed length and ends it.
-bool cutBackAndEnd(OutboundPacket& packet)
+// Cuts a closed packet back to its committed length and ends it.
+bool cutBackAndEnd(const std::string& path, uint32_t length)
 {
-    File file = openExclusive(packet.currentName, kOpenWrite);
-    bool ok = file && file.truncate(packet.committedLength) &&
-              file.writeFullyAt(kEndMark, sizeof kEndMark, packet.committedLength) && file.close();
+    File file = openExclusive(path, kOpenWrite);
+    bool ok = file && file.truncate(length) && file.writeFullyAt(kEndMark, sizeof kEndMark, length) && file.close();
     if (!ok) logMessage("ERROR: Cannot adjust length of file", LOG_ALWAYS);
     return ok;
 }
+
+bool cutBackAndEnd(OutboundPacket& packet)
+{
+    return cutBackAndEnd(packet.currentName, packet.committedLength);
+}
+
 
 void handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
 {
@@ -53,11 +58,14 @@ void handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
 }
 
 // The finished packets, oldest first; those without their committed name only when
-// takeUncommitted (their data belongs to an inbound packet that never committed otherwise).
+// takeUncommitted (their data belongs to an inbound packet that never committed otherwise),
+// else only the part that earlier commits wrote into them.
 void handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted)
 {
     for (FinishedPacket& finished : link.packet.finished) {
         if (finished.committedName || takeUncommitted)
+            handOver(out, link, finished.path);
+        else if (finished.committedLength != 0 && cutBackAndEnd(finished.path, finished.committedLength))
             handOver(out, link, finished.path);
         else
             removePacket(finished.path);
@@ -136,10 +144,15 @@ int createPacket(PacketOutput& out, LinkEntry& link)
 {
     OutboundPacket& packet = link.packet;
     forgetCurrent(out, packet);
-    uint32_t last = out.config.lastMsgIdSerial;
-    const uint32_t serial = nextMsgIdSerial(out.serial, last);
-    out.config.lastMsgIdSerial = last;
-    std::string name = packetTempName(out.outboundDir, serial);
+    // A serial that a run which could not save it gave out already may name a packet still waiting here.
+    std::string name;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        uint32_t last = out.config.lastMsgIdSerial;
+        const uint32_t serial = nextMsgIdSerial(out.serial, last);
+        out.config.lastMsgIdSerial = last;
+        name = packetTempName(out.outboundDir, serial);
+        if (fileSize(name) < 0 && fileSize(packetRetryName(name)) < 0) break;
+    }
 
     File file = openExclusive(name, kOpenReadWrite | kOpenCreate | kOpenTruncate);
     if (!file) return -1;
@@ -153,6 +166,7 @@ int createPacket(PacketOutput& out, LinkEntry& link)
     packet.currentName = std::move(name);
     packet.handle = std::move(file);
     packet.length = kPacketHeaderSize;
+    out.createdSinceCommit = true;
     markTouched(out, link);
     return 0;
 }
@@ -182,7 +196,7 @@ bool finishForSizeLimit(PacketOutput& out, LinkEntry& link)
     OutboundPacket& packet = link.packet;
     if (!packet.handle.writeFully(kEndMark, sizeof kEndMark)) return false;
     packet.handle.close();
-    packet.finished.push_back({packet.currentName, false});
+    packet.finished.push_back({packet.currentName, false, packet.committedLength});
     forgetCurrent(out, packet);
     return true;
 }
@@ -223,6 +237,7 @@ int commitPackets(PacketOutput& out)
         }
     }
     out.touched.clear();
+    out.createdSinceCommit = false;
     if (result != 0) return result;
 
     if (sameFileSystem(out.inboundDir, out.outboundDir) && diskFree32(out.outboundDir) < out.committedBytes) {
@@ -230,6 +245,47 @@ int commitPackets(PacketOutput& out)
         return closeAllPackets(out);
     }
     return 0;
+}
+
+std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out)
+{
+    std::vector<PacketExtent> extents;
+    for (LinkEntry& link : out.links) {
+        OutboundPacket& packet = link.packet;
+        if (packet.touched) {
+            for (const FinishedPacket& finished : packet.finished) {
+                if (finished.committedName) continue;
+                const int64_t size = fileSize(finished.path);
+                if (size > int64_t{sizeof kEndMark})
+                    extents.push_back({finished.path, static_cast<uint32_t>(size - int64_t{sizeof kEndMark})});
+            }
+        }
+        if (packet.currentName.empty()) continue;
+        const int64_t size = packet.touched ? fileSize(packet.currentName) : packet.committedLength;
+        if (size > 0 && size <= int64_t{UINT32_MAX})
+            extents.push_back({packet.currentName, static_cast<uint32_t>(size)});
+    }
+    return extents;
+}
+
+int syncPackets(PacketOutput& out)
+{
+    if (!out.durable) return 0;
+    for (uint16_t index : out.touched) {
+        OutboundPacket& packet = out.links[index].packet;
+        if (!packet.currentName.empty() && !syncFileData(packet.currentName)) return 1;
+        for (const FinishedPacket& finished : packet.finished)
+            if (!finished.committedName && !syncFileData(finished.path)) return 1;
+    }
+    if (out.createdSinceCommit && !syncDirectory(out.outboundDir)) return 1;
+    return 0;
+}
+
+bool endPacketAt(const std::string& path, uint32_t length)
+{
+    if (!cutBackAndEnd(path, length)) return false;
+    const std::string retry = packetRetryName(path);
+    return retry == path || renameNoReplace(path, retry);
 }
 
 int closeAllPackets(PacketOutput& out)

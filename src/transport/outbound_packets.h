@@ -40,6 +40,8 @@ struct PacketOutput {
 
     // Links written to since the last commit: only these need committing and closing.
     std::vector<uint16_t> touched;
+    bool durable = false;              // a commit flushes the packets it covers to the disk
+    bool createdSinceCommit = false;   // a packet file was created since the last commit
     uint64_t committedBytes = 0;  // sum of the committed lengths of all current packets
 };
 
@@ -66,6 +68,21 @@ uint64_t packetSizeLimit(const ConfigRecord& config);
 void closeLinkFiles(PacketOutput& out);
 // After an inbound packet tossed without error: what was written becomes committed.
 int commitPackets(PacketOutput& out);
+
+// A packet file and the length of it that a commit covers (without the end mark).
+struct PacketExtent {
+    std::string path;
+    uint32_t length = 0;
+};
+// What commitPackets would now make committed: every current packet with data, and the packets finished since
+// the last commit. Empty lengths are left out.
+std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
+// With durable set, flushes the packets written since the last commit (and the outbound directory when one was
+// created) before the commit is recorded. Non-zero on failure.
+int syncPackets(PacketOutput& out);
+// A packet of a run that ended early: cut to length, given its end mark and its ".QQQ" name, as a finished
+// packet waiting to be bundled. False on failure.
+bool endPacketAt(const std::string& path, uint32_t length);
 // End of the toss: uncommitted data is cut off and every packet is handed over.
 int closeAllPackets(PacketOutput& out);
 // When Scan, Pack or AreaMgr is done with one link.

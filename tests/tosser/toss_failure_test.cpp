@@ -70,11 +70,9 @@ TEST_F(TossRunTest, WriteFailureInAPacketKeepsItAndWhatEarlierPacketsCommitted) 
     const auto hudson = s.hudson(10);
     ASSERT_EQ(hudson.size(), 1u) << r.output;
     EXPECT_TRUE(has(hudson[0].text, "small one"));
-    // JAM writes are immediate; only the first packet's message belongs there. The second packet's JAM message
-    // was written before the failure, so a re-toss would find it as a duplicate; with the duplicate check off it
-    // is the one extra copy this test allows.
+    // The second packet's JAM message was written before the failure and is cut back out with the packet.
     const auto jam = s.jam(s.path("msgbase/jamecho"));
-    ASSERT_GE(jam.size(), 1u);
+    ASSERT_EQ(jam.size(), 1u);
     EXPECT_TRUE(has(jam[0].text, "small two"));
 
     // With room again the packet is tossed, and nothing of the first packet comes twice.
@@ -82,6 +80,7 @@ TEST_F(TossRunTest, WriteFailureInAPacketKeepsItAndWhatEarlierPacketsCommitted) 
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_FALSE(s.exists("inbound/00000002.pkt"));
     EXPECT_EQ(s.hudson(10).size(), 2u);
+    EXPECT_EQ(s.jam(s.path("msgbase/jamecho")).size(), 2u);
 }
 
 }  // namespace

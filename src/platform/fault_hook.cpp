@@ -1,0 +1,56 @@
+#include "platform/fault_hook.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+enum class FaultKind { none, kill, fail, term };
+
+struct FaultPlan {
+    FaultKind kind = FaultKind::none;
+    unsigned long at = 0;
+    unsigned long count = 0;
+};
+
+FaultPlan readPlan()
+{
+    FaultPlan plan;
+    const char* text = std::getenv("TOLVO_FAULT");
+    if (!text) return plan;
+    const std::string_view value(text);
+    const size_t colon = value.find(':');
+    if (colon == std::string_view::npos) return plan;
+    const std::string_view kind = value.substr(0, colon);
+    plan.at = std::strtoul(text + colon + 1, nullptr, 10);
+    if (kind == "kill") plan.kind = FaultKind::kill;
+    else if (kind == "fail") plan.kind = FaultKind::fail;
+    else if (kind == "term") plan.kind = FaultKind::term;
+    if (plan.at == 0) plan.kind = FaultKind::none;
+    return plan;
+}
+
+}  // namespace
+
+bool faultAtOperation()
+{
+    static FaultPlan plan = readPlan();
+    if (plan.kind == FaultKind::none) return false;
+    ++plan.count;
+    // A failing disk keeps failing: every Nth operation fails, so that a run meets several.
+    if (plan.kind == FaultKind::fail && plan.count % plan.at == 0) {
+        errno = EIO;
+        return true;
+    }
+    if (plan.count != plan.at) return false;
+    switch (plan.kind) {
+        case FaultKind::kill: std::raise(SIGKILL); break;
+        case FaultKind::term: std::raise(SIGTERM); break;
+        case FaultKind::fail:
+        case FaultKind::none: break;
+    }
+    return false;
+}
