@@ -1,0 +1,206 @@
+// Builds a benchmark system: configuration, areas, links and a mailer's inbound full of
+// zipped mail (kept as a master copy in bundles/, to be copied into inbound/ per run).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "bench_system.h"
+#include "common/date_time.h"
+#include "common/message_record.h"
+#include "inbound_writer.h"
+#include "mail_synth.h"
+#include "msgbase/jam_settings.h"
+#include "msgbase/jam_write.h"
+#include "platform/directory.h"
+
+namespace {
+
+struct Options {
+    std::string out;
+    unsigned long messages = 10000;
+    unsigned netmail = 300;
+    unsigned areas = 200;
+    unsigned hudsonAreas = 50;
+    unsigned links = 20;
+    unsigned senders = 5;
+    uint64_t seed = 1;
+    unsigned long prefill = 0;
+    unsigned dupeK = 1024;
+    bool fullDupes = false;
+    unsigned packetKb = 100;
+    unsigned bundleKb = 1024;
+};
+
+// Hudson keeps all boards in one base of at most 32767 messages and 65535 text records:
+// mail for Hudson boards beyond this budget goes to JAM areas instead.
+constexpr unsigned long kHudsonMessageBudget = 20000;
+constexpr unsigned long kHudsonRecordBudget = 50000;
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: tolvo-bench-generate --out DIR [--messages N] [--netmail N] [--areas N]\n"
+                 "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N]\n"
+                 "         [--dupe-k K] [--full-dupes] [--packet-kb N] [--bundle-kb N]\n");
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        auto number = [&]() { return std::stoull(value()); };
+        if (a == "--out") o.out = value();
+        else if (a == "--messages") o.messages = number();
+        else if (a == "--netmail") o.netmail = static_cast<unsigned>(number());
+        else if (a == "--areas") o.areas = static_cast<unsigned>(number());
+        else if (a == "--hudson-areas") o.hudsonAreas = static_cast<unsigned>(number());
+        else if (a == "--links") o.links = static_cast<unsigned>(number());
+        else if (a == "--senders") o.senders = static_cast<unsigned>(number());
+        else if (a == "--seed") o.seed = number();
+        else if (a == "--prefill") o.prefill = number();
+        else if (a == "--dupe-k") o.dupeK = static_cast<unsigned>(number());
+        else if (a == "--full-dupes") o.fullDupes = true;
+        else if (a == "--packet-kb") o.packetKb = static_cast<unsigned>(number());
+        else if (a == "--bundle-kb") o.bundleKb = static_cast<unsigned>(number());
+        else usage();
+    }
+    if (o.out.empty() || o.areas == 0 || o.hudsonAreas >= o.areas || o.dupeK < 16 || o.dupeK > 9999) usage();
+    return o;
+}
+
+// Busy areas first: traffic falls off with the area's rank.
+std::discrete_distribution<unsigned> areaTraffic(unsigned areas, unsigned first, unsigned count) {
+    std::vector<double> w(areas, 0.0);
+    for (unsigned i = first; i < first + count; ++i) w[i] = 1.0 / std::pow(double(i - first + 3), 0.9);
+    return std::discrete_distribution<unsigned>(w.begin(), w.end());
+}
+
+// Messages already in the JAM bases, written straight through the JAM writer.
+void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long count, uint64_t seed) {
+    JamSettings settings;
+    settings.messageBaseDir = system.root + "msgbase/";
+    jamConfigure(settings);
+    MailSynth synth(seed ^ 0xB0A5Eull, static_cast<unsigned>(system.areas.size()));
+    auto pick = areaTraffic(jamAreas, 0, jamAreas);
+    MessageRecord record(64);
+    for (unsigned long n = 0; n < count; ++n) {
+        const unsigned area = pick(synth.rng());
+        const BenchArea& a = system.areas[area];
+        SynthMessage m = synth.echomail(area, a.tag, system.links[a.senders[0]].address, system.us, synth.drawSize(),
+                                        false, false);
+        record.clear();
+        record.fromName.set(m.fromName);
+        record.toName.set(m.toName);
+        record.subject.set(m.subject);
+        record.dateText.set(m.dateText);
+        setMessageDate(record, m.date);
+        record.origin = m.author;
+        record.setText(m.text);
+        if (!jamWriteMessage(a.jamPath, record, false)) throw std::runtime_error("prefill: cannot write " + a.jamPath);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    try {
+        if (!makeDirectoryTree(o.out)) throw std::runtime_error("cannot create " + o.out);
+        BenchSystem system = planBenchSystem(o.out, o.areas, o.hudsonAreas, o.links, o.senders, o.seed);
+        system.dupeK = o.dupeK;
+        writeTolvoSystem(system);
+        writeCrashmailPrefs(system);
+        if (o.fullDupes) writeFullDupeDatabase(system, o.seed);
+        const unsigned jamAreas = o.areas - o.hudsonAreas;
+        if (o.prefill) prefillBases(system, jamAreas, o.prefill, o.seed);
+
+        const std::string bundles = system.root + "bundles/", stage = system.root + "stage/";
+        if (!makeDirectoryTree(bundles) || !makeDirectoryTree(stage)) throw std::runtime_error("mkdir bundles");
+        // Spread each link's mail over the ARCmail names it has.
+        const double expectedBytes = double(o.messages) * 2600.0;
+        const double perLink = expectedBytes / o.senders;
+        const size_t bundleBytes = std::max<size_t>(size_t{o.bundleKb} * 1024,
+                                                    static_cast<size_t>(perLink / (InboundWriter::kNamesPerLink - 40)));
+        InboundWriter inbound(bundles, stage, system.us, size_t{o.packetKb} * 1024, bundleBytes,
+                              static_cast<uint32_t>(o.seed * 0x10001u) & 0x0FFFFFFF);
+        for (unsigned k = 0; k < o.senders; ++k) inbound.addSender(system.links[k].address, system.links[k].password);
+
+        MailSynth synth(o.seed, o.areas);
+        auto pick = areaTraffic(o.areas, 0, o.areas);
+        auto pickJam = areaTraffic(o.areas, 0, jamAreas);
+        unsigned long hudsonMessages = 0, hudsonRecords = 0, movedToJam = 0, netmailForUs = 0;
+        uint64_t bodyBytes = 0, forwardedBytes = 0;
+        const unsigned long netmailEvery = o.netmail ? std::max(1ul, o.messages / o.netmail) : 0;
+        unsigned netmailLeft = o.netmail;
+        for (unsigned long n = 0; n < o.messages; ++n) {
+            unsigned area = pick(synth.rng());
+            const size_t size = synth.drawSize();
+            if (system.areas[area].board != 0) {
+                const unsigned long records = (size + 600) / 255 + 1;
+                if (hudsonMessages + 1 > kHudsonMessageBudget || hudsonRecords + records > kHudsonRecordBudget) {
+                    area = pickJam(synth.rng());
+                    ++movedToJam;
+                } else {
+                    ++hudsonMessages;
+                    hudsonRecords += records;
+                }
+            }
+            const BenchArea& a = system.areas[area];
+            const unsigned sender = a.senders[synth.rng()() % a.senders.size()];
+            SynthMessage m = synth.echomail(area, a.tag, system.links[sender].address, system.us, size);
+            inbound.add(static_cast<int>(sender), m, system.us);
+            bodyBytes += m.text.size();
+            forwardedBytes += m.text.size() * (a.links.size() - 1);
+            if (netmailLeft && netmailEvery && n % netmailEvery == netmailEvery - 1) {
+                --netmailLeft;
+                const bool forUs = synth.rng()() % 10 < 7;
+                FtnAddress to = system.us;
+                std::string toName = "Test Sysop";
+                if (!forUs) {
+                    const unsigned k = o.senders + static_cast<unsigned>(synth.rng()() % (o.links - o.senders + (o.links == o.senders)));
+                    to = system.links[k % o.links].address;
+                    toName = system.links[k % o.links].sysop;
+                } else {
+                    ++netmailForUs;
+                }
+                SynthMessage nm = synth.netmail(to, toName, system.us, synth.drawSize() / 2 + 100);
+                inbound.add(static_cast<int>(n % o.senders), nm, to);
+                bodyBytes += nm.text.size();
+            }
+        }
+        const InboundTotals totals = inbound.finish();
+        removeDirectory(stage);
+
+        uint64_t bundleBytesOnDisk = 0;
+        for (const DirectoryItem& e : listDirectoryWithStatus(bundles))
+            if (e.statusOk) bundleBytesOnDisk += static_cast<uint64_t>(e.status.st_size);
+        std::ofstream summary(system.root + "generate-summary.txt", std::ios::trunc);
+        summary << "echomail " << o.messages << "\nnetmail " << (totals.messages - o.messages) << "\nnetmail_for_us "
+                << netmailForUs << "\nareas " << o.areas << "\nhudson_areas " << o.hudsonAreas << "\nlinks " << o.links
+                << "\nsenders " << o.senders << "\nseed " << o.seed << "\nprefill " << o.prefill << "\ndupe_k "
+                << o.dupeK << "\nfull_dupes " << (o.fullDupes ? 1 : 0) << "\npackets " << totals.packets
+                << "\npacket_bytes " << totals.packetBytes << "\nbundles " << totals.bundles << "\nbundle_bytes "
+                << bundleBytesOnDisk << "\nmessage_text_bytes " << bodyBytes << "\nforwarded_text_bytes "
+                << forwardedBytes << "\nhudson_messages " << hudsonMessages << "\nmoved_to_jam " << movedToJam << "\n";
+        if (!summary.good()) throw std::runtime_error("cannot write generate-summary.txt");
+        std::printf("%lu echomail + %lu netmail in %llu packets (%.1f MB), %llu bundles (%.1f MB) in %s\n",
+                    o.messages, static_cast<unsigned long>(totals.messages - o.messages),
+                    static_cast<unsigned long long>(totals.packets), totals.packetBytes / 1048576.0,
+                    static_cast<unsigned long long>(totals.bundles), bundleBytesOnDisk / 1048576.0, bundles.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvo-bench-generate: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
