@@ -16,13 +16,16 @@ bool equalNoCaseAt(std::string_view text, size_t at, std::string_view pattern) {
     return true;
 }
 
+// Jumps from line start to line start (memchr-fast), so a search costs one pass over the text.
 template <class EqualAt>
 size_t findLineWith(std::string_view text, std::string_view pattern, EqualAt equalAt) {
-    for (size_t at = 0; at <= text.size(); ++at) {
-        bool lineStart = at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n';
-        if (lineStart && equalAt(text, at, pattern)) return at;
+    size_t at = 0;
+    while (true) {
+        if (equalAt(text, at, pattern)) return at;
+        const size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        at = end + 1;
     }
-    return std::string_view::npos;
 }
 }  // namespace
 
