@@ -1,5 +1,9 @@
 #include "platform/file_ops.h"
 
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/fault_hook.h"
 #include "platform/paths.h"
 
@@ -92,14 +96,71 @@ std::optional<timespec> fileModifiedTime(const std::string& path)
     return st.st_mtim;
 }
 
+namespace {
+
+// Paths whose flush waits for DeferredSyncs::flush, one per file system.
+struct SyncBatch {
+    bool active = false;
+    std::map<dev_t, std::string> fileSystems;
+    bool failed = false;
+};
+
+SyncBatch& syncBatch()
+{
+    static SyncBatch batch;
+    return batch;
+}
+
+bool deferred(const std::string& path)
+{
+    SyncBatch& batch = syncBatch();
+    if (!batch.active) return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        batch.failed = true;
+        return true;
+    }
+    batch.fileSystems.emplace(st.st_dev, path);
+    return true;
+}
+
+}  // namespace
+
+DeferredSyncs::DeferredSyncs()
+{
+    syncBatch() = SyncBatch{};
+    syncBatch().active = true;
+}
+
+DeferredSyncs::~DeferredSyncs()
+{
+    syncBatch() = SyncBatch{};
+}
+
+bool DeferredSyncs::flush()
+{
+    SyncBatch batch = std::move(syncBatch());
+    syncBatch() = SyncBatch{};
+    syncBatch().active = true;
+    bool ok = !batch.failed;
+    for (const auto& [device, path] : batch.fileSystems) {
+        File file = File::opened(path, kOpenRead);
+        ok = file && !faultAtOperation() && ::syncfs(file.fd()) == 0 && ok;
+    }
+    return ok;
+}
+
 bool syncDirectory(const std::string& dir)
 {
-    File d = File::opened(dir.empty() ? "." : dir, kOpenRead);
+    const std::string path = dir.empty() ? "." : dir;
+    if (deferred(path)) return true;
+    File d = File::opened(path, kOpenRead);
     return d && d.sync();
 }
 
 bool syncFileData(const std::string& path)
 {
+    if (deferred(path)) return true;
     File file;
     return file.open(path, kOpenRead) && file.dataSync();
 }

@@ -32,6 +32,17 @@ bool syncDirectoryOf(const std::string& path);
 // fdatasync of a file by name (Linux flushes the file whatever descriptor asks).
 bool syncFileData(const std::string& path);
 
+// While one is alive, syncDirectory and syncFileData only note the file system of their path; flush() then
+// flushes each noted file system once (syncfs). Many files written for one commit cost one flush per disk.
+class DeferredSyncs {
+public:
+    DeferredSyncs();
+    ~DeferredSyncs();  // drops what was noted and flushes nothing
+    DeferredSyncs(const DeferredSyncs&) = delete;
+    DeferredSyncs& operator=(const DeferredSyncs&) = delete;
+    bool flush();
+};
+
 // What tells one file from another that later takes its name: inode and status-change time (a rename or a new
 // file changes it), and the size.
 struct FileIdentity {
