@@ -140,7 +140,7 @@ void writeRunHeader(uint32_t switches) {
             header = stampedLine(state().versionText + " - " + command);
             break;
         case 3:
-            header = "\n" + stampedLine(state().versionText + " - " + command);
+            header = std::string("\n").append(stampedLine(state().versionText + " - " + command));
             break;
         case 4:
             header = headerDateText("------------", state().versionText) + stampedLine(command);
@@ -215,7 +215,7 @@ void logAreaMgr(std::string_view text) {
                 appendToFile(areaLog, stampedLine(text));
                 return;
             case 3:
-                appendToFile(areaLog, "\n" + stampedLine(text));
+                appendToFile(areaLog, std::string("\n").append(stampedLine(text)));
                 return;
             default:
                 appendToFile(areaLog, headerDateText(s.settings.logStyle == 4 ? "------------" : "----------",

@@ -45,7 +45,8 @@ bool msgNumberTooHigh(std::string_view name, std::string_view extension) {
 
 MsgListing listMsgFiles(const std::string& dir, std::string_view extension) {
     MsgListing listing;
-    const std::string mask = "*" + std::string(extension);
+    std::string mask = "*";
+    mask += extension;
     std::vector<std::string> names =
         listDirectory(dir, [&](std::string_view name) { return matchFileMask(mask, name); }, &listing.error);
     for (std::string& name : names) {
