@@ -55,7 +55,7 @@ void makeBundle(const TestSystem& system, const std::string& name,
     ::utimes(system.path("inbound/" + name).c_str(), times);
 }
 
-PackedMessageSpec dated(PackedMessageSpec m) {
+PackedMessageSample dated(PackedMessageSample m) {
     m.date = packetDateNow();
     return m;
 }
@@ -90,7 +90,7 @@ void create(const std::string& root) {
     require(writeNodeFile(system, {uplink, point, downlink}), "tolvo.nod");
 
     const PacketHeader fromUplink = type2PlusHeader(kUplink, kUs, "UPLINK");
-    const PackedMessageSpec hello = dated(echoMessage("DEMO.HUDSON", "Hello from the uplink", kUplink));
+    const PackedMessageSample hello = dated(echoMessage("DEMO.HUDSON", "Hello from the uplink", kUplink));
     makeBundle(system, "0000a001.mo0",
                {{"0000a001.pkt", packetFile(fromUplink, {hello, dated(echoMessage("DEMO.JAM", "A JAM message", kUplink))})},
                 {"0000a002.pkt", packetFile(fromUplink, {dated(echoMessage("DEMO.PASS", "Just passing through", kUplink))})}},

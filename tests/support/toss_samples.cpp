@@ -55,12 +55,12 @@ NodeRecord sampleNode(FtnAddress address, const char* password, uint16_t writeLe
     return n;
 }
 
-bool writeAreaFile(const TestSystem& system, const std::vector<AreaSpec>& areas) {
+bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas) {
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = system.config.maxExports;
     if (file.openRecordFile(system.root, RecordFileKind::areas, options) != RecordFileStatus::ok) return false;
-    for (const AreaSpec& a : areas) {
+    for (const AreaSetup& a : areas) {
         clearBuffer(file);
         AreaRecord& r = file.areaRecord();
         r.areaName.set(a.tag);
@@ -88,14 +88,14 @@ bool writeNodeFile(const TestSystem& system, const std::vector<NodeRecord>& node
     return file.closeRecordFile();
 }
 
-std::string packetFile(const PacketHeader& header, const std::vector<PackedMessageSpec>& messages) {
+std::string packetFile(const PacketHeader& header, const std::vector<PackedMessageSample>& messages) {
     std::string bytes = headerBytes(header);
-    for (const PackedMessageSpec& m : messages) bytes += packedMessage(m);
+    for (const PackedMessageSample& m : messages) bytes += packedMessage(m);
     return bytes + std::string(2, '\0');
 }
 
-PackedMessageSpec echoMessage(const std::string& tag, const std::string& body, FtnAddress from) {
-    PackedMessageSpec m;
+PackedMessageSample echoMessage(const std::string& tag, const std::string& body, FtnAddress from) {
+    PackedMessageSample m;
     m.origNet = from.net;
     m.origNode = from.node;
     m.destNet = 5020;
@@ -109,8 +109,8 @@ PackedMessageSpec echoMessage(const std::string& tag, const std::string& body, F
     return m;
 }
 
-PackedMessageSpec netMessage(FtnAddress from, FtnAddress to, const std::string& toName, const std::string& body) {
-    PackedMessageSpec m;
+PackedMessageSample netMessage(FtnAddress from, FtnAddress to, const std::string& toName, const std::string& body) {
+    PackedMessageSample m;
     m.origNet = from.net;
     m.origNode = from.node;
     m.destNet = to.net;

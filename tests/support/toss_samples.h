@@ -10,7 +10,7 @@
 
 struct TestSystem;
 
-struct AreaSpec {
+struct AreaSetup {
     std::string tag = {};
     uint16_t board = 0;    // Hudson board, 0 = none
     std::string jam = {};  // JAM base path, empty = none
@@ -26,16 +26,16 @@ inline ExportEntry exportTo(FtnAddress address, uint16_t flags = 0) { return Exp
 NodeRecord sampleNode(FtnAddress address, const char* password = "", uint16_t writeLevel = 0);
 
 // tolvo.ar with the areas in the order given, tolvo.nod with the nodes; false when a file cannot be written.
-bool writeAreaFile(const TestSystem& system, const std::vector<AreaSpec>& areas);
+bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas);
 bool writeNodeFile(const TestSystem& system, const std::vector<NodeRecord>& nodes);
 
 // A whole packet: header, packed messages and the end mark.
-std::string packetFile(const PacketHeader& header, const std::vector<PackedMessageSpec>& messages);
+std::string packetFile(const PacketHeader& header, const std::vector<PackedMessageSample>& messages);
 
 // An echomail message of an area from a sender to 2:5020/999, with MSGID, origin line, SEEN-BY and PATH.
-PackedMessageSpec echoMessage(const std::string& tag, const std::string& body, FtnAddress from);
+PackedMessageSample echoMessage(const std::string& tag, const std::string& body, FtnAddress from);
 // A netmail message with its INTL line.
-PackedMessageSpec netMessage(FtnAddress from, FtnAddress to, const std::string& toName, const std::string& body);
+PackedMessageSample netMessage(FtnAddress from, FtnAddress to, const std::string& toName, const std::string& body);
 // The packet date text of the present moment.
 std::string packetDateNow();
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct AreaSpec {
+struct AreaSetup {
     const char* tag;
     uint16_t originAka = 0;
     uint16_t options = kAreaActive;
@@ -26,20 +26,20 @@ struct AreaFileFixture : RoutingFixture {
         addNode({2, 280, 1, 0}).useAka = 3;
     }
 
-    void write(const std::vector<AreaSpec>& specs)
+    void write(const std::vector<AreaSetup>& setups)
     {
         RecordFile file;
         ASSERT_EQ(file.openRecordFile(dir.path() + "/", RecordFileKind::areas, {kMinExportsLimit, false}),
                   RecordFileStatus::ok);
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < setups.size(); ++i) {
             std::fill(file.recordBuffer().begin(), file.recordBuffer().end(), 0);
             AreaRecord& r = file.areaRecord();
-            r.areaName.set(specs[i].tag);
-            r.originAka = specs[i].originAka;
-            r.options = specs[i].options;
-            r.jamBase.set(specs[i].jamBase);
+            r.areaName.set(setups[i].tag);
+            r.originAka = setups[i].originAka;
+            r.options = setups[i].options;
+            r.jamBase.set(setups[i].jamBase);
             r.originLine.set("Same origin");
-            std::copy(specs[i].exports.begin(), specs[i].exports.end(), file.exportEntries().begin());
+            std::copy(setups[i].exports.begin(), setups[i].exports.end(), file.exportEntries().begin());
             ASSERT_TRUE(file.insertRecord(i));
         }
         ASSERT_TRUE(file.closeRecordFile());

@@ -62,19 +62,19 @@ protected:
         RecordFile file;
         ASSERT_EQ(file.openRecordFile(sys.root, RecordFileKind::areas, {kMinExportsLimit, false}),
                   RecordFileStatus::ok);
-        struct Spec {
+        struct Setup {
             const char* tag;
             std::string jam;
             uint16_t board;
         };
-        const Spec specs[] = {{"HUD.ECHO", "", kEchoBoard}, {"TEST.ECHO", jamBase, 0}};
-        for (size_t i = 0; i < std::size(specs); ++i) {
+        const Setup setups[] = {{"HUD.ECHO", "", kEchoBoard}, {"TEST.ECHO", jamBase, 0}};
+        for (size_t i = 0; i < std::size(setups); ++i) {
             std::fill(file.recordBuffer().begin(), file.recordBuffer().end(), 0);
             AreaRecord& r = file.areaRecord();
-            r.areaName.set(specs[i].tag);
+            r.areaName.set(setups[i].tag);
             r.options = kAreaActive;
-            r.jamBase.set(specs[i].jam);
-            r.board = specs[i].board;
+            r.jamBase.set(setups[i].jam);
+            r.board = setups[i].board;
             r.originLine.set("Scanned here");
             file.exportEntries()[0] = ExportEntry{{2, 5020, 1, 0}, 0};
             ASSERT_TRUE(file.insertRecord(i));

@@ -76,7 +76,7 @@ TEST_F(TossBundles, SummaryAndTossedAreasList) {
     setFieldText(s.config().tossSummaryFile, s.path("summary.txt"));
     setFieldText(s.config().tossedAreasList, s.path("tossed.lst"));
     s.write();
-    const PackedMessageSpec twice = echoMessage("HUDSON.ECHO", "one", kLinkA);
+    const PackedMessageSample twice = echoMessage("HUDSON.ECHO", "one", kLinkA);
     s.dropPacket("inbound/", "00000001.pkt", fromA(),
                  {twice, twice, echoMessage("JAM.ECHO", "two", kLinkA), echoMessage("NOWHERE", "three", kLinkA)});
     const ProgramResult r = s.toss();
@@ -96,11 +96,11 @@ TEST_F(TossBundles, SummaryAndTossedAreasList) {
 TEST_F(TossBundles, RemoteFileAttachOutsideInboundLosesItsAttachFlag) {
     s.write();
     s.dir.write("inbound/REAL.ZIP", "zip");
-    PackedMessageSpec attach = netMessage(kLinkA, kLinkB, "Bob", "take this");
+    PackedMessageSample attach = netMessage(kLinkA, kLinkB, "Bob", "take this");
     attach.attribute = kAttrFileAttached;
     attach.subject = "/etc/passwd";
     attach.text += "\x01" "FLAGS KFS\r";
-    PackedMessageSpec fine = netMessage(kLinkA, kLinkB, "Bob", "and this");
+    PackedMessageSample fine = netMessage(kLinkA, kLinkB, "Bob", "and this");
     fine.attribute = kAttrFileAttached;
     fine.subject = "REAL.ZIP";
     s.dropPacket("inbound/", "00000001.pkt", fromA(), {attach, fine});

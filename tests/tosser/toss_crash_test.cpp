@@ -62,14 +62,14 @@ protected:
         long id = 0;
         for (int p = 0; p < kPackets; ++p) {
             const FtnAddress from = links[static_cast<size_t>(p) % links.size()];
-            std::vector<PackedMessageSpec> messages;
+            std::vector<PackedMessageSample> messages;
             for (int m = 0; m < kEchoPerPacket; ++m, ++id) {
                 const std::string& tag = tags[static_cast<size_t>(id) % tags.size()];
-                PackedMessageSpec spec = echoMessage(tag, kIdPrefix + std::to_string(id) + " text", from);
-                const size_t msgid = spec.text.find("\x01MSGID: ");
-                const size_t end = spec.text.find('\r', msgid);
-                spec.text.replace(msgid, end - msgid, "\x01MSGID: " + formatAddress(from) + " " + std::to_string(id));
-                messages.push_back(spec);
+                PackedMessageSample sample = echoMessage(tag, kIdPrefix + std::to_string(id) + " text", from);
+                const size_t msgid = sample.text.find("\x01MSGID: ");
+                const size_t end = sample.text.find('\r', msgid);
+                sample.text.replace(msgid, end - msgid, "\x01MSGID: " + formatAddress(from) + " " + std::to_string(id));
+                messages.push_back(sample);
                 echo[id] = {from, tag};
             }
             char name[16];

@@ -38,7 +38,7 @@ TEST_F(TossRunTest, MailBombStopsTheRunWithExitCodeFive) {
     s.write();
     // The local packet goes first and is committed; the bomb in inbound is not.
     s.dropPacket("localpkt/", "00000001.pkt", fromA(), {echoMessage("HUDSON.ECHO", "before", kLinkA)});
-    std::vector<PackedMessageSpec> bomb;
+    std::vector<PackedMessageSample> bomb;
     for (int i = 0; i < 12; ++i) bomb.push_back(netMessage(kLinkA, kUs, "Test Sysop", "bomb " + std::to_string(i)));
     s.dropPacket("inbound/", "00000002.pkt", fromA(), bomb);
 
@@ -58,7 +58,7 @@ TEST_F(TossRunTest, WriteFailureInAPacketKeepsItAndWhatEarlierPacketsCommitted) 
     s.write();
     s.dropPacket("localpkt/", "00000001.pkt", fromA(),
                  {echoMessage("HUDSON.ECHO", "small one", kLinkA), echoMessage("JAM.ECHO", "small two", kLinkA)});
-    PackedMessageSpec big = echoMessage("HUDSON.ECHO", std::string(40000, 'x'), kLinkA);
+    PackedMessageSample big = echoMessage("HUDSON.ECHO", std::string(40000, 'x'), kLinkA);
     big.subject = "big";
     s.dropPacket("inbound/", "00000002.pkt", fromA(), {echoMessage("JAM.ECHO", "before the big one", kLinkA), big});
 

@@ -39,7 +39,7 @@ public:
 
     TempDir dir;
     TestSystem system{dir.path()};
-    std::vector<AreaSpec> areas;
+    std::vector<AreaSetup> areas;
     std::vector<NodeRecord> nodes;
 
     ConfigRecord& config() { return system.config; }
@@ -48,7 +48,7 @@ public:
     NodeRecord& addNode(FtnAddress address, const char* password = "", uint16_t writeLevel = 0) {
         return nodes.emplace_back(sampleNode(address, password, writeLevel));
     }
-    AreaSpec& addArea(AreaSpec area) { return areas.emplace_back(std::move(area)); }
+    AreaSetup& addArea(AreaSetup area) { return areas.emplace_back(std::move(area)); }
 
     // tolvo.cfg, tolvo.ar (in the given order) and tolvo.nod.
     void write() {
@@ -59,7 +59,7 @@ public:
 
     // A packet file in relativeDir ("inbound/", "localpkt/") with the messages given.
     void dropPacket(const std::string& relativeDir, const std::string& name, const PacketHeader& header,
-                    const std::vector<PackedMessageSpec>& messages) const {
+                    const std::vector<PackedMessageSample>& messages) const {
         dir.write(relativeDir + name, packetFile(header, messages));
     }
 

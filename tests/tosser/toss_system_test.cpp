@@ -57,7 +57,7 @@ TEST_F(TossRunTest, LocalPacketsSkipPasswordAndDestinationChecks) {
     s.write();
     // Wrong password and a destination that is not ours: from the local-packets directory both are trusted.
     PacketHeader header = type2PlusHeader(kLinkA, FtnAddress{2, 5020, 777, 0}, "WRONG");
-    PackedMessageSpec transit = netMessage(kUs, kLinkB, "Someone", "outgoing");
+    PackedMessageSample transit = netMessage(kUs, kLinkB, "Someone", "outgoing");
     s.dropPacket("localpkt/", "0000000a.pkt", header, {echoMessage("HUDSON.ECHO", "local", kLinkA), transit});
     s.dropPacket("inbound/", "0000000b.pkt", header, {echoMessage("HUDSON.ECHO", "remote", kLinkA)});
     const ProgramResult r = s.toss();
@@ -90,7 +90,7 @@ TEST_F(TossRunTest, UnknownTagsListedUpToFiftyAndOnlyVerifiedSendersLinked) {
     NodeRecord& unchecked = s.addNode({2, 5020, 4, 0}, "HISPW");
     unchecked.options |= kNodeIgnorePassword;
     s.write();
-    std::vector<PackedMessageSpec> messages;
+    std::vector<PackedMessageSample> messages;
     for (int i = 1; i <= 51; ++i) messages.push_back(echoMessage("NEW.AREA." + std::to_string(i), "m", kLinkA));
     messages.push_back(echoMessage("new.area.1", "same tag again", kLinkA));
     s.dropPacket("inbound/", "00000001.pkt", fromA(), messages);
@@ -158,7 +158,7 @@ TEST_F(TossRunTest, ReadOnlyLinksAndWriteLevelsUnderSecurity) {
 
 TEST_F(TossRunTest, DuplicateGoesToTheDupeBoardWithViaAsSecondLine) {
     s.write();
-    const PackedMessageSpec m = echoMessage("HUDSON.ECHO", "twice", kLinkA);
+    const PackedMessageSample m = echoMessage("HUDSON.ECHO", "twice", kLinkA);
     s.dropPacket("inbound/", "00000001.pkt", fromA(), {m});
     ASSERT_EQ(s.toss().exitCode, 0);
     s.dropPacket("inbound/", "00000002.pkt", fromA(), {m});
@@ -207,9 +207,9 @@ TEST_F(TossRunTest, BackupNamesTakeTheNextFreeNumber) {
 TEST_F(TossRunTest, OldMessagesGoToTheBadBoard) {
     s.config().oldMsgDays = 30;
     s.write();
-    PackedMessageSpec old = echoMessage("HUDSON.ECHO", "ancient", kLinkA);
+    PackedMessageSample old = echoMessage("HUDSON.ECHO", "ancient", kLinkA);
     old.date = "05 Mar 01  13:07:09";
-    PackedMessageSpec fresh = echoMessage("HUDSON.ECHO", "fresh", kLinkA);
+    PackedMessageSample fresh = echoMessage("HUDSON.ECHO", "fresh", kLinkA);
     fresh.date = packetDateNow();
     s.dropPacket("inbound/", "00000001.pkt", fromA(), {old, fresh});
     const ProgramResult r = s.toss();

@@ -8,7 +8,7 @@
 #include "common/ftn_address.h"
 #include "transport/packet_header.h"
 
-struct PackedMessageSpec {
+struct PackedMessageSample {
     uint16_t origNode = 1, destNode = 2, origNet = 280, destNet = 280;
     uint16_t attribute = 0, cost = 0;
     std::string date = "05 Mar 24  13:07:09";
@@ -23,7 +23,7 @@ inline void appendWord(std::string& out, uint16_t value) {
     out.push_back(static_cast<char>(value >> 8));
 }
 
-inline std::string packedMessage(const PackedMessageSpec& m) {
+inline std::string packedMessage(const PackedMessageSample& m) {
     std::string out;
     for (uint16_t w : {uint16_t{2}, m.origNode, m.destNode, m.origNet, m.destNet, m.attribute, m.cost})
         appendWord(out, w);

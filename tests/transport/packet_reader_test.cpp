@@ -195,10 +195,10 @@ TEST_F(PacketReaderTest, KnownNodeGetsItsReceiveTime) {
 }
 
 TEST_F(PacketReaderTest, MessagesFieldByField) {
-    PackedMessageSpec first;
+    PackedMessageSample first;
     first.attribute = kAttrPrivate | kAttrCrash;
     first.cost = 7;
-    PackedMessageSpec second;
+    PackedMessageSample second;
     second.origNode = 3;
     second.destNet = 5021;
     second.date = "Tue 5 Mar 24 13:07";    // short date followed by a padding byte some writers add
@@ -243,13 +243,13 @@ TEST_F(PacketReaderTest, MessagesFieldByField) {
 }
 
 TEST_F(PacketReaderTest, GarbageIsSkippedWithOneWarning) {
-    PackedMessageSpec m;
+    PackedMessageSample m;
     struct Row {
         const char* what;
         std::string garbage;
     } rows[] = {
         {"three bytes that look like a message start", std::string("\x02\x00\x01", 3)},
-        {"a name without its NUL", packedMessage(PackedMessageSpec{}).substr(0, 14 + 20) + std::string(40, 'x')},
+        {"a name without its NUL", packedMessage(PackedMessageSample{}).substr(0, 14 + 20) + std::string(40, 'x')},
         {"a date too short", std::string("\x02\x00", 2) + std::string(12, '\x05') + "1 Jan 24" + '\0'},
     };
     for (const Row& row : rows) {
@@ -273,9 +273,9 @@ TEST_F(PacketReaderTest, GarbageIsSkippedWithOneWarning) {
 TEST_F(PacketReaderTest, LongTextIsCutAndItsRestPassedOver) {
     config.maxMsgSizeKb = 10;
     MessageRecord small(config.maxMsgSizeKb);  // raised to 45 kB
-    PackedMessageSpec big;
+    PackedMessageSample big;
     big.text = std::string(50000, 'x');
-    PackedMessageSpec next;
+    PackedMessageSample next;
     next.subject = "after the big one";
     const std::string bytes =
         headerBytes(type2PlusHeader(kLink, kOwn)) + packedMessage(big) + packedMessage(next) + std::string(2, '\0');
@@ -294,7 +294,7 @@ TEST_F(PacketReaderTest, TextsLongerThanTheReadBufferAndWordsAcrossRefills) {
     std::vector<std::string> texts;
     // Texts of varying lengths put message starts and header words on every side of a buffer refill.
     for (size_t length : {31900u, 70000u, 31999u, 1u, 31941u, 100u}) {
-        PackedMessageSpec m;
+        PackedMessageSample m;
         m.text = std::string(length, 'a' + static_cast<char>(texts.size()));
         m.cost = static_cast<uint16_t>(length);
         texts.push_back(m.text);
@@ -313,8 +313,8 @@ TEST_F(PacketReaderTest, TextsLongerThanTheReadBufferAndWordsAcrossRefills) {
 }
 
 TEST_F(PacketReaderTest, FileCutAnywhereEndsCleanly) {
-    PackedMessageSpec a;
-    PackedMessageSpec b;
+    PackedMessageSample a;
+    PackedMessageSample b;
     b.subject = "second";
     const std::string whole =
         headerBytes(type2PlusHeader(kLink, kOwn)) + packedMessage(a) + packedMessage(b) + std::string(2, '\0');
