@@ -1,5 +1,10 @@
 #include "msgbase/jam_base.h"
 
+#include <algorithm>
+#include <iterator>
+#include <list>
+#include <vector>
+
 #include "msgbase/jam_header_io.h"
 #include "msgbase/jam_lock.h"
 #include "platform/directory.h"
@@ -7,9 +12,18 @@
 
 namespace {
 
-bool openFile(File& file, std::string_view basePath, std::string_view extension)
+// The four files of a base, resolved together: a new base misses all of them, and each
+// miss would read the whole directory.
+bool openFiles(JamOpenBase& base, std::string_view basePath)
 {
-    return file.open(jamFileName(basePath, extension), kOpenReadWrite | kOpenCreate);
+    std::string name(fileNamePart(basePath));
+    const std::string names[] = {name + kJamExtHeader, name + kJamExtLastRead, name + kJamExtText,
+                                 name + kJamExtIndex};
+    const std::vector<std::string> paths = resolveExistingAll(std::string(directoryPart(basePath)), names);
+    File* files[] = {&base.jhr, &base.jlr, &base.jdt, &base.jdx};
+    for (size_t i = 0; i < std::size(files); ++i)
+        if (!files[i]->open(paths[i], kOpenReadWrite | kOpenCreate)) return false;
+    return true;
 }
 
 // A base whose .jhr is shorter than its header gets a fresh one, under the lock so that
@@ -36,20 +50,36 @@ std::string jamFileName(std::string_view basePath, std::string_view extension)
     return resolveExisting(std::string(directoryPart(basePath)), name);
 }
 
+namespace {
+
+// Most recently used first; a list keeps the references handed out stable.
+std::list<JamOpenBase>& openBases()
+{
+    static std::list<JamOpenBase> bases;
+    return bases;
+}
+
+}  // namespace
+
 JamOpenBase& jamOpenBaseCache()
 {
-    static JamOpenBase base;
-    return base;
+    static JamOpenBase none;
+    std::list<JamOpenBase>& bases = openBases();
+    return bases.empty() ? none : bases.front();
 }
 
 const JamBaseHeader* jamOpenBase(const std::string& basePath)
 {
-    JamOpenBase& base = jamOpenBaseCache();
-    if (base.open && base.path == basePath) return &base.header;
-    jamCloseBase();
-    if (!openFile(base.jhr, basePath, kJamExtHeader) || !openFile(base.jlr, basePath, kJamExtLastRead) ||
-        !openFile(base.jdt, basePath, kJamExtText) || !openFile(base.jdx, basePath, kJamExtIndex) ||
-        !ensureBaseHeader(base)) {
+    std::list<JamOpenBase>& bases = openBases();
+    auto found = std::find_if(bases.begin(), bases.end(), [&](const JamOpenBase& b) { return b.path == basePath; });
+    if (found != bases.end()) {
+        bases.splice(bases.begin(), bases, found);
+        return &bases.front().header;
+    }
+    if (bases.size() >= kJamOpenBaseLimit) bases.pop_back();
+    bases.emplace_front();
+    JamOpenBase& base = bases.front();
+    if (!openFiles(base, basePath) || !ensureBaseHeader(base)) {
         jamCloseBase();
         return nullptr;
     }
@@ -60,8 +90,5 @@ const JamBaseHeader* jamOpenBase(const std::string& basePath)
 
 void jamCloseBase()
 {
-    JamOpenBase& base = jamOpenBaseCache();
-    for (File* file : {&base.jhr, &base.jlr, &base.jdt, &base.jdx}) file->close();
-    base.path.clear();
-    base.open = false;
+    openBases().clear();
 }

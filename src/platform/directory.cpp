@@ -71,27 +71,62 @@ std::vector<DirectoryItem> listDirectoryWithStatus(const std::string& dir, const
     return items;
 }
 
-std::optional<std::string> findExisting(const std::string& dir, std::string_view name)
+namespace {
+
+// The existing file for each name (see findExisting); one directory pass serves all the
+// names that do not exist as spelled.
+std::vector<std::optional<std::string>> findExistingAll(const std::string& dir, std::span<const std::string> names)
 {
-    std::string exact = joinPath(dir, name);
-    if (access(exact.c_str(), F_OK) == 0) return exact;
-    std::optional<std::string> found;
-    int matches = 0;
+    std::vector<std::optional<std::string>> found(names.size());
+    std::vector<int> matches(names.size(), 0);  // entries equal without regard to case
+    std::vector<bool> exact(names.size(), false);
+    size_t open = 0;  // names still without a second match
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string path = joinPath(dir, names[i]);
+        exact[i] = access(path.c_str(), F_OK) == 0;
+        if (exact[i])
+            found[i] = std::move(path);
+        else
+            ++open;
+    }
+    if (open == 0) return found;
     if (DirPtr d = openDirectory(dir, nullptr))
         forEachEntry(d.get(), {}, [&](const char* entry) {
-            if (compareNoCase(entry, name) == 0) {
-                if (++matches == 1) found = joinPath(dir, entry);
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (exact[i] || matches[i] >= 2 || compareNoCase(entry, names[i]) != 0) continue;
+                if (++matches[i] == 1)
+                    found[i] = joinPath(dir, entry);
+                else
+                    --open;
             }
-            return matches < 2;
+            return open > 0;
         });
-    if (matches != 1) return std::nullopt;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!exact[i] && matches[i] != 1) found[i].reset();
     return found;
+}
+
+}  // namespace
+
+std::optional<std::string> findExisting(const std::string& dir, std::string_view name)
+{
+    const std::string names[] = {std::string(name)};
+    return std::move(findExistingAll(dir, names).front());
 }
 
 std::string resolveExisting(const std::string& dir, std::string_view name)
 {
     if (auto found = findExisting(dir, name)) return *found;
     return joinPath(dir, name);
+}
+
+std::vector<std::string> resolveExistingAll(const std::string& dir, std::span<const std::string> names)
+{
+    std::vector<std::optional<std::string>> found = findExistingAll(dir, names);
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) paths.push_back(found[i] ? std::move(*found[i]) : joinPath(dir, names[i]));
+    return paths;
 }
 
 bool directoryExists(const std::string& path)

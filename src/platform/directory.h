@@ -3,6 +3,7 @@
 // applied by the caller's predicate (matchFileMask), which folds case like the masks expect.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -29,6 +30,9 @@ std::vector<DirectoryItem> listDirectoryWithStatus(const std::string& dir, const
 std::optional<std::string> findExisting(const std::string& dir, std::string_view name);
 // findExisting, or dir + name in the given spelling for a file about to be created.
 std::string resolveExisting(const std::string& dir, std::string_view name);
+// resolveExisting for several names at once, in their order, with at most one pass over
+// the directory (a new JAM base misses all its files).
+std::vector<std::string> resolveExistingAll(const std::string& dir, std::span<const std::string> names);
 
 bool directoryExists(const std::string& path);
 // Nothing but "." and ".."; false when the directory cannot be read.

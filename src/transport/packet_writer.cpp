@@ -94,10 +94,29 @@ void addNamesAndSubject(PackedParts& parts, const MessageRecord& message)
     parts.addField(message.subject);
 }
 
+constexpr std::string_view kNetmailKludges[] = {"\x01INTL", "\x01" "FMPT", "\x01TOPT"};
+
+// One pass over the kludge lines only: echomail almost never carries a netmail kludge, and
+// the search per kludge below would walk the whole text three times.
+bool hasNetmailKludge(std::string_view text)
+{
+    for (size_t from = 0;;) {
+        size_t found = findLine(text.substr(from), "\x01");
+        if (found == std::string_view::npos) return false;
+        size_t at = from + found;
+        for (std::string_view kludge : kNetmailKludges)
+            if (text.substr(at).starts_with(kludge)) return true;
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) return false;
+        from = end + 1;
+    }
+}
+
 // Logs, and with "Remove netmail kludges" removes, INTL, FMPT and TOPT lines of echomail.
 void handleNetmailKludges(MessageRecord& message, bool remove)
 {
-    for (std::string_view kludge : {"\x01INTL", "\x01" "FMPT", "\x01TOPT"}) {
+    if (!hasNetmailKludge(message.text)) return;
+    for (std::string_view kludge : kNetmailKludges) {
         size_t from = 0;
         for (;;) {
             size_t found = findLine(std::string_view(message.text).substr(from), kludge);

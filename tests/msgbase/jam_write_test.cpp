@@ -213,7 +213,7 @@ TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed)
     EXPECT_EQ(u32At(dir.read("FIDO.JHR"), 12), 2u);
 }
 
-TEST_F(JamTest, SwitchingBasesClosesTheFirstAndKeepsBothIntact)
+TEST_F(JamTest, SwitchingBasesKeepsBothIntact)
 {
     std::string other = dir.file("other");
     ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "one", "1\r"), false));

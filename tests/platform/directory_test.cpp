@@ -109,3 +109,20 @@ TEST(DirectoryCreation, TreeAndRemoval)
     EXPECT_TRUE(removeDirectory(deep));
     EXPECT_FALSE(directoryExists(deep));
 }
+
+// One call for several names gives what one call per name gives, whatever mix of spellings.
+TEST(ResolveExisting, SeveralNamesAtOnceResolveLikeOneByOne)
+{
+    TempDir tmp;
+    tmp.write("fido.jhr", "exact");
+    tmp.write("FIDO.JDT", "other case");
+    tmp.write("FIDO.JDX", "");
+    tmp.write("Fido.jdx", "");
+    const std::string names[] = {"fido.jhr", "fido.jdt", "fido.jdx", "fido.jlr", "FIDO.JDT"};
+    const std::vector<std::string> all = resolveExistingAll(tmp.path(), names);
+    ASSERT_EQ(all.size(), std::size(names));
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], resolveExisting(tmp.path(), names[i])) << names[i];
+    EXPECT_EQ(all[1], tmp.file("FIDO.JDT"));
+    EXPECT_EQ(all[2], tmp.file("fido.jdx")) << "two spellings: the name to create";
+    EXPECT_EQ(resolveExistingAll(tmp.file("nodir"), names).front(), tmp.file("nodir") + "/fido.jhr");
+}

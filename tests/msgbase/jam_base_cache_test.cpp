@@ -1,0 +1,99 @@
+// Several bases kept open at once: alternating, eviction, roll-back across evicted bases,
+// and a base another process appended to while we kept it open.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "jam_test_base.h"
+#include "msgbase/jam_commit.h"
+#include "msgbase/jam_write.h"
+
+namespace {
+
+class JamBaseCacheTest : public JamTest {
+protected:
+    // More bases than stay open, so every round evicts.
+    std::vector<std::string> manyBases() const
+    {
+        std::vector<std::string> bases;
+        for (size_t i = 0; i < kJamOpenBaseLimit + 5; ++i) bases.push_back(dir.file("area" + std::to_string(i)));
+        return bases;
+    }
+    std::string read(const std::string& basePath, const char* extension) const
+    {
+        return dir.read(basePath.substr(dir.path().size() + 1) + extension);
+    }
+};
+
+}  // namespace
+
+TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrder)
+{
+    const std::vector<std::string> bases = manyBases();
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < bases.size(); ++i) {
+            // Forward, then backward, so both recently used and evicted bases are hit.
+            const size_t at = round == 1 ? bases.size() - 1 - i : i;
+            std::string text = std::to_string(at) + "-" + std::to_string(round) + "\r";
+            ASSERT_TRUE(jamWriteMessage(bases[at], message("A", "B", "s", text), false)) << bases[at];
+            EXPECT_EQ(jamOpenBaseCache().path, bases[at]);
+        }
+    jamCloseBase();
+    EXPECT_FALSE(jamOpenBaseCache().open);
+    for (size_t i = 0; i < bases.size(); ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(read(bases[i], ".jdt"), n + "-0\r" + n + "-1\r" + n + "-2\r");
+        EXPECT_EQ(u32At(read(bases[i], ".jhr"), 12), 3u) << "ActiveMsgs";
+        EXPECT_EQ(read(bases[i], ".jdx").size(), 3u * sizeof(JamIndexRecord));
+    }
+}
+
+TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile)
+{
+    const std::vector<std::string> bases = manyBases();
+    for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(b, message("A", "B", "s", "kept\r"), false));
+    jamTrackAppends(false, {});
+    for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(b, message("A", "B", "s", "undone\r"), false));
+    EXPECT_EQ(jamPendingMarks().size(), bases.size());
+    EXPECT_TRUE(jamRollBackAppends());
+    jamStopTracking();
+    EXPECT_FALSE(jamOpenBaseCache().open);
+    for (const std::string& b : bases) {
+        EXPECT_EQ(read(b, ".jdt"), "kept\r") << b;
+        EXPECT_EQ(u32At(read(b, ".jhr"), 12), 1u) << b;
+        EXPECT_EQ(read(b, ".jdx").size(), sizeof(JamIndexRecord)) << b;
+    }
+}
+
+TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritten)
+{
+    const std::string other = dir.file("other");
+    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "ours 1\r"), false));
+    ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "s", "elsewhere\r"), false));
+    pid_t pid = fork();
+    if (pid == 0) {
+        jamCloseBase();
+        bool ok = jamWriteMessage(base, message("C", "D", "s", "theirs\r"), false);
+        jamCloseBase();
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(status, 0);
+    // Our base stayed open all along; its header as we last read it is stale now.
+    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "ours 2\r"), false));
+    jamCloseBase();
+
+    EXPECT_EQ(file(".jdt"), "ours 1\rtheirs\rours 2\r");
+    const std::string jhr = file(".jhr");
+    const std::string jdx = file(".jdx");
+    EXPECT_EQ(u32At(jhr, 12), 3u) << "ActiveMsgs";
+    ASSERT_EQ(jdx.size(), 3u * sizeof(JamIndexRecord));
+    uint32_t previous = 0;
+    for (uint32_t n = 0; n < 3; ++n) {
+        const uint32_t offset = u32At(jdx, n * sizeof(JamIndexRecord) + 4);
+        EXPECT_GT(offset, previous);
+        previous = offset;
+        EXPECT_EQ(jhr.substr(offset, 4), std::string("JAM\0", 4));
+        EXPECT_EQ(u32At(jhr, offset + offsetof(JamMessageHeader, messageNumber)), n + 1) << "message number";
+    }
+}
