@@ -282,6 +282,31 @@ TEST(PacketWriter, NetmailKludgesInEchomailAreRemovedWhenAsked)
     EXPECT_EQ(f.message.text, "Body\r");
 }
 
+// Netmail kludges only behind other kludge lines, a bare LF or the body are still found;
+// the same names elsewhere in a line are not kludges.
+TEST(PacketWriter, NetmailKludgesAreFoundAnywhereAtALineStartOnly)
+{
+    struct Case {
+        std::string text, kept;
+    };
+    const Case cases[] = {
+        {"\x01MSGID: 2:5020/999 1\r\x01PID: x\r\x01TOPT 4\rBody\r", "\x01MSGID: 2:5020/999 1\r\x01PID: x\rBody\r"},
+        {"Body\nx\r\x01" "FMPT 3\rmore\r", "Body\nx\rmore\r"},
+        {"Body\n\x01INTL 2:280/5 2:5020/999\rmore\r", "Body\nmore\r"},
+        {"\x01MSGID: 1 \x01INTL 2\rsee \x01TOPT\r\x01TOPTX\r", "\x01MSGID: 1 \x01INTL 2\rsee \x01TOPT\r"},
+        {"no kludge at all\r", "no kludge at all\r"},
+    };
+    for (const Case& c : cases) {
+        WriterFixture f;
+        f.config.mailOptions |= kMailRemoveNetmailKludges;
+        f.echomail("Body");
+        f.message.text = c.text;
+        ExportBits none;
+        EXPECT_EQ(writeEchomail(f.out, f.message, 0, none), 0);
+        EXPECT_EQ(f.message.text, c.kept) << c.text;
+    }
+}
+
 TEST(PacketWriter, NetmailIsCommittedAtOnce)
 {
     WriterFixture f;
