@@ -5,6 +5,8 @@
 #include <list>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "msgbase/jam_header_io.h"
 #include "msgbase/jam_lock.h"
 #include "platform/directory.h"
@@ -23,7 +25,17 @@ bool openFiles(JamOpenBase& base, std::string_view basePath)
     File* files[] = {&base.jhr, &base.jlr, &base.jdt, &base.jdx};
     for (size_t i = 0; i < std::size(files); ++i)
         if (!files[i]->open(paths[i], kOpenReadWrite | kOpenCreate)) return false;
+    base.jhrPath = paths[0];
     return true;
+}
+
+// Another program may have replaced the base's files (a pack renames new files over the old ones) while we kept
+// it open; appending to the old files would lose the messages.
+bool stillTheSameFiles(const JamOpenBase& base)
+{
+    struct stat named {}, held {};
+    return ::stat(base.jhrPath.c_str(), &named) == 0 && ::fstat(base.jhr.fd(), &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 // A base whose .jhr is shorter than its header gets a fresh one, under the lock so that
@@ -73,8 +85,11 @@ const JamBaseHeader* jamOpenBase(const std::string& basePath)
     std::list<JamOpenBase>& bases = openBases();
     auto found = std::find_if(bases.begin(), bases.end(), [&](const JamOpenBase& b) { return b.path == basePath; });
     if (found != bases.end()) {
-        bases.splice(bases.begin(), bases, found);
-        return &bases.front().header;
+        if (stillTheSameFiles(*found)) {
+            bases.splice(bases.begin(), bases, found);
+            return &bases.front().header;
+        }
+        bases.erase(found);
     }
     if (bases.size() >= kJamOpenBaseLimit) bases.pop_back();
     bases.emplace_front();

@@ -1,5 +1,6 @@
 // Several bases kept open at once: alternating, eviction, roll-back across evicted bases,
 // and a base another process appended to while we kept it open.
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,4 +97,21 @@ TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritte
         EXPECT_EQ(jhr.substr(offset, 4), std::string("JAM\0", 4));
         EXPECT_EQ(u32At(jhr, offset + offsetof(JamMessageHeader, messageNumber)), n + 1) << "message number";
     }
+}
+
+TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew)
+{
+    const std::string base = dir.file("packed");
+    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "first\r"), false));
+    // A maintenance program writes a new base and renames it over the one we hold open.
+    const std::string other = dir.file("fresh");
+    ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "s", "kept\r"), false));
+    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "first\r"), false));  // held open again
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        ASSERT_EQ(std::rename((other + ext).c_str(), (base + ext).c_str()), 0);
+    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "second\r"), false));
+    jamCloseBase();
+    EXPECT_EQ(read(base, ".jdt"), "kept\rsecond\r") << "appended to the base on disk, not the replaced one";
+    EXPECT_EQ(u32At(read(base, ".jhr"), 12), 2u);
 }
