@@ -1,5 +1,7 @@
 #include "transport/busy_flags.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -41,11 +43,43 @@ BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept
     return *this;
 }
 
+namespace {
+
+constexpr std::string_view kOwnFlagMark = " TolvoW64\n";
+
+// A flag of ours whose run was killed before it could remove it: it names our program and a process that is gone.
+// Anyone else's flag, and a flag of a live run, stays.
+bool staleOwnFlag(const std::string& path)
+{
+    File file;
+    char text[64] = {};
+    if (!file.open(path, kOpenRead)) return false;
+    const ssize_t n = file.read(text, sizeof text - 1);
+    if (n <= 0) return false;
+    const std::string_view content(text, static_cast<size_t>(n));
+    const size_t mark = content.find(kOwnFlagMark);
+    if (mark == std::string_view::npos || mark == 0 || mark + kOwnFlagMark.size() != content.size()) return false;
+    long pid = 0;
+    for (char c : content.substr(0, mark)) {
+        if (c < '0' || c > '9' || pid > 99999999) return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
 bool BusyFlag::create(const std::string& path)
 {
     release();
     file_ = createExclusive(path);
+    if (!file_.isOpen() && errno == EEXIST && staleOwnFlag(path) && ::unlink(path.c_str()) == 0)
+        file_ = createExclusive(path);
     if (!file_.isOpen()) return false;
+    // Our process id first, as mailers write theirs, then our name, so a later run can tell a flag left by a
+    // killed run of ours.
+    const std::string content = std::to_string(::getpid()) + std::string(kOwnFlagMark);
+    file_.writeFully(content.data(), content.size());
     path_ = path;
     return true;
 }
