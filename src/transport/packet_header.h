@@ -78,3 +78,17 @@ PacketAddressing decodePacketHeader(const PacketHeader& header);
 // Index of the own AKA the destination names, by the rules of the variant (a point of
 // ours may be addressed by its fakenet form); -1 when none matches.
 int packetAka(std::span<const AkaEntry> akas, PacketVariant variant, const FtnAddress& destination);
+
+#pragma pack(push, 1)
+// The fixed part in front of every packed message.
+struct PackedMessageHeader {
+    uint16_t messageType = 2;
+    uint16_t origNode = 0;
+    uint16_t destNode = 0;
+    uint16_t origNet = 0;
+    uint16_t destNet = 0;
+    uint16_t attribute = 0;
+    uint16_t cost = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(PackedMessageHeader) == 14);

@@ -24,15 +24,11 @@ namespace {
 
 // A packed message header: type, six words, then the date, to, from and subject strings,
 // each with its NUL, and the byte some writers put behind a short date.
-constexpr size_t kMessageWords = 14;
+constexpr size_t kMessageWords = sizeof(PackedMessageHeader);
 constexpr size_t kDateField = 23;
 constexpr size_t kNameField = 36;
 constexpr size_t kSubjectField = 72;
 constexpr size_t kMessageHeaderMax = kMessageWords + kDateField + 1 + 2 * kNameField + kSubjectField;
-
-uint16_t wordAt(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 
 // A NUL-terminated string of at most field bytes (NUL included) at pos. The end of the
 // data ends the string; none when the field holds no NUL.
@@ -213,12 +209,14 @@ PacketReader::HeaderParse PacketReader::parseMessageHeader(MessageRecord& messag
     const auto subject = stringAt(bytes, pos, kSubjectField);
     if (!subject) return HeaderParse::garbage;
 
-    message.origin.node = wordAt(bytes, 2);
-    message.destination.node = wordAt(bytes, 4);
-    message.origin.net = wordAt(bytes, 6);
-    message.destination.net = wordAt(bytes, 8);
-    message.attribute = wordAt(bytes, 10);
-    message.cost = wordAt(bytes, 12);
+    PackedMessageHeader header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    message.origin.node = header.origNode;
+    message.destination.node = header.destNode;
+    message.origin.net = header.origNet;
+    message.destination.net = header.destNet;
+    message.attribute = header.attribute;
+    message.cost = header.cost;
     message.dateText.set(*date);
     message.toName.set(*to);
     message.fromName.set(*from);

@@ -4,23 +4,10 @@
 #include <string>
 
 #include "transport/outbound_packets.h"
+#include "transport/packet_header.h"
 
 struct MessageRecord;
 class ExportBits;
-
-#pragma pack(push, 1)
-// The fixed part in front of every packed message.
-struct PackedMessageHeader {
-    uint16_t messageType = 2;
-    uint16_t origNode = 0;
-    uint16_t destNode = 0;
-    uint16_t origNet = 0;
-    uint16_t destNet = 0;
-    uint16_t attribute = 0;
-    uint16_t cost = 0;
-};
-#pragma pack(pop)
-static_assert(sizeof(PackedMessageHeader) == 14);
 
 PackedMessageHeader packedMessageHeader(const MessageRecord& message);
 
