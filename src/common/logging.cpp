@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/string_printf.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
@@ -42,17 +43,6 @@ LogClock nowClock() {
     return clockOf(now.seconds, static_cast<int>(now.milliseconds));
 }
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char buffer[512];
-    const int n = vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
-}
-
 // One write per line, appended: other programs may read the log between our writes.
 bool appendToFile(const std::string& path, std::string_view data) {
     if (path.empty()) return false;
@@ -70,7 +60,7 @@ std::string stampedLine(std::string_view text) {
 
 std::string headerDateText(const char* dashes, std::string_view tail) {
     const LogClock start = clockOf(state().startTime, 0);
-    return formatted("\n%s  %s %04d-%02d-%02d, %.*s\n", dashes, kWeekDays[start.weekDay % 7], start.year, start.month,
+    return stringPrintf("\n%s  %s %04d-%02d-%02d, %.*s\n", dashes, kWeekDays[start.weekDay % 7], start.year, start.month,
                      start.day, static_cast<int>(tail.size()), tail.data());
 }
 
@@ -87,16 +77,16 @@ std::string logLinePrefix(unsigned style, const LogClock& c) {
     const int year2 = (c.year - 1900) % 100;
     switch (style) {
         case 1:
-            return formatted("%02d-%.3s-%02d %02d:%02d  ", c.day, month.data(), year2, c.hour, c.minute);
+            return stringPrintf("%02d-%.3s-%02d %02d:%02d  ", c.day, month.data(), year2, c.hour, c.minute);
         case 2:
-            return formatted("%02d/%02d/%02d %02d:%02d  ", c.month, c.day, year2, c.hour, c.minute);
+            return stringPrintf("%02d/%02d/%02d %02d:%02d  ", c.month, c.day, year2, c.hour, c.minute);
         case 3:
-            return formatted("> %02d %.3s %02d %02d:%02d:%02d TOLVO  ", c.day, month.data(), year2, c.hour, c.minute,
+            return stringPrintf("> %02d %.3s %02d %02d:%02d:%02d TOLVO  ", c.day, month.data(), year2, c.hour, c.minute,
                              c.second);
         case 4:
-            return formatted("%02d:%02d:%02d.%03d  ", c.hour, c.minute, c.second, c.millisecond);
+            return stringPrintf("%02d:%02d:%02d.%03d  ", c.hour, c.minute, c.second, c.millisecond);
         default:
-            return formatted("  %2d:%02d:%02d  ", c.hour, c.minute, c.second);
+            return stringPrintf("  %2d:%02d:%02d  ", c.hour, c.minute, c.second);
     }
 }
 
@@ -173,7 +163,7 @@ void logMessage(std::string_view text, uint16_t category, int exitStatus) {
     }
     if (exitStatus == 0) return;
 
-    const std::string exiting = formatted("Exiting with errorlevel %u", static_cast<unsigned>(exitStatus));
+    const std::string exiting = stringPrintf("Exiting with errorlevel %u", static_cast<unsigned>(exitStatus));
     std::fputs((exiting + "\n").c_str(), stdout);
     std::fflush(stdout);
     if (logged) appendToFile(settings.logFileName, stampedLine(exiting));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/field_text.h"
+#include "common/string_printf.h"
 #include "common/message_record.h"
 #include "common/version_text.h"
 #include "config/config_record.h"
@@ -16,21 +17,6 @@
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::vector<char> buffer(length > 0 ? static_cast<size_t>(length) + 1 : 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    va_end(again);
-    return std::string(buffer.data(), length > 0 ? static_cast<size_t>(length) : 0);
-}
 
 // The setting counts in units of 100 kb.
 unsigned sizeLimitKb(const NodeRecord& record)
@@ -76,12 +62,12 @@ void composeSysopNotice(MessageRecord& message, const NodeEntry& entry, AutoPass
     const std::string sysop(r.sysopName.view());
     const std::string tearLine = tearLineText();
     if (rule == AutoPassiveRule::bundleSize)
-        message.setText(printed("The status of system %s (SysOp %s) has been changed to Passive because the maximum "
+        message.setText(stringPrintf("The status of system %s (SysOp %s) has been changed to Passive because the maximum "
                                 "total bundle size of %u kb was exceed. The current total bundle size is %llu kb.\r\r%s",
                                 address.c_str(), sysop.c_str(), sizeLimitKb(r), bundleTotalKb(entry),
                                 tearLine.c_str()));
     else
-        message.setText(printed("The status of system %s (SysOp %s) has been changed to Passive because no mail was "
+        message.setText(stringPrintf("The status of system %s (SysOp %s) has been changed to Passive because no mail was "
                                 "received from, or send to that system for at least %u days.\r\r%s",
                                 address.c_str(), sysop.c_str(), unsigned{r.autoPassiveDays}, tearLine.c_str()));
 }
@@ -96,13 +82,13 @@ void composeNodeNotice(MessageRecord& message, const NodeEntry& entry, AutoPassi
     const std::string address = formatAddress(r.node);
     const std::string tearLine = tearLineText();
     if (rule == AutoPassiveRule::bundleSize)
-        message.setText(printed("The status of your system %s has been changed to Passive because the maximum total "
+        message.setText(stringPrintf("The status of your system %s has been changed to Passive because the maximum total "
                                 "bundle size of %u kb was exceed. The current total bundle size is %llu kb.\r\r"
                                 "You can reactivate your system by sending a message containing %%ACTIVE to "
                                 "Tolvo.\r\r%s",
                                 address.c_str(), sizeLimitKb(r), bundleTotalKb(entry), tearLine.c_str()));
     else
-        message.setText(printed("The status of your system %s has been changed to Passive because you didn't receive "
+        message.setText(stringPrintf("The status of your system %s has been changed to Passive because you didn't receive "
                                 "or send any mail for at least %u days.\r\r"
                                 "You can reactivate your system by sending a message containing %%ACTIVE to "
                                 "Tolvo.\r\r%s",

@@ -1,5 +1,7 @@
 #include "tosser/toss_summary.h"
 
+#include "common/string_printf.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -12,23 +14,6 @@ namespace {
 constexpr const char* kWeekDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kAreaRule = "-----  --------------------------------------------------  -----  -----\n";
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n > 0) {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, args);
-        out.resize(at + static_cast<size_t>(n));
-    }
-    va_end(args);
-}
-
 bool anyCount(const SummaryLink& link) { return link.received != 0 || link.dups != 0 || link.secViolations != 0; }
 
 void appendAreas(std::string& out, const TossSummary& s) {
@@ -36,19 +21,19 @@ void appendAreas(std::string& out, const TossSummary& s) {
     out += kAreaRule;
     unsigned rows = 0;
     if (s.badTotal != 0) {
-        appendf(out, "%5u  Bad messages                                        %5u\n", s.badBoard, s.badTotal);
+        appendPrintf(out, "%5u  Bad messages                                        %5u\n", s.badBoard, s.badTotal);
         ++rows;
     }
     for (const SummaryArea& area : s.areas) {
         if (area.base == SummaryArea::Base::hudson)
-            appendf(out, "%5u  %-50s  %5u  %5u\n", area.board, area.tag.c_str(), area.messages, area.dups);
+            appendPrintf(out, "%5u  %-50s  %5u  %5u\n", area.board, area.tag.c_str(), area.messages, area.dups);
         else
-            appendf(out, "%5s  %-50s  %5u  %5u\n", area.base == SummaryArea::Base::jam ? "JAM" : "None",
+            appendPrintf(out, "%5s  %-50s  %5u  %5u\n", area.base == SummaryArea::Base::jam ? "JAM" : "None",
                     area.tag.c_str(), area.messages, area.dups);
         ++rows;
     }
     out += kAreaRule;
-    appendf(out, "%5u                                                      %5u  %5u\n", rows,
+    appendPrintf(out, "%5u                                                      %5u  %5u\n", rows,
             unsigned{s.echoTotal} + s.badTotal, s.dupTotal);
 }
 
@@ -61,12 +46,12 @@ void appendReceived(std::string& out, const TossSummary& s) {
     for (const SummaryLink& link : s.links) {
         if (!anyCount(link)) continue;
         head();
-        appendf(out, "%-24s  %5u  %5u  %5u\n", link.address.c_str(), link.received, link.dups, link.secViolations);
+        appendPrintf(out, "%-24s  %5u  %5u  %5u\n", link.address.c_str(), link.received, link.dups, link.secViolations);
     }
     const SummaryLink& other = s.notInExportList;
     if (anyCount(other)) {
         head();
-        appendf(out, "Not in export list        %5u  %5u  %5u\n", other.received, other.dups, other.secViolations);
+        appendPrintf(out, "Not in export list        %5u  %5u  %5u\n", other.received, other.dups, other.secViolations);
     }
 }
 
@@ -76,7 +61,7 @@ void appendSent(std::string& out, const TossSummary& s) {
         if (link.sent == 0) continue;
         if (!headed) out += "\nSent to node              #Msgs\n------------------------  -----\n";
         headed = true;
-        appendf(out, "%-24s  %5u\n", link.address.c_str(), link.sent);
+        appendPrintf(out, "%-24s  %5u\n", link.address.c_str(), link.sent);
     }
 }
 
@@ -94,7 +79,7 @@ std::string formatTossSummary(const TossSummary& s) {
     const std::time_t t = static_cast<std::time_t>(s.startTime);
     localtime_r(&t, &start);
     std::string out;
-    appendf(out, "\n----------  %s %4u-%02u-%02u %02u:%02u:%02u, %s - Toss Summary\n\n", kWeekDayNames[start.tm_wday % 7],
+    appendPrintf(out, "\n----------  %s %4u-%02u-%02u %02u:%02u:%02u, %s - Toss Summary\n\n", kWeekDayNames[start.tm_wday % 7],
             static_cast<unsigned>(start.tm_year + 1900), static_cast<unsigned>(start.tm_mon + 1),
             static_cast<unsigned>(start.tm_mday), static_cast<unsigned>(start.tm_hour),
             static_cast<unsigned>(start.tm_min), static_cast<unsigned>(start.tm_sec), s.version.c_str());

@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+
+// printf into a std::string of whatever length the output needs.
+std::string stringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void appendPrintf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
