@@ -8,6 +8,7 @@
 #include "common/message_lines.h"
 #include "common/message_record.h"
 #include "common/run_state.h"
+#include "common/string_printf.h"
 #include "common/text_compare.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
@@ -21,12 +22,6 @@
 
 namespace {
 
-std::string formatted(const char* format, const FtnAddress& address) {
-    char line[96];
-    std::snprintf(line, sizeof line, format, formatAddress(address).c_str());
-    return line;
-}
-
 void countIn(TossRun& toss, size_t areaIndex) { toss.touchedAreas.push_back(static_cast<uint16_t>(areaIndex)); }
 
 // Statistics of the sender go to the first link that has its address.
@@ -39,10 +34,10 @@ std::string securityViolation(TossRun& toss, const AreaEntry& area, int& counted
         if (!linkMayPost(area.exportBits.get(link))) continue;
         counted = link;
         if (toss.areas.links[link].node->writeLevel < area.writeLevel)
-            return formatted("%s has no write access to area", toss.source.origin);
+            return stringPrintf("%s has no write access to area", formatAddress(toss.source.origin).c_str());
         return {};
     }
-    if (area.options & kAreaSecurity) return formatted("%s is not connected to this area", toss.source.origin);
+    if (area.options & kAreaSecurity) return stringPrintf("%s is not connected to this area", formatAddress(toss.source.origin).c_str());
     return {};
 }
 
