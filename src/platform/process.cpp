@@ -6,8 +6,10 @@
 #include <csignal>
 #include <initializer_list>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -48,15 +50,28 @@ int prepare(SpawnSetup& setup, const std::string& workingDirectory)
     return posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
-}  // namespace
-
-ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory)
+ProcessStatus statusOf(int wstatus)
 {
     ProcessStatus result;
-    const int64_t started = monotonicMs();
+    if (WIFEXITED(wstatus)) {
+        result.kind = ProcessStatus::Kind::Exited;
+        result.status = WEXITSTATUS(wstatus);
+    } else {
+        result.kind = ProcessStatus::Kind::Signalled;
+        result.status = 128 + (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+    }
+    return result;
+}
+
+}  // namespace
+
+StartedProgram startProgram(const std::vector<std::string>& args, const std::string& workingDirectory)
+{
+    StartedProgram started;
+    started.startedMs = monotonicMs();
     if (args.empty()) {
-        result.spawnError = EINVAL;
-        return result;
+        started.spawnError = EINVAL;
+        return started;
     }
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -68,25 +83,59 @@ ProcessStatus runProgram(const std::vector<std::string>& args, const std::string
     int rc = prepare(setup, workingDirectory);
     if (rc == 0) rc = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (rc != 0) {
-        result.spawnError = rc;
-        result.elapsedMs = monotonicMs() - started;
+        started.spawnError = rc;
+        return started;
+    }
+    started.pid = pid;
+    return started;
+}
+
+ProcessStatus waitProgram(const StartedProgram& program)
+{
+    ProcessStatus result;
+    if (!program.running()) {
+        result.spawnError = program.spawnError;
+        result.elapsedMs = monotonicMs() - program.startedMs;
         return result;
     }
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
+    while (waitpid(program.pid, &wstatus, 0) < 0) {
         if (errno != EINTR) {
             result.spawnError = errno;
-            result.elapsedMs = monotonicMs() - started;
+            result.elapsedMs = monotonicMs() - program.startedMs;
             return result;
         }
     }
-    result.elapsedMs = monotonicMs() - started;
-    if (WIFEXITED(wstatus)) {
-        result.kind = ProcessStatus::Kind::Exited;
-        result.status = WEXITSTATUS(wstatus);
-    } else {
-        result.kind = ProcessStatus::Kind::Signalled;
-        result.status = 128 + (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
-    }
+    result = statusOf(wstatus);
+    result.elapsedMs = monotonicMs() - program.startedMs;
     return result;
+}
+
+ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory)
+{
+    return waitProgram(startProgram(args, workingDirectory));
+}
+
+EndedProgram waitAnyProgram()
+{
+    EndedProgram ended;
+    int wstatus = 0;
+    pid_t pid;
+    while ((pid = waitpid(-1, &wstatus, 0)) < 0)
+        if (errno != EINTR) return ended;
+    ended.pid = pid;
+    ended.status = statusOf(wstatus);
+    return ended;
+}
+
+unsigned availableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }

@@ -20,3 +20,27 @@ struct ProcessStatus {
 // stdin is /dev/null; stdout and stderr are inherited. workingDirectory, when not empty,
 // is the child's current directory; ours is never changed.
 ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory = {});
+
+// A program started by startProgram and not yet waited for.
+struct StartedProgram {
+    int pid = -1;             // -1 when the spawn failed
+    int spawnError = 0;       // errno of a failed spawn
+    int64_t startedMs = 0;    // monotonic clock at the start
+
+    bool running() const { return pid > 0; }
+};
+
+// Starts the program as runProgram does, without waiting for it.
+StartedProgram startProgram(const std::vector<std::string>& args, const std::string& workingDirectory = {});
+// Waits for that program; a failed start gives its SpawnFailed status at once.
+ProcessStatus waitProgram(const StartedProgram& program);
+// Waits until one of our started programs ends: its pid and status (elapsedMs left 0), or pid -1 when no
+// child is left.
+struct EndedProgram {
+    int pid = -1;
+    ProcessStatus status;
+};
+EndedProgram waitAnyProgram();
+
+// The CPUs this process may run on (at least 1).
+unsigned availableCpus();

@@ -16,6 +16,7 @@
 #include "msgbase/hudson_writer.h"
 #include "msgbase/jam_settings.h"
 #include "msgbase/netmail_scan.h"
+#include "transport/archiver_jobs.h"
 #include "transport/bundle_pack.h"
 #include "transport/file_attach.h"
 #include "transport/outbound_packets.h"
@@ -70,7 +71,9 @@ int scanCommand(RunContext& run, int, char**) {
     loadAreas(run, areas, nodes, run.msgIdSerial);
     NetmailScanHooks hooks;
     scanNetmailDirectory(run, (sw & switchBit('A')) != 0, hooks);
-    const OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(run)};
+    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(run)};
+    ArchiverJobs archivers(archiverJobLimit());  // ends its runs before outbound goes
+    outbound.jobs = &archivers;
     retryQueuedPackets(outbound);
 
     runState().hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared());
@@ -109,6 +112,7 @@ int scanCommand(RunContext& run, int, char**) {
     }
 
     if (closeAllPackets(packets) != 0) runState().errorState = kClosePacketErrorState;
+    archivers.finishAll();
     hudsonCloseWrite(true);
     saveNodes(nodes, run);
     saveAreas(run, areas, AreaRun::scan, runState().startTime);

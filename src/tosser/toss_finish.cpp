@@ -95,6 +95,7 @@ void finishToss(TossRun& toss) {
     RunContext& run = toss.run;
     RunState& state = runState();
     const bool closed = closeAllPackets(*toss.output) == 0;
+    toss.archivers->finishAll();
     if (!closed) state.errorState = kErrorClosePackets;
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, 0, "Can't write %s", toss.badEchoPath.c_str());

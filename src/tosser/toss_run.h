@@ -14,6 +14,7 @@
 #include "tosser/node_table.h"
 #include "tosser/seenby_rebuild.h"
 #include "tosser/toss_summary.h"
+#include "transport/archiver_jobs.h"
 #include "transport/bundle_pack.h"
 #include "transport/outbound_packets.h"
 #include "transport/packet_reader.h"
@@ -52,6 +53,7 @@ struct TossRun {
     std::unique_ptr<PacketReader> reader;
     std::unique_ptr<OutboundContext> bundler;
     std::unique_ptr<PacketOutput> output;
+    std::unique_ptr<ArchiverJobs> archivers;  // declared after the tables their runs end in
     BadEchoList badEchoes;
     CommitJournal journal;
     bool durable = false;  // commits flush to the disk (not "Quick toss")

@@ -34,9 +34,10 @@ private:
 
 void makePacketOutput(TossRun& toss) {
     RunContext& run = toss.run;
+    toss.archivers = std::make_unique<ArchiverJobs>(archiverJobLimit());
     toss.bundler = std::make_unique<OutboundContext>(OutboundContext{
         run.config, [&toss](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(toss.nodes, a).record; },
-        netmailDirectoryWriter(run)});
+        netmailDirectoryWriter(run), toss.archivers.get()});
     toss.output = std::make_unique<PacketOutput>(run.config, toss.areas.links, run.msgIdSerial);
     toss.output->outboundDir = run.directory(run.config.outboundPath);
     toss.output->inboundDir = toss.inboundDir;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "platform/process.h"
+#include "transport/archiver_jobs.h"
 #include "transport/archive_type.h"
 #include "transport/bundle_names.h"
 #include "transport/bundle_table.h"
@@ -145,19 +148,109 @@ void logFromTo(const char* format, const FtnAddress& origin, const FtnAddress& d
 
 }  // namespace
 
+namespace {
+
+// One packet from its ready name on, while its bundle is made: what the end of the work needs.
+struct BundleWork {
+    BundleWork(const OutboundContext& out, std::string readyPath, std::string backOffPath)
+        : out(out), packet(std::move(readyPath), std::move(backOffPath)) {}
+
+    const OutboundContext& out;
+    PacketInProgress packet;
+    NodeRecord* node = nullptr;
+    FtnAddress origin, destination;
+    std::string bundleDir;
+    std::string bundlePath;
+    bool compressed = false;
+    bool flowMailer = false;
+    bool extendsTableEntry = false;  // the run's table named the bundle
+    BundleDone done;
+};
+
+int endWith(BundleWork& work, int result)
+{
+    if (work.done) work.done(result);
+    return result;
+}
+
+// After the archiver (or the rename of a loose packet): the announcement and the table.
+int finishBundle(BundleWork& work, int archiverResult)
+{
+    const ConfigRecord& cfg = work.out.config;
+    NodeRecord* node = work.node;
+    const std::string& bundlePath = work.bundlePath;
+    if (archiverResult != 0) return endWith(work, work.packet.backOff());
+    const std::string fileBox(node->fileBox.view());
+    const std::string_view post = fieldText(cfg.postArcCmd);
+    if (!post.empty()) runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox);
+    const int64_t size = work.compressed ? std::max<int64_t>(fileSize(bundlePath), 0) : 0;
+    const uint16_t maxKb = cfg.maxBundleSizeKb;
+    const bool belowLimit = maxKb == 0 || size / 1024 < maxKb;
+
+    BundleTable& table = bundleTable();
+    if (work.extendsTableEntry) {
+        // Found again by name: other bundles' ends may have changed the table meanwhile.
+        const std::string_view name = fileNamePart(bundlePath);
+        auto it = std::find_if(table.entries.begin(), table.entries.end(), [&](const BundleEntry& e) {
+            return e.name == name && e.origin == work.origin && e.destination == work.destination;
+        });
+        if (!belowLimit && it != table.entries.end()) table.entries.erase(it);
+        logFromTo("Mail bundle already going from %s to %s", work.origin, work.destination);
+        ::unlink(work.packet.readyPath().c_str());
+        return endWith(work, 0);
+    }
+
+    if (!work.flowMailer) {
+        if (createFileAttachNetmail(work.out.writeNetmail, cfg.maxMsgSizeKb, absolutePath(bundlePath), work.origin,
+                                    work.destination, *node, work.compressed) != 0)
+            return endWith(work, work.packet.backOff());
+    } else {
+        if (node->outStatus > kOutStatusDirect) node->outStatus = kOutStatusNone;
+        const std::string& bundleDir = work.bundleDir;
+        const std::string base = flowBaseName(work.destination);
+        const std::string flowPath =
+            findFlowFile(bundleDir, base).value_or(bundleDir + base + "." + flowFlavour(node->outStatus) + "lo");
+        const FlowAddOutcome added =
+            addToFlowFile(flowPath, work.compressed ? kFlowTruncate : kFlowDelete, absolutePath(bundlePath));
+        if (added.result == FlowAddResult::Failed) return endWith(work, work.packet.backOff());
+        logPrintf(LOG_OUTBOUND, 0, "%s %s", added.created ? "Create" : "Update", flowPath.c_str());
+        logFromTo(added.result == FlowAddResult::Added ? "Sending new mail from %s to %s"
+                                                       : "Mail bundle already going from %s to %s",
+                  work.origin, work.destination);
+    }
+    if (work.compressed) {
+        if (!table.full() && belowLimit)
+            table.entries.push_back({std::string(fileNamePart(bundlePath)), work.origin, work.destination});
+        ::unlink(work.packet.readyPath().c_str());
+    }
+    return endWith(work, 0);
+}
+
+std::string nodeKey(const FtnAddress& destination) { return "node " + formatAddress(destination); }
+
+}  // namespace
+
 int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin, FtnAddress destination,
-                 NodeRecord& callerNode)
+                 NodeRecord& callerNode, BundleDone done)
 {
     const ConfigRecord& cfg = out.config;
     const bool isBcl = endsWithNoCase(packetPath, "$$$");
     const std::string_view readyExt = isBcl ? "bcl" : "pkt";
     const std::string_view backOffExt = isBcl ? "$$$" : "qqq";
-    if (packetPath.size() < 3) return 1;
+    const auto finished = [&done](int result) {
+        if (done) done(result);
+        return result;
+    };
+    if (packetPath.size() < 3) return finished(1);
 
-    if (!callerNode.fileBox.empty()) return moveToFileBox(cfg, packetPath, callerNode, readyExt, backOffExt) ? 0 : 1;
+    if (!callerNode.fileBox.empty())
+        return finished(moveToFileBox(cfg, packetPath, callerNode, readyExt, backOffExt) ? 0 : 1);
 
-    PacketInProgress packet(withExtension(packetPath, readyExt), withExtension(packetPath, backOffExt));
-    if (!renameNoReplace(packetPath, packet.readyPath())) return 1;
+    auto work = std::make_shared<BundleWork>(out, withExtension(packetPath, readyExt),
+                                             withExtension(packetPath, backOffExt));
+    work->done = std::move(done);
+    PacketInProgress& packet = work->packet;
+    if (!renameNoReplace(packetPath, packet.readyPath())) return endWith(*work, 1);
     packetPath = withExtension(packetPath, backOffExt);
 
     NodeRecord* node = &callerNode;
@@ -167,50 +260,62 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         if (out.findNode) node = &out.findNode(via);
         origin = akaAddress(cfg.akaList, matchAka(cfg.akaList, via, node->useAka), true);
     }
+    work->node = node;
+    work->origin = origin;
+    work->destination = destination;
+    // A bundle still being made for the node holds its flag and decides the next bundle's name.
+    if (out.jobs) out.jobs->waitFor(nodeKey(destination));
 
     const std::string outbound = directorySetting(fieldText(cfg.outboundPath));
-    const bool flowMailer = isFlowFileMailer(cfg.mailer);
-    std::string bundleDir = outbound;
-    if (flowMailer) {
+    work->flowMailer = isFlowFileMailer(cfg.mailer);
+    std::string& bundleDir = work->bundleDir;
+    bundleDir = outbound;
+    if (work->flowMailer) {
         const std::optional<std::string> dir =
             nodeOutboundDirectory(outbound, cfg.akaList[0].address.zone, destination, true);
         if (dir) bundleDir = *dir;
         if (!dir) {
             logPrintf(LOG_ALWAYS, 0, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());
-            return packet.backOff();
+            return endWith(*work, packet.backOff());
         }
     }
     const BusySettings busy{cfg.mailer, (cfg.mailOptions & kMailBusyFlags) != 0,
                             directorySetting(fieldText(cfg.semaphorePath)), bundleDir};
     if (!acquireBusyFlag(busy, destination, packet.flag())) {
         logPrintf(LOG_ALWAYS, 0, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());
-        return packet.backOff();
+        return endWith(*work, packet.backOff());
     }
 
     BundleTable& table = bundleTable();
-    const bool compressed = node->archiver != kArchiverUnknown;
+    work->compressed = node->archiver != kArchiverUnknown;
     uint8_t type = node->archiver;
-    std::string bundlePath;
-    int tableIndex = -1;
-    if (!compressed) {
+    std::string& bundlePath = work->bundlePath;
+    if (!work->compressed) {
         bundlePath = bundleDir + std::string(fileNamePart(packet.readyPath()));
     } else {
-        for (size_t i = 0; i < table.entries.size(); ++i) {
-            const BundleEntry& e = table.entries[i];
-            if (!(e.origin == origin) || !(e.destination == destination)) continue;
-            const ArchiverType found = detectArchiveType(bundleDir + e.name);
-            if (found >= kArchiverUnreadable) continue;
-            bundlePath = bundleDir + e.name;
-            type = found;
-            tableIndex = static_cast<int>(i);
-            break;
+        const BundleNameRule rule{cfg.akaList[0].address, (cfg.mailOptions & kMailNeverUseArcmail) != 0,
+                                  (cfg.mailOptions & kMailOutOfZone) != 0, node->capability == kNodeStoneAge};
+        BundleChoice choice;
+        for (;;) {
+            work->extendsTableEntry = false;
+            for (const BundleEntry& e : table.entries) {
+                if (!(e.origin == origin) || !(e.destination == destination)) continue;
+                const ArchiverType found = detectArchiveType(bundleDir + e.name);
+                if (found >= kArchiverUnreadable) continue;
+                bundlePath = bundleDir + e.name;
+                type = found;
+                work->extendsTableEntry = true;
+                break;
+            }
+            if (!work->extendsTableEntry) {
+                choice = chooseBundleName(cfg, bundleDir, bundleBaseName(origin, destination, rule), table);
+                bundlePath = bundleDir + choice.name;
+            }
+            // Another node's bundle of the same name still being made: its end names the next one.
+            if (!out.jobs || !out.jobs->holds(bundlePath)) break;
+            out.jobs->waitFor(bundlePath);
         }
-        if (tableIndex < 0) {
-            const BundleNameRule rule{cfg.akaList[0].address, (cfg.mailOptions & kMailNeverUseArcmail) != 0,
-                                      (cfg.mailOptions & kMailOutOfZone) != 0, node->capability == kNodeStoneAge};
-            const BundleChoice choice =
-                chooseBundleName(cfg, bundleDir, bundleBaseName(origin, destination, rule), table);
-            bundlePath = bundleDir + choice.name;
+        if (!work->extendsTableEntry) {
             if (choice.firstOfDay) {
                 const uint32_t start = static_cast<uint32_t>(runState().startTime);
                 node->lastNewBundle = start;
@@ -219,12 +324,12 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
             if (type > kArchiverJar) {
                 logPrintf(LOG_ALWAYS, 0, "Unknown archiving utility listed for node %s",
                           formatAddress(destination).c_str());
-                return packet.backOff();
+                return endWith(*work, packet.backOff());
             }
             if (compressionCommand(cfg, type).empty()) {
                 logPrintf(LOG_ALWAYS, 0, "Archive compression program for %s method not defined",
                           std::string(archiverName(type)).c_str());
-                return packet.backOff();
+                return endWith(*work, packet.backOff());
             }
         }
     }
@@ -233,47 +338,19 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     const std::string fileBox(node->fileBox.view());
     const std::string_view pre = fieldText(cfg.preArcCmd);
     if (!pre.empty()) runExternalProgram("Pre-Pack", pre, bundlePath, packet.readyPath(), fileBox);
-    if (compressed) {
-        if (runExternalProgram(archiverName(type), compressionCommand(cfg, type), bundlePath, packet.readyPath(),
-                               fileBox) != 0)
-            return packet.backOff();
-    } else if (bundlePath != packet.readyPath() && !renameNoReplace(packet.readyPath(), bundlePath)) {
-        return packet.backOff();
+    if (!work->compressed) {
+        const bool moved = bundlePath == packet.readyPath() || renameNoReplace(packet.readyPath(), bundlePath);
+        return finishBundle(*work, moved ? 0 : 1);
     }
-    const std::string_view post = fieldText(cfg.postArcCmd);
-    if (!post.empty()) runExternalProgram("Post-Pack", post, bundlePath, packet.readyPath(), fileBox);
-    const int64_t size = compressed ? std::max<int64_t>(fileSize(bundlePath), 0) : 0;
-    const uint16_t maxKb = cfg.maxBundleSizeKb;
-    const bool belowLimit = maxKb == 0 || size / 1024 < maxKb;
-
-    if (tableIndex >= 0) {
-        if (!belowLimit) table.entries.erase(table.entries.begin() + tableIndex);
-        logFromTo("Mail bundle already going from %s to %s", origin, destination);
-        ::unlink(packet.readyPath().c_str());
-        return 0;
+    const std::string_view name = archiverName(type);
+    std::vector<std::string> args =
+        externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
+    if (args.empty()) return endWith(*work, packet.backOff());
+    if (!out.jobs) {
+        announceExternalProgram(name, args);
+        return finishBundle(*work, externalProgramResult(name, runProgram(args)));
     }
-
-    if (!flowMailer) {
-        if (createFileAttachNetmail(out.writeNetmail, cfg.maxMsgSizeKb, absolutePath(bundlePath), origin,
-                                    destination, *node, compressed) != 0)
-            return packet.backOff();
-    } else {
-        if (node->outStatus > kOutStatusDirect) node->outStatus = kOutStatusNone;
-        const std::string base = flowBaseName(destination);
-        const std::string flowPath =
-            findFlowFile(bundleDir, base).value_or(bundleDir + base + "." + flowFlavour(node->outStatus) + "lo");
-        const FlowAddOutcome added =
-            addToFlowFile(flowPath, compressed ? kFlowTruncate : kFlowDelete, absolutePath(bundlePath));
-        if (added.result == FlowAddResult::Failed) return packet.backOff();
-        logPrintf(LOG_OUTBOUND, 0, "%s %s", added.created ? "Create" : "Update", flowPath.c_str());
-        logFromTo(added.result == FlowAddResult::Added ? "Sending new mail from %s to %s"
-                                                       : "Mail bundle already going from %s to %s",
-                  origin, destination);
-    }
-    if (compressed) {
-        if (!table.full() && belowLimit)
-            table.entries.push_back({std::string(fileNamePart(bundlePath)), origin, destination});
-        ::unlink(packet.readyPath().c_str());
-    }
+    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}},
+                    [work](int result) { finishBundle(*work, result); });
     return 0;
 }

@@ -14,18 +14,26 @@ struct NodeRecord;
 // The node table's lookup: the node's record, or the table's default record.
 using DefaultingNodeLookup = std::function<NodeRecord&(const FtnAddress& address)>;
 
+class ArchiverJobs;
+
 struct OutboundContext {
     const ConfigRecord& config;
     DefaultingNodeLookup findNode;         // for via nodes and queued packets
     NetmailWriter writeNetmail;  // file-attach mailers: netmailDirectoryWriter(run)
+    ArchiverJobs* jobs = nullptr;  // when set, archivers for different nodes run side by side
 };
+
+// Called once when the work on a packet ended, with bundlePacket's result.
+using BundleDone = std::function<void(int result)>;
 
 // packetPath names a closed file in "Outgoing mail" ending in "QQQ" (packet) or "$$$"
 // (BCL file). Returns 0 when it was bundled, moved to the file box or announced, else 1;
 // then packetPath holds the back-off name ("qqq" / "$$$") the file now has. node may be
-// updated ("New bundle", "Ref", an invalid "Netmail/flo status").
+// updated ("New bundle", "Ref", an invalid "Netmail/flo status"). With out.jobs the
+// archiver may still run on return (0); done then tells the result when it ended, and a
+// failure leaves the back-off name without changing packetPath. node must live that long.
 int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin, FtnAddress destination,
-                 NodeRecord& node);
+                 NodeRecord& node, BundleDone done = {});
 
 // Hands every "*.qqq" packet of "Outgoing mail" (left by an earlier run) to bundlePacket.
 void retryQueuedPackets(const OutboundContext& out);

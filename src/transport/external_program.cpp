@@ -79,20 +79,16 @@ std::vector<std::string> programArguments(std::string_view commandLine, std::str
     return args;
 }
 
-int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
-                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory)
+void announceExternalProgram(std::string_view name, const std::vector<std::string>& args)
+{
+    logPrintf(LOG_EXEC, 0, "Executing: \"%s\"", joined(args).c_str());
+    std::printf("<-- %s Start -->\n", std::string(name).c_str());
+    std::fflush(stdout);
+}
+
+int externalProgramResult(std::string_view name, const ProcessStatus& status)
 {
     const std::string nameText(name);
-    const std::vector<std::string> args =
-        programArguments(commandLine, absolutePath(archivePath), filePath, extraPath);
-    if (args.empty()) {
-        logPrintf(LOG_ALWAYS, 0, "Command for %s not specified!", nameText.c_str());
-        return 1;
-    }
-    logPrintf(LOG_EXEC, 0, "Executing: \"%s\"", joined(args).c_str());
-    std::printf("<-- %s Start -->\n", nameText.c_str());
-    std::fflush(stdout);
-    const ProcessStatus status = runProgram(args, workingDirectory);
     const double seconds = static_cast<double>(status.elapsedMs) / 1000.0;
     std::printf("<-- %s End [%.*f] -->\n", nameText.c_str(), seconds < 0.01 ? 4 : 3, seconds);
     std::fflush(stdout);
@@ -107,4 +103,23 @@ int runExternalProgram(std::string_view name, std::string_view commandLine, std:
         return 1;
     }
     return 0;
+}
+
+std::vector<std::string> externalProgramArguments(std::string_view name, std::string_view commandLine,
+                                                  std::string_view archivePath, std::string_view filePath,
+                                                  std::string_view extraPath)
+{
+    std::vector<std::string> args = programArguments(commandLine, absolutePath(archivePath), filePath, extraPath);
+    if (args.empty()) logPrintf(LOG_ALWAYS, 0, "Command for %s not specified!", std::string(name).c_str());
+    return args;
+}
+
+int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
+                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory)
+{
+    const std::vector<std::string> args =
+        externalProgramArguments(name, commandLine, archivePath, filePath, extraPath);
+    if (args.empty()) return 1;
+    announceExternalProgram(name, args);
+    return externalProgramResult(name, runProgram(args, workingDirectory));
 }

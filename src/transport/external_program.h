@@ -19,3 +19,14 @@ std::vector<std::string> programArguments(std::string_view commandLine, std::str
 int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
                        std::string_view filePath, std::string_view extraPath,
                        const std::string& workingDirectory = {});
+
+struct ProcessStatus;
+// The pieces of runExternalProgram, for runs that are started now and waited for later:
+// the argument vector with the archive path made absolute (empty, and logged, when the
+// line has no word), the "Executing" and "Start" lines, and the "End" line with the
+// result (0 when the program exited with status 0, else 1, logged).
+std::vector<std::string> externalProgramArguments(std::string_view name, std::string_view commandLine,
+                                                  std::string_view archivePath, std::string_view filePath,
+                                                  std::string_view extraPath);
+void announceExternalProgram(std::string_view name, const std::vector<std::string>& args);
+int externalProgramResult(std::string_view name, const ProcessStatus& status);

@@ -345,8 +345,7 @@ PacketHandOver bundlerHandOver(const OutboundContext& context)
     return [&context](LinkEntry& link, const std::string& packetPath) {
         std::string path = packetRetryName(packetPath);
         if (path != packetPath && !renameNoReplace(packetPath, path)) return 1;
-        int result = bundlePacket(context, path, link.ownAddress, link.linkAddress, *link.node);
-        std::fputs("\n", stdout);
-        return result;
+        return bundlePacket(context, path, link.ownAddress, link.linkAddress, *link.node,
+                            [](int) { std::fputs("\n", stdout); });
     };
 }

@@ -11,6 +11,7 @@
 #include "config/node_record.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
+#include "transport/archiver_jobs.h"
 #include "transport/bundle_pack.h"
 #include "transport/packet_header.h"
 
@@ -37,5 +38,6 @@ void retryQueuedPackets(const OutboundContext& out)
         if (!out.findNode) continue;
         bundlePacket(out, path, origin, destination, out.findNode(lookup));
     }
+    if (out.jobs) out.jobs->finishAll();
     if (!queued.empty()) std::fputc('\n', stdout);
 }

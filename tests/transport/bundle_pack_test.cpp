@@ -14,6 +14,7 @@
 #include "platform/directory.h"
 #include "platform/process.h"
 #include "transport/archive_type.h"
+#include "transport/archiver_jobs.h"
 #include "transport/bundle_names.h"
 #include "transport/bundle_pack.h"
 #include "transport/bundle_table.h"
@@ -166,6 +167,57 @@ TEST_F(BundlePack, SequenceCharacterFromTheBundlesOnDisk)
         }
         bundleTable().clear();
     }
+}
+
+// Several links at once, each with two packets given in turn: side by side the outbound ends as when
+// each archiver was waited for, and a link whose archiver fails keeps only its own packets back.
+TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther)
+{
+    setFieldText(cfg.arcCmd[kArchiverArj], "false");
+    const auto run = [&](ArchiverJobs* jobs) {
+        fs::remove_all(outbound());
+        fs::create_directory(outbound());
+        bundleTable().clear();
+        std::vector<NodeRecord> links;
+        for (uint16_t i = 1; i <= 5; ++i) links.push_back(node({2, 5020, i, 0}, i == 3 ? kArchiverArj : kArchiverZip));
+        OutboundContext out = context();
+        out.jobs = jobs;
+        std::vector<int> results;
+        for (int round = 0; round < 2; ++round)
+            for (NodeRecord& n : links) {
+                std::string p = newPacket(n.node);
+                bundlePacket(out, p, own, n.node, n, [&](int r) { results.push_back(r); });
+            }
+        if (jobs) jobs->finishAll();
+        EXPECT_EQ(std::count(results.begin(), results.end(), 0), 8);
+        EXPECT_EQ(std::count(results.begin(), results.end(), 1), 2);
+        std::map<std::string, std::string> files;  // name -> flow text or zip members
+        for (const std::string& name : outNames()) {
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".flo")
+                files[name] = temp.read("out/" + name);
+            else if (detectArchiveType(outbound(name)) == kArchiverZip)
+                for (const std::string& m : zipMembers(temp, outbound(name))) files[name] += m + " ";
+            else
+                files[name] = "other";
+        }
+        return std::make_pair(files, bundleTable().entries.size());
+    };
+    const auto [oneAfterTheOther, entries] = run(nullptr);
+    serial = 0;
+    ArchiverJobs jobs(4);
+    const auto [sideBySide, sideEntries] = run(&jobs);
+    EXPECT_EQ(sideBySide, oneAfterTheOther);
+    EXPECT_EQ(sideEntries, 4u);
+    EXPECT_EQ(entries, 4u);
+    // Four bundles with two packets each and their flow files; link 3's two packets wait for a retry.
+    int bundles = 0, retries = 0;
+    for (const auto& [name, text] : sideBySide) {
+        if (text.find(".pkt ") != text.rfind(".pkt ")) ++bundles;  // a zip with two packets
+        if (fs::path(name).extension() == ".qqq") ++retries;
+        EXPECT_EQ(fs::path(name).extension() == ".bsy", false) << name;
+    }
+    EXPECT_EQ(bundles, 4);
+    EXPECT_EQ(retries, 2);
 }
 
 TEST_F(BundlePack, SizeLimitStartsTheNextBundle)

@@ -1,0 +1,102 @@
+#include "transport/archiver_jobs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "transport/external_program.h"
+
+namespace {
+
+void finishRun(const ArchiverRun& run, const ProcessStatus& status, const ArchiverDone& done)
+{
+    announceExternalProgram(run.name, run.args);
+    const int result = externalProgramResult(run.name, status);
+    if (done) done(result);
+}
+
+}  // namespace
+
+ArchiverJobs::ArchiverJobs(unsigned limit) : limit_(std::max(limit, 1u)) {}
+
+ArchiverJobs::~ArchiverJobs() { finishAll(); }
+
+bool ArchiverJobs::holds(std::string_view key) const
+{
+    for (const Job& job : running_)
+        if (std::find(job.run.keys.begin(), job.run.keys.end(), key) != job.run.keys.end()) return true;
+    return false;
+}
+
+void ArchiverJobs::waitFor(std::string_view key)
+{
+    while (holds(key)) finishOne();
+}
+
+void ArchiverJobs::start(ArchiverRun run, ArchiverDone done)
+{
+    if (limit_ == 1) {
+        announceExternalProgram(run.name, run.args);
+        const int result = externalProgramResult(run.name, runProgram(run.args));
+        if (done) done(result);
+        return;
+    }
+    for (const std::string& key : run.keys) waitFor(key);
+    while (running_.size() >= limit_) finishOne();
+    StartedProgram program = startProgram(run.args);
+    if (!program.running()) {
+        finishRun(run, waitProgram(program), done);
+        return;
+    }
+    ++runs_;
+    running_.push_back({program, std::move(run), std::move(done)});
+}
+
+void ArchiverJobs::finishOne()
+{
+    if (running_.empty()) return;
+    const int64_t waitStart = monotonicMs();
+    const EndedProgram ended = waitAnyProgram();
+    const int64_t now = monotonicMs();
+    waitedMs_ += now - waitStart;
+    // With no child left (another wait took ours) the oldest run ends as failed: its packet is kept for a retry.
+    auto it = running_.begin();
+    if (ended.pid >= 0) {
+        it = std::find_if(running_.begin(), running_.end(), [&](const Job& j) { return j.program.pid == ended.pid; });
+        if (it == running_.end()) return;  // not one of ours
+    }
+    Job job = std::move(*it);
+    running_.erase(it);
+    ProcessStatus status = ended.status;
+    if (ended.pid < 0) {
+        status = ProcessStatus{};
+        status.spawnError = ECHILD;
+    }
+    status.elapsedMs = now - job.program.startedMs;
+    runMs_ += status.elapsedMs;
+    finishRun(job.run, status, job.done);
+}
+
+void ArchiverJobs::finishAll()
+{
+    while (!running_.empty()) finishOne();
+    if (runs_ == 0) return;
+    std::printf("<-- %u archiver runs side by side [%.3f s, waited %.3f s] -->\n", runs_,
+                static_cast<double>(runMs_) / 1000.0, static_cast<double>(waitedMs_) / 1000.0);
+    std::fflush(stdout);
+    runs_ = 0;
+    runMs_ = 0;
+    waitedMs_ = 0;
+}
+
+unsigned archiverJobLimit()
+{
+    if (const char* text = std::getenv("TOLVO_ARCHIVERS")) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1 && n <= 256) return static_cast<unsigned>(n);
+    }
+    return availableCpus();
+}
