@@ -16,7 +16,6 @@
 namespace {
 
 const FtnAddress kCrashmailNode{2, 5020, 1, 0};  // link A of the fixture
-const FtnAddress kFarNode{2, 280, 7, 0};
 
 // crashmail as 2:5020/1, with TEST.ECHO shared with us (2:5020/999, ZIP bundles, password SECRET).
 class CrashmailPeer {
