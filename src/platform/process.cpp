@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <optional>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,15 +119,54 @@ ProcessStatus runProgram(const std::vector<std::string>& args, const std::string
     return waitProgram(startProgram(args, workingDirectory));
 }
 
-EndedProgram waitAnyProgram()
+namespace {
+
+// The status of pid when it has ended (reaped), else nullopt; nullopt with gone set when it is no child.
+std::optional<ProcessStatus> reapIfEnded(int pid, bool& gone)
+{
+    int wstatus = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &wstatus, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    gone = r < 0;
+    if (r <= 0) return std::nullopt;
+    return statusOf(wstatus);
+}
+
+}  // namespace
+
+EndedProgram waitAnyProgram(const std::vector<int>& pids)
 {
     EndedProgram ended;
-    int wstatus = 0;
-    pid_t pid;
-    while ((pid = waitpid(-1, &wstatus, 0)) < 0)
-        if (errno != EINTR) return ended;
-    ended.pid = pid;
-    ended.status = statusOf(wstatus);
+    std::vector<pollfd> fds;
+    std::vector<int> open;  // pidfds to close
+    for (int pid : pids) {
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) {
+            fds.push_back({fd, POLLIN, 0});
+            open.push_back(fd);
+        }
+    }
+    for (;;) {
+        size_t gone = 0;
+        for (int pid : pids) {
+            bool noChild = false;
+            if (std::optional<ProcessStatus> status = reapIfEnded(pid, noChild)) {
+                ended.pid = pid;
+                ended.status = *status;
+                for (int fd : open) ::close(fd);
+                return ended;
+            }
+            if (noChild) ++gone;
+        }
+        if (gone == pids.size()) break;
+        // Without pidfds (old kernels) the children are looked at every few milliseconds.
+        if (fds.size() == pids.size())
+            ::poll(fds.data(), fds.size(), -1);
+        else
+            ::usleep(5000);
+    }
+    for (int fd : open) ::close(fd);
     return ended;
 }
 

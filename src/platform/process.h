@@ -34,13 +34,13 @@ struct StartedProgram {
 StartedProgram startProgram(const std::vector<std::string>& args, const std::string& workingDirectory = {});
 // Waits for that program; a failed start gives its SpawnFailed status at once.
 ProcessStatus waitProgram(const StartedProgram& program);
-// Waits until one of our started programs ends: its pid and status (elapsedMs left 0), or pid -1 when no
-// child is left.
+// Waits until one of the given running programs ends: its pid and status (elapsedMs left 0), or pid -1
+// when none of them can be waited for. Other children are left alone.
 struct EndedProgram {
     int pid = -1;
     ProcessStatus status;
 };
-EndedProgram waitAnyProgram();
+EndedProgram waitAnyProgram(const std::vector<int>& pids);
 
 // The CPUs this process may run on (at least 1).
 unsigned availableCpus();

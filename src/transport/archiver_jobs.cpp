@@ -58,10 +58,12 @@ void ArchiverJobs::finishOne()
 {
     if (running_.empty()) return;
     const int64_t waitStart = monotonicMs();
-    const EndedProgram ended = waitAnyProgram();
+    std::vector<int> pids;
+    for (const Job& job : running_) pids.push_back(job.program.pid);
+    const EndedProgram ended = waitAnyProgram(pids);
     const int64_t now = monotonicMs();
     waitedMs_ += now - waitStart;
-    // With no child left (another wait took ours) the oldest run ends as failed: its packet is kept for a retry.
+    // None of ours left to wait for (another wait took them): the oldest ends as failed, its packet kept for a retry.
     auto it = running_.begin();
     if (ended.pid >= 0) {
         it = std::find_if(running_.begin(), running_.end(), [&](const Job& j) { return j.program.pid == ended.pid; });

@@ -65,3 +65,20 @@ TEST(RunProgram, ChildGetsNoInputAndNoInheritedFiles)
     EXPECT_EQ(st.kind, ProcessStatus::Kind::Exited);
     EXPECT_EQ(st.status, 1) << "descriptor leaked into the child";
 }
+
+TEST(StartedPrograms, WaitingForSomeLeavesTheOthersToTheirOwnWait)
+{
+    const StartedProgram quick = startProgram({"sh", "-c", "exit 5"});
+    const StartedProgram slow = startProgram({"sh", "-c", "sleep 0.2; exit 7"});
+    ASSERT_TRUE(quick.running());
+    ASSERT_TRUE(slow.running());
+    // The quick one ends first but is not asked for.
+    const EndedProgram ended = waitAnyProgram({slow.pid});
+    EXPECT_EQ(ended.pid, slow.pid);
+    EXPECT_EQ(ended.status.status, 7);
+    EXPECT_EQ(waitAnyProgram({slow.pid}).pid, -1);  // already reaped
+    const ProcessStatus status = waitProgram(quick);
+    EXPECT_TRUE(status.kind == ProcessStatus::Kind::Exited);
+    EXPECT_EQ(status.status, 5);
+    EXPECT_GE(availableCpus(), 1u);
+}
