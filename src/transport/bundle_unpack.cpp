@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 #include "common/field_text.h"
@@ -20,6 +21,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "transport/archive_type.h"
+#include "platform/process.h"
 #include "transport/external_program.h"
 
 namespace {
@@ -99,10 +101,80 @@ void logArchiveInfo(const InboundBundle& entry)
         logPrintf(LOG_INBOUND, 0, "Archive info: %ld, * Illegal date/time", size);
 }
 
+// What unpacking a bundle takes: its type and the command (with the name the messages use).
+struct UnpackPlan {
+    ArchiverType type = kArchiverUnknown;
+    std::string_view method;
+    std::string_view command;  // empty: no program for the type
+};
+
+UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type)
+{
+    UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type)};
+    if (plan.command.empty()) {
+        plan.command = fieldText(cfg.unarcCmd[kSlotGus]);
+        plan.method = "gus";
+    }
+    return plan;
+}
+
+// The archiver gets a directory of its own (also as its current directory, for the
+// programs that extract there), so member names cannot reach anything else.
+bool makePrivateDirectory(const std::string& inbound, std::string& privateDir)
+{
+    privateDir = inbound + std::string(kUnpackDirectoryPrefix) + "XXXXXX";
+    return mkdtemp(privateDir.data()) != nullptr;
+}
+
+std::vector<std::string> archiverArguments(const UnpackPlan& plan, const std::string& path,
+                                           const std::string& privateDir)
+{
+    std::string fileArgument = privateDir;
+    if (plan.type == kArchiverZoo) fileArgument.clear();
+    if (plan.type == kArchiverUc2) fileArgument = "#" + privateDir;
+    return externalProgramArguments(plan.method, plan.command, path, fileArgument, {});
+}
+
 }  // namespace
 
-std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBundle& entry)
+void removeStaleUnpackDirectories(const std::string& inboundDir)
 {
+    for (const DirectoryItem& item : listDirectoryWithStatus(inboundDir))
+        if (item.name.rfind(kUnpackDirectoryPrefix, 0) == 0 && item.statusOk && S_ISDIR(item.status.st_mode))
+            removeTree(joinPath(inboundDir, item.name));
+}
+
+UnpackAhead::~UnpackAhead()
+{
+    if (program.running()) waitProgram(program);
+    if (!privateDir.empty()) removeTree(privateDir);
+}
+
+std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const InboundBundle& entry)
+{
+    // Only the plain case: whatever would print, rename or run a program first is left to unpackBundle.
+    if (!fieldText(cfg.preUnarcCmd).empty() || hasControlBytes(fileNamePart(entry.path))) return nullptr;
+    const ArchiverType type = detectArchiveType(entry.path);
+    if (type == kArchiverUnreadable) return nullptr;
+    const UnpackPlan plan = planUnpack(cfg, type);
+    if (plan.command.empty()) return nullptr;
+    auto ahead = std::make_unique<UnpackAhead>();
+    ahead->path = entry.path;
+    if (!makePrivateDirectory(directorySetting(fieldText(cfg.inboundPath)), ahead->privateDir)) {
+        ahead->privateDir.clear();
+        return nullptr;
+    }
+    ahead->args = archiverArguments(plan, entry.path, ahead->privateDir);
+    if (ahead->args.empty()) return nullptr;
+    ahead->program = startProgram(ahead->args, ahead->privateDir);
+    if (!ahead->program.running()) return nullptr;
+    return ahead;
+}
+
+std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBundle& entry,
+                                      std::unique_ptr<UnpackAhead> ahead)
+{
+    if (ahead && ahead->path != entry.path) ahead.reset();
     const std::string inbound = directorySetting(fieldText(cfg.inboundPath));
     const std::string& path = entry.path;
     if (hasControlBytes(fileNamePart(path))) {
@@ -112,16 +184,12 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     const ArchiverType type = detectArchiveType(path);
     if (type == kArchiverUnreadable) return {};
 
-    std::string_view method = archiverName(type);
-    logPrintf(LOG_INBOUND, 0, "Decompressing %s (%s)", path.c_str(), std::string(method).c_str());
+    const UnpackPlan plan = planUnpack(cfg, type);
+    logPrintf(LOG_INBOUND, 0, "Decompressing %s (%s)", path.c_str(), std::string(archiverName(type)).c_str());
     logArchiveInfo(entry);
+    const std::string_view method = plan.method;
 
-    std::string_view command = decompressionCommand(cfg, type);
-    if (command.empty()) {
-        command = fieldText(cfg.unarcCmd[kSlotGus]);
-        method = "gus";
-    }
-    if (command.empty()) {
+    if (plan.command.empty()) {
         if (type == kArchiverUnknown) {
             logMessage("Unknown archiving utility used", LOG_ALWAYS);
             renameAppend(path, ".unknown_archiver");
@@ -133,21 +201,29 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         return {};
     }
 
-    const std::string_view pre = fieldText(cfg.preUnarcCmd);
-    if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
-
-    // The archiver gets a directory of its own (also as its current directory, for the
-    // programs that extract there), so member names cannot reach anything else.
-    std::string privateDir = inbound + ".unpack-XXXXXX";
-    if (!mkdtemp(privateDir.data())) {
-        logPrintf(LOG_ALWAYS, 0, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
-                  std::strerror(errno));
-        return {};
+    int failed = 1;
+    std::string privateDir;
+    if (ahead) {
+        // Started while the bundle before was tossed: only its messages are still to come.
+        announceExternalProgram(method, ahead->args);
+        failed = externalProgramResult(method, waitProgram(ahead->program));
+        ahead->program = {};
+        privateDir = std::move(ahead->privateDir);
+        ahead->privateDir.clear();
+    } else {
+        const std::string_view pre = fieldText(cfg.preUnarcCmd);
+        if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
+        if (!makePrivateDirectory(inbound, privateDir)) {
+            logPrintf(LOG_ALWAYS, 0, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
+                      std::strerror(errno));
+            return {};
+        }
+        const std::vector<std::string> args = archiverArguments(plan, path, privateDir);
+        if (!args.empty()) {
+            announceExternalProgram(method, args);
+            failed = externalProgramResult(method, runProgram(args, privateDir));
+        }
     }
-    std::string fileArgument = privateDir;
-    if (type == kArchiverZoo) fileArgument.clear();
-    if (type == kArchiverUc2) fileArgument = "#" + privateDir;
-    const int failed = runExternalProgram(method, command, path, fileArgument, {}, privateDir);
     std::vector<std::string> produced;
     if (failed == 0) produced = collectUnpacked(privateDir, inbound);
     removeTree(privateDir);

@@ -93,6 +93,41 @@ TEST_F(BundleUnpack, ZipBundleIsUnpackedIntoInboundAndDeleted)
     EXPECT_EQ(temp.read("in/0000fffc.pkt"), packet);
 }
 
+// Started ahead, the archiver says nothing until the bundle's turn, and ends as it would have then;
+// one that is never taken, or that another bundle's turn meets, leaves the bundle as it was.
+TEST_F(BundleUnpack, StartedAheadEndsAsInItsTurn)
+{
+    setUnpack(1, "unzip -o -j -qq %a -d %f");
+    temp.write("in/a.mo0", zipArchive({{"a.pkt", "mail a"}}));
+    temp.write("in/b.mo1", "PK\x03\x04 truncated");
+    temp.write("in/c.mo2", zipArchive({{"c.pkt", "mail c"}}));
+    const InboundBundle a{inbound("a.mo0"), 0}, b{inbound("b.mo1"), 0}, c{inbound("c.mo2"), 0};
+
+    std::unique_ptr<UnpackAhead> ahead = startUnpackAhead(cfg, a);
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(unpackBundle(cfg, a, std::move(ahead)), (std::vector<std::string>{"a.pkt"}));
+    ahead = startUnpackAhead(cfg, b);
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_TRUE(unpackBundle(cfg, b, std::move(ahead)).empty());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"a.pkt", "b.mo1.unpack_error", "c.mo2"}));
+
+    startUnpackAhead(cfg, c).reset();  // dropped
+    ahead = startUnpackAhead(cfg, c);
+    EXPECT_EQ(unpackBundle(cfg, a, std::move(ahead)), std::vector<std::string>{});  // a is gone; c's run is dropped
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"a.pkt", "b.mo1.unpack_error", "c.mo2"}));
+    EXPECT_EQ(temp.read("in/a.pkt"), "mail a");
+
+    // A Pre-Unpack program must run first: no start ahead.
+    setFieldText(cfg.preUnarcCmd, "true");
+    EXPECT_EQ(startUnpackAhead(cfg, c), nullptr);
+
+    // What a killed run leaves behind goes at the next start.
+    ASSERT_TRUE(fs::create_directories(inbound(".unpack-Ab12Cd/sub")));
+    temp.write("in/.unpack-Ab12Cd/sub/x.pkt", "partial");
+    removeStaleUnpackDirectories(inbound());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"a.pkt", "b.mo1.unpack_error", "c.mo2"}));
+}
+
 TEST_F(BundleUnpack, HostileMembersStayConfined)
 {
     temp.write("outside.pkt", "original");
