@@ -3,12 +3,13 @@
 #include <initializer_list>
 
 // A statistics counter that counts message by message and takes over the working value into the total only when
-// what was counted has been committed (a tossed packet completely processed).
+// what was counted has been committed (a tossed packet completely processed). 32 bits: a hub's run can pass
+// 65535 messages, and a count that wrapped to 0 would also skip the work that follows new mail.
 struct CommittedCounter {
-    uint16_t working = 0;
-    uint16_t total = 0;
+    uint32_t working = 0;
+    uint32_t total = 0;
 
-    void add(uint16_t n = 1) { working = static_cast<uint16_t>(working + n); }
+    void add(uint32_t n = 1) { working += n; }
     void commit() { total = working; }
     void rollBack() { working = total; }
 };
@@ -17,13 +18,13 @@ struct RunCounters {
     CommittedCounter netmail;
     CommittedCounter personal;
     CommittedCounter hudson;
-    uint16_t jam = 0;
-    uint16_t baseNetmail = 0;
+    uint32_t jam = 0;
+    uint32_t baseNetmail = 0;
     CommittedCounter echo;
     CommittedCounter dup;
     CommittedCounter bad;
-    uint16_t sysopNetmail = 0;
-    uint16_t netmailDirChanged = 0;
+    uint32_t sysopNetmail = 0;
+    uint32_t netmailDirChanged = 0;
 
     void commitAll() {
         for (CommittedCounter* c : {&netmail, &personal, &hudson, &echo, &dup, &bad}) c->commit();

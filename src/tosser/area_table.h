@@ -29,16 +29,16 @@ struct AreaEntry {
     uint16_t uplinkIndex = 0;  // for a disconnected area
     uint16_t originText = 0;   // index into AreaTable::originTexts
     uint32_t tagCrc = 0;
-    uint16_t tossed = 0;
-    uint16_t dups = 0;
-    uint16_t tossedCommitted = 0;
-    uint16_t dupsCommitted = 0;
+    uint32_t tossed = 0;
+    uint32_t dups = 0;
+    uint32_t tossedCommitted = 0;
+    uint32_t dupsCommitted = 0;
     uint16_t linkCount = 0;
     ExportBits exportBits;
 
     bool isPassThrough() const { return board == 0 && jamPath.empty(); }
     // Messages of the area as of the last commit: what tells new mail.
-    uint32_t committedMessages() const { return (uint32_t{tossedCommitted} << 16) | dupsCommitted; }
+    uint64_t committedMessages() const { return uint64_t{tossedCommitted} + dupsCommitted; }
 };
 
 struct AreaTable {

@@ -27,10 +27,10 @@ struct LinkEntry {
     // the link is made.
     NodeRecord* node = nullptr;
     bool nodeDefined = false;
-    uint16_t secViolations = 0;
-    uint16_t dupsReceived = 0;
-    uint16_t msgsReceived = 0;
-    uint16_t msgsSent = 0;
+    uint32_t secViolations = 0;
+    uint32_t dupsReceived = 0;
+    uint32_t msgsReceived = 0;
+    uint32_t msgsSent = 0;
 
     bool isType2Plus() const { return node->capability == kNodeType2Plus; }
     bool isPoint() const { return linkAddress.point != 0; }

@@ -100,7 +100,7 @@ int scanCommand(RunContext& run, int, char**) {
         options.listDir = jamSettings().messageBaseDir;
         options.scanAll = scanAll;
         runState().counters.jam =
-            static_cast<uint16_t>(scanJamBases(jamScanBases(areas), options, exporter, *run.message));
+            static_cast<uint32_t>(scanJamBases(jamScanBases(areas), options, exporter, *run.message));
     }
     if (!(sw & switchBit('J'))) {
         HudsonScanOptions options;

@@ -9,25 +9,25 @@ struct SummaryArea {
     std::string tag;
     Base base = Base::hudson;
     uint16_t board = 0;
-    uint16_t messages = 0;  // committed
-    uint16_t dups = 0;
+    uint32_t messages = 0;  // committed
+    uint32_t dups = 0;
 };
 
 struct SummaryLink {
     std::string address;
-    uint16_t received = 0;
-    uint16_t dups = 0;
-    uint16_t secViolations = 0;
-    uint16_t sent = 0;
+    uint32_t received = 0;
+    uint32_t dups = 0;
+    uint32_t secViolations = 0;
+    uint32_t sent = 0;
 };
 
 struct TossSummary {
     int64_t startTime = 0;
     std::string version;  // versionLong
     uint16_t badBoard = 0;
-    uint16_t badTotal = 0;
-    uint16_t echoTotal = 0;
-    uint16_t dupTotal = 0;
+    uint32_t badTotal = 0;
+    uint32_t echoTotal = 0;
+    uint32_t dupTotal = 0;
     std::vector<SummaryArea> areas;  // those with committed messages or duplicates, in table order
     std::vector<SummaryLink> links;  // every link, in table order
     SummaryLink notInExportList;     // senders that are no link of the area

@@ -204,9 +204,13 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     int failed = 1;
     std::string privateDir;
     if (ahead) {
-        // Started while the bundle before was tossed: only its messages are still to come.
+        // Started while the bundle before was tossed: only its messages are still to come, and its time is
+        // the time the toss still had to wait for it.
         announceExternalProgram(method, ahead->args);
-        failed = externalProgramResult(method, waitProgram(ahead->program));
+        const int64_t waitStart = monotonicMs();
+        ProcessStatus status = waitProgram(ahead->program);
+        status.elapsedMs = monotonicMs() - waitStart;
+        failed = externalProgramResult(method, status);
         ahead->program = {};
         privateDir = std::move(ahead->privateDir);
         ahead->privateDir.clear();

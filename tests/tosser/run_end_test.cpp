@@ -15,7 +15,7 @@ namespace {
 struct SemaphoreCase {
     uint16_t mailer;
     bool semaphoreDir;
-    uint16_t netmailChanged, hudson, sysop;
+    uint32_t netmailChanged, hudson, sysop;
     std::vector<std::pair<std::string, std::string>> present;  // name, contents
     std::vector<std::string> absent;
 };
@@ -29,6 +29,7 @@ TEST(RescanSemaphores, PerMailer) {
         {1, true, 1, 0, 0, {{"ierescan.now", ""}, {"iMrescan.now", ""}}, {}},
         {2, false, 1, 3, 0, {{"dbridge.emw", "Mail"}}, {"dbridge.rsn", "dbridge.nmw"}},
         {2, true, 1, 0, 1, {{"dbridge.rsn", ""}, {"dbridge.nmw", ""}}, {"dbridge.emw"}},
+        {2, false, 1, 65536, 65536, {{"dbridge.emw", "Mail"}, {"dbridge.nmw", ""}}, {"dbridge.rsn"}},  // no wrap
         {3, true, 1, 1, 1, {}, {"fdrescan.now", "dbridge.rsn"}},
         {4, true, 1, 0, 0, {{"mdrescan.now", ""}}, {}},
         {5, true, 1, 0, 0, {{"xmrescan.flg", ""}}, {}},
