@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "config/config_defaults.h"
+#include "config/config_options.h"
 #include "config/record_file.h"
 #include "platform/directory.h"
 #include "support/test_system.h"
@@ -79,6 +80,7 @@ void writeTolvoSystem(const BenchSystem& s) {
     system.config.maxMsgSizeKb = 64;
     system.config.badBoard = s.badBoard;
     system.config.dupBoard = s.dupBoard;
+    if (s.quickToss) system.config.mbOptions |= kMbQuickToss;
     system.config.localPktPath[0] = '\0';
     system.writeConfig();
     require(makeDirectoryTree(s.root + "msgbase/jam"), "mkdir msgbase/jam");

@@ -30,6 +30,7 @@ struct BenchSystem {
     unsigned dupeK = 1024;
     uint16_t badBoard = 200;
     uint16_t dupBoard = 0;  // duplicates are dropped, as most hubs do
+    bool quickToss = false;  // commit without flushing each packet's writes
 };
 
 // Links 2:5020/1.. (the first `senders` of them send mail in), areas with their

@@ -34,6 +34,7 @@ struct Options {
     unsigned long prefill = 0;
     unsigned dupeK = 1024;
     bool fullDupes = false;
+    bool quickToss = false;
     unsigned packetKb = 100;
     unsigned bundleKb = 1024;
 };
@@ -47,7 +48,8 @@ constexpr unsigned long kHudsonRecordBudget = 50000;
     std::fprintf(stderr,
                  "usage: tolvo-bench-generate --out DIR [--messages N] [--netmail N] [--areas N]\n"
                  "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N]\n"
-                 "         [--dupe-k K] [--full-dupes] [--packet-kb N] [--bundle-kb N]\n");
+                 "         [--dupe-k K] [--full-dupes] [--quick-toss] [--packet-kb N]\n"
+                 "         [--bundle-kb N]\n");
     std::exit(2);
 }
 
@@ -71,6 +73,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--prefill") o.prefill = number();
         else if (a == "--dupe-k") o.dupeK = static_cast<unsigned>(number());
         else if (a == "--full-dupes") o.fullDupes = true;
+        else if (a == "--quick-toss") o.quickToss = true;
         else if (a == "--packet-kb") o.packetKb = static_cast<unsigned>(number());
         else if (a == "--bundle-kb") o.bundleKb = static_cast<unsigned>(number());
         else usage();
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
         if (!makeDirectoryTree(o.out)) throw std::runtime_error("cannot create " + o.out);
         BenchSystem system = planBenchSystem(o.out, o.areas, o.hudsonAreas, o.links, o.senders, o.seed);
         system.dupeK = o.dupeK;
+        system.quickToss = o.quickToss;
         writeTolvoSystem(system);
         writeCrashmailPrefs(system);
         if (o.fullDupes) writeFullDupeDatabase(system, o.seed);
