@@ -98,10 +98,16 @@ std::optional<timespec> fileModifiedTime(const std::string& path)
 
 namespace {
 
-// Paths whose flush waits for DeferredSyncs::flush, one per file system.
+// A file on a file system to flush: by name, or a descriptor of our own.
+struct SyncTarget {
+    std::string path;
+    File held;
+};
+
+// What waits for DeferredSyncs::flush, one per file system.
 struct SyncBatch {
     bool active = false;
-    std::map<dev_t, std::string> fileSystems;
+    std::map<dev_t, SyncTarget> fileSystems;
     bool failed = false;
 };
 
@@ -120,7 +126,24 @@ bool deferred(const std::string& path)
         batch.failed = true;
         return true;
     }
-    batch.fileSystems.emplace(st.st_dev, path);
+    batch.fileSystems.try_emplace(st.st_dev, SyncTarget{path, File{}});
+    return true;
+}
+
+bool deferred(const File& file)
+{
+    SyncBatch& batch = syncBatch();
+    if (!batch.active) return false;
+    struct stat st {};
+    if (fstat(file.fd(), &st) != 0) {
+        batch.failed = true;
+        return true;
+    }
+    if (!batch.fileSystems.contains(st.st_dev)) {
+        File held(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0));
+        if (!held) batch.failed = true;
+        batch.fileSystems.try_emplace(st.st_dev, SyncTarget{{}, std::move(held)});
+    }
     return true;
 }
 
@@ -143,8 +166,8 @@ bool DeferredSyncs::flush()
     syncBatch() = SyncBatch{};
     syncBatch().active = true;
     bool ok = !batch.failed;
-    for (const auto& [device, path] : batch.fileSystems) {
-        File file = File::opened(path, kOpenRead);
+    for (auto& [device, target] : batch.fileSystems) {
+        File file = target.held ? std::move(target.held) : File::opened(target.path, kOpenRead);
         ok = file && !faultAtOperation() && ::syncfs(file.fd()) == 0 && ok;
     }
     return ok;
@@ -163,6 +186,11 @@ bool syncFileData(const std::string& path)
     if (deferred(path)) return true;
     File file;
     return file.open(path, kOpenRead) && file.dataSync();
+}
+
+bool syncFileData(File& file)
+{
+    return deferred(file) || file.dataSync();
 }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path)
