@@ -117,34 +117,38 @@ SyncBatch& syncBatch()
     return batch;
 }
 
-bool deferred(const std::string& path)
+// Inside a batch, notes the file system of a file (statResult: of its stat or fstat) with a way to reach it,
+// made only for the first file there.
+template <class MakeTarget>
+bool deferred(int statResult, const struct stat& st, MakeTarget makeTarget)
 {
     SyncBatch& batch = syncBatch();
-    if (!batch.active) return false;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        batch.failed = true;
-        return true;
-    }
-    batch.fileSystems.try_emplace(st.st_dev, SyncTarget{path, File{}});
-    return true;
-}
-
-bool deferred(const File& file)
-{
-    SyncBatch& batch = syncBatch();
-    if (!batch.active) return false;
-    struct stat st {};
-    if (fstat(file.fd(), &st) != 0) {
+    if (statResult != 0) {
         batch.failed = true;
         return true;
     }
     if (!batch.fileSystems.contains(st.st_dev)) {
-        File held(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0));
-        if (!held) batch.failed = true;
-        batch.fileSystems.try_emplace(st.st_dev, SyncTarget{{}, std::move(held)});
+        SyncTarget target = makeTarget();
+        if (target.path.empty() && !target.held) batch.failed = true;
+        batch.fileSystems.try_emplace(st.st_dev, std::move(target));
     }
     return true;
+}
+
+bool deferred(const std::string& path)
+{
+    if (!syncBatch().active) return false;
+    struct stat st {};
+    const int result = stat(path.c_str(), &st);
+    return deferred(result, st, [&] { return SyncTarget{path, File{}}; });
+}
+
+bool deferred(const File& file)
+{
+    if (!syncBatch().active) return false;
+    struct stat st {};
+    const int result = fstat(file.fd(), &st);
+    return deferred(result, st, [&] { return SyncTarget{{}, File(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0))}; });
 }
 
 }  // namespace
