@@ -1,5 +1,6 @@
 #include "common/kludge_lines.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/aka_lookup.h"
@@ -16,7 +17,9 @@ std::string netAddress3(const FtnAddress& a) {
 
 std::string_view valueAt(std::string_view text, size_t start) {
     std::string_view rest = text.substr(start);
-    return rest.substr(0, rest.find_first_of(std::string_view("\r\n\0", 3)));
+    return rest.substr(0, static_cast<size_t>(std::find_if(rest.begin(), rest.end(), [](char c) {
+                              return c == '\r' || c == '\n' || c == '\0';
+                          }) - rest.begin()));
 }
 }  // namespace
 

@@ -9,9 +9,14 @@
 
 namespace {
 constexpr std::string_view kOriginMark = " * Origin: ";
-constexpr std::string_view kLineEnds("\r\n\x8d\0", 4);
-
 bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\x8d'; }
+
+// A line of entries ends at a line end or a NUL.
+size_t entriesEnd(std::string_view text, size_t from) {
+    return static_cast<size_t>(std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                            [](char c) { return isLineEnd(c) || c == '\0'; }) -
+                               text.begin());
+}
 
 // One word of a line: "net/node", "node", or either with ".point".
 struct Word {
@@ -89,7 +94,7 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
     std::optional<uint16_t> net;
     while (view.substr(pos).starts_with(prefix)) {
         size_t lineStart = pos + prefix.size();
-        size_t lineEnd = std::min(view.find_first_of(kLineEnds, lineStart), view.size());
+        size_t lineEnd = entriesEnd(view, lineStart);
         std::string_view line = view.substr(lineStart, lineEnd - lineStart);
         while (!line.empty()) {
             size_t blank = line.find(' ');

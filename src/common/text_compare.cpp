@@ -16,13 +16,13 @@ bool equalNoCaseAt(std::string_view text, size_t at, std::string_view pattern) {
     return true;
 }
 
-// Jumps from line start to line start (memchr-fast), so a search costs one pass over the text.
+// Jumps from line start to line start, so a search costs one pass over the text.
 template <class EqualAt>
 size_t findLineWith(std::string_view text, std::string_view pattern, EqualAt equalAt) {
     size_t at = 0;
     while (true) {
         if (equalAt(text, at, pattern)) return at;
-        const size_t end = text.find_first_of("\r\n", at);
+        const size_t end = findLineEnd(text, at);
         if (end == std::string_view::npos) return std::string_view::npos;
         at = end + 1;
     }
@@ -47,6 +47,13 @@ size_t findNoCase(std::string_view text, std::string_view pattern) {
     if (pattern.empty()) return 0;
     for (size_t at = 0; at + pattern.size() <= text.size(); ++at)
         if (equalNoCaseAt(text, at, pattern)) return at;
+    return std::string_view::npos;
+}
+
+// A plain loop: find_first_of with a set of characters calls memchr once per character.
+size_t findLineEnd(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '\r' || text[i] == '\n') return i;
     return std::string_view::npos;
 }
 

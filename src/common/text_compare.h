@@ -13,6 +13,9 @@ int compareNoCaseN(std::string_view a, std::string_view b, size_t n);
 // found at 0.
 size_t findNoCase(std::string_view text, std::string_view pattern);
 
+// Position of the first CR or LF at or behind from; npos when none.
+size_t findLineEnd(std::string_view text, size_t from = 0);
+
 // First occurrence of pattern at the start of text or directly behind a CR or LF (kludge
 // and control lines); npos when none.
 size_t findLine(std::string_view text, std::string_view pattern);

@@ -71,6 +71,12 @@ std::list<JamOpenBase>& openBases()
     return bases;
 }
 
+std::list<JamOpenBase>::iterator findOpen(const std::string& basePath)
+{
+    std::list<JamOpenBase>& bases = openBases();
+    return std::find_if(bases.begin(), bases.end(), [&](const JamOpenBase& b) { return b.path == basePath; });
+}
+
 }  // namespace
 
 JamOpenBase& jamOpenBaseCache()
@@ -83,7 +89,7 @@ JamOpenBase& jamOpenBaseCache()
 const JamBaseHeader* jamOpenBase(const std::string& basePath)
 {
     std::list<JamOpenBase>& bases = openBases();
-    auto found = std::find_if(bases.begin(), bases.end(), [&](const JamOpenBase& b) { return b.path == basePath; });
+    auto found = findOpen(basePath);
     if (found != bases.end()) {
         if (stillTheSameFiles(*found)) {
             bases.splice(bases.begin(), bases, found);
@@ -101,6 +107,12 @@ const JamBaseHeader* jamOpenBase(const std::string& basePath)
     base.path = basePath;
     base.open = true;
     return &base.header;
+}
+
+JamOpenBase* jamFindOpenBase(const std::string& basePath)
+{
+    auto found = findOpen(basePath);
+    return found == openBases().end() ? nullptr : &*found;
 }
 
 void jamCloseBase()

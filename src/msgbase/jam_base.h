@@ -28,6 +28,8 @@ std::string jamFileName(std::string_view basePath, std::string_view extension);
 // base header. Nullptr when a file cannot be opened or the header cannot be written; then
 // no base is left open.
 const JamBaseHeader* jamOpenBase(const std::string& basePath);
+// The base open under exactly this path, nullptr when none; it stays where it is in the cache.
+JamOpenBase* jamFindOpenBase(const std::string& basePath);
 // Closes every open base, so the next open sees the files as they are now.
 void jamCloseBase();
 // The current base (the one last opened), for the readers and writers of this layer; a

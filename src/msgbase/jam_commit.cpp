@@ -35,8 +35,13 @@ Tracker& tracker()
 bool syncBase(const TrackedBase& base)
 {
     const std::string& path = base.current.basePath;
-    for (const char* extension : {kJamExtHeader, kJamExtText, kJamExtIndex})
-        if (!syncFileData(jamFileName(path, extension))) return false;
+    // Through the files we appended to while they are open: no name to look up again.
+    if (JamOpenBase* open = jamFindOpenBase(path)) {
+        if (!syncFileData(open->jhr) || !syncFileData(open->jdt) || !syncFileData(open->jdx)) return false;
+    } else {
+        for (const char* extension : {kJamExtHeader, kJamExtText, kJamExtIndex})
+            if (!syncFileData(jamFileName(path, extension))) return false;
+    }
     if (!base.current.listPath.empty() && base.current.listSize != base.committed.listSize &&
         !syncFileData(base.current.listPath))
         return false;

@@ -6,6 +6,7 @@
 #include "common/crc32.h"
 #include "common/ftn_address.h"
 #include "common/message_record.h"
+#include "common/text_compare.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ JamSubfieldBuild jamBuildSubfields(const MessageRecord& message)
     KludgeLines lines;
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
+        size_t end = findLineEnd(text, pos);
         if (end == std::string_view::npos) end = text.size();
         size_t next = end;
         if (next < text.size()) {

@@ -85,7 +85,7 @@ void deleteTempFiles(const std::string& dir) {
 bool msgTextIsEmpty(std::string_view text) {
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
+        size_t end = findLineEnd(text, start);
         if (end == std::string_view::npos) end = text.size();
         if (end > start && text[start] != '\x01') return false;
         start = end + 1;

@@ -98,10 +98,16 @@ std::optional<timespec> fileModifiedTime(const std::string& path)
 
 namespace {
 
-// Paths whose flush waits for DeferredSyncs::flush, one per file system.
+// A file on a file system to flush: by name, or a descriptor of our own.
+struct SyncTarget {
+    std::string path;
+    File held;
+};
+
+// What waits for DeferredSyncs::flush, one per file system.
 struct SyncBatch {
     bool active = false;
-    std::map<dev_t, std::string> fileSystems;
+    std::map<dev_t, SyncTarget> fileSystems;
     bool failed = false;
 };
 
@@ -111,17 +117,38 @@ SyncBatch& syncBatch()
     return batch;
 }
 
-bool deferred(const std::string& path)
+// Inside a batch, notes the file system of a file (statResult: of its stat or fstat) with a way to reach it,
+// made only for the first file there.
+template <class MakeTarget>
+bool deferred(int statResult, const struct stat& st, MakeTarget makeTarget)
 {
     SyncBatch& batch = syncBatch();
-    if (!batch.active) return false;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (statResult != 0) {
         batch.failed = true;
         return true;
     }
-    batch.fileSystems.emplace(st.st_dev, path);
+    if (!batch.fileSystems.contains(st.st_dev)) {
+        SyncTarget target = makeTarget();
+        if (target.path.empty() && !target.held) batch.failed = true;
+        batch.fileSystems.try_emplace(st.st_dev, std::move(target));
+    }
     return true;
+}
+
+bool deferred(const std::string& path)
+{
+    if (!syncBatch().active) return false;
+    struct stat st {};
+    const int result = stat(path.c_str(), &st);
+    return deferred(result, st, [&] { return SyncTarget{path, File{}}; });
+}
+
+bool deferred(const File& file)
+{
+    if (!syncBatch().active) return false;
+    struct stat st {};
+    const int result = fstat(file.fd(), &st);
+    return deferred(result, st, [&] { return SyncTarget{{}, File(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0))}; });
 }
 
 }  // namespace
@@ -143,8 +170,8 @@ bool DeferredSyncs::flush()
     syncBatch() = SyncBatch{};
     syncBatch().active = true;
     bool ok = !batch.failed;
-    for (const auto& [device, path] : batch.fileSystems) {
-        File file = File::opened(path, kOpenRead);
+    for (auto& [device, target] : batch.fileSystems) {
+        File file = target.held ? std::move(target.held) : File::opened(target.path, kOpenRead);
         ok = file && !faultAtOperation() && ::syncfs(file.fd()) == 0 && ok;
     }
     return ok;
@@ -163,6 +190,11 @@ bool syncFileData(const std::string& path)
     if (deferred(path)) return true;
     File file;
     return file.open(path, kOpenRead) && file.dataSync();
+}
+
+bool syncFileData(File& file)
+{
+    return deferred(file) || file.dataSync();
 }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path)

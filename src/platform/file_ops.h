@@ -31,8 +31,10 @@ bool syncDirectory(const std::string& dir);
 bool syncDirectoryOf(const std::string& path);
 // fdatasync of a file by name (Linux flushes the file whatever descriptor asks).
 bool syncFileData(const std::string& path);
+// fdatasync of a file we hold open.
+bool syncFileData(File& file);
 
-// While one is alive, syncDirectory and syncFileData only note the file system of their path; flush() then
+// While one is alive, syncDirectory and both syncFileData only note the file system of their path; flush() then
 // flushes each noted file system once (syncfs). Many files written for one commit cost one flush per disk.
 class DeferredSyncs {
 public:

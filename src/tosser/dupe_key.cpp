@@ -12,7 +12,7 @@ constexpr std::string_view kMsgIdLine = "\x01MSGID: ";
 constexpr std::string_view kOriginLine = " * Origin: ";
 
 std::string_view untilLineEnd(std::string_view text) {
-    const size_t end = text.find_first_of("\r\n");
+    const size_t end = findLineEnd(text);
     return end == std::string_view::npos ? text : text.substr(0, end);
 }
 

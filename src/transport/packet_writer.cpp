@@ -106,7 +106,7 @@ bool hasNetmailKludge(std::string_view text)
         size_t at = from + found;
         for (std::string_view kludge : kNetmailKludges)
             if (text.substr(at).starts_with(kludge)) return true;
-        size_t end = text.find_first_of("\r\n", at);
+        size_t end = findLineEnd(text, at);
         if (end == std::string_view::npos) return false;
         from = end + 1;
     }
@@ -122,7 +122,7 @@ void handleNetmailKludges(MessageRecord& message, bool remove)
             size_t found = findLine(std::string_view(message.text).substr(from), kludge);
             if (found == std::string_view::npos) break;
             size_t at = from + found;
-            size_t end = message.text.find_first_of("\r\n", at);
+            size_t end = findLineEnd(message.text, at);
             std::string_view line = std::string_view(message.text).substr(at + 1, (end == std::string::npos ? message.text.size() : end) - at - 1);
             std::string text = "Warning: Found netmail kludge in echomail: " + std::string(line.substr(0, 60));
             if (remove) {

@@ -8,6 +8,7 @@
 #include "common/exit_codes.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
+#include "common/text_compare.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
@@ -93,7 +94,7 @@ std::vector<ProductEntry> parseFtscprod(std::string_view text, size_t maxEntries
     std::vector<ProductEntry> entries;
     size_t pos = 0;
     while (pos < text.size() && entries.size() < maxEntries) {
-        size_t end = text.find_first_of("\r\n", pos);
+        size_t end = findLineEnd(text, pos);
         if (end == std::string_view::npos) end = text.size();
         if (auto entry = parseLine(text.substr(pos, end - pos))) entries.push_back(std::move(*entry));
         pos = end + 1;

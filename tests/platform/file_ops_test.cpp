@@ -181,3 +181,25 @@ TEST(Semaphores, TextFileAndTouch)
     EXPECT_TRUE(touchFile(tmp.file("new.now")));  // created when missing
     EXPECT_TRUE(isRegularFile(tmp.file("new.now")));
 }
+
+TEST(DeferredSyncs, OpenFilesAreFlushedWithTheirFileSystem)
+{
+    TempDir tmp;
+    tmp.write("a", "data");
+    File file = File::opened(tmp.file("a"), kOpenReadWrite);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(syncFileData(file));  // direct outside a batch
+    {
+        DeferredSyncs syncs;
+        EXPECT_TRUE(syncFileData(file));
+        EXPECT_TRUE(syncFileData(tmp.file("a")));  // same file system, noted once
+        file.close();  // the batch holds its own descriptor
+        EXPECT_TRUE(syncs.flush());
+    }
+    File closed;
+    EXPECT_FALSE(syncFileData(closed));
+    DeferredSyncs syncs;
+    EXPECT_TRUE(syncFileData(closed));  // noted as failed: the flush reports it
+    EXPECT_FALSE(syncs.flush());
+    EXPECT_TRUE(syncs.flush());  // a flush starts a new batch
+}
