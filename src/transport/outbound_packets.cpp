@@ -52,25 +52,35 @@ bool cutBackAndEnd(OutboundPacket& packet)
 }
 
 
-void handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
+// A packet left under its working name is found by no later run but through the journal's recovery, so that
+// failure is reported (a queued packet that the bundler backed off is not one: it is retried).
+bool handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
 {
     out.handOver(link, path);
+    if (packetRetryName(path) == path || fileSize(path) < 0) return true;
+    logPrintf(LOG_ALWAYS, 0, "ERROR: Cannot rename %s", path.c_str());
+    return false;
 }
 
 // The finished packets, oldest first; those without their committed name only when
 // takeUncommitted (their data belongs to an inbound packet that never committed otherwise),
-// else only the part that earlier commits wrote into them.
-void handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted)
+// else only the part that earlier commits wrote into them. One whose committed part cannot be cut
+// out stays for the recovery.
+bool handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted)
 {
+    bool ok = true;
     for (FinishedPacket& finished : link.packet.finished) {
         if (finished.committedName || takeUncommitted)
-            handOver(out, link, finished.path);
-        else if (finished.committedLength != 0 && cutBackAndEnd(finished.path, finished.committedLength))
-            handOver(out, link, finished.path);
-        else
+            ok = handOver(out, link, finished.path) && ok;
+        else if (finished.committedLength == 0)
             removePacket(finished.path);
+        else if (cutBackAndEnd(finished.path, finished.committedLength))
+            ok = handOver(out, link, finished.path) && ok;
+        else
+            ok = false;
     }
     link.packet.finished.clear();
+    return ok;
 }
 
 }  // namespace
@@ -302,15 +312,18 @@ int closeAllPackets(PacketOutput& out)
             forgetCurrent(out, packet);
         }
     }
-    for (LinkEntry& link : out.links) {
-        OutboundPacket& packet = link.packet;
-        if (!packet.currentName.empty() && !cutBackAndEnd(packet)) result = 1;
+    // A packet that cannot be cut back may hold uncommitted messages: it waits for the recovery.
+    std::vector<bool> cutBack(out.links.size(), true);
+    for (size_t i = 0; i < out.links.size(); ++i) {
+        OutboundPacket& packet = out.links[i].packet;
+        if (!packet.currentName.empty() && !cutBackAndEnd(packet)) cutBack[i] = false;
     }
-    for (LinkEntry& link : out.links) {
+    for (size_t i = 0; i < out.links.size(); ++i) {
+        LinkEntry& link = out.links[i];
         OutboundPacket& packet = link.packet;
-        handOverFinished(out, link, false);
+        if (!handOverFinished(out, link, false)) result = 1;
         if (!packet.currentName.empty()) {
-            handOver(out, link, packet.currentName);
+            if (!cutBack[i] || !handOver(out, link, packet.currentName)) result = 1;
             forgetCurrent(out, packet);
         }
         packet.touched = false;
@@ -332,9 +345,9 @@ int finishLinkPacket(PacketOutput& out, LinkEntry& link)
     }
     // Finished packets are complete files: a link's netmail packet closed at the size limit
     // must not wait for a commit that Scan, Pack and AreaMgr never make.
-    handOverFinished(out, link, true);
+    if (!handOverFinished(out, link, true)) result = 1;
     if (!packet.currentName.empty()) {
-        handOver(out, link, packet.currentName);
+        if (!handOver(out, link, packet.currentName)) result = 1;
         forgetCurrent(out, packet);
     }
     return result;

@@ -37,9 +37,12 @@ TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
     out.outboundDir = root + "out/";
     out.inboundDir = root + "in/";
     std::vector<std::string> forCrashmail;
+    // crashmail takes 8.3 names ending in .pkt only.
     out.handOver = [&](LinkEntry& link, const std::string& path) {
-        if (&link == &f.links[0]) forCrashmail.push_back(path);
-        return 0;
+        const std::string name(fileNamePart(path));
+        const std::string target = root + (&link == &f.links[0] ? "in/" : "out/") + name.substr(0, 8) + ".pkt";
+        if (&link == &f.links[0]) forCrashmail.push_back(target);
+        return renameNoReplace(path, target) ? 0 : 1;
     };
 
     MessageRecord m(45);
@@ -66,9 +69,6 @@ TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
     ASSERT_EQ(commitPackets(out), 0);
     ASSERT_EQ(closeAllPackets(out), 0);
     ASSERT_EQ(forCrashmail.size(), 1u);
-    // crashmail takes 8.3 names ending in .pkt only.
-    std::string name(fileNamePart(forCrashmail[0]));
-    ASSERT_TRUE(renameNoReplace(forCrashmail[0], root + "in/" + name.substr(0, 8) + ".pkt"));
 
     ASSERT_EQ(crashmailToss(root), "");
     EXPECT_TRUE(std::filesystem::is_empty(root + "in")) << readFile(root + "crashmail.log");

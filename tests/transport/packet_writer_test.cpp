@@ -269,6 +269,25 @@ TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted)
     f.expectOnlyCommittedPacket(committed, "safe");
 }
 
+// A packet whose hand-over could not move it is a failure of the run: its mail reaches the link only through
+// the recovery, which finds it under its working name.
+TEST(PacketWriter, FailedHandOverIsReportedAndKeepsThePacket)
+{
+    WriterFixture f;
+    f.out.handOver = [&f](LinkEntry& link, const std::string& path) {
+        f.handedOver.push_back({static_cast<size_t>(&link - &f.links[0]), path});
+        return 0;  // said done, left where it was
+    };
+    ExportBits one;
+    one.set(0, kLinkNormal);
+    ASSERT_EQ(writeEchomail(f.out, f.echomail("kept"), 0, one), 0);
+    ASSERT_EQ(commitPackets(f.out), 0);
+    const uint32_t committed = f.links[0].packet.committedLength;
+    EXPECT_EQ(closeAllPackets(f.out), 1);
+    ASSERT_EQ(f.handedOver.size(), 1u);
+    f.expectOnlyCommittedPacket(committed, "kept");
+}
+
 TEST(PacketWriter, NetmailKludgesInEchomailAreRemovedWhenAsked)
 {
     WriterFixture f;
