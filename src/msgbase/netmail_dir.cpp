@@ -187,7 +187,7 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
     return last;
 }
 
-void finishTempMsgs(RunContext& run) {
+bool finishTempMsgs(RunContext& run) {
     auto finish = [&](std::vector<MsgEntry>& temps, const std::string& dir) {
         std::sort(temps.begin(), temps.end(),
                   [](const MsgEntry& a, const MsgEntry& b) { return a.number < b.number; });
@@ -208,9 +208,22 @@ void finishTempMsgs(RunContext& run) {
     MsgRunState& state = msgRunState();
     if (!state.tempPersonal.empty()) finish(state.tempPersonal, msgTargetDirectory(run, MsgTarget::personal));
     if (!state.tempNetmail.empty()) finish(state.tempNetmail, msgTargetDirectory(run, MsgTarget::netmail));
+    state.committedPersonal = state.tempPersonal.size();
+    state.committedNetmail = state.tempNetmail.size();
     RunCounters& counters = runState().counters;
     counters.netmail.commit();
     counters.personal.commit();
+    return state.tempPersonal.empty() && state.tempNetmail.empty();
+}
+
+void discardUncommittedTempMsgs() {
+    auto discard = [](std::vector<MsgEntry>& temps, size_t committed) {
+        for (size_t i = committed; i < temps.size(); ++i) deleteFile(temps[i].path);
+        if (temps.size() > committed) temps.resize(committed);
+    };
+    MsgRunState& state = msgRunState();
+    discard(state.tempPersonal, state.committedPersonal);
+    discard(state.tempNetmail, state.committedNetmail);
 }
 
 int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry) {

@@ -31,6 +31,9 @@ struct MsgRunState {
     unsigned highestReceived = 0;  // "Received netmail"
     std::vector<MsgEntry> tempNetmail;   // .tlv files written this run, not yet finished
     std::vector<MsgEntry> tempPersonal;
+    // The first ones of each list are committed and only wait for their final names (a rename failed).
+    size_t committedNetmail = 0;
+    size_t committedPersonal = 0;
     bool printedDuringScan = false;
     // Node records with "Route point", in table order (set once the command has loaded the table).
     std::vector<const NodeRecord*> routePoints;
@@ -56,8 +59,11 @@ int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgW
                   uint32_t msgIdSerial);
 
 // Gives this run's temporary messages their final names (personal mail first) and takes
-// the netmail and personal counters into the run totals.
-void finishTempMsgs(RunContext& run);
+// the netmail and personal counters into the run totals. False when some keep their
+// temporary names: those stay listed, for the next commit to try again.
+bool finishTempMsgs(RunContext& run);
+// Deletes the temporary messages written since the last commit: their inbound packet is tossed again.
+void discardUncommittedTempMsgs();
 
 // Rewrites the attribute word of a listed netmail file in place, then moves it to
 // "Received netmail" or "Sent netmail" when the new attributes ask for it and the

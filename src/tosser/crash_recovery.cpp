@@ -81,7 +81,8 @@ bool recoverBases(const JournalState& state) {
 }
 
 // A commit whose record was written before its netmail got the final names and its packet was disposed of.
-void finishLastCommit(RunContext& run, const JournalCommit& commit) {
+// False when some netmail keeps its temporary name: the start would delete it as uncommitted.
+bool finishLastCommit(RunContext& run, const JournalCommit& commit) {
     MsgRunState& msgs = msgRunState();
     for (const JournalFile& temp : commit.tempMessages) {
         if (!sameFile(temp)) continue;
@@ -90,7 +91,7 @@ void finishLastCommit(RunContext& run, const JournalCommit& commit) {
         (temp.personal ? msgs.tempPersonal : msgs.tempNetmail).push_back(std::move(entry));
     }
     const bool anyTemp = !msgs.tempNetmail.empty() || !msgs.tempPersonal.empty();
-    if (anyTemp) finishTempMsgs(run);
+    if (anyTemp && !finishTempMsgs(run)) return false;
     if (sameFile(commit.packet)) {
         logPrintf(LOG_ALWAYS, 0, "Packet %s was committed", printableText(commit.packet.path).c_str());
         const std::string backup = run.directory(run.config.inboundBackupPath);
@@ -98,6 +99,7 @@ void finishLastCommit(RunContext& run, const JournalCommit& commit) {
         syncDirectoryOf(commit.packet.path);
         if (!backup.empty()) syncDirectory(backup);
     }
+    return true;
 }
 
 bool restoreDupKeys(const RunContext& run, const JournalState& state) {
@@ -144,7 +146,7 @@ void recoverCrashedRun(RunContext& run) {
                   state.records);
         bool ok = recoverPackets(run, state);
         ok = recoverBases(state) && ok;
-        if (ok && state.lastCommit) finishLastCommit(run, *state.lastCommit);
+        if (ok && state.lastCommit) ok = finishLastCommit(run, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)
             logMessage("Recovery of the interrupted run failed; it is tried again at the next start", LOG_ALWAYS,

@@ -111,6 +111,7 @@ bool commitTossedPacket(TossRun& toss, const std::string& path) {
 
 void rollBackTossedPacket(TossRun&) {
     if (!jamRollBackAppends()) logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
+    discardUncommittedTempMsgs();
 }
 
 void endTossJournal(TossRun& toss, bool complete) {

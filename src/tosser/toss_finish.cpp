@@ -103,7 +103,11 @@ void finishToss(TossRun& toss) {
     hudsonCloseWrite(false);
     saveNodes(toss.nodes, run);
     const bool saved = dupSave();
-    endTossJournal(toss, closed && saved);
+    // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the
+    // recovery, as the next start deletes temporary names.
+    const MsgRunState& msgs = msgRunState();
+    const bool named = (msgs.tempNetmail.empty() && msgs.tempPersonal.empty()) || finishTempMsgs(run);
+    endTossJournal(toss, closed && saved && named);
     writeSummaryFiles(toss);
     noteSkippedMaintenance(toss);
     saveAreas(run, toss.areas, AreaRun::toss, state.startTime);
