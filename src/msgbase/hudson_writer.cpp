@@ -291,7 +291,8 @@ int hudsonPrepareCommit() {
     if (hudsonFlush() != 0) return 1;
     const bool written = w.headerRecords != w.committedHeaders || w.textRecords != w.committedText;
     if (written && syncOnCommit()) {
-        bool ok = w.header.dataSync() && w.text.dataSync() && w.toIndex.dataSync() && w.index.dataSync();
+        // Inside a commit's deferred syncs these are one flush of their disk with the rest of the commit.
+        bool ok = syncFileData(w.header) && syncFileData(w.text) && syncFileData(w.toIndex) && syncFileData(w.index);
         if (!ok) return 1;
     }
     return 0;

@@ -41,9 +41,9 @@ bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files) {
 
 // Before the record: everything it covers is on the disk.
 bool prepareCommit(TossRun& toss, JournalCommit& commit) {
-    if (hudsonWriterOpen() && hudsonPrepareCommit() != 0) return false;
     {
         DeferredSyncs syncs;
+        if (hudsonWriterOpen() && hudsonPrepareCommit() != 0) return false;
         if (syncPackets(*toss.output) != 0 || !jamSyncAppended()) return false;
         if (!collectTempMessages(toss, commit.tempMessages)) return false;
         if (toss.durable && !syncs.flush()) return false;
