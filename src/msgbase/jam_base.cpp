@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "msgbase/jam_header_io.h"
 #include "msgbase/jam_lock.h"
+#include "platform/descriptor_limit.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -64,55 +66,111 @@ std::string jamFileName(std::string_view basePath, std::string_view extension)
 
 namespace {
 
-// Most recently used first; a list keeps the references handed out stable.
-std::list<JamOpenBase>& openBases()
+// Most recently used first; a list keeps the references handed out stable. The index finds a base by
+// path among a thousand; every change of the list goes through here to keep the two in step.
+class OpenBases {
+public:
+    using List = std::list<JamOpenBase>;
+
+    JamOpenBase* front() { return bases_.empty() ? nullptr : &bases_.front(); }
+    List::iterator end() { return bases_.end(); }
+    List::iterator find(const std::string& path)
+    {
+        auto found = index_.find(path);
+        return found == index_.end() ? bases_.end() : found->second;
+    }
+    JamOpenBase& addFront(const std::string& path)
+    {
+        bases_.emplace_front();
+        bases_.front().path = path;
+        index_[path] = bases_.begin();
+        return bases_.front();
+    }
+    void moveToFront(List::iterator base) { bases_.splice(bases_.begin(), bases_, base); }
+    void erase(List::iterator base)
+    {
+        index_.erase(base->path);
+        bases_.erase(base);
+    }
+    void trimTo(size_t count)
+    {
+        while (bases_.size() > count) erase(std::prev(bases_.end()));
+    }
+    void clear()
+    {
+        index_.clear();
+        bases_.clear();
+    }
+
+private:
+    List bases_;
+    std::unordered_map<std::string, List::iterator> index_;
+};
+
+OpenBases& openBases()
 {
-    static std::list<JamOpenBase> bases;
+    static OpenBases bases;
     return bases;
 }
 
-std::list<JamOpenBase>::iterator findOpen(const std::string& basePath)
+size_t& openBaseLimit()
 {
-    std::list<JamOpenBase>& bases = openBases();
-    return std::find_if(bases.begin(), bases.end(), [&](const JamOpenBase& b) { return b.path == basePath; });
+    static size_t limit = jamOpenBaseLimitFor(raiseDescriptorLimit());
+    return limit;
 }
 
 }  // namespace
 
+size_t jamOpenBaseLimitFor(size_t descriptors)
+{
+    const size_t usable = descriptors > kJamDescriptorReserve ? (descriptors - kJamDescriptorReserve) / 4 : 0;
+    return std::clamp(usable, kJamOpenBaseFloor, kJamOpenBaseCap);
+}
+
+size_t jamOpenBaseLimit()
+{
+    return openBaseLimit();
+}
+
+void jamSetOpenBaseLimit(size_t limit)
+{
+    openBaseLimit() = std::max<size_t>(limit, 1);
+    openBases().trimTo(openBaseLimit());
+}
+
 JamOpenBase& jamOpenBaseCache()
 {
     static JamOpenBase none;
-    std::list<JamOpenBase>& bases = openBases();
-    return bases.empty() ? none : bases.front();
+    JamOpenBase* current = openBases().front();
+    return current ? *current : none;
 }
 
 const JamBaseHeader* jamOpenBase(const std::string& basePath)
 {
-    std::list<JamOpenBase>& bases = openBases();
-    auto found = findOpen(basePath);
+    OpenBases& bases = openBases();
+    auto found = bases.find(basePath);
     if (found != bases.end()) {
         if (stillTheSameFiles(*found)) {
-            bases.splice(bases.begin(), bases, found);
-            return &bases.front().header;
+            bases.moveToFront(found);
+            return &found->header;
         }
         bases.erase(found);
     }
-    if (bases.size() >= kJamOpenBaseLimit) bases.pop_back();
-    bases.emplace_front();
-    JamOpenBase& base = bases.front();
+    bases.trimTo(openBaseLimit() - 1);
+    JamOpenBase& base = bases.addFront(basePath);
     if (!openFiles(base, basePath) || !ensureBaseHeader(base)) {
         jamCloseBase();
         return nullptr;
     }
-    base.path = basePath;
     base.open = true;
     return &base.header;
 }
 
 JamOpenBase* jamFindOpenBase(const std::string& basePath)
 {
-    auto found = findOpen(basePath);
-    return found == openBases().end() ? nullptr : &*found;
+    OpenBases& bases = openBases();
+    auto found = bases.find(basePath);
+    return found == bases.end() ? nullptr : &*found;
 }
 
 void jamCloseBase()

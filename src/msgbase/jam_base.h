@@ -1,6 +1,6 @@
 #pragma once
-// The open JAM bases of the process: up to kJamOpenBaseLimit are kept open, so a toss that
-// alternates between areas does not reopen four files and reread a header per message.
+// The open JAM bases of the process: as many as the descriptors allow (jamOpenBaseLimit) are kept
+// open, so a toss that alternates between areas does not reopen four files and reread a header per message.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,8 +16,17 @@ struct JamOpenBase {
     bool open = false;
 };
 
-// How many bases stay open at once; opening another closes the least recently used.
-inline constexpr size_t kJamOpenBaseLimit = 64;
+// How many bases stay open at once; opening another closes the least recently used. Each holds four
+// descriptors; a reserve is left for packets, archivers' pipes, logs and netmail.
+inline constexpr size_t kJamOpenBaseFloor = 64;
+inline constexpr size_t kJamOpenBaseCap = 1024;
+inline constexpr size_t kJamDescriptorReserve = 256;
+// The limit for a process that may hold this many descriptors.
+size_t jamOpenBaseLimitFor(size_t descriptors);
+// The limit in effect: on first use the descriptor limit is raised as far as allowed and the limit taken from it.
+size_t jamOpenBaseLimit();
+// Replaces the limit in effect (tests), closing the least recently used bases beyond it.
+void jamSetOpenBaseLimit(size_t limit);
 
 // The file of a base for an extension: an existing file of that name in any letter case,
 // else the name to create.

@@ -1,28 +1,42 @@
 // Several bases kept open at once: alternating, eviction, roll-back across evicted bases,
 // and a base another process appended to while we kept it open.
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "jam_test_base.h"
 #include "msgbase/jam_commit.h"
 #include "msgbase/jam_write.h"
+#include "platform/descriptor_limit.h"
 
 namespace {
 
 class JamBaseCacheTest : public JamTest {
 protected:
-    // More bases than stay open, so every round evicts.
-    std::vector<std::string> manyBases() const
+    // The smallest limit, so that a few dozen bases already evict.
+    void SetUp() override
+    {
+        JamTest::SetUp();
+        jamSetOpenBaseLimit(kJamOpenBaseFloor);
+    }
+    void TearDown() override
+    {
+        jamSetOpenBaseLimit(liveLimit);
+        JamTest::TearDown();
+    }
+    std::vector<std::string> manyBases(size_t count = kJamOpenBaseFloor + 5) const
     {
         std::vector<std::string> bases;
-        for (size_t i = 0; i < kJamOpenBaseLimit + 5; ++i) bases.push_back(dir.file("area" + std::to_string(i)));
+        for (size_t i = 0; i < count; ++i) bases.push_back(dir.file("area" + std::to_string(i)));
         return bases;
     }
     std::string read(const std::string& basePath, const char* extension) const
     {
         return dir.read(basePath.substr(dir.path().size() + 1) + extension);
     }
+
+    const size_t liveLimit = jamOpenBaseLimit();
 };
 
 }  // namespace
@@ -114,4 +128,48 @@ TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew)
     jamCloseBase();
     EXPECT_EQ(read(base, ".jdt"), "kept\rsecond\r") << "appended to the base on disk, not the replaced one";
     EXPECT_EQ(u32At(read(base, ".jhr"), 12), 2u);
+}
+
+TEST(JamOpenBaseLimit, FollowsTheDescriptorsBetweenFloorAndCap)
+{
+    const struct {
+        size_t descriptors, bases;
+    } cases[] = {{0, 64}, {256, 64}, {512, 64}, {1024, 192}, {4096, 960}, {4352, 1024}, {65536, 1024}};
+    for (const auto& c : cases) EXPECT_EQ(jamOpenBaseLimitFor(c.descriptors), c.bases) << c.descriptors;
+}
+
+TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBeyondIt)
+{
+    constexpr size_t kBases = 150;  // fits the descriptors of a soft limit of 1024 after the reserve
+    if (jamOpenBaseLimitFor(raiseDescriptorLimit()) < kBases) GTEST_SKIP() << "too few descriptors";
+    jamSetOpenBaseLimit(kBases);
+    const std::vector<std::string> bases = manyBases(kBases + 1);
+    std::vector<const JamOpenBase*> held;
+    for (size_t i = 0; i < kBases; ++i) {
+        ASSERT_TRUE(jamWriteMessage(bases[i], message("A", "B", "s", "1\r"), false));
+        held.push_back(&jamOpenBaseCache());
+    }
+    // One of them replaced on disk in the middle of the cache is opened anew; the others stay as they are.
+    const std::string& replaced = bases[kBases / 2];
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+        ASSERT_EQ(std::rename((replaced + ext).c_str(), (replaced + ".old" + ext).c_str()), 0);
+    for (size_t i = 0; i < kBases; ++i) {
+        ASSERT_TRUE(jamWriteMessage(bases[i], message("A", "B", "s", "2\r"), false));
+        if (bases[i] == replaced) continue;
+        EXPECT_EQ(&jamOpenBaseCache(), held[i]) << "reopened " << bases[i];
+        EXPECT_EQ(jamFindOpenBase(bases[i]), held[i]);
+    }
+    struct stat named {}, open {};
+    ASSERT_EQ(::stat((replaced + ".jhr").c_str(), &named), 0);
+    ASSERT_EQ(::fstat(jamFindOpenBase(replaced)->jhr.fd(), &open), 0);
+    EXPECT_EQ(named.st_ino, open.st_ino);
+    EXPECT_EQ(read(replaced, ".jdt"), "2\r");
+
+    // bases[0] was used least recently, so one more base closes it and only it.
+    ASSERT_TRUE(jamWriteMessage(bases[kBases], message("A", "B", "s", "1\r"), false));
+    EXPECT_EQ(jamFindOpenBase(bases[0]), nullptr);
+    for (size_t i = 1; i <= kBases; ++i) EXPECT_NE(jamFindOpenBase(bases[i]), nullptr) << bases[i];
+    jamCloseBase();
+    for (const std::string& b : bases) EXPECT_EQ(jamFindOpenBase(b), nullptr);
+    EXPECT_EQ(read(bases[0], ".jdt"), "1\r2\r");
 }
