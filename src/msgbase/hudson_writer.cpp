@@ -298,12 +298,12 @@ int hudsonPrepareCommit() {
     return 0;
 }
 
-int hudsonCommitPrepared(bool real) {
+int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync) {
     HudsonWriterState& w = hudsonWriter();
-    const bool sync = syncOnCommit();
+    const bool sync = syncOnCommit() && infoSync == HudsonInfoSync::now;
     // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
     const bool temporary = messageBaseSharing() && !real;
-    if (sync || temporary) {
+    if (syncOnCommit() || temporary) {
         if (!writeHudsonInfo(w.info, w.working)) return 1;
         if (sync && !w.info.dataSync()) return 1;
     }
@@ -317,7 +317,7 @@ int hudsonCommitPrepared(bool real) {
 
 int hudsonCommit(bool real) {
     if (hudsonPrepareCommit() != 0) return 1;
-    return hudsonCommitPrepared(real);
+    return hudsonCommitPrepared(real, HudsonInfoSync::now);
 }
 
 HudsonCommitPoint hudsonPendingCommit() {

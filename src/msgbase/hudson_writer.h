@@ -25,9 +25,11 @@ int hudsonFlush();
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
 int hudsonCommit(bool real);
 // The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
-// "Quick toss", sync the four files; then write msginfo and take the committed extent.
+// "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
+// holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
+enum class HudsonInfoSync { now, atClose };
 int hudsonPrepareCommit();
-int hudsonCommitPrepared(bool real);
+int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync);
 
 // The extent a commit covers: whole records per file and the base information.
 struct HudsonCommitPoint {

@@ -92,7 +92,7 @@ bool commitTossedPacket(TossRun& toss, const std::string& path) {
     if (!toss.journal.append(encodeJournalCommit(commit))) return false;
 
     // Recorded: from here on the packet is committed, by this run or by the recovery of the next.
-    if (hudsonWriterOpen() && hudsonCommitPrepared(false) != 0) {
+    if (hudsonWriterOpen() && hudsonCommitPrepared(false, HudsonInfoSync::atClose) != 0) {
         logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
                   printableText(path).c_str());
     }
