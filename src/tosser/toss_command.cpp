@@ -29,8 +29,7 @@ void retossBadMessages(TossRun& toss) {
     handlers.toss = [&toss](BadBoardMessage& bad) { return retossMessage(toss, bad); };
     handlers.closeOutbound = [&toss] {
         const bool committed = commitPackets(*toss.output) == 0;
-        closeLinkFiles(*toss.output);
-        return committed;
+        return flushLinkPackets(*toss.output) && committed;
     };
     if (retossBadBoard(*toss.run.message, handlers) >= 0) {
         runState().counters.commitAll();

@@ -17,6 +17,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
+#include "tosser/echomail_toss.h"
 #include "tosser/toss_commit.h"
 #include "tosser/toss_message.h"
 #include "tosser/toss_run.h"
@@ -82,7 +83,7 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
 
     const bool complete = tossMessages(toss, *toss.run.message);
     toss.reader->closePacket();
-    closeLinkFiles(*toss.output);
+    if (!flushLinkPackets(*toss.output) && runState().errorState == 0) runState().errorState = kErrorEchoPacketWrite;
     std::puts("");
 
     if (runState().mailBomb) {

@@ -27,9 +27,17 @@ void markTouched(PacketOutput& out, LinkEntry& link)
     out.touched.push_back(static_cast<uint16_t>(&link - &*out.links.begin()));
 }
 
+// The handle and what was gathered for it go together: closed without a flush, the gathered part is dropped.
+void closePacketHandle(OutboundPacket& packet)
+{
+    packet.handle.close();
+    packet.unwritten.clear();
+}
+
 void forgetCurrent(PacketOutput& out, OutboundPacket& packet)
 {
     out.committedBytes -= packet.committedLength;
+    packet.unwritten.clear();
     packet.currentName.clear();
     packet.committedLength = 0;
     packet.length = 0;
@@ -189,7 +197,10 @@ bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created)
         if (created) *created = true;
         return createPacket(out, link) == 0;
     }
-    if (packet.handle) return true;
+    if (packet.handle) {
+        markTouched(out, link);  // kept open past the last commit
+        return true;
+    }
     packet.handle = openExclusive(packet.currentName, kOpenWrite);
     int64_t end = packet.handle ? packet.handle.seek(0, SEEK_END) : -1;
     if (end < 0) {
@@ -201,19 +212,46 @@ bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created)
     return true;
 }
 
+bool appendToPacket(OutboundPacket& packet, std::string_view bytes)
+{
+    packet.unwritten.append(bytes);
+    packet.length += static_cast<int64_t>(bytes.size());
+    return packet.unwritten.size() < kPacketWriteChunk || flushPacket(packet);
+}
+
+bool flushPacket(OutboundPacket& packet)
+{
+    if (packet.unwritten.empty()) return true;
+    const bool written = packet.handle.writeFully(packet.unwritten.data(), packet.unwritten.size());
+    packet.unwritten.clear();
+    if (!written) packet.handle.close();
+    return written;
+}
+
 bool finishForSizeLimit(PacketOutput& out, LinkEntry& link)
 {
     OutboundPacket& packet = link.packet;
-    if (!packet.handle.writeFully(kEndMark, sizeof kEndMark)) return false;
+    packet.unwritten.append(reinterpret_cast<const char*>(kEndMark), sizeof kEndMark);
+    if (!flushPacket(packet)) return false;
     packet.handle.close();
     packet.finished.push_back({packet.currentName, false, packet.committedLength});
     forgetCurrent(out, packet);
     return true;
 }
 
-void closeLinkFiles(PacketOutput& out)
+bool flushLinkPackets(PacketOutput& out)
 {
-    for (uint16_t index : out.touched) out.links[index].packet.handle.close();
+    bool ok = true;
+    const bool keepOpen = out.links.size() <= kPacketsKeptOpen;
+    for (uint16_t index : out.touched) {
+        OutboundPacket& packet = out.links[index].packet;
+        if (!flushPacket(packet)) {
+            logMessage("Cannot write to PKT file.", LOG_ALWAYS);
+            ok = false;
+        }
+        if (!keepOpen) packet.handle.close();
+    }
+    return ok;
 }
 
 int commitPackets(PacketOutput& out)
@@ -224,9 +262,13 @@ int commitPackets(PacketOutput& out)
         OutboundPacket& packet = link.packet;
         packet.touched = false;
         if (!packet.currentName.empty()) {
+            const bool flushed = flushPacket(packet);
             int64_t size = packet.handle ? packet.handle.size() : fileSize(packet.currentName);
-            packet.handle.close();
-            if (size <= 0 || size > int64_t{UINT32_MAX}) {
+            if (out.links.size() > kPacketsKeptOpen) packet.handle.close();
+            if (!flushed) {
+                logMessage("Cannot write to PKT file.", LOG_ALWAYS);
+                result = 1;
+            } else if (size <= 0 || size > int64_t{UINT32_MAX}) {
                 logMessage("ERROR: Cannot determine length of file", LOG_ALWAYS);
                 result = 1;
             } else {
@@ -303,6 +345,7 @@ int closeAllPackets(PacketOutput& out)
     int result = 0;
     for (LinkEntry& link : out.links) {
         OutboundPacket& packet = link.packet;
+        packet.unwritten.clear();  // never committed
         if (packet.handle && !packet.handle.close()) {
             logMessage("ERROR: Cannot close file", LOG_ALWAYS);
             result = 1;
@@ -336,7 +379,7 @@ int finishLinkPacket(PacketOutput& out, LinkEntry& link)
 {
     OutboundPacket& packet = link.packet;
     int result = 0;
-    packet.handle.close();
+    closePacketHandle(packet);
     if (!packet.currentName.empty() && packet.committedLength != 0) {
         if (!cutBackAndEnd(packet)) return 1;
     } else if (!packet.currentName.empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/msgid_serial.h"
+#include "transport/outbound_packet.h"
 #include "transport/packet_header.h"
 
 struct ConfigRecord;
@@ -64,8 +65,21 @@ bool finishForSizeLimit(PacketOutput& out, LinkEntry& link);
 // The size limit in bytes, 0 = none.
 uint64_t packetSizeLimit(const ConfigRecord& config);
 
-// After each inbound packet: every open handle is closed; names and lengths are kept.
-void closeLinkFiles(PacketOutput& out);
+// A link's messages are gathered and written in pieces of about this size (and at every flush), not one
+// write per message.
+inline constexpr size_t kPacketWriteChunk = 64 * 1024;
+// Up to this many links, their packets stay open from one inbound packet to the next.
+inline constexpr size_t kPacketsKeptOpen = 128;
+
+// Appends bytes to the link's open packet, writing when enough has gathered. False on a write failure:
+// the handle is then closed and what was gathered is gone (a reopen finds the file's length).
+bool appendToPacket(OutboundPacket& packet, std::string_view bytes);
+// Writes what was gathered. False as above.
+bool flushPacket(OutboundPacket& packet);
+
+// After each inbound packet: what was gathered is written; the names and lengths are kept, and the handles
+// too unless the links are many. False when a write failed (nothing of the inbound packet may be committed).
+bool flushLinkPackets(PacketOutput& out);
 // After an inbound packet tossed without error: what was written becomes committed.
 int commitPackets(PacketOutput& out);
 
@@ -75,7 +89,7 @@ struct PacketExtent {
     uint32_t length = 0;
 };
 // What commitPackets would now make committed: every current packet with data, and the packets finished since
-// the last commit. Empty lengths are left out.
+// the last commit. Empty lengths are left out. Read from the files: flushLinkPackets comes first.
 std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
 // With durable set, flushes the packets written since the last commit (and the outbound directory when one was
 // created) before the commit is recorded. Non-zero on failure.

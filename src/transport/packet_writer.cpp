@@ -1,10 +1,8 @@
 #include "transport/packet_writer.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
-#include <sys/uio.h>
 
 #include "common/logging.h"
 #include "common/message_lines.h"
@@ -21,14 +19,14 @@ namespace {
 constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr char kNul = '\0';
 
-// The parts of one packed message, written with one gathering write: nothing is appended
-// to the message's own text buffer.
+// The parts of one packed message, gathered into the link's packet: nothing is appended to the
+// message's own text buffer.
 class PackedParts {
 public:
     void add(const void* data, size_t size)
     {
         if (size == 0) return;
-        parts_[count_++] = iovec{const_cast<void*>(data), size};
+        parts_[count_++] = std::string_view(static_cast<const char*>(data), size);
     }
     void add(std::string_view text) { add(text.data(), text.size()); }
     // A fixed field with its terminating NUL.
@@ -38,36 +36,15 @@ public:
         add(field.c_str(), field.size() + 1);
     }
 
-    bool writeTo(File& file)
+    bool appendTo(OutboundPacket& packet) const
     {
-        iovec* next = parts_.data();
-        int left = static_cast<int>(count_);
-        while (left > 0) {
-            ssize_t n = ::writev(file.fd(), next, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            size_t done = static_cast<size_t>(n);
-            while (left > 0 && done >= next->iov_len) {
-                done -= next->iov_len;
-                ++next;
-                --left;
-            }
-            if (left > 0) {
-                next->iov_base = static_cast<char*>(next->iov_base) + done;
-                next->iov_len -= done;
-            }
-        }
-        return true;
-    }
-    size_t bytes() const
-    {
-        size_t total = 0;
-        for (size_t i = 0; i < count_; ++i) total += parts_[i].iov_len;
-        return total;
+        bool ok = true;
+        for (size_t i = 0; i < count_ && ok; ++i) ok = appendToPacket(packet, parts_[i]);
+        return ok;
     }
 
 private:
-    std::array<iovec, 12> parts_{};
+    std::array<std::string_view, 12> parts_{};
     size_t count_ = 0;
 };
 
@@ -195,13 +172,11 @@ int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOption
         parts.add((areaOptions & kAreaTinyPath) ? message.ownPath : message.path);
         parts.add(&kNul, 1);
         OutboundPacket& packet = link.packet;
-        if (!parts.writeTo(packet.handle)) {
+        if (!parts.appendTo(packet)) {
             logMessage("Cannot write to PKT file.", LOG_ALWAYS);
-            packet.handle.close();  // the length is unknown now; a reopen finds it
             result = 1;
             return;
         }
-        packet.length += static_cast<int64_t>(parts.bytes());
         ++link.msgsSent;
         if (limit != 0 && static_cast<uint64_t>(packet.length) >= limit && !finishForSizeLimit(out, link)) {
             logMessage("Cannot write to PKT file.", LOG_ALWAYS);
@@ -227,9 +202,9 @@ int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& lin
     addNamesAndSubject(parts, message);
     parts.add(message.text);
     parts.add(&kNul, 1);
-    if (!parts.writeTo(packet.handle)) {
+    // Netmail is written at once, after what the packet gathered before it.
+    if (!parts.appendTo(packet) || !flushPacket(packet)) {
         logMessage("ERROR: Cannot write to PKT file", LOG_ALWAYS);
-        packet.handle.close();
         return 1;
     }
     const int64_t size = packet.handle.size();

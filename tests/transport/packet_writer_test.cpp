@@ -203,10 +203,50 @@ TEST(PacketWriter, UncommittedDataIsCutBack)
     // The next inbound packet writes two messages and fails.
     ASSERT_EQ(writeEchomail(f.out, f.echomail("lost 1"), 0, one), 0);
     ASSERT_EQ(writeEchomail(f.out, f.echomail("lost 2"), 0, f.bits), 0);
-    closeLinkFiles(f.out);
+    ASSERT_TRUE(flushLinkPackets(f.out));
     EXPECT_GT(fileSize(f.links[0].packet.currentName), committed);
     ASSERT_EQ(closeAllPackets(f.out), 0);
     // Link 1 had nothing committed: no file is left for it.
+    f.expectOnlyCommittedPacket(committed, "committed");
+}
+
+// Packets stay open from one inbound packet to the next: each one's messages are still committed, in order,
+// also across the write chunk.
+TEST(PacketWriter, MessagesOfEveryInboundPacketAreCommittedInOrder)
+{
+    WriterFixture f;
+    ExportBits one;
+    one.set(0, kLinkNormal);
+    const std::string big(kPacketWriteChunk / 3, 'b');
+    for (const char* text : {"first", "second", "third"}) {
+        ASSERT_EQ(writeEchomail(f.out, f.echomail(text + big), 0, one), 0);
+        ASSERT_EQ(writeEchomail(f.out, f.echomail(std::string(text) + " again"), 0, one), 0);
+        ASSERT_TRUE(flushLinkPackets(f.out));
+        ASSERT_EQ(commitPackets(f.out), 0);
+    }
+    ASSERT_EQ(closeAllPackets(f.out), 0);
+    ASSERT_EQ(f.handedOver.size(), 1u);
+    const std::vector<std::string> found = f.texts(f.handed(0));
+    ASSERT_EQ(found.size(), 6u);
+    EXPECT_EQ(found[0].find("AREA:TEST.ECHO\rfirstbbb"), 0u);
+    EXPECT_EQ(found[3].find("AREA:TEST.ECHO\rsecond again\r"), 0u);
+    EXPECT_EQ(found[5].find("AREA:TEST.ECHO\rthird again\r"), 0u);
+}
+
+// Messages gathered for a link that cannot be written: the flush says so and the commit keeps what it had.
+TEST(PacketWriter, FailedWriteOfGatheredMessagesIsReported)
+{
+    WriterFixture f;
+    ExportBits one;
+    one.set(0, kLinkNormal);
+    ASSERT_EQ(writeEchomail(f.out, f.echomail("committed"), 0, one), 0);
+    ASSERT_TRUE(flushLinkPackets(f.out));
+    ASSERT_EQ(commitPackets(f.out), 0);
+    const uint32_t committed = f.links[0].packet.committedLength;
+    ASSERT_EQ(writeEchomail(f.out, f.echomail("lost"), 0, one), 0);
+    f.links[0].packet.handle = File::opened(f.links[0].packet.currentName, kOpenRead);  // writes now fail
+    EXPECT_FALSE(flushLinkPackets(f.out));
+    ASSERT_EQ(closeAllPackets(f.out), 0);
     f.expectOnlyCommittedPacket(committed, "committed");
 }
 
@@ -243,7 +283,7 @@ TEST(PacketWriter, FinishedPacketOfAFailedInboundPacketIsDeleted)
     one.set(0, kLinkNormal);
     ASSERT_EQ(writeEchomail(f.out, f.echomail(std::string(1200, 'y')), 0, one), 0);
     ASSERT_EQ(f.links[0].packet.finished.size(), 1u);
-    closeLinkFiles(f.out);
+    ASSERT_TRUE(flushLinkPackets(f.out));
     ASSERT_EQ(closeAllPackets(f.out), 0);
     EXPECT_TRUE(f.packets().empty());
     EXPECT_TRUE(f.handedOver.empty());
@@ -257,13 +297,17 @@ TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted)
     ASSERT_EQ(writeEchomail(f.out, f.echomail("safe"), 0, one), 0);
     ASSERT_EQ(commitPackets(f.out), 0);
     const uint32_t committed = f.links[0].packet.committedLength;
+    f.links[0].packet.handle.close();  // else this process's lock stays on it beside the child's
     // The file system refuses to let the packet grow (as a full disk would).
     int code = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{committed + 100, committed + 100};
         setrlimit(RLIMIT_FSIZE, &limit);
-        if (writeEchomail(f.out, f.echomail(std::string(3000, 'z')), 0, one) != 1) return 10;
-        return closeAllPackets(f.out) == 0 ? 0 : 11;
+        // Gathered, the failure shows when it is written; a message past the write chunk fails at once.
+        if (writeEchomail(f.out, f.echomail(std::string(3000, 'z')), 0, one) != 0) return 10;
+        if (flushLinkPackets(f.out)) return 11;
+        if (writeEchomail(f.out, f.echomail(std::string(kPacketWriteChunk + 10, 'z')), 0, one) != 1) return 12;
+        return closeAllPackets(f.out) == 0 ? 0 : 13;
     });
     ASSERT_EQ(code, 0);
     f.expectOnlyCommittedPacket(committed, "safe");
