@@ -9,7 +9,8 @@
 
 namespace {
 
-enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3 };
+// A kCommit record names one inbound packet, a kCommitGroup record a list of them; both are read.
+enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4 };
 
 constexpr size_t kRecordHead = 8;                // u32 length, u32 CRC-32 of the content
 constexpr uint32_t kMaxRecord = 64u * 1024 * 1024;  // anything longer is damage
@@ -200,8 +201,8 @@ std::string encodeJournalJamTouch(const JamBaseMark& mark) {
 
 std::string encodeJournalCommit(const JournalCommit& commit) {
     Writer w;
-    w.put(kCommit);
-    putFile(w, commit.packet);
+    w.put(kCommitGroup);
+    w.list(commit.inbound, [&](const JournalFile& f) { putFile(w, f); });
     putHudson(w, commit.hudson);
     putPackets(w, commit.packets);
     w.list(commit.jamBases, [&](const JamBaseMark& m) { putMark(w, m); });
@@ -257,9 +258,12 @@ JournalState foldJournal(const std::vector<std::string>& records) {
             if (std::none_of(state.jamBases.begin(), state.jamBases.end(),
                              [&](const JamBaseMark& m) { return m.basePath == mark.basePath; }))
                 state.jamBases.push_back(std::move(mark));
-        } else if (kind == kCommit) {
+        } else if (kind == kCommit || kind == kCommitGroup) {
             JournalCommit commit;
-            commit.packet = getFile(r);
+            if (kind == kCommit)
+                commit.inbound.push_back(getFile(r));
+            else
+                commit.inbound = r.list<JournalFile>([&] { return getFile(r); });
             commit.hudson = getHudson(r);
             commit.packets = getPackets(r);
             commit.jamBases = r.list<JamBaseMark>([&] { return getMark(r); });

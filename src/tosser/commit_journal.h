@@ -1,5 +1,5 @@
 #pragma once
-// tolvo.jnl in the system directory: what each per-packet commit of a Toss covers, so that the next run can
+// tolvo.jnl in the system directory: what each commit of a Toss (one or more inbound packets) covers, so that the next run can
 // finish or undo the work of a run that was killed or lost its power. Append-only records of a length, a CRC-32
 // and the content; a record torn by a crash fails its check and ends the reading. Cleared when a run ends well.
 #include <cstdint>
@@ -33,7 +33,7 @@ struct JournalBegin {
 };
 
 struct JournalCommit {
-    JournalFile packet;
+    std::vector<JournalFile> inbound;  // the inbound packets it covers, in the order they were tossed
     std::optional<HudsonCommitPoint> hudson;
     std::vector<PacketExtent> packets;      // current packets and those finished since the last commit
     std::vector<JamBaseMark> jamBases;      // bases appended to for this packet, as committed

@@ -92,11 +92,12 @@ bool finishLastCommit(RunContext& run, const JournalCommit& commit) {
     }
     const bool anyTemp = !msgs.tempNetmail.empty() || !msgs.tempPersonal.empty();
     if (anyTemp && !finishTempMsgs(run)) return false;
-    if (sameFile(commit.packet)) {
-        logPrintf(LOG_ALWAYS, 0, "Packet %s was committed", printableText(commit.packet.path).c_str());
-        const std::string backup = run.directory(run.config.inboundBackupPath);
-        disposePacket(commit.packet.path, backup);
-        syncDirectoryOf(commit.packet.path);
+    const std::string backup = run.directory(run.config.inboundBackupPath);
+    for (const JournalFile& packet : commit.inbound) {
+        if (!sameFile(packet)) continue;  // disposed of before the end
+        logPrintf(LOG_ALWAYS, 0, "Packet %s was committed", printableText(packet.path).c_str());
+        disposePacket(packet.path, backup);
+        syncDirectoryOf(packet.path);
         if (!backup.empty()) syncDirectory(backup);
     }
     return true;

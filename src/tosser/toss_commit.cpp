@@ -84,34 +84,44 @@ bool beginTossJournal(TossRun& toss) {
     return true;
 }
 
-bool commitTossedPacket(TossRun& toss, const std::string& path) {
+bool commitTossedPackets(TossRun& toss) {
+    if (toss.uncommittedPackets.empty()) return true;
     JournalCommit commit;
-    const auto identity = fileIdentity(path);
-    if (!identity || !prepareCommit(toss, commit)) return false;
-    commit.packet = {path, *identity, false};
+    for (const std::string& path : toss.uncommittedPackets) {
+        const auto identity = fileIdentity(path);
+        if (!identity) return false;
+        commit.inbound.push_back({path, *identity, false});
+    }
+    if (!prepareCommit(toss, commit)) return false;
     if (!toss.journal.append(encodeJournalCommit(commit))) return false;
 
-    // Recorded: from here on the packet is committed, by this run or by the recovery of the next.
+    // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
+    const std::string& last = toss.uncommittedPackets.back();
     if (hudsonWriterOpen() && hudsonCommitPrepared(false, HudsonInfoSync::atClose) != 0) {
         logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
-                  printableText(path).c_str());
+                  printableText(last).c_str());
     }
     if (commitPackets(*toss.output) != 0) {
         logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
-                  printableText(path).c_str());
+                  printableText(last).c_str());
     }
     runState().counters.commitAll();
     finishTempMsgs(toss.run);
     dupSnapshot();
     jamCommitAppends();
-    disposePacket(path, toss.run.directory(toss.cfg.inboundBackupPath));
+    const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
+    for (const std::string& path : toss.uncommittedPackets) disposePacket(path, backup);
+    toss.uncommittedPackets.clear();
+    toss.uncommittedBytes = 0;
     toss.commitAreaCounters();
     return true;
 }
 
-void rollBackTossedPacket(TossRun&) {
+void rollBackTossedPacket(TossRun& toss) {
     if (!jamRollBackAppends()) logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
     discardUncommittedTempMsgs();
+    toss.uncommittedPackets.clear();
+    toss.uncommittedBytes = 0;
 }
 
 void endTossJournal(TossRun& toss, bool complete) {

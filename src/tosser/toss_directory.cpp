@@ -97,9 +97,19 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
         runState().errorState = kErrorCommit;
     }
     if (complete && runState().errorState == 0) {
-        if (commitTossedPacket(toss, path)) return;
+        toss.uncommittedPackets.push_back(path);
+        toss.uncommittedBytes += listed.st_size;
+        if (toss.uncommittedPackets.size() < kPacketsPerCommit && toss.uncommittedBytes < kPacketBytesPerCommit) return;
+        if (commitTossedPackets(toss)) return;
         runState().errorState = kErrorCommit;
     }
+    rollBackTossedPacket(toss);
+}
+
+// The packets tossed since the last commit, at the end of a directory.
+void commitRest(TossRun& toss) {
+    if (toss.uncommittedPackets.empty() || commitTossedPackets(toss)) return;
+    runState().errorState = kErrorCommit;
     rollBackTossedPacket(toss);
 }
 
@@ -127,6 +137,7 @@ uint16_t tossDirectory(TossRun& toss, bool first) {
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
             tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.secure);
         }
+        commitRest(toss);
     }
     jamCloseBase();
     return runState().errorState;

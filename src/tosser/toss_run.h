@@ -57,6 +57,9 @@ struct TossRun {
     BadEchoList badEchoes;
     CommitJournal journal;
     bool durable = false;  // commits flush to the disk (not "Quick toss")
+    // Inbound packets tossed whole since the last commit: the next commit covers them together.
+    std::vector<std::string> uncommittedPackets;
+    int64_t uncommittedBytes = 0;
 
     TossSource source;
     unsigned packetNetmails = 0;         // written to the netmail directory from the current packet

@@ -262,12 +262,12 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
     begin.packets = {{"/out/00000001.tmp", 100}};
     ASSERT_TRUE(journal.append(encodeJournalBegin(begin)));
     JournalCommit commit;
-    commit.packet.path = "/in/1.pkt";
+    commit.inbound = {{"/in/1.pkt", {}, false}};
     commit.packets = {{"/out/00000001.tmp", 200}, {"/out/00000002.tmp", 58}};
     commit.jamBases = {{"/base/a", 1024, 10, 8, {}, -1, 1, 1}};
     commit.dupKeys = {{0xDEADBEEF, 7}};
     ASSERT_TRUE(journal.append(encodeJournalCommit(commit)));
-    commit.packet.path = "/in/2.pkt";
+    commit.inbound = {{"/in/2.pkt", {}, false}, {"/in/3.pkt", {}, false}};
     commit.packets = {{"/out/00000001.tmp", 300}};
     commit.dupKeys = {{0x12345678, 9}};
     ASSERT_TRUE(journal.append(encodeJournalCommit(commit)));
@@ -279,7 +279,8 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
     EXPECT_EQ(whole.packets[0].length, 300u);
     EXPECT_EQ(whole.dupKeys.size(), 2u);
     ASSERT_TRUE(whole.lastCommit);
-    EXPECT_EQ(whole.lastCommit->packet.path, "/in/2.pkt");
+    ASSERT_EQ(whole.lastCommit->inbound.size(), 2u);
+    EXPECT_EQ(whole.lastCommit->inbound[1].path, "/in/3.pkt");
 
     // A flipped byte in the last record, then the record cut short: either way the first two stand.
     const std::string bytes = dir.read("tolvo.jnl");
@@ -289,7 +290,8 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
         const JournalState state = foldJournal(readJournalRecords(path));
         EXPECT_EQ(state.records, 2u);
         ASSERT_TRUE(state.lastCommit);
-        EXPECT_EQ(state.lastCommit->packet.path, "/in/1.pkt");
+        ASSERT_EQ(state.lastCommit->inbound.size(), 1u);
+        EXPECT_EQ(state.lastCommit->inbound[0].path, "/in/1.pkt");
         EXPECT_EQ(state.packets[0].length, 200u);
         EXPECT_EQ(state.dupKeys.size(), 1u);
     }

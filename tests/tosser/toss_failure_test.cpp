@@ -83,4 +83,27 @@ TEST_F(TossRunTest, WriteFailureInAPacketKeepsItAndWhatEarlierPacketsCommitted) 
     EXPECT_EQ(s.jam(s.path("msgbase/jamecho")).size(), 2u);
 }
 
+// Packets of one directory share a commit: when one of them fails, the others tossed since the last commit wait
+// with it for the next run, and come once.
+TEST_F(TossRunTest, PacketsOfOneCommitStayTogetherWhenOneFails) {
+    s.config().mailOptions &= static_cast<uint16_t>(~kMailDupeDetection);
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("JAM.ECHO", "first packet", kLinkA)});
+    PackedMessageSample big = echoMessage("HUDSON.ECHO", std::string(40000, 'x'), kLinkA);
+    big.subject = "big";
+    s.dropPacket("inbound/", "00000002.pkt", fromA(), {big});
+
+    const ProgramResult r = tossWithFileLimit(s, 24);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(s.exists("inbound/00000001.pkt")) << r.output;
+    EXPECT_TRUE(s.exists("inbound/00000002.pkt")) << r.output;
+    EXPECT_TRUE(s.jam(s.path("msgbase/jamecho")).empty());
+
+    const ProgramResult again = s.toss();
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(s.filesIn("inbound/").empty());
+    EXPECT_EQ(s.jam(s.path("msgbase/jamecho")).size(), 1u);
+    EXPECT_EQ(s.hudson(10).size(), 1u);
+}
+
 }  // namespace
