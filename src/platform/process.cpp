@@ -138,15 +138,14 @@ std::optional<ProcessStatus> reapIfEnded(int pid, bool& gone)
 EndedProgram waitAnyProgram(const std::vector<int>& pids)
 {
     EndedProgram ended;
-    std::vector<pollfd> fds;
-    std::vector<int> open;  // pidfds to close
+    std::vector<pollfd> fds;  // pidfds, closed at the end
     for (int pid : pids) {
         const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (fd >= 0) {
-            fds.push_back({fd, POLLIN, 0});
-            open.push_back(fd);
-        }
+        if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
+    const auto closeAll = [&fds] {
+        for (const pollfd& p : fds) ::close(p.fd);
+    };
     for (;;) {
         size_t gone = 0;
         for (int pid : pids) {
@@ -154,7 +153,7 @@ EndedProgram waitAnyProgram(const std::vector<int>& pids)
             if (std::optional<ProcessStatus> status = reapIfEnded(pid, noChild)) {
                 ended.pid = pid;
                 ended.status = *status;
-                for (int fd : open) ::close(fd);
+                closeAll();
                 return ended;
             }
             if (noChild) ++gone;
@@ -166,7 +165,7 @@ EndedProgram waitAnyProgram(const std::vector<int>& pids)
         else
             ::usleep(5000);
     }
-    for (int fd : open) ::close(fd);
+    closeAll();
     return ended;
 }
 

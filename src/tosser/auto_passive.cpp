@@ -2,14 +2,11 @@
 
 #include "msgbase/netmail_dir.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "common/field_text.h"
-#include "common/string_printf.h"
 #include "common/message_record.h"
+#include "common/string_printf.h"
 #include "common/version_text.h"
 #include "config/config_record.h"
 #include "config/run_context.h"

@@ -64,6 +64,11 @@ void syncDisposalDirectories(const TossRun& toss) {
     }
 }
 
+void forgetUncommittedPackets(TossRun& toss) {
+    toss.uncommittedPackets.clear();
+    toss.uncommittedBytes = 0;
+}
+
 }  // namespace
 
 bool beginTossJournal(TossRun& toss) {
@@ -111,8 +116,7 @@ bool commitTossedPackets(TossRun& toss) {
     jamCommitAppends();
     const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
     for (const std::string& path : toss.uncommittedPackets) disposePacket(path, backup);
-    toss.uncommittedPackets.clear();
-    toss.uncommittedBytes = 0;
+    forgetUncommittedPackets(toss);
     toss.commitAreaCounters();
     return true;
 }
@@ -120,8 +124,7 @@ bool commitTossedPackets(TossRun& toss) {
 void rollBackTossedPacket(TossRun& toss) {
     if (!jamRollBackAppends()) logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
     discardUncommittedTempMsgs();
-    toss.uncommittedPackets.clear();
-    toss.uncommittedBytes = 0;
+    forgetUncommittedPackets(toss);
 }
 
 void endTossJournal(TossRun& toss, bool complete) {

@@ -73,6 +73,13 @@ void renameMailBomb(const TossRun& toss, const std::string& path) {
                   printableText(renamed).c_str());
 }
 
+// The packets tossed since the last commit; what fails to commit is rolled back and stops the toss.
+void commitGroup(TossRun& toss) {
+    if (commitTossedPackets(toss)) return;
+    runState().errorState = kErrorCommit;
+    rollBackTossedPacket(toss);
+}
+
 void tossPacket(TossRun& toss, const std::string& path, const struct stat& listed, bool secure) {
     requireAccess(path);
     std::puts("");
@@ -99,17 +106,10 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     if (complete && runState().errorState == 0) {
         toss.uncommittedPackets.push_back(path);
         toss.uncommittedBytes += listed.st_size;
-        if (toss.uncommittedPackets.size() < kPacketsPerCommit && toss.uncommittedBytes < kPacketBytesPerCommit) return;
-        if (commitTossedPackets(toss)) return;
-        runState().errorState = kErrorCommit;
+        if (toss.uncommittedPackets.size() >= kPacketsPerCommit || toss.uncommittedBytes >= kPacketBytesPerCommit)
+            commitGroup(toss);
+        return;
     }
-    rollBackTossedPacket(toss);
-}
-
-// The packets tossed since the last commit, at the end of a directory.
-void commitRest(TossRun& toss) {
-    if (toss.uncommittedPackets.empty() || commitTossedPackets(toss)) return;
-    runState().errorState = kErrorCommit;
     rollBackTossedPacket(toss);
 }
 
@@ -137,7 +137,7 @@ uint16_t tossDirectory(TossRun& toss, bool first) {
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
             tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.secure);
         }
-        commitRest(toss);
+        commitGroup(toss);  // at the end of each directory
     }
     jamCloseBase();
     return runState().errorState;

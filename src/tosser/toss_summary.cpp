@@ -1,12 +1,10 @@
 #include "tosser/toss_summary.h"
 
-#include "common/string_printf.h"
-
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
 #include "common/logging.h"
+#include "common/string_printf.h"
 #include "platform/file_handle.h"
 
 namespace {

@@ -38,8 +38,7 @@ void ArchiverJobs::waitFor(std::string_view key)
 void ArchiverJobs::start(ArchiverRun run, ArchiverDone done)
 {
     if (limit_ == 1) {
-        announceExternalProgram(run.name, run.args);
-        const int result = externalProgramResult(run.name, runProgram(run.args));
+        const int result = runAnnouncedProgram(run.name, run.args);
         if (done) done(result);
         return;
     }

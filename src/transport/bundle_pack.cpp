@@ -167,11 +167,13 @@ struct BundleWork {
     BundleDone done;
 };
 
-int endWith(BundleWork& work, int result)
+int reportDone(const BundleDone& done, int result)
 {
-    if (work.done) work.done(result);
+    if (done) done(result);
     return result;
 }
+
+int endWith(BundleWork& work, int result) { return reportDone(work.done, result); }
 
 // After the archiver (or the rename of a loose packet): the announcement and the table.
 int finishBundle(BundleWork& work, int archiverResult)
@@ -237,14 +239,10 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     const bool isBcl = endsWithNoCase(packetPath, "$$$");
     const std::string_view readyExt = isBcl ? "bcl" : "pkt";
     const std::string_view backOffExt = isBcl ? "$$$" : "qqq";
-    const auto finished = [&done](int result) {
-        if (done) done(result);
-        return result;
-    };
-    if (packetPath.size() < 3) return finished(1);
+    if (packetPath.size() < 3) return reportDone(done, 1);
 
     if (!callerNode.fileBox.empty())
-        return finished(moveToFileBox(cfg, packetPath, callerNode, readyExt, backOffExt) ? 0 : 1);
+        return reportDone(done, moveToFileBox(cfg, packetPath, callerNode, readyExt, backOffExt) ? 0 : 1);
 
     auto work = std::make_shared<BundleWork>(out, withExtension(packetPath, readyExt),
                                              withExtension(packetPath, backOffExt));
@@ -346,10 +344,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     std::vector<std::string> args =
         externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
     if (args.empty()) return endWith(*work, packet.backOff());
-    if (!out.jobs) {
-        announceExternalProgram(name, args);
-        return finishBundle(*work, externalProgramResult(name, runProgram(args)));
-    }
+    if (!out.jobs) return finishBundle(*work, runAnnouncedProgram(name, args));
     out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}},
                     [work](int result) { finishBundle(*work, result); });
     return 0;

@@ -20,8 +20,8 @@
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "transport/archive_type.h"
 #include "platform/process.h"
+#include "transport/archive_type.h"
 #include "transport/external_program.h"
 
 namespace {
@@ -223,10 +223,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
             return {};
         }
         const std::vector<std::string> args = archiverArguments(plan, path, privateDir);
-        if (!args.empty()) {
-            announceExternalProgram(method, args);
-            failed = externalProgramResult(method, runProgram(args, privateDir));
-        }
+        if (!args.empty()) failed = runAnnouncedProgram(method, args, privateDir);
     }
     std::vector<std::string> produced;
     if (failed == 0) produced = collectUnpacked(privateDir, inbound);

@@ -120,6 +120,12 @@ int runExternalProgram(std::string_view name, std::string_view commandLine, std:
     const std::vector<std::string> args =
         externalProgramArguments(name, commandLine, archivePath, filePath, extraPath);
     if (args.empty()) return 1;
+    return runAnnouncedProgram(name, args, workingDirectory);
+}
+
+int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
+                        const std::string& workingDirectory)
+{
     announceExternalProgram(name, args);
     return externalProgramResult(name, runProgram(args, workingDirectory));
 }

@@ -30,3 +30,6 @@ std::vector<std::string> externalProgramArguments(std::string_view name, std::st
                                                   std::string_view extraPath);
 void announceExternalProgram(std::string_view name, const std::vector<std::string>& args);
 int externalProgramResult(std::string_view name, const ProcessStatus& status);
+// The three for a run that is waited for at once.
+int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
+                        const std::string& workingDirectory = {});

@@ -27,6 +27,8 @@ void markTouched(PacketOutput& out, LinkEntry& link)
     out.touched.push_back(static_cast<uint16_t>(&link - &*out.links.begin()));
 }
 
+bool keepsPacketsOpen(const PacketOutput& out) { return out.links.size() <= kPacketsKeptOpen; }
+
 // The handle and what was gathered for it go together: closed without a flush, the gathered part is dropped.
 void closePacketHandle(OutboundPacket& packet)
 {
@@ -242,7 +244,7 @@ bool finishForSizeLimit(PacketOutput& out, LinkEntry& link)
 bool flushLinkPackets(PacketOutput& out)
 {
     bool ok = true;
-    const bool keepOpen = out.links.size() <= kPacketsKeptOpen;
+    const bool keepOpen = keepsPacketsOpen(out);
     for (uint16_t index : out.touched) {
         OutboundPacket& packet = out.links[index].packet;
         if (!flushPacket(packet)) {
@@ -264,7 +266,7 @@ int commitPackets(PacketOutput& out)
         if (!packet.currentName.empty()) {
             const bool flushed = flushPacket(packet);
             int64_t size = packet.handle ? packet.handle.size() : fileSize(packet.currentName);
-            if (out.links.size() > kPacketsKeptOpen) packet.handle.close();
+            if (!keepsPacketsOpen(out)) packet.handle.close();
             if (!flushed) {
                 logMessage("Cannot write to PKT file.", LOG_ALWAYS);
                 result = 1;

@@ -178,9 +178,9 @@ int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOption
             return;
         }
         ++link.msgsSent;
+        // A failed end mark leaves the handle closed.
         if (limit != 0 && static_cast<uint64_t>(packet.length) >= limit && !finishForSizeLimit(out, link)) {
             logMessage("Cannot write to PKT file.", LOG_ALWAYS);
-            packet.handle.close();
             result = 1;
         }
     });
@@ -218,12 +218,9 @@ int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& lin
     out.committedBytes += static_cast<uint64_t>(size) - packet.committedLength;
     packet.committedLength = static_cast<uint32_t>(size);
     if (limit != 0 && static_cast<uint64_t>(size) >= limit) {
-        if (!finishForSizeLimit(out, link)) {
-            logMessage("ERROR: Cannot write to PKT file", LOG_ALWAYS);
-            packet.handle.close();
-            return 1;
-        }
-        return 0;
+        if (finishForSizeLimit(out, link)) return 0;
+        logMessage("ERROR: Cannot write to PKT file", LOG_ALWAYS);  // the handle is closed
+        return 1;
     }
     packet.handle.close();
     return 0;
