@@ -41,7 +41,8 @@ BenchSystem planBenchSystem(const std::string& root, unsigned areaCount, unsigne
     for (unsigned k = 0; k < linkCount; ++k) {
         char pwd[16];
         std::snprintf(pwd, sizeof pwd, "PW%03u", k + 1);
-        s.links.push_back({FtnAddress{2, 5020, static_cast<uint16_t>(k + 1), 0}, pwd, "Link Sysop " + std::to_string(k + 1)});
+        s.links.push_back(
+            {FtnAddress{2, 5020, static_cast<uint16_t>(k + 1), 0}, pwd, "Link Sysop " + std::to_string(k + 1)});
     }
     const unsigned jamAreas = areaCount - hudsonAreas;
     for (unsigned i = 0; i < areaCount; ++i) {
@@ -51,8 +52,10 @@ BenchSystem planBenchSystem(const std::string& root, unsigned areaCount, unsigne
         a.tag = tag;
         char file[16];
         std::snprintf(file, sizeof file, "a%04u", i);
-        if (i < jamAreas) a.jamPath = s.root + "msgbase/jam/" + file;
-        else a.board = static_cast<uint16_t>(i - jamAreas + 1);
+        if (i < jamAreas)
+            a.jamPath = s.root + "msgbase/jam/" + file;
+        else
+            a.board = static_cast<uint16_t>(i - jamAreas + 1);
         a.peerPath = s.root + "crashmail/msg/" + file;
         // Fed by one or two of the sending links, passed on to a few downlinks.
         a.senders.push_back(i % senders);
@@ -125,7 +128,8 @@ void writeTolvoSystem(const BenchSystem& s) {
 
 void writeCrashmailPrefs(const BenchSystem& s) {
     const std::string dir = s.root + "crashmail/";
-    for (const char* sub : {"in", "out", "tmp", "pktc", "msg"}) require(makeDirectoryTree(dir + sub), "mkdir crashmail");
+    for (const char* sub : {"in", "out", "tmp", "pktc", "msg"})
+        require(makeDirectoryTree(dir + sub), "mkdir crashmail");
     std::ofstream out(dir + "crashmail.prefs", std::ios::trunc);
     out << "SYSOP \"Test Sysop\"\n"
         << "LOGFILE \"" << dir << "crashmail.log\"\nLOGLEVEL 2\n"
@@ -162,6 +166,7 @@ void writeFullDupeDatabase(const BenchSystem& s, uint64_t seed) {
     for (uint32_t& key : table) key = rng() | 1;  // never the empty slot
     std::ofstream out(s.root + kDupFileName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(&h), sizeof h);
-    out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size() * sizeof(uint32_t)));
+    out.write(reinterpret_cast<const char*>(table.data()),
+              static_cast<std::streamsize>(table.size() * sizeof(uint32_t)));
     require(out.good(), "write tolvo32.dup");
 }

@@ -15,10 +15,10 @@ struct BenchLink {
 
 struct BenchArea {
     std::string tag;
-    uint16_t board = 0;    // Hudson board, 0 for a JAM area
-    std::string jamPath;   // ours, without extension
-    std::string peerPath;  // crashmail's
-    std::vector<unsigned> links;  // indexes into the link list
+    uint16_t board = 0;             // Hudson board, 0 for a JAM area
+    std::string jamPath;            // ours, without extension
+    std::string peerPath;           // crashmail's
+    std::vector<unsigned> links;    // indexes into the link list
     std::vector<unsigned> senders;  // the links of `links` that send mail in
 };
 
@@ -29,7 +29,7 @@ struct BenchSystem {
     std::vector<BenchArea> areas;
     unsigned dupeK = 1024;
     uint16_t badBoard = 200;
-    uint16_t dupBoard = 0;  // duplicates are dropped, as most hubs do
+    uint16_t dupBoard = 0;   // duplicates are dropped, as most hubs do
     bool quickToss = false;  // no flushes at the commits ("Quick toss")
 };
 

@@ -61,21 +61,36 @@ Options parse(int argc, char** argv) {
             return argv[++i];
         };
         auto number = [&]() { return std::stoull(value()); };
-        if (a == "--out") o.out = value();
-        else if (a == "--messages") o.messages = number();
-        else if (a == "--netmail") o.netmail = static_cast<unsigned>(number());
-        else if (a == "--areas") o.areas = static_cast<unsigned>(number());
-        else if (a == "--hudson-areas") o.hudsonAreas = static_cast<unsigned>(number());
-        else if (a == "--links") o.links = static_cast<unsigned>(number());
-        else if (a == "--senders") o.senders = static_cast<unsigned>(number());
-        else if (a == "--seed") o.seed = number();
-        else if (a == "--prefill") o.prefill = number();
-        else if (a == "--dupe-k") o.dupeK = static_cast<unsigned>(number());
-        else if (a == "--full-dupes") o.fullDupes = true;
-        else if (a == "--quick-toss") o.quickToss = true;
-        else if (a == "--packet-kb") o.packetKb = static_cast<unsigned>(number());
-        else if (a == "--bundle-kb") o.bundleKb = static_cast<unsigned>(number());
-        else usage();
+        if (a == "--out")
+            o.out = value();
+        else if (a == "--messages")
+            o.messages = number();
+        else if (a == "--netmail")
+            o.netmail = static_cast<unsigned>(number());
+        else if (a == "--areas")
+            o.areas = static_cast<unsigned>(number());
+        else if (a == "--hudson-areas")
+            o.hudsonAreas = static_cast<unsigned>(number());
+        else if (a == "--links")
+            o.links = static_cast<unsigned>(number());
+        else if (a == "--senders")
+            o.senders = static_cast<unsigned>(number());
+        else if (a == "--seed")
+            o.seed = number();
+        else if (a == "--prefill")
+            o.prefill = number();
+        else if (a == "--dupe-k")
+            o.dupeK = static_cast<unsigned>(number());
+        else if (a == "--full-dupes")
+            o.fullDupes = true;
+        else if (a == "--quick-toss")
+            o.quickToss = true;
+        else if (a == "--packet-kb")
+            o.packetKb = static_cast<unsigned>(number());
+        else if (a == "--bundle-kb")
+            o.bundleKb = static_cast<unsigned>(number());
+        else
+            usage();
     }
     if (o.out.empty() || o.areas == 0 || o.hudsonAreas >= o.areas || o.dupeK < 16 || o.dupeK > 9999) usage();
     return o;
@@ -99,8 +114,8 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
     for (unsigned long n = 0; n < count; ++n) {
         const unsigned area = pick(synth.rng());
         const BenchArea& a = system.areas[area];
-        SynthMessage m = synth.echomail(area, a.tag, system.links[a.senders[0]].address, system.us, synth.drawSize(),
-                                        false, false);
+        SynthMessage m =
+            synth.echomail(area, a.tag, system.links[a.senders[0]].address, system.us, synth.drawSize(), false, false);
         record.clear();
         record.fromName.set(m.fromName);
         record.toName.set(m.toName);
@@ -171,7 +186,8 @@ int main(int argc, char** argv) {
                 FtnAddress to = system.us;
                 std::string toName = "Test Sysop";
                 if (!forUs) {
-                    const unsigned k = o.senders + static_cast<unsigned>(synth.rng()() % (o.links - o.senders + (o.links == o.senders)));
+                    const unsigned k = o.senders + static_cast<unsigned>(
+                                                       synth.rng()() % (o.links - o.senders + (o.links == o.senders)));
                     to = system.links[k % o.links].address;
                     toName = system.links[k % o.links].sysop;
                 } else {
@@ -197,8 +213,8 @@ int main(int argc, char** argv) {
                 << bundleBytesOnDisk << "\nmessage_text_bytes " << bodyBytes << "\nforwarded_text_bytes "
                 << forwardedBytes << "\nhudson_messages " << hudsonMessages << "\nmoved_to_jam " << movedToJam << "\n";
         if (!summary.good()) throw std::runtime_error("cannot write generate-summary.txt");
-        std::printf("%lu echomail + %lu netmail in %llu packets (%.1f MB), %llu bundles (%.1f MB) in %s\n",
-                    o.messages, static_cast<unsigned long>(totals.messages - o.messages),
+        std::printf("%lu echomail + %lu netmail in %llu packets (%.1f MB), %llu bundles (%.1f MB) in %s\n", o.messages,
+                    static_cast<unsigned long>(totals.messages - o.messages),
                     static_cast<unsigned long long>(totals.packets), totals.packetBytes / 1048576.0,
                     static_cast<unsigned long long>(totals.bundles), bundleBytesOnDisk / 1048576.0, bundles.c_str());
     } catch (const std::exception& e) {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "mail_synth.h"
 #include "config/node_record.h"
+#include "mail_synth.h"
 #include "tosser/link_table.h"
 #include "transport/bundle_names.h"
 #include "transport/outbound_packets.h"
@@ -46,8 +46,12 @@ std::string lower(std::string s) {
 
 InboundWriter::InboundWriter(std::string bundleDir, std::string stageDir, FtnAddress us, size_t packetBytes,
                              size_t bundleBytes, uint32_t packetSerial)
-    : bundleDir_(std::move(bundleDir)), stageDir_(std::move(stageDir)), us_(us), packetBytes_(packetBytes),
-      bundleBytes_(bundleBytes), packetSerial_(packetSerial) {
+    : bundleDir_(std::move(bundleDir)),
+      stageDir_(std::move(stageDir)),
+      us_(us),
+      packetBytes_(packetBytes),
+      bundleBytes_(bundleBytes),
+      packetSerial_(packetSerial) {
     const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
     maxParallel_ = cpus > 0 ? static_cast<size_t>(cpus) : 2;
 }
@@ -55,8 +59,7 @@ InboundWriter::InboundWriter(std::string bundleDir, std::string stageDir, FtnAdd
 InboundWriter::~InboundWriter() {
     try {
         waitForZips(0);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 int InboundWriter::addSender(const FtnAddress& address, const std::string& password) {
@@ -121,8 +124,8 @@ void InboundWriter::closeBundle(Sender& s) {
     if (s.staged.empty()) return;
     if (s.bundleCount >= kNamesPerLink) throw std::runtime_error("more bundles than ARCmail names for one link");
     const unsigned k = s.bundleCount++;
-    const std::string name = lower(arcmailBaseName(s.address, us_)) + "." + lower(std::string(bundleDayCode(int(k / 36 % 7)))) +
-                             kSequenceChars[k % 36];
+    const std::string name = lower(arcmailBaseName(s.address, us_)) + "." +
+                             lower(std::string(bundleDayCode(int(k / 36 % 7)))) + kSequenceChars[k % 36];
     const std::string path = bundleDir_ + name;
     startZip(path, s.staged);
     bundleOrder_.push_back(path);

@@ -19,8 +19,8 @@ struct InboundTotals {
 class InboundWriter {
 public:
     // bundleDir receives the bundles, stageDir holds the packets until they are zipped.
-    InboundWriter(std::string bundleDir, std::string stageDir, FtnAddress us, size_t packetBytes,
-                  size_t bundleBytes, uint32_t packetSerial);
+    InboundWriter(std::string bundleDir, std::string stageDir, FtnAddress us, size_t packetBytes, size_t bundleBytes,
+                  uint32_t packetSerial);
     ~InboundWriter();
     InboundWriter(const InboundWriter&) = delete;
     InboundWriter& operator=(const InboundWriter&) = delete;

@@ -11,16 +11,15 @@ constexpr size_t kMinBody = 200;
 constexpr size_t kMaxBody = 20 * 1024;
 constexpr size_t kCorpusBytes = 8u << 20;  // far larger than a zip window, so bundles compress like real text
 constexpr int64_t kBaseTime = 1700000000;  // fixed, so a seed always gives the same dates
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kFirst[] = {"Alex", "Boris", "Carla", "Dmitry", "Elena", "Frank", "Greta", "Hans",
-                                  "Irina", "Jan", "Karl", "Lena", "Mikhail", "Nina", "Oleg", "Petra",
-                                  "Rolf", "Sergey", "Tanja", "Uwe", "Vera", "Wim", "Yuri", "Zoe"};
-constexpr const char* kLast[] = {"Ivanov", "Meyer", "Jansen", "Petrov", "Schmidt", "de Vries", "Novak",
-                                 "Kowalski", "Berg", "Smirnov", "Lindqvist", "Horvath", "Fischer", "Sokolov"};
-constexpr const char* kTopics[] = {"modem settings", "new nodelist", "hardware for sale", "weekend meeting",
-                                   "mail not arriving", "old BBS software", "point setup", "echo rules",
-                                   "packet sizes", "backup strategy", "power supply", "screen colours"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kFirst[] = {"Alex",  "Boris",  "Carla", "Dmitry", "Elena",   "Frank", "Greta", "Hans",
+                                  "Irina", "Jan",    "Karl",  "Lena",   "Mikhail", "Nina",  "Oleg",  "Petra",
+                                  "Rolf",  "Sergey", "Tanja", "Uwe",    "Vera",    "Wim",   "Yuri",  "Zoe"};
+constexpr const char* kLast[] = {"Ivanov",   "Meyer", "Jansen",  "Petrov",    "Schmidt", "de Vries", "Novak",
+                                 "Kowalski", "Berg",  "Smirnov", "Lindqvist", "Horvath", "Fischer",  "Sokolov"};
+constexpr const char* kTopics[] = {"modem settings",    "new nodelist",     "hardware for sale", "weekend meeting",
+                                   "mail not arriving", "old BBS software", "point setup",       "echo rules",
+                                   "packet sizes",      "backup strategy",  "power supply",      "screen colours"};
 
 std::string name(std::mt19937_64& rng) {
     std::string n = kFirst[rng() % std::size(kFirst)];
@@ -30,9 +29,9 @@ std::string name(std::mt19937_64& rng) {
 }
 
 std::string word(std::mt19937_64& rng) {
-    static constexpr const char* kSyllables[] = {"ka", "lo", "mi", "ne", "sta", "ver", "pro", "tor", "in",
-                                                 "al", "be", "ro", "ma", "the", "und", "der", "net", "mail",
-                                                 "fi", "do", "se", "ti", "qu", "ex", "po", "ri", "an", "es"};
+    static constexpr const char* kSyllables[] = {"ka", "lo", "mi", "ne",  "sta", "ver", "pro", "tor",  "in", "al",
+                                                 "be", "ro", "ma", "the", "und", "der", "net", "mail", "fi", "do",
+                                                 "se", "ti", "qu", "ex",  "po",  "ri",  "an",  "es"};
     std::string w;
     const int n = 1 + static_cast<int>(rng() % 3);
     for (int i = 0; i < n; ++i) w += kSyllables[rng() % std::size(kSyllables)];
@@ -47,7 +46,8 @@ std::string addressText(const FtnAddress& a) {
 
 }  // namespace
 
-MailSynth::MailSynth(uint64_t seed, unsigned areaCount) : rng_(seed), serial_((seed * 0x9E3779B97F4A7C15ull) >> 32), baseTime_(kBaseTime) {
+MailSynth::MailSynth(uint64_t seed, unsigned areaCount)
+    : rng_(seed), serial_((seed * 0x9E3779B97F4A7C15ull) >> 32), baseTime_(kBaseTime) {
     // One large text of wrapped lines that every message body is a slice of.
     std::vector<std::string> vocabulary;
     for (int i = 0; i < 3000; ++i) vocabulary.push_back(word(rng_));
@@ -69,8 +69,7 @@ MailSynth::MailSynth(uint64_t seed, unsigned areaCount) : rng_(seed), serial_((s
     areaSeenBy_.resize(areaCount);
     for (auto& set : areaSeenBy_) {
         const unsigned count = 10 + static_cast<unsigned>(rng_() % 110);
-        for (unsigned i = 0; i < count; ++i)
-            set.push_back((5000u + rng_() % 100) << 16 | (1u + rng_() % 300));
+        for (unsigned i = 0; i < count; ++i) set.push_back((5000u + rng_() % 100) << 16 | (1u + rng_() % 300));
     }
 }
 
@@ -130,8 +129,10 @@ std::string MailSynth::seenByText(unsigned area, const FtnAddress& sender, const
             line = "SEEN-BY:";
             lastNet = 0xFFFFFFFF;
         }
-        if (net != lastNet) std::snprintf(buf, sizeof buf, " %u/%u", net, node);
-        else std::snprintf(buf, sizeof buf, " %u", node);
+        if (net != lastNet)
+            std::snprintf(buf, sizeof buf, " %u/%u", net, node);
+        else
+            std::snprintf(buf, sizeof buf, " %u", node);
         line += buf;
         lastNet = net;
     }
@@ -172,7 +173,9 @@ SynthMessage MailSynth::echomail(unsigned area, std::string_view tag, const FtnA
                       static_cast<uint32_t>(rng_()));
         m.text += buf;
     }
-    m.text += "\x01TZUTC: 0100\r\x01" "CHRS: CP850 2\r";
+    m.text +=
+        "\x01TZUTC: 0100\r\x01"
+        "CHRS: CP850 2\r";
     m.text += "Hello " + m.toName + "!\r\r";
     appendBody(m.text, bodySize);
     m.text += "\r--- Bench editor 1.0\r * Origin: Bench station (" + addressText(m.author) + ")\r";

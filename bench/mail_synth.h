@@ -15,8 +15,8 @@ struct SynthMessage {
     std::string fromName;
     std::string toName;
     std::string subject;
-    std::string text;      // CR line ends, no terminating NUL
-    FtnAddress author;     // where it was written
+    std::string text;        // CR line ends, no terminating NUL
+    FtnAddress author;       // where it was written
     FtnAddress destination;  // netmail only
     uint16_t attribute = 0;
     std::tm date{};  // of dateText
@@ -34,8 +34,7 @@ public:
     SynthMessage echomail(unsigned area, std::string_view tag, const FtnAddress& sender, const FtnAddress& us,
                           size_t bodySize, bool withAreaLine = true, bool withSeenBy = true);
     // A netmail from somewhere in the zone to destination (toName the addressee).
-    SynthMessage netmail(const FtnAddress& destination, std::string_view toName, const FtnAddress& us,
-                         size_t bodySize);
+    SynthMessage netmail(const FtnAddress& destination, std::string_view toName, const FtnAddress& us, size_t bodySize);
 
     std::mt19937_64& rng() { return rng_; }
 
@@ -48,7 +47,7 @@ private:
     std::string msgId(const FtnAddress& author);
 
     std::mt19937_64 rng_;
-    std::string corpus_;               // wrapped text lines
+    std::string corpus_;  // wrapped text lines
     std::vector<uint32_t> lineStarts_;
     std::vector<std::vector<uint32_t>> areaSeenBy_;  // net << 16 | node, per area
     uint64_t serial_;

@@ -76,12 +76,14 @@ void create(const std::string& root) {
     system.writeConfig();
 
     const std::string jamBase = system.path("msgbase/demojam");
-    require(writeAreaFile(system, {
-                                      {.tag = "DEMO.HUDSON", .board = kEchoBoard,
-                                       .exports = {exportTo(kUplink), exportTo(kPoint), exportTo(kDownlink)}},
-                                      {.tag = "DEMO.JAM", .jam = jamBase, .exports = {exportTo(kUplink), exportTo(kPoint)}},
-                                      {.tag = "DEMO.PASS", .exports = {exportTo(kUplink), exportTo(kDownlink)}},
-                                  }),
+    require(writeAreaFile(system,
+                          {
+                              {.tag = "DEMO.HUDSON",
+                               .board = kEchoBoard,
+                               .exports = {exportTo(kUplink), exportTo(kPoint), exportTo(kDownlink)}},
+                              {.tag = "DEMO.JAM", .jam = jamBase, .exports = {exportTo(kUplink), exportTo(kPoint)}},
+                              {.tag = "DEMO.PASS", .exports = {exportTo(kUplink), exportTo(kDownlink)}},
+                          }),
             "tolvo.ar");
     NodeRecord uplink = sampleNode(kUplink, "UPLINK");
     NodeRecord point = sampleNode(kPoint);
@@ -91,10 +93,11 @@ void create(const std::string& root) {
 
     const PacketHeader fromUplink = type2PlusHeader(kUplink, kUs, "UPLINK");
     const PackedMessageSample hello = dated(echoMessage("DEMO.HUDSON", "Hello from the uplink", kUplink));
-    makeBundle(system, "0000a001.mo0",
-               {{"0000a001.pkt", packetFile(fromUplink, {hello, dated(echoMessage("DEMO.JAM", "A JAM message", kUplink))})},
-                {"0000a002.pkt", packetFile(fromUplink, {dated(echoMessage("DEMO.PASS", "Just passing through", kUplink))})}},
-               600);
+    makeBundle(
+        system, "0000a001.mo0",
+        {{"0000a001.pkt", packetFile(fromUplink, {hello, dated(echoMessage("DEMO.JAM", "A JAM message", kUplink))})},
+         {"0000a002.pkt", packetFile(fromUplink, {dated(echoMessage("DEMO.PASS", "Just passing through", kUplink))})}},
+        600);
     makeBundle(system, "0000a003.tu0",
                {{"0000a003.pkt",
                  packetFile(fromUplink, {hello, dated(echoMessage("NO.SUCH.AREA", "Nobody carries this", kUplink))})}},

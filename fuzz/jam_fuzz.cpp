@@ -1,13 +1,13 @@
 // Reads a JAM base built from arbitrary bytes through the outgoing search and the header
 // reader. Input: u32 .jhr length, u32 .jdt length, the .jhr bytes, the .jdt bytes, and the
 // rest as .jdx (lengths are cut to what the input holds).
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "common/message_record.h"
 #include "msgbase/jam_base.h"
@@ -20,38 +20,33 @@ namespace {
 
 std::string baseDir;
 
-std::string_view take(std::string_view& input, size_t wanted)
-{
+std::string_view take(std::string_view& input, size_t wanted) {
     size_t n = wanted < input.size() ? wanted : input.size();
     std::string_view part = input.substr(0, n);
     input.remove_prefix(n);
     return part;
 }
 
-uint32_t takeLength(std::string_view& input)
-{
+uint32_t takeLength(std::string_view& input) {
     uint32_t value = 0;
     std::string_view bytes = take(input, 4);
     std::memcpy(&value, bytes.data(), bytes.size());
     return value;
 }
 
-void writeFile(const std::string& path, std::string_view bytes)
-{
+void writeFile(const std::string& path, std::string_view bytes) {
     File f;
     if (f.open(path, kOpenWrite | kOpenCreate | kOpenTruncate)) f.writeFully(bytes.data(), bytes.size());
 }
 
-void removeBaseDir()
-{
+void removeBaseDir() {
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) unlink((baseDir + "/base" + ext).c_str());
     rmdir(baseDir.c_str());
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/jam-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     baseDir = pattern;
@@ -60,8 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     uint32_t jhrLength = takeLength(input);
     uint32_t jdtLength = takeLength(input);

@@ -1,11 +1,11 @@
 // Reads arbitrary bytes as one .msg file of the netmail directory, completes its addresses
 // from the kludge lines and checks what the reader promises about the record.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "common/message_record.h"
 #include "config/directory_setting.h"
@@ -23,21 +23,18 @@ namespace {
 std::string netmailDir;
 std::unique_ptr<RunContext> run;
 
-void removeNetmailDir()
-{
+void removeNetmailDir() {
     unlink((netmailDir + "/1.msg").c_str());
     rmdir(netmailDir.c_str());
 }
 
-void check(bool condition)
-{
+void check(bool condition) {
     if (!condition) std::abort();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/msg-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     netmailDir = pattern;
@@ -51,8 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = netmailDir + "/1.msg";
     {
         File f;
@@ -79,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     msgTextIsEmpty(record.text);
 
     // The whole reader, with kludge addressing, as the netmail commands use it.
-    const MsgEntry entry {1, "1.msg", path};
+    const MsgEntry entry{1, "1.msg", path};
     check(readMsg(*run, entry) == 0);
     check(record.text.size() <= record.textCapacity());
     return 0;

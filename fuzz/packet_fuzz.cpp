@@ -1,10 +1,10 @@
 // Arbitrary bytes as an inbound packet file: open it, read every message, close it.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "common/logging.h"
 #include "common/message_record.h"
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         n.packetPwd.set("SECRET");
         return n;
     }();
-    static PacketReader reader(config, [](const FtnAddress& a) -> NodeRecord* { return a == node.node ? &node : nullptr; });
+    static PacketReader reader(config,
+                               [](const FtnAddress& a) -> NodeRecord* { return a == node.node ? &node : nullptr; });
     static MessageRecord message(45);
 
     const std::string path = workDir() + "/in.pkt";

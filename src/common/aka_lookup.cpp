@@ -30,9 +30,8 @@ int matchAka(std::span<const AkaEntry> akas, const FtnAddress& address, int pref
         return e.address.zone == address.zone && compareNetNode(e.address, address) == 0;
     });
     if (hit < 0)
-        hit = firstInUse(akas, [&](const AkaEntry& e) {
-            return e.address.zone == address.zone && e.address.net == address.net;
-        });
+        hit = firstInUse(
+            akas, [&](const AkaEntry& e) { return e.address.zone == address.zone && e.address.net == address.net; });
     if (hit < 0) hit = firstInUse(akas, [&](const AkaEntry& e) { return e.address.zone == address.zone; });
     return hit < 0 ? 0 : hit;
 }
@@ -48,16 +47,14 @@ int findAkaNoZone(std::span<const AkaEntry> akas, const FtnAddress& address) {
 bool isOwnPoint(std::span<const AkaEntry> akas, const FtnAddress& address) {
     if (address.point == 0) return false;
     return firstInUse(akas, [&](const AkaEntry& e) {
-               return e.address.point == 0 && e.address.zone == address.zone &&
-                      compareNetNode(e.address, address) == 0;
+               return e.address.point == 0 && e.address.zone == address.zone && compareNetNode(e.address, address) == 0;
            }) >= 0;
 }
 
 int toFakenet(std::span<const AkaEntry> akas, FtnAddress& address) {
     if (address.point == 0) return -1;
-    int hit = firstInUse(akas, [&](const AkaEntry& e) {
-        return e.fakenet != 0 && compareNetNode(e.address, address) == 0;
-    });
+    int hit =
+        firstInUse(akas, [&](const AkaEntry& e) { return e.fakenet != 0 && compareNetNode(e.address, address) == 0; });
     if (hit < 0) return -1;
     const AkaEntry& entry = akas[hit];
     address = {entry.address.zone, entry.fakenet, address.point, 0};

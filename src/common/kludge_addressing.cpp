@@ -9,7 +9,9 @@
 #include "common/number_scan.h"
 
 namespace {
-constexpr std::string_view kFmpt = "\x01" "FMPT";
+constexpr std::string_view kFmpt =
+    "\x01"
+    "FMPT";
 constexpr std::string_view kTopt = "\x01TOPT";
 
 std::optional<ParsedAddress> readAddress(std::string_view value) {
@@ -51,8 +53,7 @@ void pointsFromKludges(MessageRecord& message, std::span<const AkaEntry> akas) {
     fromFakenet(akas, message.origin);
     fromFakenet(akas, message.destination);
     if (message.origin.point != 0) addKludge(message.text, 0, "FMPT", std::to_string(message.origin.point));
-    if (message.destination.point != 0)
-        addKludge(message.text, 0, "TOPT", std::to_string(message.destination.point));
+    if (message.destination.point != 0) addKludge(message.text, 0, "TOPT", std::to_string(message.destination.point));
 }
 
 void pointsToFakenet(MessageRecord& message, std::span<const AkaEntry> akas) {

@@ -17,9 +17,9 @@ std::string netAddress3(const FtnAddress& a) {
 
 std::string_view valueAt(std::string_view text, size_t start) {
     std::string_view rest = text.substr(start);
-    return rest.substr(0, static_cast<size_t>(std::find_if(rest.begin(), rest.end(), [](char c) {
-                              return c == '\r' || c == '\n' || c == '\0';
-                          }) - rest.begin()));
+    return rest.substr(0, static_cast<size_t>(std::find_if(rest.begin(), rest.end(),
+                                                           [](char c) { return c == '\r' || c == '\n' || c == '\0'; }) -
+                                              rest.begin()));
 }
 }  // namespace
 
@@ -115,8 +115,7 @@ std::string viaLine(std::string_view address, const timespec& utcNow, std::strin
     return "\x01Via" + programStamp(address, utcNow, runName);
 }
 
-void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd,
-            std::string_view runName) {
+void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd, std::string_view runName) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::string line = viaLine(akaText(akas, akaIndex, true), now, runName);

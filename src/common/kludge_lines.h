@@ -20,8 +20,7 @@ size_t addKludge(std::string& text, size_t position, std::string_view name, std:
 
 // Finds the line beginning with name (0x01 included), returns what follows name up to CR, LF
 // or NUL (at most maxLength characters) and removes the line. Nothing when not found.
-std::optional<std::string> takeKludge(std::string& text, std::string_view name,
-                                      size_t maxLength = std::string::npos);
+std::optional<std::string> takeKludge(std::string& text, std::string_view name, size_t maxLength = std::string::npos);
 
 // The value of the first line beginning with name, up to CR, LF or NUL; nothing when absent.
 std::optional<std::string_view> kludgeValue(std::string_view text, std::string_view name);
@@ -50,5 +49,4 @@ std::string programStamp(std::string_view address, const timespec& utcNow, std::
 std::string viaLine(std::string_view address, const timespec& utcNow, std::string_view runName);
 // Adds the Via line for the AKA (the main address for an index outside the list): at the
 // end of the text (behind a line end added when missing), or else after the first line.
-void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd,
-            std::string_view runName);
+void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd, std::string_view runName);

@@ -32,10 +32,10 @@ constexpr const char* kWeekDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 LogClock clockOf(int64_t seconds, int millisecond) {
-    std::tm tm {};
+    std::tm tm{};
     if (!localTime(seconds, tm)) return LogClock{1970, 1, 1, 0, 0, 0, 0, 4};
-    return LogClock{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millisecond,
-                    tm.tm_wday};
+    return LogClock{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,  tm.tm_hour,
+                    tm.tm_min,         tm.tm_sec,     millisecond, tm.tm_wday};
 }
 
 LogClock nowClock() {
@@ -60,15 +60,13 @@ std::string stampedLine(std::string_view text) {
 
 std::string headerDateText(const char* dashes, std::string_view tail) {
     const LogClock start = clockOf(state().startTime, 0);
-    return stringPrintf("\n%s  %s %04d-%02d-%02d, %.*s\n", dashes, kWeekDays[start.weekDay % 7], start.year, start.month,
-                     start.day, static_cast<int>(tail.size()), tail.data());
+    return stringPrintf("\n%s  %s %04d-%02d-%02d, %.*s\n", dashes, kWeekDays[start.weekDay % 7], start.year,
+                        start.month, start.day, static_cast<int>(tail.size()), tail.data());
 }
 
 const std::string kAsterisks(50, '*');
 
-bool mayWriteLog() {
-    return state().flavour == LogFlavour::Tosser || state().headerWritten;
-}
+bool mayWriteLog() { return state().flavour == LogFlavour::Tosser || state().headerWritten; }
 
 }  // namespace
 
@@ -76,17 +74,13 @@ std::string logLinePrefix(unsigned style, const LogClock& c) {
     const std::string_view month = kMonths.substr(static_cast<size_t>((c.month - 1) % 12) * 3, 3);
     const int year2 = (c.year - 1900) % 100;
     switch (style) {
-        case 1:
-            return stringPrintf("%02d-%.3s-%02d %02d:%02d  ", c.day, month.data(), year2, c.hour, c.minute);
-        case 2:
-            return stringPrintf("%02d/%02d/%02d %02d:%02d  ", c.month, c.day, year2, c.hour, c.minute);
+        case 1: return stringPrintf("%02d-%.3s-%02d %02d:%02d  ", c.day, month.data(), year2, c.hour, c.minute);
+        case 2: return stringPrintf("%02d/%02d/%02d %02d:%02d  ", c.month, c.day, year2, c.hour, c.minute);
         case 3:
             return stringPrintf("> %02d %.3s %02d %02d:%02d:%02d TOLVO  ", c.day, month.data(), year2, c.hour, c.minute,
-                             c.second);
-        case 4:
-            return stringPrintf("%02d:%02d:%02d.%03d  ", c.hour, c.minute, c.second, c.millisecond);
-        default:
-            return stringPrintf("  %2d:%02d:%02d  ", c.hour, c.minute, c.second);
+                                c.second);
+        case 4: return stringPrintf("%02d:%02d:%02d.%03d  ", c.hour, c.minute, c.second, c.millisecond);
+        default: return stringPrintf("  %2d:%02d:%02d  ", c.hour, c.minute, c.second);
     }
 }
 
@@ -123,21 +117,11 @@ void writeRunHeader(uint32_t switches) {
     const std::string command = state().runName + switchText(switches);
     std::string header;
     switch (settings.logStyle) {
-        case 1:
-            header = stampedLine(kAsterisks) + stampedLine(state().versionText + " - " + command);
-            break;
-        case 2:
-            header = stampedLine(state().versionText + " - " + command);
-            break;
-        case 3:
-            header = std::string("\n").append(stampedLine(state().versionText + " - " + command));
-            break;
-        case 4:
-            header = headerDateText("------------", state().versionText) + stampedLine(command);
-            break;
-        default:
-            header = headerDateText("----------", state().versionText + " - " + command);
-            break;
+        case 1: header = stampedLine(kAsterisks) + stampedLine(state().versionText + " - " + command); break;
+        case 2: header = stampedLine(state().versionText + " - " + command); break;
+        case 3: header = std::string("\n").append(stampedLine(state().versionText + " - " + command)); break;
+        case 4: header = headerDateText("------------", state().versionText) + stampedLine(command); break;
+        default: header = headerDateText("----------", state().versionText + " - " + command); break;
     }
     if (!appendToFile(settings.logFileName, header)) {
         std::fputs("WARNING: Can't open log file\n", stdout);
@@ -198,15 +182,9 @@ void logAreaMgr(std::string_view text) {
     if (opening) {
         // Styles 1 to 3 open with the text itself as the first stamped line.
         switch (s.settings.logStyle) {
-            case 1:
-                appendToFile(areaLog, stampedLine(kAsterisks) + stampedLine(text));
-                return;
-            case 2:
-                appendToFile(areaLog, stampedLine(text));
-                return;
-            case 3:
-                appendToFile(areaLog, std::string("\n").append(stampedLine(text)));
-                return;
+            case 1: appendToFile(areaLog, stampedLine(kAsterisks) + stampedLine(text)); return;
+            case 2: appendToFile(areaLog, stampedLine(text)); return;
+            case 3: appendToFile(areaLog, std::string("\n").append(stampedLine(text))); return;
             default:
                 appendToFile(areaLog, headerDateText(s.settings.logStyle == 4 ? "------------" : "----------",
                                                      s.versionText + " - AreaMgr"));

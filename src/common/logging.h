@@ -8,8 +8,8 @@
 
 // What the run's log needs from the configuration.
 struct LogSettings {
-    std::string logFileName;     // empty: no log file
-    unsigned logStyle = 0;       // 0 FrontDoor, 1 QuickBBS, 2 D'Bridge, 3 Binkley, 4 Tolvo (W32)
+    std::string logFileName;  // empty: no log file
+    unsigned logStyle = 0;    // 0 FrontDoor, 1 QuickBBS, 2 D'Bridge, 3 Binkley, 4 Tolvo (W32)
     uint16_t logMask = 0;
     std::string areaMgrLogName;  // empty: AreaMgr lines go to the main log
 };

@@ -1,9 +1,7 @@
 #include "common/number_scan.h"
 
 namespace {
-bool isSpaceAscii(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpaceAscii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 }  // namespace
 
 std::optional<uint16_t> scanU16(std::string_view text, size_t& pos) {

@@ -37,8 +37,8 @@ struct RunCounters {
 // State of the one command this process runs; everything starts at 0.
 struct RunState {
     int64_t startTime = 0;
-    int64_t utcOffset = 0;     // start time minus its UTC fields read back as local time
-    uint16_t errorState = 0;   // once set, the toss and scan loops stop
+    int64_t utcOffset = 0;    // start time minus its UTC fields read back as local time
+    uint16_t errorState = 0;  // once set, the toss and scan loops stop
     uint16_t mailBomb = 0;
     uint16_t hudsonUpdateFailed = 0;
     RunCounters counters;

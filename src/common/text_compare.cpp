@@ -5,9 +5,7 @@
 #include "common/ascii_case.h"
 
 namespace {
-int foldedAt(std::string_view s, size_t i) {
-    return i < s.size() ? static_cast<unsigned char>(toUpperAscii(s[i])) : 0;
-}
+int foldedAt(std::string_view s, size_t i) { return i < s.size() ? static_cast<unsigned char>(toUpperAscii(s[i])) : 0; }
 
 bool equalNoCaseAt(std::string_view text, size_t at, std::string_view pattern) {
     if (text.size() - at < pattern.size()) return false;
@@ -58,9 +56,8 @@ size_t findLineEnd(std::string_view text, size_t from) {
 }
 
 size_t findLine(std::string_view text, std::string_view pattern) {
-    return findLineWith(text, pattern, [](std::string_view t, size_t at, std::string_view p) {
-        return t.substr(at).starts_with(p);
-    });
+    return findLineWith(text, pattern,
+                        [](std::string_view t, size_t at, std::string_view p) { return t.substr(at).starts_with(p); });
 }
 
 size_t findLineNoCase(std::string_view text, std::string_view pattern) {

@@ -13,8 +13,7 @@ inline constexpr unsigned kMaxExportsLimit = 256;
 inline constexpr size_t kAreaFixedSize = 512;
 inline constexpr size_t kExportEntrySize = 10;
 
-constexpr uint16_t areaRecordSize(unsigned maxExports)
-{
+constexpr uint16_t areaRecordSize(unsigned maxExports) {
     return static_cast<uint16_t>(kAreaFixedSize + kExportEntrySize * maxExports);
 }
 
@@ -70,7 +69,7 @@ inline constexpr uint32_t kGroupMaskBits = 0x03FFFFFF;  // groups A-Z
 #pragma pack(push, 1)
 struct SecurityEntry {
     uint16_t level;
-    uint8_t flags[4];     // bit k of byte j: flag "A"+j, number k+1
+    uint8_t flags[4];  // bit k of byte j: flag "A"+j, number k+1
     uint8_t notFlags[4];
 };
 

@@ -10,8 +10,7 @@ std::optional<ConfigRecord> configFromBytes(std::span<const std::byte> bytes) {
 }
 
 std::span<const std::byte, kConfigRecordSize> configBytes(const ConfigRecord& cfg) {
-    return std::span<const std::byte, kConfigRecordSize>(reinterpret_cast<const std::byte*>(&cfg),
-                                                         kConfigRecordSize);
+    return std::span<const std::byte, kConfigRecordSize>(reinterpret_cast<const std::byte*>(&cfg), kConfigRecordSize);
 }
 
 std::span<std::byte, kConfigRecordSize> configBytes(ConfigRecord& cfg) {

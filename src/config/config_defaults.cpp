@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "common/field_text.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
-#include "common/field_text.h"
 
 namespace {
 

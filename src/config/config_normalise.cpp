@@ -12,8 +12,7 @@ uint16_t boardOrNone(uint16_t board) { return board > kHighestHudsonBoard ? 0 : 
 
 // ASCII only: topics feed stored CRC keys and must not depend on the locale.
 void upperCaseAscii(char* text, std::size_t width) {
-    for (std::size_t i = 0; i < width && text[i] != '\0'; ++i)
-        text[i] = toUpperAscii(text[i]);
+    for (std::size_t i = 0; i < width && text[i] != '\0'; ++i) text[i] = toUpperAscii(text[i]);
 }
 
 }  // namespace

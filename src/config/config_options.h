@@ -88,12 +88,6 @@ inline void setPingSetting(ConfigRecord& cfg, uint16_t invertedBit, bool on) {
 
 inline bool pingEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoPing); }
 inline bool traceEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoTrace); }
-inline bool keepPingRequests(const ConfigRecord& cfg) {
-    return pingSettingOn(cfg, kPingBitNoKeepPingRequests);
-}
-inline bool keepPingResponses(const ConfigRecord& cfg) {
-    return pingSettingOn(cfg, kPingBitNoKeepPingResponses);
-}
-inline bool keepTraceResponses(const ConfigRecord& cfg) {
-    return pingSettingOn(cfg, kPingBitNoKeepTraceResponses);
-}
+inline bool keepPingRequests(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepPingRequests); }
+inline bool keepPingResponses(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepPingResponses); }
+inline bool keepTraceResponses(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepTraceResponses); }

@@ -12,10 +12,8 @@ struct ConfigByteRange {
     std::size_t length;
 };
 
-inline constexpr ConfigByteRange kMsgIdSerialRange{offsetof(ConfigRecord, lastMsgIdSerial),
-                                                   sizeof(uint32_t)};
-inline constexpr ConfigByteRange kUplinkTableRange{offsetof(ConfigRecord, uplinks),
-                                                   sizeof(UplinkEntry) * kUplinkCount};
+inline constexpr ConfigByteRange kMsgIdSerialRange{offsetof(ConfigRecord, lastMsgIdSerial), sizeof(uint32_t)};
+inline constexpr ConfigByteRange kUplinkTableRange{offsetof(ConfigRecord, uplinks), sizeof(UplinkEntry) * kUplinkCount};
 static_assert(kMsgIdSerialRange.offset == 36 && kMsgIdSerialRange.length == 4);
 static_assert(kUplinkTableRange.offset == 7168 && kUplinkTableRange.length == 2048);
 

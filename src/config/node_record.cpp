@@ -2,8 +2,7 @@
 
 #include <cassert>
 
-NodeRecord& nodeRecordIn(std::span<uint8_t> record)
-{
+NodeRecord& nodeRecordIn(std::span<uint8_t> record) {
     assert(record.size() >= sizeof(NodeRecord));
     return *reinterpret_cast<NodeRecord*>(record.data());
 }

@@ -6,25 +6,23 @@
 #include "platform/locks.h"
 #include "platform/paths.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
 
 // The temporary inherits the original's permissions, except that the node file (which
 // holds passwords) always gets owner-only access.
-mode_t convertedMode(File& original, RecordFileKind kind)
-{
+mode_t convertedMode(File& original, RecordFileKind kind) {
     if (kind == RecordFileKind::nodes) return kSecretFileMode;
     struct stat st {};
     return fstat(original.fd(), &st) == 0 ? (st.st_mode & 07777) : kSharedFileMode;
 }
 
-bool copyRecords(File& original, File& temp, const RecordFileHeader& oldHeader, const RecordConversion& conversion)
-{
+bool copyRecords(File& original, File& temp, const RecordFileHeader& oldHeader, const RecordConversion& conversion) {
     const size_t oldSize = oldHeader.recordSize;
     const size_t newSize = conversion.recordSize;
     // Big enough for either size; the export upgrade needs the whole older record too.
@@ -44,8 +42,7 @@ bool copyRecords(File& original, File& temp, const RecordFileHeader& oldHeader, 
 
 }  // namespace
 
-std::string conversionTempPath(const std::string& path)
-{
+std::string conversionTempPath(const std::string& path) {
     std::string_view name = fileNamePart(path);
     size_t dot = name.rfind('.');
     size_t stemEnd = path.size() - name.size() + (dot == std::string_view::npos ? name.size() : dot);
@@ -53,8 +50,7 @@ std::string conversionTempPath(const std::string& path)
 }
 
 bool convertRecordFile(File& original, const std::string& path, const RecordFileHeader& oldHeader,
-                       const RecordConversion& conversion, File& converted, int& error)
-{
+                       const RecordConversion& conversion, File& converted, int& error) {
     const std::string tempPath = conversionTempPath(path);
     // Locked like the record files, so two conversions never share the temporary.
     File temp = openExclusive(tempPath, kOpenReadWrite | kOpenCreate, convertedMode(original, conversion.kind));

@@ -5,24 +5,23 @@
 #include "platform/directory.h"
 #include "platform/locks.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
 // Files renamed over the path between our open and our lock (a conversion by another
 // process) would leave us holding a file nobody will see again.
-bool pathNamesFile(const File& file, const std::string& path)
-{
-    struct stat opened {}, named {};
+bool pathNamesFile(const File& file, const std::string& path) {
+    struct stat opened {
+    }, named{};
     return fstat(file.fd(), &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
 
-File openLocked(const std::string& path, mode_t mode)
-{
+File openLocked(const std::string& path, mode_t mode) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         File file = openExclusive(path, kOpenReadWrite | kOpenCreate, mode);
         if (!file || pathNamesFile(file, path)) return file;
@@ -30,40 +29,32 @@ File openLocked(const std::string& path, mode_t mode)
     return File::failed(EWOULDBLOCK);
 }
 
-uint32_t now32()
-{
-    return static_cast<uint32_t>(timeNow());
-}
+uint32_t now32() { return static_cast<uint32_t>(timeNow()); }
 
 }  // namespace
 
-std::string_view recordFileStatusText(RecordFileStatus status)
-{
+std::string_view recordFileStatusText(RecordFileStatus status) {
     switch (status) {
-    case RecordFileStatus::ok: return "ok";
-    case RecordFileStatus::badKind: return "not a record file kind";
-    case RecordFileStatus::badMaxExports: return "max exports out of range";
-    case RecordFileStatus::alreadyOpen: return "already open";
-    case RecordFileStatus::openFailed: return "cannot open or create";
-    case RecordFileStatus::busy: return "in use by another program";
-    case RecordFileStatus::shortHeader: return "short header";
-    case RecordFileStatus::badSignature: return "bad signature";
-    case RecordFileStatus::badHeaderSize: return "bad header size";
-    case RecordFileStatus::wrongFileType: return "wrong file type";
-    case RecordFileStatus::recordSizeRefused: return "record size not accepted";
-    case RecordFileStatus::conversionFailed: return "conversion failed";
-    case RecordFileStatus::ioError: return "read or write error";
+        case RecordFileStatus::ok: return "ok";
+        case RecordFileStatus::badKind: return "not a record file kind";
+        case RecordFileStatus::badMaxExports: return "max exports out of range";
+        case RecordFileStatus::alreadyOpen: return "already open";
+        case RecordFileStatus::openFailed: return "cannot open or create";
+        case RecordFileStatus::busy: return "in use by another program";
+        case RecordFileStatus::shortHeader: return "short header";
+        case RecordFileStatus::badSignature: return "bad signature";
+        case RecordFileStatus::badHeaderSize: return "bad header size";
+        case RecordFileStatus::wrongFileType: return "wrong file type";
+        case RecordFileStatus::recordSizeRefused: return "record size not accepted";
+        case RecordFileStatus::conversionFailed: return "conversion failed";
+        case RecordFileStatus::ioError: return "read or write error";
     }
     return "unknown";
 }
 
-RecordFile::~RecordFile()
-{
-    closeRecordFile();
-}
+RecordFile::~RecordFile() { closeRecordFile(); }
 
-RecordFile& RecordFile::operator=(RecordFile&& other) noexcept
-{
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
         closeRecordFile();
         file_ = std::move(other.file_);
@@ -78,8 +69,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept
     return *this;
 }
 
-RecordFileStatus RecordFile::fail(RecordFileStatus status)
-{
+RecordFileStatus RecordFile::fail(RecordFileStatus status) {
     file_.close();
     buffer_.clear();
     buffer_.shrink_to_fit();
@@ -88,15 +78,13 @@ RecordFileStatus RecordFile::fail(RecordFileStatus status)
     return status;
 }
 
-bool RecordFile::ioFailed()
-{
+bool RecordFile::ioFailed() {
     error_ = file_.error();
     return false;
 }
 
 RecordFileStatus RecordFile::openRecordFile(const std::string& systemDir, RecordFileKind kind,
-                                            const RecordFileOptions& options)
-{
+                                            const RecordFileOptions& options) {
     if (isOpen()) return RecordFileStatus::alreadyOpen;
     const int kindNumber = static_cast<int>(kind);
     if (kindNumber < 1 || kindNumber > 3) return RecordFileStatus::badKind;
@@ -119,8 +107,7 @@ RecordFileStatus RecordFile::openRecordFile(const std::string& systemDir, Record
     return RecordFileStatus::ok;
 }
 
-RecordFileStatus RecordFile::validateAndConvert(uint16_t expected, const RecordFileOptions& options)
-{
+RecordFileStatus RecordFile::validateAndConvert(uint16_t expected, const RecordFileOptions& options) {
     bool mayConvert = true;
     for (;;) {
         int64_t size = file_.size();
@@ -149,7 +136,8 @@ RecordFileStatus RecordFile::validateAndConvert(uint16_t expected, const RecordF
         conversion.kind = kind_;
         conversion.recordSize = expected;
         conversion.maxExports = maxExports_;
-        conversion.upgradeExports = options.upgradeMode && isAreaKind(kind_) && stored < areaRecordSize(kMinExportsLimit);
+        conversion.upgradeExports =
+            options.upgradeMode && isAreaKind(kind_) && stored < areaRecordSize(kMinExportsLimit);
         File converted;
         if (!convertRecordFile(file_, path_, header_, conversion, converted, error_))
             return RecordFileStatus::conversionFailed;
@@ -158,41 +146,33 @@ RecordFileStatus RecordFile::validateAndConvert(uint16_t expected, const RecordF
     }
 }
 
-int64_t RecordFile::recordOffset(size_t n) const
-{
+int64_t RecordFile::recordOffset(size_t n) const {
     return static_cast<int64_t>(header_.headerSize) + static_cast<int64_t>(n) * header_.recordSize;
 }
 
-size_t RecordFile::knownBytes() const
-{
-    return std::min<size_t>(header_.recordSize, buffer_.size());
-}
+size_t RecordFile::knownBytes() const { return std::min<size_t>(header_.recordSize, buffer_.size()); }
 
-bool RecordFile::readRecord(size_t n)
-{
+bool RecordFile::readRecord(size_t n) {
     if (!isOpen()) return false;
     const size_t count = knownBytes();
     std::fill(buffer_.begin() + static_cast<ptrdiff_t>(count), buffer_.end(), uint8_t{0});
     return file_.readFullyAt(buffer_.data(), count, recordOffset(n)) || ioFailed();
 }
 
-bool RecordFile::writeRecord(size_t n)
-{
+bool RecordFile::writeRecord(size_t n) {
     if (!isOpen()) return false;
     std::memcpy(buffer_.data(), recordKindInfo(kind_).signature.data(), 2);
     headerChanged_ = true;
     return file_.writeFullyAt(buffer_.data(), knownBytes(), recordOffset(n)) || ioFailed();
 }
 
-bool RecordFile::moveRecord(size_t from, size_t to, std::vector<uint8_t>& scratch)
-{
+bool RecordFile::moveRecord(size_t from, size_t to, std::vector<uint8_t>& scratch) {
     return (file_.readFullyAt(scratch.data(), scratch.size(), recordOffset(from)) &&
             file_.writeFullyAt(scratch.data(), scratch.size(), recordOffset(to))) ||
            ioFailed();
 }
 
-bool RecordFile::insertRecord(size_t n)
-{
+bool RecordFile::insertRecord(size_t n) {
     if (!isOpen() || n > header_.recordCount || header_.recordCount == UINT16_MAX) return false;
     headerChanged_ = true;
     // Whole stored records move, so bytes this version does not know travel with them.
@@ -208,8 +188,7 @@ bool RecordFile::insertRecord(size_t n)
     return writeHeader();
 }
 
-bool RecordFile::deleteRecord(size_t n)
-{
+bool RecordFile::deleteRecord(size_t n) {
     if (!isOpen() || n >= header_.recordCount) return false;
     headerChanged_ = true;
     std::vector<uint8_t> scratch(header_.recordSize);
@@ -220,27 +199,21 @@ bool RecordFile::deleteRecord(size_t n)
     return fitFileToCount() && writeHeader();
 }
 
-bool RecordFile::setRecordCount(uint16_t count)
-{
+bool RecordFile::setRecordCount(uint16_t count) {
     if (!isOpen()) return false;
     header_.recordCount = count;
     headerChanged_ = true;
     return true;
 }
 
-bool RecordFile::writeHeader()
-{
+bool RecordFile::writeHeader() {
     // Only the 50 known bytes: a longer stored header keeps the rest.
     return file_.writeFullyAt(&header_, sizeof header_, 0) || ioFailed();
 }
 
-bool RecordFile::fitFileToCount()
-{
-    return file_.truncate(recordOffset(header_.recordCount)) || ioFailed();
-}
+bool RecordFile::fitFileToCount() { return file_.truncate(recordOffset(header_.recordCount)) || ioFailed(); }
 
-bool RecordFile::closeRecordFile()
-{
+bool RecordFile::closeRecordFile() {
     if (!isOpen()) return false;
     bool ok = true;
     if (headerChanged_) {

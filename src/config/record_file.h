@@ -16,17 +16,17 @@
 
 enum class RecordFileStatus {
     ok,
-    badKind,             // not 1-3 (the configuration is never opened as a record file)
-    badMaxExports,       // "Max exports" outside 64-256
+    badKind,        // not 1-3 (the configuration is never opened as a record file)
+    badMaxExports,  // "Max exports" outside 64-256
     alreadyOpen,
-    openFailed,          // cannot open or create; error() has errno
-    busy,                // another open holds the file
-    shortHeader,         // fewer than 50 bytes
-    badSignature,        // does not begin with "Tolvo"
-    badHeaderSize,       // below 50
+    openFailed,     // cannot open or create; error() has errno
+    busy,           // another open holds the file
+    shortHeader,    // fewer than 50 bytes
+    badSignature,   // does not begin with "Tolvo"
+    badHeaderSize,  // below 50
     wrongFileType,
-    recordSizeRefused,   // a record size this mode does not accept
-    conversionFailed,    // the old file is left as it was; error() has errno
+    recordSizeRefused,  // a record size this mode does not accept
+    conversionFailed,   // the old file is left as it was; error() has errno
     ioError,
 };
 

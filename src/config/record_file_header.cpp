@@ -15,24 +15,16 @@ constexpr RecordKindInfo kKinds[] = {
 
 }  // namespace
 
-const RecordKindInfo& recordKindInfo(RecordFileKind kind)
-{
-    return kKinds[static_cast<int>(kind)];
-}
+const RecordKindInfo& recordKindInfo(RecordFileKind kind) { return kKinds[static_cast<int>(kind)]; }
 
-bool isAreaKind(RecordFileKind kind)
-{
-    return kind == RecordFileKind::areas || kind == RecordFileKind::areaDefaults;
-}
+bool isAreaKind(RecordFileKind kind) { return kind == RecordFileKind::areas || kind == RecordFileKind::areaDefaults; }
 
-uint16_t expectedRecordSize(RecordFileKind kind, unsigned maxExports)
-{
+uint16_t expectedRecordSize(RecordFileKind kind, unsigned maxExports) {
     return isAreaKind(kind) ? areaRecordSize(maxExports) : recordKindInfo(kind).fixedRecordSize;
 }
 
 RecordFileHeader makeRecordFileHeader(RecordFileKind kind, uint16_t recordSize, uint32_t creationTime,
-                                      uint32_t updateTime, uint16_t recordCount)
-{
+                                      uint32_t updateTime, uint16_t recordCount) {
     const RecordKindInfo& info = recordKindInfo(kind);
     RecordFileHeader header;
     header.versionText.set(std::string(info.headerText) + '\x1A');

@@ -35,7 +35,8 @@ void loadConfig(RunContext& run) {
     run.configPath = resolveExisting(run.systemDir, "tolvo.cfg");
     std::array<std::byte, kConfigRecordSize> bytes{};
     File file;
-    const bool read = file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
+    const bool read =
+        file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
     if (!read) consoleExit("Can't read: " + printableText(run.configPath) + "\n", kExitConfigError);
 
     const ConfigVersionStatus version = tosserConfigVersion(bytes);
@@ -60,17 +61,16 @@ void takeProgramLock(RunContext& run) {
     });
     switch (run.lock.status) {
         case ProgramLockStatus::Held:
-        case ProgramLockStatus::NoDirectory:
-            return;
+        case ProgramLockStatus::NoDirectory: return;
         case ProgramLockStatus::TimedOut:
         case ProgramLockStatus::Busy:
             consoleExit("\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting...\n",
                         kExitConfigError);
         case ProgramLockStatus::Failed:
             // Waiting would never end: a permission problem does not go away by itself.
-            consoleExit("Can't open the program lock " + printableText(lockPath) + ": " +
-                            std::strerror(run.lock.error) + "\n",
-                        kExitConfigError);
+            consoleExit(
+                "Can't open the program lock " + printableText(lockPath) + ": " + std::strerror(run.lock.error) + "\n",
+                kExitConfigError);
     }
 }
 
@@ -86,9 +86,9 @@ void checkDirectories(const RunContext& run) {
         bool required;
     };
     const Check checks[] = {
-        {cfg.netmailPath, "netmail", true},          {cfg.messageBasePath, "message base", true},
-        {cfg.inboundPath, "inbound", true},          {cfg.outboundPath, "outbound", true},
-        {cfg.persMailPath, "personal mail", false},  {cfg.sentEchoPath, "sent echomail", false},
+        {cfg.netmailPath, "netmail", true},         {cfg.messageBasePath, "message base", true},
+        {cfg.inboundPath, "inbound", true},         {cfg.outboundPath, "outbound", true},
+        {cfg.persMailPath, "personal mail", false}, {cfg.sentEchoPath, "sent echomail", false},
         {cfg.aeAreasGldPath, "AREAS.GLD", false},
     };
     for (const Check& check : checks) {

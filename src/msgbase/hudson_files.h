@@ -18,8 +18,8 @@ bool hudsonAlwaysLock();
 
 // The message base directory ('/' terminated, empty for the current directory).
 std::string hudsonDirectory();
-// Directory + name + ".bbs", or ".tlv" while sharing mode (messageBaseSharing) is on and real is not asked. An existing file is found
-// without regard to case, because other programs may have created MSGHDR.BBS.
+// Directory + name + ".bbs", or ".tlv" while sharing mode (messageBaseSharing) is on and real is not asked. An existing
+// file is found without regard to case, because other programs may have created MSGHDR.BBS.
 std::string hudsonFileName(std::string_view name, bool real);
 
 inline constexpr std::string_view kHudsonHeaderName = "msghdr";

@@ -9,10 +9,10 @@
 #include "common/text_compare.h"
 #include "common/wildcard.h"
 #include "msgbase/hudson_files.h"
-#include "msgbase/sharing_mode.h"
 #include "msgbase/hudson_lock.h"
 #include "msgbase/hudson_temporary.h"
 #include "msgbase/hudson_writer_state.h"
+#include "msgbase/sharing_mode.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int64_t kMaxTextBytes = 16777215;
 constexpr size_t kTextChunkBytes = kHudsonTextBuffer * sizeof(HudsonTextRecord);  // 51200
-constexpr uint32_t kJournalMagic = 0x4A524D48;  // "HMRJ"
+constexpr uint32_t kJournalMagic = 0x4A524D48;                                    // "HMRJ"
 
 std::function<void(HudsonMergePoint)>& mergeHook() {
     static std::function<void(HudsonMergePoint)> hook;
@@ -180,13 +180,9 @@ int mergeLocked() {
     Merge m;
     m.before = readHudsonInfo(infoFile);
     switch (recoverInterruptedMerge(m.before)) {
-        case Recovery::Finished:
-            deleteTemporaryFiles();
-            return 0;
-        case Recovery::Failed:
-            return 1;
-        default:
-            break;
+        case Recovery::Finished: deleteTemporaryFiles(); return 0;
+        case Recovery::Failed: return 1;
+        default: break;
     }
     if (hudsonTrimTemporary() != 0 || !m.openAll()) return 1;
     for (int f = 0; f < RealFileCount; ++f) m.sizes[f] = openFileSize(m.real[f]);

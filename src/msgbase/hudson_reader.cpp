@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr std::string_view kDateKludge = "\x01" "DATE: ";
+constexpr std::string_view kDateKludge =
+    "\x01"
+    "DATE: ";
 
 bool isOutgoing(const HudsonHeader& h, bool netmail) {
     const uint8_t wanted = (netmail ? kHudsonUnmovedNetmail : kHudsonUnmovedEchomail) | kHudsonLocal;
@@ -148,8 +150,7 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
     const auto stamp = hudsonStamp(h);
     if (stamp && timeToDate(m, stamp->messageTime) == 0) {
         takeKludge(m.text, kDateKludge);
-    } else if (const auto packetDate = takeKludge(m.text, kDateKludge);
-               packetDate && parsePacketDate(*packetDate, m)) {
+    } else if (const auto packetDate = takeKludge(m.text, kDateKludge); packetDate && parsePacketDate(*packetDate, m)) {
         // The packet's own date text, kept by the writer when the subject had no room for a stamp.
     } else {
         const auto date = parseHudsonDate(h.postTime, h.postDate);

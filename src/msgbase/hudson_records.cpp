@@ -35,9 +35,12 @@ struct AttrPair {
 };
 
 constexpr AttrPair kAttrMap[] = {
-    {kHudsonKillSent, kAttrKillSent},           {kHudsonFileAttach, kAttrFileAttached},
-    {kHudsonCrash, kAttrCrash},                 {kHudsonReceiptRequest, kAttrReturnReceiptRequest},
-    {kHudsonAuditRequest, kAttrAuditRequest},   {kHudsonIsReturnReceipt, kAttrIsReturnReceipt},
+    {kHudsonKillSent, kAttrKillSent},
+    {kHudsonFileAttach, kAttrFileAttached},
+    {kHudsonCrash, kAttrCrash},
+    {kHudsonReceiptRequest, kAttrReturnReceiptRequest},
+    {kHudsonAuditRequest, kAttrAuditRequest},
+    {kHudsonIsReturnReceipt, kAttrIsReturnReceipt},
     {kHudsonFileRequest, kAttrFileRequest},
 };
 

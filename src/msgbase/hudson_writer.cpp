@@ -14,9 +14,9 @@
 #include "config/config_options.h"
 #include "config/netmail_board.h"
 #include "msgbase/hudson_files.h"
-#include "msgbase/sharing_mode.h"
 #include "msgbase/hudson_temporary.h"
 #include "msgbase/hudson_writer_state.h"
+#include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
@@ -69,11 +69,16 @@ void insertDateLine(MessageRecord& message) {
     const std::string_view text = message.text;
     size_t at = 0;
     while (at < text.size() && (text[at] == '\x01' || lineStarts(text, at, "AREA:"))) {
-        if (lineStarts(text, at, "\x01" "DATE:")) return;
+        if (lineStarts(text, at,
+                       "\x01"
+                       "DATE:"))
+            return;
         at = nextLine(text, at);
         if (at < text.size() && text[at] == '\n') ++at;
     }
-    std::string line = "\x01" "DATE: ";
+    std::string line =
+        "\x01"
+        "DATE: ";
     line.append(message.dateText.view());
     line.push_back('\r');
     message.text.insert(at, line);

@@ -11,8 +11,8 @@
 struct JamOpenBase {
     std::string path;  // as the caller passed it, without extension
     File jhr, jlr, jdt, jdx;
-    std::string jhrPath;  // resolved name of the header file, to notice a base replaced by another program
-    JamBaseHeader header {};  // as read when the base was opened, or as our last append left it
+    std::string jhrPath;     // resolved name of the header file, to notice a base replaced by another program
+    JamBaseHeader header{};  // as read when the base was opened, or as our last append left it
     bool open = false;
 };
 

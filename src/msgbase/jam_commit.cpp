@@ -25,15 +25,12 @@ struct Tracker {
     std::map<std::string, TrackedBase> bases;
 };
 
-Tracker& tracker()
-{
+Tracker& tracker() {
     static Tracker t;
     return t;
 }
 
-
-bool syncBase(const TrackedBase& base)
-{
+bool syncBase(const TrackedBase& base) {
     const std::string& path = base.current.basePath;
     // Through the files we appended to while they are open: no name to look up again.
     if (JamOpenBase* open = jamFindOpenBase(path)) {
@@ -48,15 +45,13 @@ bool syncBase(const TrackedBase& base)
     return !base.wasNew || syncDirectoryOf(jamFileName(path, kJamExtHeader));
 }
 
-bool cutFile(File& file, int64_t size)
-{
+bool cutFile(File& file, int64_t size) {
     const int64_t now = file.size();
     return now >= 0 && (now <= size || file.truncate(size));
 }
 
 // Cuts the open base to mark; messages is how many of ours lie beyond it, or -1 to take the mark's count.
-bool cutOpenBase(JamOpenBase& base, const JamBaseMark& mark, int64_t messages)
-{
+bool cutOpenBase(JamOpenBase& base, const JamBaseMark& mark, int64_t messages) {
     if (!jamHeaderLock(base.jhr)) return false;
     JamBaseHeader header;
     bool ok = jamReadBaseHeader(base.jhr, header) && cutFile(base.jdt, mark.jdtSize) &&
@@ -77,15 +72,13 @@ bool cutOpenBase(JamOpenBase& base, const JamBaseMark& mark, int64_t messages)
     return ok;
 }
 
-bool sameExtent(JamOpenBase& base, const JamBaseMark& mark)
-{
+bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
     return base.jhr.size() == mark.jhrSize && base.jdt.size() == mark.jdtSize && base.jdx.size() == mark.jdxSize;
 }
 
 }  // namespace
 
-void jamTrackAppends(bool durable, JamFirstTouch firstTouch)
-{
+void jamTrackAppends(bool durable, JamFirstTouch firstTouch) {
     Tracker& t = tracker();
     t.on = true;
     t.durable = durable;
@@ -93,26 +86,18 @@ void jamTrackAppends(bool durable, JamFirstTouch firstTouch)
     t.bases.clear();
 }
 
-void jamStopTracking()
-{
-    tracker() = Tracker{};
-}
+void jamStopTracking() { tracker() = Tracker{}; }
 
-bool jamTracking()
-{
-    return tracker().on;
-}
+bool jamTracking() { return tracker().on; }
 
-std::vector<JamBaseMark> jamPendingMarks()
-{
+std::vector<JamBaseMark> jamPendingMarks() {
     std::vector<JamBaseMark> marks;
     for (const auto& [path, base] : tracker().bases)
         if (base.pending) marks.push_back(base.current);
     return marks;
 }
 
-bool jamSyncAppended()
-{
+bool jamSyncAppended() {
     Tracker& t = tracker();
     if (!t.durable) return true;
     for (const auto& [path, base] : t.bases)
@@ -120,8 +105,7 @@ bool jamSyncAppended()
     return true;
 }
 
-void jamCommitAppends()
-{
+void jamCommitAppends() {
     for (auto& [path, base] : tracker().bases) {
         if (!base.pending) continue;
         base.committed = base.current;
@@ -131,8 +115,7 @@ void jamCommitAppends()
     }
 }
 
-bool jamRollBackAppends()
-{
+bool jamRollBackAppends() {
     bool ok = true;
     for (auto& [path, base] : tracker().bases) {
         if (!base.pending) continue;
@@ -155,8 +138,7 @@ bool jamRollBackAppends()
     return ok;
 }
 
-bool jamCutBack(const JamBaseMark& mark)
-{
+bool jamCutBack(const JamBaseMark& mark) {
     if (!jamOpenBase(mark.basePath)) return false;
     JamOpenBase& open = jamOpenBaseCache();
     bool ok = true;
@@ -165,8 +147,7 @@ bool jamCutBack(const JamBaseMark& mark)
     return ok;
 }
 
-bool jamNoteAppendStart(const JamBaseMark& before)
-{
+bool jamNoteAppendStart(const JamBaseMark& before) {
     Tracker& t = tracker();
     if (!t.on) return true;
     auto found = t.bases.find(before.basePath);
@@ -180,8 +161,7 @@ bool jamNoteAppendStart(const JamBaseMark& before)
     return true;
 }
 
-void jamNoteListStart(const std::string& basePath, const std::string& listPath, int64_t listSize)
-{
+void jamNoteListStart(const std::string& basePath, const std::string& listPath, int64_t listSize) {
     auto found = tracker().bases.find(basePath);
     if (found == tracker().bases.end()) return;
     TrackedBase& base = found->second;
@@ -191,8 +171,7 @@ void jamNoteListStart(const std::string& basePath, const std::string& listPath, 
     }
 }
 
-void jamNoteAppended(const JamBaseMark& after)
-{
+void jamNoteAppended(const JamBaseMark& after) {
     auto found = tracker().bases.find(after.basePath);
     if (found == tracker().bases.end()) return;
     TrackedBase& base = found->second;

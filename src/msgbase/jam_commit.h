@@ -15,7 +15,7 @@ struct JamBaseMark {
     int64_t jhrSize = 0;
     int64_t jdtSize = 0;
     int64_t jdxSize = 0;
-    std::string listPath;   // echomail.jam, empty when no local message was listed
+    std::string listPath;  // echomail.jam, empty when no local message was listed
     int64_t listSize = 0;
     uint32_t activeMsgs = 0;
     uint32_t modCounter = 0;

@@ -1,7 +1,6 @@
 #include "msgbase/jam_file_rollback.h"
 
-JamFileRollback::~JamFileRollback()
-{
+JamFileRollback::~JamFileRollback() {
     for (const Mark& mark : marks_)
         if (mark.file->size() != mark.size) mark.file->truncate(mark.size);
 }

@@ -7,21 +7,20 @@
 #include "common/message_record.h"
 #include "common/text_compare.h"
 #include "msgbase/jam_base.h"
-#include "msgbase/msg_flags.h"
 #include "msgbase/jam_date.h"
 #include "msgbase/jam_file_rollback.h"
 #include "msgbase/jam_header_io.h"
 #include "msgbase/jam_lock.h"
 #include "msgbase/jam_settings.h"
 #include "msgbase/jam_subfields.h"
+#include "msgbase/msg_flags.h"
 
 namespace {
 
 constexpr size_t kIndexChunk = 4096;
 
 // Reads the message at hdrOffset into message; true when it is one for Scan.
-bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message)
-{
+bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message) {
     if (!jamReadMessage(base, hdrOffset, number, kJamAttrLocal | kJamAttrTypeEcho, kJamAttrSent | kJamAttrDeleted,
                         message))
         return false;
@@ -30,8 +29,7 @@ bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, Messag
 
 // Stores the message's current text as a new version of the message at hdrOffset.
 bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexPos, const JamMessageHeader& old,
-                 const MessageRecord& message)
-{
+                 const MessageRecord& message) {
     JamSubfieldBuild build = jamBuildSubfields(message);
     int64_t jdtSize = base.jdt.size();
     int64_t jhrSize = base.jhr.size();
@@ -49,7 +47,7 @@ bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexP
     fresh.attribute = (old.attribute & ~kJamAttrDeleted) | kJamAttrSent;
     std::string record(reinterpret_cast<const char*>(&fresh), sizeof fresh);
     record += build.subfields;
-    JamIndexRecord moved {index.toCrc, static_cast<uint32_t>(jhrSize)};
+    JamIndexRecord moved{index.toCrc, static_cast<uint32_t>(jhrSize)};
     JamMessageHeader retired = old;
     retired.attribute |= kJamAttrDeleted;
     retired.txtLen = 0;
@@ -73,8 +71,7 @@ bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexP
 }  // namespace
 
 bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required, uint32_t excluded,
-                    MessageRecord& message)
-{
+                    MessageRecord& message) {
     message.clear();
     auto stored = jamReadMessageHeader(base.jhr, hdrOffset);
     if (!stored) return false;
@@ -84,11 +81,10 @@ bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint
     if ((header.attribute & required) != required || (header.attribute & excluded) != 0) return false;
 
     // Room for the restored kludge lines and for what the export adds.
-    uint64_t needed = uint64_t {header.txtLen} + header.subfieldLen;
+    uint64_t needed = uint64_t{header.txtLen} + header.subfieldLen;
     if (needed > message.textCapacity() - kTextReserveBytes) {
         std::fputs("\r", stdout);
-        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in JAM base %s -> Skipped", number,
-                  base.path.c_str());
+        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in JAM base %s -> Skipped", number, base.path.c_str());
         return false;
     }
     std::string body(header.txtLen, '\0');
@@ -98,8 +94,7 @@ bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint
     return true;
 }
 
-uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message)
-{
+uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message) {
     jamCloseBase();
     const JamBaseHeader* baseHeader = jamOpenBase(basePath);
     if (!baseHeader) return 0;
@@ -134,8 +129,7 @@ uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool
     return 0;
 }
 
-bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message)
-{
+bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message) {
     jamCloseBase();
     const JamBaseHeader* opened = jamOpenBase(basePath);
     if (!opened || number < opened->baseMsgNum) {

@@ -28,4 +28,3 @@ uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool
 // TxtLen 0. False when the base cannot be opened, the number is below BaseMsgNum, the
 // lock cannot be taken or a write fails (a failed text replacement is rolled back).
 bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);
-

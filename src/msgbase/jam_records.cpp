@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-JamBaseHeader jamNewBaseHeader()
-{
+JamBaseHeader jamNewBaseHeader() {
     JamBaseHeader header;
     std::memset(&header, 0, sizeof header);
     std::memcpy(header.signature, kJamSignature, sizeof header.signature);
@@ -12,8 +11,7 @@ JamBaseHeader jamNewBaseHeader()
     return header;
 }
 
-JamMessageHeader jamNewMessageHeader()
-{
+JamMessageHeader jamNewMessageHeader() {
     JamMessageHeader header;
     std::memset(&header, 0, sizeof header);
     std::memcpy(header.signature, kJamSignature, sizeof header.signature);
@@ -24,7 +22,6 @@ JamMessageHeader jamNewMessageHeader()
     return header;
 }
 
-bool jamHasSignature(const uint8_t (&signature)[4])
-{
+bool jamHasSignature(const uint8_t (&signature)[4]) {
     return std::memcmp(signature, kJamSignature, sizeof kJamSignature) == 0;
 }

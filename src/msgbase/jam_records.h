@@ -13,9 +13,9 @@ inline constexpr char kJamExtIndex[] = ".jdx";
 // "JAM" and a zero byte, at the start of the base header and of every message header.
 inline constexpr uint8_t kJamSignature[4] = {'J', 'A', 'M', 0};
 
-inline constexpr uint32_t kJamNoCrc = 0xFFFFFFFFu;      // no password, no MSGID/REPLY
+inline constexpr uint32_t kJamNoCrc = 0xFFFFFFFFu;          // no password, no MSGID/REPLY
 inline constexpr uint32_t kJamRemovedHeader = 0xFFFFFFFFu;  // HdrOffset of a removed message
-inline constexpr uint64_t kJamMaxFileSize = 0xFFFFFFFFu;  // offsets are u32
+inline constexpr uint64_t kJamMaxFileSize = 0xFFFFFFFFu;    // offsets are u32
 
 // Attribute bits this program uses.
 inline constexpr uint32_t kJamAttrLocal = 0x00000001;

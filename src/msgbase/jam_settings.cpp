@@ -5,15 +5,13 @@
 #include "config/directory_setting.h"
 
 namespace {
-JamSettings& current()
-{
+JamSettings& current() {
     static JamSettings settings;
     return settings;
 }
 }  // namespace
 
-JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program)
-{
+JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program) {
     JamSettings settings;
     uint16_t mtBit = program == JamProgram::Tools ? kGenTolkitMtAware : kGenTolvoMtAware;
     settings.mtAware = (cfg.genOptions & mtBit) != 0;
@@ -23,12 +21,6 @@ JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program)
     return settings;
 }
 
-void jamConfigure(JamSettings settings)
-{
-    current() = std::move(settings);
-}
+void jamConfigure(JamSettings settings) { current() = std::move(settings); }
 
-const JamSettings& jamSettings()
-{
-    return current();
-}
+const JamSettings& jamSettings() { return current(); }

@@ -15,7 +15,9 @@ constexpr std::string_view kReplyKey = "\x01REPLY: ";
 constexpr std::string_view kPidKey = "\x01PID: ";
 constexpr std::string_view kSeenByKey = "SEEN-BY: ";
 constexpr std::string_view kPathKey = "\x01PATH: ";
-constexpr std::string_view kFlagsKey = "\x01" "FLAGS ";
+constexpr std::string_view kFlagsKey =
+    "\x01"
+    "FLAGS ";
 constexpr std::string_view kTzUtcKey = "\x01TZUTC: ";
 constexpr std::string_view kKludgeKey = "\x01";
 
@@ -30,16 +32,14 @@ class SubfieldWriter {
 public:
     explicit SubfieldWriter(std::string& out) : out_(out) {}
 
-    void add(uint16_t loId, std::string_view value)
-    {
+    void add(uint16_t loId, std::string_view value) {
         size_t needed = sizeof(JamSubfieldHeader) + value.size();
         if (out_.size() + needed > kJamMaxSubfieldLen) return;
-        JamSubfieldHeader header {loId, 0, static_cast<uint32_t>(value.size())};
+        JamSubfieldHeader header{loId, 0, static_cast<uint32_t>(value.size())};
         out_.append(reinterpret_cast<const char*>(&header), sizeof header);
         out_.append(value);
     }
-    void addAll(uint16_t loId, const std::vector<std::string_view>& values)
-    {
+    void addAll(uint16_t loId, const std::vector<std::string_view>& values) {
         for (std::string_view value : values) add(loId, value);
     }
 
@@ -48,8 +48,7 @@ private:
 };
 
 // Takes a line into lines when it belongs to a subfield; false for a body line.
-bool takeLine(std::string_view line, KludgeLines& lines)
-{
+bool takeLine(std::string_view line, KludgeLines& lines) {
     auto take = [&](std::string_view key, std::string_view& value, bool& has) {
         if (has || !line.starts_with(key)) return false;
         value = line.substr(key.size());
@@ -75,8 +74,7 @@ bool takeLine(std::string_view line, KludgeLines& lines)
 
 }  // namespace
 
-JamSubfieldBuild jamBuildSubfields(const MessageRecord& message)
-{
+JamSubfieldBuild jamBuildSubfields(const MessageRecord& message) {
     JamSubfieldBuild build;
     std::string_view text = message.text;
     build.text.reserve(text.size());
@@ -118,8 +116,7 @@ JamSubfieldBuild jamBuildSubfields(const MessageRecord& message)
     return build;
 }
 
-void jamRestoreSubfields(std::string_view subfields, std::string_view body, MessageRecord& message)
-{
+void jamRestoreSubfields(std::string_view subfields, std::string_view body, MessageRecord& message) {
     std::vector<std::string> top;  // in subfield order; inserted reversed
     std::string end;
     auto line = [](std::string_view key, std::string_view value) {
@@ -142,20 +139,20 @@ void jamRestoreSubfields(std::string_view subfields, std::string_view body, Mess
         pos += header.datLen;
         if (header.datLen > kJamMaxSubfieldData) continue;
         switch (header.loId) {
-        case kJamSfOAddress: address(value, message.origin); break;
-        case kJamSfDAddress: address(value, message.destination); break;
-        case kJamSfSenderName: message.fromName.set(value); break;
-        case kJamSfReceiverName: message.toName.set(value); break;
-        case kJamSfSubject: message.subject.set(value); break;
-        case kJamSfMsgId: top.push_back(line(kMsgIdKey, value)); break;
-        case kJamSfReplyId: top.push_back(line(kReplyKey, value)); break;
-        case kJamSfPid: top.push_back(line(kPidKey, value)); break;
-        case kJamSfFlags: top.push_back(line(kFlagsKey, value)); break;
-        case kJamSfTzUtcInfo: top.push_back(line(kTzUtcKey, value)); break;
-        case kJamSfFtsKludge: top.push_back(line(kKludgeKey, value)); break;
-        case kJamSfSeenBy2d: end += line(kSeenByKey, value); break;
-        case kJamSfPath2d: end += line(kPathKey, value); break;
-        default: break;
+            case kJamSfOAddress: address(value, message.origin); break;
+            case kJamSfDAddress: address(value, message.destination); break;
+            case kJamSfSenderName: message.fromName.set(value); break;
+            case kJamSfReceiverName: message.toName.set(value); break;
+            case kJamSfSubject: message.subject.set(value); break;
+            case kJamSfMsgId: top.push_back(line(kMsgIdKey, value)); break;
+            case kJamSfReplyId: top.push_back(line(kReplyKey, value)); break;
+            case kJamSfPid: top.push_back(line(kPidKey, value)); break;
+            case kJamSfFlags: top.push_back(line(kFlagsKey, value)); break;
+            case kJamSfTzUtcInfo: top.push_back(line(kTzUtcKey, value)); break;
+            case kJamSfFtsKludge: top.push_back(line(kKludgeKey, value)); break;
+            case kJamSfSeenBy2d: end += line(kSeenByKey, value); break;
+            case kJamSfPath2d: end += line(kPathKey, value); break;
+            default: break;
         }
     }
 

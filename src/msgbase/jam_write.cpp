@@ -20,20 +20,15 @@
 
 namespace {
 
-bool writeFailed(const std::string& basePath, const File& file)
-{
+bool writeFailed(const std::string& basePath, const File& file) {
     logPrintf(LOG_ALWAYS, 0, "Error writing JAM base %s: %s", basePath.c_str(), file.errorText().c_str());
     return false;
 }
 
-bool fits(int64_t size, size_t adding)
-{
-    return static_cast<uint64_t>(size) + adding <= kJamMaxFileSize;
-}
+bool fits(int64_t size, size_t adding) { return static_cast<uint64_t>(size) + adding <= kJamMaxFileSize; }
 
 // Adds the "<base path> <number>" line for Scan; remembered for the roll-back.
-bool listForScan(const std::string& basePath, uint32_t number, File& list, JamFileRollback& rollback)
-{
+bool listForScan(const std::string& basePath, uint32_t number, File& list, JamFileRollback& rollback) {
     std::string name = resolveExisting(jamSettings().messageBaseDir, "echomail.jam");
     if (!list.open(name, kOpenWrite | kOpenCreate | kOpenAppend)) return writeFailed(basePath, list);
     int64_t size = list.size();
@@ -44,8 +39,7 @@ bool listForScan(const std::string& basePath, uint32_t number, File& list, JamFi
     return list.writeFully(line.data(), line.size()) || writeFailed(basePath, list);
 }
 
-JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild& build, bool local)
-{
+JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild& build, bool local) {
     JamMessageHeader header = jamNewMessageHeader();
     header.subfieldLen = static_cast<uint32_t>(build.subfields.size());
     header.msgIdCrc = build.msgIdCrc;
@@ -60,8 +54,7 @@ JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild&
 }
 
 // The append proper, with the byte-0 lock held.
-bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local)
-{
+bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
     const std::string& path = base.path;
     JamBaseHeader baseHeader;
     if (!jamReadBaseHeader(base.jhr, baseHeader)) return writeFailed(path, base.jhr);
@@ -87,7 +80,7 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local)
 
     std::string record(reinterpret_cast<const char*>(&header), sizeof header);
     record += build.subfields;
-    JamIndexRecord index {crc32Lower(message.toName.view()), static_cast<uint32_t>(jhrSize)};
+    JamIndexRecord index{crc32Lower(message.toName.view()), static_cast<uint32_t>(jhrSize)};
 
     JamBaseMark before{path, jhrSize, jdtSize, jdxSize, {}, 0, baseHeader.activeMsgs, baseHeader.modCounter};
     if (!jamNoteAppendStart(before)) return false;
@@ -126,8 +119,7 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local)
 
 }  // namespace
 
-bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local)
-{
+bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local) {
     if (jamSettings().mtAware) yieldProcessor();
     if (!jamOpenBase(basePath)) return false;
     JamOpenBase& base = jamOpenBaseCache();

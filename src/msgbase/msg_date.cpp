@@ -63,8 +63,10 @@ ScannedDate scanNumericDate(std::string_view text) {
     const char separators[] = {'-', '-', ' ', ':', ':'};
     for (int i = 0; i < 6; ++i) {
         if (i > 0) {
-            if (separators[i - 1] == ' ') s.skipSpace();
-            else if (!s.literal(separators[i - 1])) break;
+            if (separators[i - 1] == ' ')
+                s.skipSpace();
+            else if (!s.literal(separators[i - 1]))
+                break;
         }
         auto value = s.number();
         if (!value) break;

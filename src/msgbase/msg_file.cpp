@@ -1,9 +1,9 @@
 #include "msgbase/msg_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "common/field_text.h"
@@ -49,8 +49,7 @@ MsgReadResult readMsgFile(const std::string& path, MessageRecord& record) {
     return result;
 }
 
-MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text,
-                             bool readOnly) {
+MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text, bool readOnly) {
     File file = createExclusive(path);
     if (!file) return file.error() == EEXIST ? MsgWriteStatus::exists : MsgWriteStatus::cannotCreate;
     const char nul = '\0';

@@ -28,12 +28,11 @@ MsgReadResult readMsgFile(const std::string& path, MessageRecord& record);
 
 enum class MsgWriteStatus {
     ok,
-    exists,        // the name is taken: try another number
+    exists,  // the name is taken: try another number
     cannotCreate,
-    writeFailed,   // the partial file has been removed
+    writeFailed,  // the partial file has been removed
 };
 
 // Creates path exclusively and writes header, text and a NUL. A short write removes the
 // file again so that no truncated message is ever sent. readOnly leaves it with mode 0444.
-MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text,
-                             bool readOnly);
+MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text, bool readOnly);

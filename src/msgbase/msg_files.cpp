@@ -1,9 +1,9 @@
 #include "msgbase/msg_files.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "common/ascii_case.h"
 #include "common/text_compare.h"
@@ -47,8 +47,8 @@ MsgListing listMsgFiles(const std::string& dir, std::string_view extension) {
     MsgListing listing;
     std::string mask = "*";
     mask += extension;
-    std::vector<std::string> names =
-        listDirectory(dir, [&](std::string_view name) { return matchFileMask(mask, name); }, &listing.error);
+    std::vector<std::string> names = listDirectory(
+        dir, [&](std::string_view name) { return matchFileMask(mask, name); }, &listing.error);
     for (std::string& name : names) {
         if (auto number = msgNumberOf(name, extension)) {
             std::string path = joinPath(dir, name);

@@ -27,9 +27,9 @@ std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view exte
 bool msgNumberTooHigh(std::string_view name, std::string_view extension);
 
 struct MsgListing {
-    std::vector<MsgEntry> entries;       // in ascending number order
-    std::vector<std::string> tooHigh;    // names skipped for their number
-    int error = 0;                       // errno of a failed listing
+    std::vector<MsgEntry> entries;     // in ascending number order
+    std::vector<std::string> tooHigh;  // names skipped for their number
+    int error = 0;                     // errno of a failed listing
 };
 MsgListing listMsgFiles(const std::string& dir, std::string_view extension);
 // Highest number of the listing, 0 when there is none.

@@ -2,10 +2,11 @@
 
 #include "common/text_compare.h"
 
-
 namespace {
 
-constexpr std::string_view kFlagsKludge = "\x01" "FLAGS ";
+constexpr std::string_view kFlagsKludge =
+    "\x01"
+    "FLAGS ";
 
 uint16_t wordBit(std::string_view word) {
     if (word == "DIR") return kFlagsDir;

@@ -25,8 +25,7 @@ uint16_t dosDate(const MessageRecord& record) {
 }
 
 uint16_t dosTime(const MessageRecord& record) {
-    return static_cast<uint16_t>((record.second / 2 & 0x1F) | (record.minute & 0x3F) << 5 |
-                                 (record.hour & 0x1F) << 11);
+    return static_cast<uint16_t>((record.second / 2 & 0x1F) | (record.minute & 0x3F) << 5 | (record.hour & 0x1F) << 11);
 }
 
 MsgHeader msgHeaderFromRecord(const MessageRecord& record) {

@@ -77,8 +77,8 @@ std::vector<std::string> messageSubjects(const RunContext& run, const MessageRec
             if (pos == std::string_view::npos) break;
             size_t end = std::min(subject.find(' ', pos), subject.size());
             const std::string_view name = subject.substr(pos, end - pos);
-            const bool fits = subjects.empty() ? inbound.size() + subject.size() <= 71
-                                               : inbound.size() + name.size() < 72;
+            const bool fits =
+                subjects.empty() ? inbound.size() + subject.size() <= 71 : inbound.size() + name.size() < 72;
             subjects.push_back(fits ? inbound + std::string(name) : std::string(name));
             pos = end;
         }
@@ -160,8 +160,8 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
         subject.copy(header.subject, sizeof header.subject - 1);
         MsgWriteStatus status = MsgWriteStatus::ok;
         const unsigned number = placeNumbered(dir, extension, floor, [&](unsigned n) {
-            status = createMsgFile(msgFilePath(dir, n, extension), header, record.text,
-                                   mode == MsgWriteMode::finalReadOnly);
+            status =
+                createMsgFile(msgFilePath(dir, n, extension), header, record.text, mode == MsgWriteMode::finalReadOnly);
             if (status == MsgWriteStatus::ok) return NumberAttempt::done;
             return status == MsgWriteStatus::writeFailed ? NumberAttempt::failed : NumberAttempt::taken;
         });
@@ -189,8 +189,7 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
 
 bool finishTempMsgs(RunContext& run) {
     auto finish = [&](std::vector<MsgEntry>& temps, const std::string& dir) {
-        std::sort(temps.begin(), temps.end(),
-                  [](const MsgEntry& a, const MsgEntry& b) { return a.number < b.number; });
+        std::sort(temps.begin(), temps.end(), [](const MsgEntry& a, const MsgEntry& b) { return a.number < b.number; });
         std::vector<MsgEntry> kept;
         for (MsgEntry& temp : temps) {
             const unsigned number = placeNumbered(dir, kMsgExtension, 0, [&](unsigned n) {
@@ -266,8 +265,7 @@ void moveMsgTo(RunContext& run, const std::string& path, const std::string& dire
     msgRunState().printedDuringScan = true;
 }
 
-int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
-                  uint32_t msgIdSerial) {
+int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode, uint32_t msgIdSerial) {
     timeToDate(record);
     record.attribute |= kAttrLocal;
     size_t at = addIntl(record, 0);

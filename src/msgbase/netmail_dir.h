@@ -27,9 +27,9 @@ enum class MsgWriteMode {
 
 // What this part keeps for the whole run.
 struct MsgRunState {
-    unsigned highestSent = 0;      // "Sent netmail": highest number used, 0 = not yet known
-    unsigned highestReceived = 0;  // "Received netmail"
-    std::vector<MsgEntry> tempNetmail;   // .tlv files written this run, not yet finished
+    unsigned highestSent = 0;           // "Sent netmail": highest number used, 0 = not yet known
+    unsigned highestReceived = 0;       // "Received netmail"
+    std::vector<MsgEntry> tempNetmail;  // .tlv files written this run, not yet finished
     std::vector<MsgEntry> tempPersonal;
     // The first ones of each list are committed and only wait for their final names (a rename failed).
     size_t committedNetmail = 0;
@@ -55,8 +55,7 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
 // A message composed here: dated now, marked Local, with INTL, TOPT/FMPT, MSGID (with
 // msgIdSerial, from nextMsgIdSerial), TZUTC and PID lines put at the start of its text,
 // then written as writeMsg does.
-int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
-                  uint32_t msgIdSerial);
+int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode, uint32_t msgIdSerial);
 
 // Gives this run's temporary messages their final names (personal mail first) and takes
 // the netmail and personal counters into the run totals. False when some keep their

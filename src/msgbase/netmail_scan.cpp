@@ -11,8 +11,8 @@
 #include "common/field_text.h"
 #include "common/kludge_lines.h"
 #include "common/logging.h"
-#include "common/number_scan.h"
 #include "common/message_record.h"
+#include "common/number_scan.h"
 #include "common/printable_text.h"
 #include "common/run_state.h"
 #include "common/text_compare.h"
@@ -35,7 +35,7 @@ constexpr uint16_t kKeepEmptyMask = 0x7120;
 // The header and the start of the text, all the pass looks at.
 struct MsgPeek {
     MsgHeader header{};
-    std::string text;     // up to its NUL
+    std::string text;      // up to its NUL
     size_t bytesRead = 0;  // of the text, at most kPeekTextBytes
 };
 
@@ -61,8 +61,7 @@ std::optional<FtnAddress> waitingBundleNode(const MsgPeek& peek) {
     auto intl = kludgeValue(peek.text, "\x01INTL ");
     if (!intl) return std::nullopt;
     auto destination = parseAddressPrefix(*intl, PointRule::optional);
-    if (!destination || destination->length >= intl->size() || (*intl)[destination->length] != ' ')
-        return std::nullopt;
+    if (!destination || destination->length >= intl->size() || (*intl)[destination->length] != ' ') return std::nullopt;
     auto origin = parseAddressPrefix(intl->substr(destination->length + 1), PointRule::optional);
     if (!origin || origin->address.net != peek.header.origNet || destination->address.net != peek.header.destNet)
         return std::nullopt;
@@ -167,10 +166,13 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
     for (const MsgEntry& entry : requests) {
         if (readMsg(run, entry) != 0 || findAka(akas, record.destination) < 0) continue;
         const uint16_t received = record.attribute | kAttrReceived;
-        const bool keep = (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
+        const bool keep =
+            (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
         if (hooks.processAreaMgr(run, entry) == 0) {
-            if (keep) setMsgAttributes(run, received, entry);
-            else removeCounted(entry.path);
+            if (keep)
+                setMsgAttributes(run, received, entry);
+            else
+                removeCounted(entry.path);
         }
         finishTempMsgs(run);
         std::putchar('\n');

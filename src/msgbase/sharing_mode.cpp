@@ -4,12 +4,6 @@ namespace {
 bool sharing = true;
 }
 
-bool messageBaseSharing()
-{
-    return sharing;
-}
+bool messageBaseSharing() { return sharing; }
 
-void setMessageBaseSharing(bool on)
-{
-    sharing = on;
-}
+void setMessageBaseSharing(bool on) { sharing = on; }

@@ -14,7 +14,7 @@ void initTimeZone();
 int64_t monotonicMs();
 
 struct WallTime {
-    int64_t seconds = 0;       // since 1970, UTC
+    int64_t seconds = 0;  // since 1970, UTC
     unsigned milliseconds = 0;
 };
 WallTime wallTimeNow();

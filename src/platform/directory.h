@@ -1,12 +1,12 @@
 #pragma once
-// Directory listings. An empty directory path means the current directory. Names come back in the order the file system gives them; masks are
-// applied by the caller's predicate (matchFileMask), which folds case like the masks expect.
+// Directory listings. An empty directory path means the current directory. Names come back in the order the file system
+// gives them; masks are applied by the caller's predicate (matchFileMask), which folds case like the masks expect.
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 using NamePredicate = std::function<bool(std::string_view name)>;
@@ -19,8 +19,7 @@ struct DirectoryItem {
 
 // Names of the entries except "." and ".." that the predicate accepts (all without one).
 // error, when given, receives errno of a failed open (0 on success).
-std::vector<std::string> listDirectory(const std::string& dir, const NamePredicate& accept = {},
-                                       int* error = nullptr);
+std::vector<std::string> listDirectory(const std::string& dir, const NamePredicate& accept = {}, int* error = nullptr);
 // The same with the lstat of each entry (symbolic links are not followed).
 std::vector<DirectoryItem> listDirectoryWithStatus(const std::string& dir, const NamePredicate& accept = {},
                                                    int* error = nullptr);

@@ -16,8 +16,7 @@ struct FaultPlan {
     unsigned long count = 0;
 };
 
-FaultPlan readPlan()
-{
+FaultPlan readPlan() {
     FaultPlan plan;
     const char* text = std::getenv("TOLVO_FAULT");
     if (!text) return plan;
@@ -26,17 +25,19 @@ FaultPlan readPlan()
     if (colon == std::string_view::npos) return plan;
     const std::string_view kind = value.substr(0, colon);
     plan.at = std::strtoul(text + colon + 1, nullptr, 10);
-    if (kind == "kill") plan.kind = FaultKind::kill;
-    else if (kind == "fail") plan.kind = FaultKind::fail;
-    else if (kind == "term") plan.kind = FaultKind::term;
+    if (kind == "kill")
+        plan.kind = FaultKind::kill;
+    else if (kind == "fail")
+        plan.kind = FaultKind::fail;
+    else if (kind == "term")
+        plan.kind = FaultKind::term;
     if (plan.at == 0) plan.kind = FaultKind::none;
     return plan;
 }
 
 }  // namespace
 
-bool faultAtOperation()
-{
+bool faultAtOperation() {
     static FaultPlan plan = readPlan();
     if (plan.kind == FaultKind::none) return false;
     ++plan.count;

@@ -2,21 +2,23 @@
 
 #include "platform/fault_hook.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
 
-int openFlags(unsigned flags)
-{
+int openFlags(unsigned flags) {
     int out = O_CLOEXEC;
-    if ((flags & kOpenReadWrite) == kOpenReadWrite) out |= O_RDWR;
-    else if (flags & kOpenWrite) out |= O_WRONLY;
-    else out |= O_RDONLY;
+    if ((flags & kOpenReadWrite) == kOpenReadWrite)
+        out |= O_RDWR;
+    else if (flags & kOpenWrite)
+        out |= O_WRONLY;
+    else
+        out |= O_RDONLY;
     if (flags & kOpenCreate) out |= O_CREAT;
     if (flags & kOpenExclusive) out |= O_EXCL;
     if (flags & kOpenTruncate) out |= O_TRUNC;
@@ -26,15 +28,13 @@ int openFlags(unsigned flags)
 
 }  // namespace
 
-File::~File()
-{
+File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
 
-File& File::operator=(File&& other) noexcept
-{
+File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
@@ -43,14 +43,12 @@ File& File::operator=(File&& other) noexcept
     return *this;
 }
 
-bool File::fail()
-{
+bool File::fail() {
     error_ = errno;
     return false;
 }
 
-bool File::open(const std::string& path, unsigned flags, mode_t mode)
-{
+bool File::open(const std::string& path, unsigned flags, mode_t mode) {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     error_ = 0;
     do {
@@ -59,28 +57,22 @@ bool File::open(const std::string& path, unsigned flags, mode_t mode)
     return fd_ >= 0 || fail();
 }
 
-File File::opened(const std::string& path, unsigned flags, mode_t mode)
-{
+File File::opened(const std::string& path, unsigned flags, mode_t mode) {
     File file;
     file.open(path, flags, mode);
     return file;
 }
 
-File File::failed(int error)
-{
+File File::failed(int error) {
     File file;
     file.error_ = error;
     return file;
 }
 
-std::string File::errorText() const
-{
-    return std::strerror(error_);
-}
+std::string File::errorText() const { return std::strerror(error_); }
 
 // offset < 0 means the current position (read/write), else pread/pwrite at offset.
-ssize_t File::readLoop(void* buffer, size_t count, int64_t offset)
-{
+ssize_t File::readLoop(void* buffer, size_t count, int64_t offset) {
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -97,8 +89,7 @@ ssize_t File::readLoop(void* buffer, size_t count, int64_t offset)
     return static_cast<ssize_t>(done);
 }
 
-bool File::readExactly(void* buffer, size_t count, int64_t offset)
-{
+bool File::readExactly(void* buffer, size_t count, int64_t offset) {
     ssize_t n = readLoop(buffer, count, offset);
     if (n < 0) return false;
     if (static_cast<size_t>(n) != count) {
@@ -108,8 +99,7 @@ bool File::readExactly(void* buffer, size_t count, int64_t offset)
     return true;
 }
 
-bool File::writeLoop(const void* data, size_t count, int64_t offset)
-{
+bool File::writeLoop(const void* data, size_t count, int64_t offset) {
     if (faultAtOperation()) return fail();
     const auto* in = static_cast<const char*>(data);
     size_t done = 0;
@@ -125,15 +115,13 @@ bool File::writeLoop(const void* data, size_t count, int64_t offset)
     return true;
 }
 
-int64_t File::seek(int64_t offset, int whence)
-{
+int64_t File::seek(int64_t offset, int whence) {
     off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (pos < 0) fail();
     return pos;
 }
 
-int64_t File::size()
-{
+int64_t File::size() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         fail();
@@ -142,32 +130,25 @@ int64_t File::size()
     return st.st_size;
 }
 
-bool File::truncate(int64_t length)
-{
+bool File::truncate(int64_t length) {
     if (faultAtOperation()) return fail();
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 || fail();
 }
 
-bool File::sync()
-{
+bool File::sync() {
     if (faultAtOperation()) return fail();
     return ::fsync(fd_) == 0 || fail();
 }
 
-bool File::dataSync()
-{
+bool File::dataSync() {
     if (faultAtOperation()) return fail();
     return ::fdatasync(fd_) == 0 || fail();
 }
 
-bool File::close()
-{
+bool File::close() {
     if (fd_ < 0) return true;
     // No retry on EINTR: on Linux the descriptor is gone either way.
     return ::close(std::exchange(fd_, -1)) == 0 || fail();
 }
 
-int File::release()
-{
-    return std::exchange(fd_, -1);
-}
+int File::release() { return std::exchange(fd_, -1); }

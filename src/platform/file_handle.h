@@ -1,11 +1,11 @@
 #pragma once
 // An owned file descriptor. Every descriptor is opened O_CLOEXEC so that archivers and
 // other spawned programs never inherit a lock or a base file.
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
 
 inline constexpr unsigned kOpenRead = 0x01;
 inline constexpr unsigned kOpenWrite = 0x02;

@@ -1,44 +1,39 @@
 #include "platform/file_ops.h"
 
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
 
 #include "platform/fault_hook.h"
 #include "platform/paths.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
-bool isRegularFile(const std::string& path)
-{
+bool isRegularFile(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int64_t fileSize(const std::string& path)
-{
+int64_t fileSize(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-int64_t openFileSize(int fd)
-{
+int64_t openFileSize(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 
-int openForReadWriteError(const std::string& path)
-{
+int openForReadWriteError(const std::string& path) {
     File file;
     return file.open(path, kOpenReadWrite) ? 0 : file.error();
 }
 
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
+bool renameNoReplace(const std::string& from, const std::string& to) {
     if (faultAtOperation()) return false;
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -53,44 +48,37 @@ bool renameNoReplace(const std::string& from, const std::string& to)
     return true;
 }
 
-bool renameReplacing(const std::string& from, const std::string& to)
-{
+bool renameReplacing(const std::string& from, const std::string& to) {
     if (faultAtOperation()) return false;
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool deleteFile(const std::string& path)
-{
+bool deleteFile(const std::string& path) {
     if (faultAtOperation()) return false;
     return unlink(path.c_str()) == 0;
 }
 
-bool renameAppend(const std::string& path, std::string_view suffix)
-{
+bool renameAppend(const std::string& path, std::string_view suffix) {
     std::string target = path;
     target.append(suffix);
     return renameNoReplace(path, target);
 }
 
-File createExclusive(const std::string& path, mode_t mode)
-{
+File createExclusive(const std::string& path, mode_t mode) {
     return File::opened(path, kOpenWrite | kOpenCreate | kOpenExclusive, mode);
 }
 
-bool writeTextFile(std::string_view directory, std::string_view name, std::string_view text)
-{
+bool writeTextFile(std::string_view directory, std::string_view name, std::string_view text) {
     File file = File::opened(joinPath(directory, name), kOpenWrite | kOpenCreate | kOpenTruncate);
     return file && file.writeFully(text.data(), text.size()) && file.close();
 }
 
-bool touchFile(const std::string& path)
-{
+bool touchFile(const std::string& path) {
     File file = File::opened(path, kOpenWrite | kOpenCreate);
     return file && futimens(file.fd(), nullptr) == 0 && file.close();
 }
 
-std::optional<timespec> fileModifiedTime(const std::string& path)
-{
+std::optional<timespec> fileModifiedTime(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
     return st.st_mtim;
@@ -111,8 +99,7 @@ struct SyncBatch {
     bool failed = false;
 };
 
-SyncBatch& syncBatch()
-{
+SyncBatch& syncBatch() {
     static SyncBatch batch;
     return batch;
 }
@@ -120,8 +107,7 @@ SyncBatch& syncBatch()
 // Inside a batch, notes the file system of a file (statResult: of its stat or fstat) with a way to reach it,
 // made only for the first file there.
 template <class MakeTarget>
-bool deferred(int statResult, const struct stat& st, MakeTarget makeTarget)
-{
+bool deferred(int statResult, const struct stat& st, MakeTarget makeTarget) {
     SyncBatch& batch = syncBatch();
     if (statResult != 0) {
         batch.failed = true;
@@ -135,16 +121,14 @@ bool deferred(int statResult, const struct stat& st, MakeTarget makeTarget)
     return true;
 }
 
-bool deferred(const std::string& path)
-{
+bool deferred(const std::string& path) {
     if (!syncBatch().active) return false;
     struct stat st {};
     const int result = stat(path.c_str(), &st);
     return deferred(result, st, [&] { return SyncTarget{path, File{}}; });
 }
 
-bool deferred(const File& file)
-{
+bool deferred(const File& file) {
     if (!syncBatch().active) return false;
     struct stat st {};
     const int result = fstat(file.fd(), &st);
@@ -153,19 +137,14 @@ bool deferred(const File& file)
 
 }  // namespace
 
-DeferredSyncs::DeferredSyncs()
-{
+DeferredSyncs::DeferredSyncs() {
     syncBatch() = SyncBatch{};
     syncBatch().active = true;
 }
 
-DeferredSyncs::~DeferredSyncs()
-{
-    syncBatch() = SyncBatch{};
-}
+DeferredSyncs::~DeferredSyncs() { syncBatch() = SyncBatch{}; }
 
-bool DeferredSyncs::flush()
-{
+bool DeferredSyncs::flush() {
     SyncBatch batch = std::move(syncBatch());
     syncBatch() = SyncBatch{};
     syncBatch().active = true;
@@ -177,45 +156,32 @@ bool DeferredSyncs::flush()
     return ok;
 }
 
-bool syncDirectory(const std::string& dir)
-{
+bool syncDirectory(const std::string& dir) {
     const std::string path = dir.empty() ? "." : dir;
     if (deferred(path)) return true;
     File d = File::opened(path, kOpenRead);
     return d && d.sync();
 }
 
-bool syncFileData(const std::string& path)
-{
+bool syncFileData(const std::string& path) {
     if (deferred(path)) return true;
     File file;
     return file.open(path, kOpenRead) && file.dataSync();
 }
 
-bool syncFileData(File& file)
-{
-    return deferred(file) || file.dataSync();
-}
+bool syncFileData(File& file) { return deferred(file) || file.dataSync(); }
 
-std::optional<FileIdentity> fileIdentity(const std::string& path)
-{
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileIdentity{static_cast<uint64_t>(st.st_ino), st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_size};
 }
 
-bool syncDirectoryOf(const std::string& path)
-{
-    return syncDirectory(std::string(directoryPart(path)));
-}
+bool syncDirectoryOf(const std::string& path) { return syncDirectory(std::string(directoryPart(path))); }
 
-AtomicFile::~AtomicFile()
-{
-    discard();
-}
+AtomicFile::~AtomicFile() { discard(); }
 
-bool AtomicFile::open(const std::string& path, mode_t mode)
-{
+bool AtomicFile::open(const std::string& path, mode_t mode) {
     discard();
     path_ = path;
     // Same directory, so the final rename never crosses file systems.
@@ -234,15 +200,13 @@ bool AtomicFile::open(const std::string& path, mode_t mode)
     return false;
 }
 
-bool AtomicFile::write(const void* data, size_t count)
-{
+bool AtomicFile::write(const void* data, size_t count) {
     if (file_.writeFully(data, count)) return true;
     error_ = file_.error();
     return false;
 }
 
-bool AtomicFile::commit()
-{
+bool AtomicFile::commit() {
     if (!file_ || tempPath_.empty()) {
         if (!error_) error_ = EBADF;
         discard();
@@ -266,8 +230,7 @@ bool AtomicFile::commit()
     return true;
 }
 
-void AtomicFile::discard()
-{
+void AtomicFile::discard() {
     file_.close();
     if (!tempPath_.empty()) {
         unlink(tempPath_.c_str());
@@ -275,8 +238,7 @@ void AtomicFile::discard()
     }
 }
 
-bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode, int* error)
-{
+bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode, int* error) {
     AtomicFile out;
     bool ok = out.open(path, mode) && out.write(contents.data(), contents.size()) && out.commit();
     if (error) *error = ok ? 0 : out.error();

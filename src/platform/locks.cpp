@@ -1,34 +1,30 @@
 #include "platform/locks.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <cerrno>
 
-LockResult classifyLockError(int error)
-{
+LockResult classifyLockError(int error) {
     switch (error) {
-    case EAGAIN:
+        case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
+        case EWOULDBLOCK:
 #endif
-    case EACCES:
-        return LockResult::Busy;
-    case EINVAL:
-    case ENOLCK:
-    case EOPNOTSUPP:
+        case EACCES: return LockResult::Busy;
+        case EINVAL:
+        case ENOLCK:
+        case EOPNOTSUPP:
 #if ENOTSUP != EOPNOTSUPP
-    case ENOTSUP:
+        case ENOTSUP:
 #endif
-        return LockResult::Unsupported;
-    default:
-        return LockResult::Failed;
+            return LockResult::Unsupported;
+        default: return LockResult::Failed;
     }
 }
 
 namespace {
 
-LockResult flockResult(int fd, int operation)
-{
+LockResult flockResult(int fd, int operation) {
     int rc;
     do {
         rc = flock(fd, operation | LOCK_NB);
@@ -36,8 +32,7 @@ LockResult flockResult(int fd, int operation)
     return rc == 0 ? LockResult::Locked : classifyLockError(errno);
 }
 
-int setRangeLock(int fd, short type, int64_t start, int64_t length)
-{
+int setRangeLock(int fd, short type, int64_t start, int64_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -53,35 +48,21 @@ int setRangeLock(int fd, short type, int64_t start, int64_t length)
 
 }  // namespace
 
-LockResult lockWholeFile(int fd)
-{
-    return flockResult(fd, LOCK_EX);
-}
+LockResult lockWholeFile(int fd) { return flockResult(fd, LOCK_EX); }
 
-LockResult lockWholeFileShared(int fd)
-{
-    return flockResult(fd, LOCK_SH);
-}
+LockResult lockWholeFileShared(int fd) { return flockResult(fd, LOCK_SH); }
 
-void unlockWholeFile(int fd)
-{
-    flock(fd, LOCK_UN);
-}
+void unlockWholeFile(int fd) { flock(fd, LOCK_UN); }
 
-File openExclusive(const std::string& path, unsigned flags, mode_t mode)
-{
+File openExclusive(const std::string& path, unsigned flags, mode_t mode) {
     File file = File::opened(path, flags, mode);
     if (file && lockWholeFile(file.fd()) != LockResult::Locked) return File::failed(EWOULDBLOCK);
     return file;
 }
 
-LockResult lockRange(int fd, int64_t start, int64_t length)
-{
+LockResult lockRange(int fd, int64_t start, int64_t length) {
     int error = setRangeLock(fd, F_WRLCK, start, length);
     return error == 0 ? LockResult::Locked : classifyLockError(error);
 }
 
-bool unlockRange(int fd, int64_t start, int64_t length)
-{
-    return setRangeLock(fd, F_UNLCK, start, length) == 0;
-}
+bool unlockRange(int fd, int64_t start, int64_t length) { return setRangeLock(fd, F_UNLCK, start, length) == 0; }

@@ -2,10 +2,6 @@
 
 #include "platform/clock.h"
 
-#include <cerrno>
-#include <csignal>
-#include <initializer_list>
-#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -13,6 +9,10 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <initializer_list>
+#include <optional>
 
 extern char** environ;
 
@@ -22,13 +22,11 @@ namespace {
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    SpawnSetup()
-    {
+    SpawnSetup() {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
     }
-    ~SpawnSetup()
-    {
+    ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
@@ -38,8 +36,7 @@ struct SpawnSetup {
 
 // The child starts with the default handling of the signals we catch or ignore, and
 // with nothing blocked, so an archiver behaves as when run by hand.
-int prepare(SpawnSetup& setup, const std::string& workingDirectory)
-{
+int prepare(SpawnSetup& setup, const std::string& workingDirectory) {
     int rc = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     if (rc == 0 && !workingDirectory.empty())
         rc = posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str());
@@ -53,8 +50,7 @@ int prepare(SpawnSetup& setup, const std::string& workingDirectory)
     return posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
-ProcessStatus statusOf(int wstatus)
-{
+ProcessStatus statusOf(int wstatus) {
     ProcessStatus result;
     if (WIFEXITED(wstatus)) {
         result.kind = ProcessStatus::Kind::Exited;
@@ -68,8 +64,7 @@ ProcessStatus statusOf(int wstatus)
 
 }  // namespace
 
-StartedProgram startProgram(const std::vector<std::string>& args, const std::string& workingDirectory)
-{
+StartedProgram startProgram(const std::vector<std::string>& args, const std::string& workingDirectory) {
     StartedProgram started;
     started.startedMs = monotonicMs();
     if (args.empty()) {
@@ -93,8 +88,7 @@ StartedProgram startProgram(const std::vector<std::string>& args, const std::str
     return started;
 }
 
-ProcessStatus waitProgram(const StartedProgram& program)
-{
+ProcessStatus waitProgram(const StartedProgram& program) {
     ProcessStatus result;
     if (!program.running()) {
         result.spawnError = program.spawnError;
@@ -114,20 +108,17 @@ ProcessStatus waitProgram(const StartedProgram& program)
     return result;
 }
 
-ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory)
-{
+ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory) {
     return waitProgram(startProgram(args, workingDirectory));
 }
 
 namespace {
 
 // The status of pid when it has ended (reaped), else nullopt; nullopt with gone set when it is no child.
-std::optional<ProcessStatus> reapIfEnded(int pid, bool& gone)
-{
+std::optional<ProcessStatus> reapIfEnded(int pid, bool& gone) {
     int wstatus = 0;
     pid_t r;
-    while ((r = waitpid(pid, &wstatus, WNOHANG)) < 0 && errno == EINTR) {
-    }
+    while ((r = waitpid(pid, &wstatus, WNOHANG)) < 0 && errno == EINTR) {}
     gone = r < 0;
     if (r <= 0) return std::nullopt;
     return statusOf(wstatus);
@@ -135,8 +126,7 @@ std::optional<ProcessStatus> reapIfEnded(int pid, bool& gone)
 
 }  // namespace
 
-EndedProgram waitAnyProgram(const std::vector<int>& pids)
-{
+EndedProgram waitAnyProgram(const std::vector<int>& pids) {
     EndedProgram ended;
     std::vector<pollfd> fds;  // pidfds, closed at the end
     for (int pid : pids) {
@@ -169,8 +159,7 @@ EndedProgram waitAnyProgram(const std::vector<int>& pids)
     return ended;
 }
 
-unsigned availableCpus()
-{
+unsigned availableCpus() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {

@@ -10,8 +10,8 @@ struct ProcessStatus {
     Kind kind = Kind::SpawnFailed;
     // Exit code; 128 + signal number when signalled; 0 when the spawn failed.
     int status = 0;
-    int spawnError = 0;       // errno when the program could not be started
-    int64_t elapsedMs = 0;    // wall time from start to end
+    int spawnError = 0;     // errno when the program could not be started
+    int64_t elapsedMs = 0;  // wall time from start to end
 
     bool succeeded() const { return kind == Kind::Exited && status == 0; }
 };
@@ -23,9 +23,9 @@ ProcessStatus runProgram(const std::vector<std::string>& args, const std::string
 
 // A program started by startProgram and not yet waited for.
 struct StartedProgram {
-    int pid = -1;             // -1 when the spawn failed
-    int spawnError = 0;       // errno of a failed spawn
-    int64_t startedMs = 0;    // monotonic clock at the start
+    int pid = -1;           // -1 when the spawn failed
+    int spawnError = 0;     // errno of a failed spawn
+    int64_t startedMs = 0;  // monotonic clock at the start
 
     bool running() const { return pid > 0; }
 };

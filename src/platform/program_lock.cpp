@@ -5,8 +5,7 @@
 
 #include <cerrno>
 
-ProgramLock tryProgramLock(const std::string& path)
-{
+ProgramLock tryProgramLock(const std::string& path) {
     ProgramLock lock;
     // No O_TRUNC: only the holder of the lock may empty the file.
     if (!lock.file.open(path, kOpenReadWrite | kOpenCreate)) {
@@ -27,9 +26,7 @@ ProgramLock tryProgramLock(const std::string& path)
     return lock;
 }
 
-ProgramLock acquireProgramLock(const std::string& path, unsigned timeoutSeconds,
-                               const std::function<void()>& onWait)
-{
+ProgramLock acquireProgramLock(const std::string& path, unsigned timeoutSeconds, const std::function<void()>& onWait) {
     ProgramLock lock = tryProgramLock(path);
     if (lock.status != ProgramLockStatus::Busy) return lock;
     if (onWait) onWait();

@@ -7,15 +7,11 @@ namespace {
 
 volatile std::sig_atomic_t receivedSignal = 0;
 
-extern "C" void onStopSignal(int sig)
-{
-    receivedSignal = sig;
-}
+extern "C" void onStopSignal(int sig) { receivedSignal = sig; }
 
 }  // namespace
 
-void installStopSignalHandlers()
-{
+void installStopSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
@@ -23,23 +19,13 @@ void installStopSignalHandlers()
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-bool stopRequested()
-{
-    return receivedSignal != 0;
-}
+bool stopRequested() { return receivedSignal != 0; }
 
-int stopSignal()
-{
-    return receivedSignal;
-}
+int stopSignal() { return receivedSignal; }
 
-void clearStopRequest()
-{
-    receivedSignal = 0;
-}
+void clearStopRequest() { receivedSignal = 0; }
 
-void ignoreBrokenPipe()
-{
+void ignoreBrokenPipe() {
     struct sigaction sa {};
     sa.sa_handler = SIG_IGN;
     sigemptyset(&sa.sa_mask);

@@ -3,29 +3,24 @@
 #include "platform/directory.h"
 #include "platform/paths.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-std::string ownProgramPath()
-{
+std::string ownProgramPath() {
     std::vector<char> buffer(4096);
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return {};
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
-bool fits(const std::string& dir)
-{
-    return dir.size() <= kSystemDirMax;
-}
+bool fits(const std::string& dir) { return dir.size() <= kSystemDirMax; }
 
 }  // namespace
 
-SystemDirectory findSystemDirectory(const char* argv0)
-{
+SystemDirectory findSystemDirectory(const char* argv0) {
     SystemDirectory result;
     auto noteProblem = [&](SystemDirProblem problem, const std::string& value) {
         if (result.problem == SystemDirProblem::None) {
@@ -43,9 +38,12 @@ SystemDirectory findSystemDirectory(const char* argv0)
     if (const char* tolvo = std::getenv("TOLVO"); tolvo && *tolvo) {
         std::string dir = tolvo;
         if (dir.back() != '/') dir += '/';
-        if (!directoryExists(dir)) noteProblem(SystemDirProblem::TolvoNotDirectory, tolvo);
-        else if (!fits(dir)) noteProblem(SystemDirProblem::TolvoTooLong, dir);
-        else return choose(std::move(dir), SystemDirSource::Environment);
+        if (!directoryExists(dir))
+            noteProblem(SystemDirProblem::TolvoNotDirectory, tolvo);
+        else if (!fits(dir))
+            noteProblem(SystemDirProblem::TolvoTooLong, dir);
+        else
+            return choose(std::move(dir), SystemDirSource::Environment);
     }
     if (std::string own = ownProgramPath(); !own.empty()) {
         std::string dir(directoryPart(own));

@@ -12,8 +12,7 @@ namespace {
 
 constexpr std::string_view kAutoDisconnectedComment = "AutoDisconnected";
 
-AreaEntry entryFromRecord(const AreaRecord& record, AreaTable& table)
-{
+AreaEntry entryFromRecord(const AreaRecord& record, AreaTable& table) {
     AreaEntry area;
     area.areaTag = std::string(record.areaName.view());
     std::string_view comment = record.comment.view();
@@ -30,8 +29,7 @@ AreaEntry entryFromRecord(const AreaRecord& record, AreaTable& table)
 }
 
 // Index of the uplink whose address this is, or -1.
-int uplinkIndexOf(const ConfigRecord& config, const FtnAddress& address)
-{
+int uplinkIndexOf(const ConfigRecord& config, const FtnAddress& address) {
     for (int i = 0; i < kUplinkCount; ++i) {
         FtnAddress uplink = config.uplinks[i].uplink;
         if (uplink.zone != 0 && uplink == address) return i;
@@ -42,8 +40,7 @@ int uplinkIndexOf(const ConfigRecord& config, const FtnAddress& address)
 }  // namespace
 
 AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRecord& config,
-                              const NodeLookup& findNode, NodeRecord& fallbackNode)
-{
+                              const NodeLookup& findNode, NodeRecord& fallbackNode) {
     AreaLoadResult result;
     table.clear();
     const size_t count = file.recordCount();
@@ -138,20 +135,19 @@ AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRe
     return result;
 }
 
-std::string areaLoadStatusText(AreaLoadStatus status)
-{
+std::string areaLoadStatusText(AreaLoadStatus status) {
     switch (status) {
-    case AreaLoadStatus::ok: return {};
-    case AreaLoadStatus::readFailed: return "Bad or missing tolvo.ar";
-    case AreaLoadStatus::tooManyAreas: return "More than " + std::to_string(kMaxAreas) + " areas listed in tolvo.ar";
-    case AreaLoadStatus::emptyTag: return "One or more area tags are not defined. Please run Tolset.";
-    case AreaLoadStatus::undefinedOriginAka: return "One or more origin addresses are not defined";
-    case AreaLoadStatus::tooManyLinks: return "Can't send mail to more than 1024 nodes in one run";
+        case AreaLoadStatus::ok: return {};
+        case AreaLoadStatus::readFailed: return "Bad or missing tolvo.ar";
+        case AreaLoadStatus::tooManyAreas:
+            return "More than " + std::to_string(kMaxAreas) + " areas listed in tolvo.ar";
+        case AreaLoadStatus::emptyTag: return "One or more area tags are not defined. Please run Tolset.";
+        case AreaLoadStatus::undefinedOriginAka: return "One or more origin addresses are not defined";
+        case AreaLoadStatus::tooManyLinks: return "Can't send mail to more than 1024 nodes in one run";
     }
     return {};
 }
 
-int areaLoadExitCode(AreaLoadStatus status)
-{
+int areaLoadExitCode(AreaLoadStatus status) {
     return status == AreaLoadStatus::readFailed ? kExitFileError : kExitConfigError;
 }

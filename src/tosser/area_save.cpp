@@ -6,8 +6,7 @@
 #include "config/run_context.h"
 #include "tosser/area_table.h"
 
-bool stampAreas(AreaTable& table, RecordFile& file, AreaRun run, int64_t runStart)
-{
+bool stampAreas(AreaTable& table, RecordFile& file, AreaRun run, int64_t runStart) {
     for (size_t n = 0; n < file.recordCount(); ++n) {
         if (!file.readRecord(n)) return false;
         AreaRecord& record = file.areaRecord();
@@ -24,8 +23,7 @@ bool stampAreas(AreaTable& table, RecordFile& file, AreaRun run, int64_t runStar
     return true;
 }
 
-void saveAreas(RunContext& run, AreaTable& table, AreaRun kind, int64_t runStart)
-{
+void saveAreas(RunContext& run, AreaTable& table, AreaRun kind, int64_t runStart) {
     table.originTexts.clear();
     RecordFile file;
     RecordFileOptions options;

@@ -21,8 +21,8 @@ struct AreaEntry {
     std::string areaTag;
     std::string aliasTag;  // upper case; from a comment beginning with '^'
     uint16_t writeLevel = 0;
-    uint16_t board = 0;    // Hudson board, 0 = none
-    std::string jamPath;   // empty = no JAM base
+    uint16_t board = 0;   // Hudson board, 0 = none
+    std::string jamPath;  // empty = no JAM base
     uint8_t originAka = 0;
     uint32_t seenByAkas = 0;
     uint16_t options = 0;
@@ -44,7 +44,7 @@ struct AreaEntry {
 struct AreaTable {
     std::vector<AreaEntry> areas;
     LinkTable links;
-    std::vector<std::string> originTexts;  // identical texts stored once
+    std::vector<std::string> originTexts;             // identical texts stored once
     std::unordered_map<std::string, uint16_t> byTag;  // upper-cased tag -> first area with it
 
     // The area with this tag (compared without regard to case), or null.

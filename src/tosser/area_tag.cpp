@@ -9,7 +9,8 @@ bool isTagByte(char c) { return c >= 0x21 && c <= 0x7E; }
 AreaLine readAreaLine(std::string& text) {
     AreaLine line;
     const std::string_view kArea = "AREA:";
-    if (text.starts_with("\x01" "AREA:"))
+    if (text.starts_with("\x01"
+                         "AREA:"))
         text.erase(0, 1);
     else if (!text.starts_with(kArea))
         return line;

@@ -16,18 +16,11 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 
 // The setting counts in units of 100 kb.
-unsigned sizeLimitKb(const NodeRecord& record)
-{
-    return unsigned{record.autoPassiveSizeKb} * 100;
-}
+unsigned sizeLimitKb(const NodeRecord& record) { return unsigned{record.autoPassiveSizeKb} * 100; }
 
-unsigned long long bundleTotalKb(const NodeEntry& entry)
-{
-    return entry.bundleTotal / 1024;
-}
+unsigned long long bundleTotalKb(const NodeEntry& entry) { return entry.bundleTotal / 1024; }
 
-void prepareNotice(MessageRecord& message, const ConfigRecord& config)
-{
+void prepareNotice(MessageRecord& message, const ConfigRecord& config) {
     message.clear();
     message.fromName.set("Tolvo AutoPassive");
     message.subject.set("Status of system changed to Passive");
@@ -37,8 +30,7 @@ void prepareNotice(MessageRecord& message, const ConfigRecord& config)
 
 }  // namespace
 
-AutoPassiveRule autoPassiveRuleFor(const NodeEntry& entry, int64_t startTime)
-{
+AutoPassiveRule autoPassiveRuleFor(const NodeEntry& entry, int64_t startTime) {
     const NodeRecord& r = entry.record;
     if (!(r.options & kNodeActive) || r.refTime != r.lastNewBundle) return AutoPassiveRule::none;
     if (r.autoPassiveSizeKb != 0 && sizeLimitKb(r) < bundleTotalKb(entry)) return AutoPassiveRule::bundleSize;
@@ -49,8 +41,7 @@ AutoPassiveRule autoPassiveRuleFor(const NodeEntry& entry, int64_t startTime)
 }
 
 void composeSysopNotice(MessageRecord& message, const NodeEntry& entry, AutoPassiveRule rule,
-                        const ConfigRecord& config)
-{
+                        const ConfigRecord& config) {
     const NodeRecord& r = entry.record;
     prepareNotice(message, config);
     message.toName.set(fieldText(config.sysopName));
@@ -59,19 +50,19 @@ void composeSysopNotice(MessageRecord& message, const NodeEntry& entry, AutoPass
     const std::string sysop(r.sysopName.view());
     const std::string tearLine = tearLineText();
     if (rule == AutoPassiveRule::bundleSize)
-        message.setText(stringPrintf("The status of system %s (SysOp %s) has been changed to Passive because the maximum "
-                                "total bundle size of %u kb was exceed. The current total bundle size is %llu kb.\r\r%s",
-                                address.c_str(), sysop.c_str(), sizeLimitKb(r), bundleTotalKb(entry),
-                                tearLine.c_str()));
+        message.setText(
+            stringPrintf("The status of system %s (SysOp %s) has been changed to Passive because the maximum "
+                         "total bundle size of %u kb was exceed. The current total bundle size is %llu kb.\r\r%s",
+                         address.c_str(), sysop.c_str(), sizeLimitKb(r), bundleTotalKb(entry), tearLine.c_str()));
     else
-        message.setText(stringPrintf("The status of system %s (SysOp %s) has been changed to Passive because no mail was "
-                                "received from, or send to that system for at least %u days.\r\r%s",
-                                address.c_str(), sysop.c_str(), unsigned{r.autoPassiveDays}, tearLine.c_str()));
+        message.setText(
+            stringPrintf("The status of system %s (SysOp %s) has been changed to Passive because no mail was "
+                         "received from, or send to that system for at least %u days.\r\r%s",
+                         address.c_str(), sysop.c_str(), unsigned{r.autoPassiveDays}, tearLine.c_str()));
 }
 
 void composeNodeNotice(MessageRecord& message, const NodeEntry& entry, AutoPassiveRule rule,
-                       const ConfigRecord& config)
-{
+                       const ConfigRecord& config) {
     const NodeRecord& r = entry.record;
     prepareNotice(message, config);
     message.toName.set(r.sysopName.view());
@@ -79,29 +70,29 @@ void composeNodeNotice(MessageRecord& message, const NodeEntry& entry, AutoPassi
     const std::string address = formatAddress(r.node);
     const std::string tearLine = tearLineText();
     if (rule == AutoPassiveRule::bundleSize)
-        message.setText(stringPrintf("The status of your system %s has been changed to Passive because the maximum total "
-                                "bundle size of %u kb was exceed. The current total bundle size is %llu kb.\r\r"
-                                "You can reactivate your system by sending a message containing %%ACTIVE to "
-                                "Tolvo.\r\r%s",
-                                address.c_str(), sizeLimitKb(r), bundleTotalKb(entry), tearLine.c_str()));
+        message.setText(
+            stringPrintf("The status of your system %s has been changed to Passive because the maximum total "
+                         "bundle size of %u kb was exceed. The current total bundle size is %llu kb.\r\r"
+                         "You can reactivate your system by sending a message containing %%ACTIVE to "
+                         "Tolvo.\r\r%s",
+                         address.c_str(), sizeLimitKb(r), bundleTotalKb(entry), tearLine.c_str()));
     else
-        message.setText(stringPrintf("The status of your system %s has been changed to Passive because you didn't receive "
-                                "or send any mail for at least %u days.\r\r"
-                                "You can reactivate your system by sending a message containing %%ACTIVE to "
-                                "Tolvo.\r\r%s",
-                                address.c_str(), unsigned{r.autoPassiveDays}, tearLine.c_str()));
+        message.setText(
+            stringPrintf("The status of your system %s has been changed to Passive because you didn't receive "
+                         "or send any mail for at least %u days.\r\r"
+                         "You can reactivate your system by sending a message containing %%ACTIVE to "
+                         "Tolvo.\r\r%s",
+                         address.c_str(), unsigned{r.autoPassiveDays}, tearLine.c_str()));
 }
 
-NoticeWriter netmailNoticeWriter(RunContext& run)
-{
+NoticeWriter netmailNoticeWriter(RunContext& run) {
     return [&run](MessageRecord& message) {
         return writeLocalMsg(run, message, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial()) >= 0;
     };
 }
 
 AutoPassiveRule applyAutoPassive(NodeEntry& entry, const ConfigRecord& config, int64_t startTime,
-                                 MessageRecord& message, const NoticeWriter& writeNotice)
-{
+                                 MessageRecord& message, const NoticeWriter& writeNotice) {
     const AutoPassiveRule rule = autoPassiveRuleFor(entry, startTime);
     if (rule == AutoPassiveRule::none) return rule;
     composeSysopNotice(message, entry, rule, config);

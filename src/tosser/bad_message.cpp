@@ -6,8 +6,8 @@
 #include "common/message_record.h"
 #include "common/run_state.h"
 #include "common/text_compare.h"
-#include "tosser/hudson_store.h"
 #include "platform/clock.h"
+#include "tosser/hudson_store.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ size_t afterFirstLine(const std::string& text) {
 
 void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, const FtnAddress& destination,
                           std::string_view reason, std::string_view localTime) {
-    std::string lines = "\x01TOLVO SRC: " + formatAddress(source) + "\r\x01TOLVO DEST: " +
-                        formatAddress(destination) + "\r";
+    std::string lines =
+        "\x01TOLVO SRC: " + formatAddress(source) + "\r\x01TOLVO DEST: " + formatAddress(destination) + "\r";
     if (!reason.empty()) lines += "\x01TOLVO BAD: " + std::string(reason) + " (" + std::string(localTime) + ")\r";
     std::string& text = message.text;
     // A text without any line end gets one, so the kludges start a line of their own.

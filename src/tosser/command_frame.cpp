@@ -1,9 +1,9 @@
 #include "tosser/command_frame.h"
 
+#include <sys/utsname.h>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <sys/utsname.h>
 
 #include "common/exit_codes.h"
 #include "common/logging.h"

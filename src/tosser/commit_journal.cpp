@@ -1,9 +1,9 @@
 #include "tosser/commit_journal.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <unistd.h>
 
 #include "common/crc32.h"
 
@@ -12,7 +12,7 @@ namespace {
 // A kCommit record names one inbound packet, a kCommitGroup record a list of them; both are read.
 enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4 };
 
-constexpr size_t kRecordHead = 8;                // u32 length, u32 CRC-32 of the content
+constexpr size_t kRecordHead = 8;                   // u32 length, u32 CRC-32 of the content
 constexpr uint32_t kMaxRecord = 64u * 1024 * 1024;  // anything longer is damage
 
 uint32_t contentCrc(std::string_view content) { return crc32Update(0xFFFFFFFFu, content); }

@@ -1,6 +1,6 @@
 #pragma once
-// tolvo.jnl in the system directory: what each commit of a Toss (one or more inbound packets) covers, so that the next run can
-// finish or undo the work of a run that was killed or lost its power. Append-only records of a length, a CRC-32
+// tolvo.jnl in the system directory: what each commit of a Toss (one or more inbound packets) covers, so that the next
+// run can finish or undo the work of a run that was killed or lost its power. Append-only records of a length, a CRC-32
 // and the content; a record torn by a crash fails its check and ends the reading. Cleared when a run ends well.
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "tosser/crash_recovery.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "common/exit_codes.h"
 #include "common/logging.h"
@@ -46,13 +46,12 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
     }
     // Packets the crashed run created after its last commit hold nothing committed.
     const std::string outbound = run.directory(run.config.outboundPath);
-    for (const DirectoryItem& item : listDirectoryWithStatus(
-             outbound, [](std::string_view name) { return matchFileMask("????????.tmp", name); })) {
+    for (const DirectoryItem& item :
+         listDirectoryWithStatus(outbound, [](std::string_view name) { return matchFileMask("????????.tmp", name); })) {
         const std::string path = outbound + item.name;
         const bool known = std::any_of(state.packets.begin(), state.packets.end(),
                                        [&](const PacketExtent& p) { return p.path == path; });
-        if (known || !item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_mtime < state.runStart)
-            continue;
+        if (known || !item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_mtime < state.runStart) continue;
         if (deleteFile(path))
             logPrintf(LOG_ALWAYS, 0, "Removed uncommitted outbound packet %s", printableText(path).c_str());
         else
@@ -132,8 +131,7 @@ bool saveMsgIdSerial(const RunContext& run) {
     const uint32_t serial = run.config.lastMsgIdSerial;
     File config;
     return config.open(run.configPath, kOpenWrite) &&
-           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() &&
-           config.close();
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
 }
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }

@@ -12,16 +12,14 @@
 
 namespace {
 
-uint32_t nextSerial(RunContext& run, MsgIdSerialState& serial)
-{
+uint32_t nextSerial(RunContext& run, MsgIdSerialState& serial) {
     uint32_t last = run.config.lastMsgIdSerial;
     uint32_t next = nextMsgIdSerial(serial, last);
     run.config.lastMsgIdSerial = last;
     return next;
 }
 
-void writeReport(RunContext& run, MessageRecord& message, MsgIdSerialState& serial)
-{
+void writeReport(RunContext& run, MessageRecord& message, MsgIdSerialState& serial) {
     if (writeLocalMsg(run, message, MsgTarget::netmail, MsgWriteMode::final, nextSerial(run, serial)) < 0)
         logMessage("ERROR: Cannot write the report on disconnected areas", LOG_ALWAYS);
 }
@@ -29,8 +27,7 @@ void writeReport(RunContext& run, MessageRecord& message, MsgIdSerialState& seri
 }  // namespace
 
 void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnection>& disconnected,
-                             MsgIdSerialState& serial)
-{
+                             MsgIdSerialState& serial) {
     if (disconnected.empty()) return;
     const ConfigRecord& cfg = run.config;
     MessageRecord message(cfg.maxMsgSizeKb < kMinMessageSizeKb ? kMinMessageSizeKb : cfg.maxMsgSizeKb);
@@ -60,8 +57,8 @@ void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnectio
     message.destination = cfg.akaList[0].address;
     message.attribute = kAttrPrivate;
     for (const AreaDisconnection& d : disconnected) {
-        std::string line = "Area " + d.areaTag + " has been disconnected from " +
-                           formatAddress(cfg.uplinks[d.uplinkIndex].uplink);
+        std::string line =
+            "Area " + d.areaTag + " has been disconnected from " + formatAddress(cfg.uplinks[d.uplinkIndex].uplink);
         logMessage(line, LOG_ALWAYS);
         message.text += line + "\r";
     }
@@ -70,13 +67,13 @@ void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnectio
 }
 
 void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, NodeRecord& fallbackNode,
-               MsgIdSerialState& serial)
-{
+               MsgIdSerialState& serial) {
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = run.config.maxExports;
     if (file.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok)
-        logMessage(areaLoadStatusText(AreaLoadStatus::readFailed), LOG_ALWAYS, areaLoadExitCode(AreaLoadStatus::readFailed));
+        logMessage(areaLoadStatusText(AreaLoadStatus::readFailed), LOG_ALWAYS,
+                   areaLoadExitCode(AreaLoadStatus::readFailed));
     AreaLoadResult result = buildAreaTable(table, file, run.config, findNode, fallbackNode);
     if (!file.closeRecordFile() && result.status == AreaLoadStatus::ok) result.status = AreaLoadStatus::readFailed;
     if (result.status != AreaLoadStatus::ok)
@@ -85,8 +82,7 @@ void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, No
     reportDisconnectedAreas(run, result.disconnected, serial);
 }
 
-void loadAreas(RunContext& run, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial)
-{
+void loadAreas(RunContext& run, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial) {
     NodeLookup lookup = [&nodes](const FtnAddress& address) -> NodeRecord* {
         NodeEntry* entry = findNode(nodes, address);
         return entry ? &entry->record : nullptr;

@@ -15,7 +15,7 @@ inline constexpr size_t dupTableBytes(unsigned sizeK) { return size_t{4096} * si
 
 #pragma pack(push, 1)
 struct DupFileHeader {
-    char ident[24];          // kDupFileIdent, ending in 0x1A
+    char ident[24];  // kDupFileIdent, ending in 0x1A
     uint8_t reservedAt24[104];
     uint32_t bucketCount;    // 256
     uint32_t positionCount;  // 256

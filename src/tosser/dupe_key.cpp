@@ -65,7 +65,7 @@ uint32_t originLinePart(std::string_view text) {
 uint32_t headerPart(const MessageRecord& msg) {
     return crc32Upper(msg.subject.view()) ^ crc32Upper(msg.fromName.view()) ^ crc32Upper(msg.toName.view()) ^
            (uint32_t{msg.year} << 20) ^ (uint32_t{msg.month} << 16) ^ (uint32_t{msg.day} << 11) ^
-           (uint32_t{msg.hour} << 6) ^ uint32_t{msg.minute};
+           (uint32_t{msg.hour} << 6) ^ uint32_t { msg.minute };
 }
 }  // namespace
 

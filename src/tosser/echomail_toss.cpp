@@ -37,7 +37,8 @@ std::string securityViolation(TossRun& toss, const AreaEntry& area, int& counted
             return stringPrintf("%s has no write access to area", formatAddress(toss.source.origin).c_str());
         return {};
     }
-    if (area.options & kAreaSecurity) return stringPrintf("%s is not connected to this area", formatAddress(toss.source.origin).c_str());
+    if (area.options & kAreaSecurity)
+        return stringPrintf("%s is not connected to this area", formatAddress(toss.source.origin).c_str());
     return {};
 }
 

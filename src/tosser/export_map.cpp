@@ -2,8 +2,7 @@
 
 #include "config/area_record.h"
 
-uint8_t exportBitsForFlags(uint16_t flags)
-{
+uint8_t exportBitsForFlags(uint16_t flags) {
     if (flags & kExportLocked) return 0;
     bool readOnly = (flags & kExportReadOnly) != 0;
     bool writeOnly = (flags & kExportWriteOnly) != 0;
@@ -13,8 +12,7 @@ uint8_t exportBitsForFlags(uint16_t flags)
     return kLinkNormal;
 }
 
-bool ExportBits::any() const
-{
+bool ExportBits::any() const {
     for (uint64_t word : words_)
         if (word != 0) return true;
     return false;

@@ -22,8 +22,7 @@ inline bool linkMayPost(uint8_t bits) { return bits == kLinkNormal || bits == kL
 class ExportBits {
 public:
     uint8_t get(size_t link) const { return static_cast<uint8_t>((words_[link / 32] >> shift(link)) & 3u); }
-    void set(size_t link, uint8_t bits)
-    {
+    void set(size_t link, uint8_t bits) {
         uint64_t& word = words_[link / 32];
         word = (word & ~(uint64_t{3} << shift(link))) | (uint64_t{bits & 3u} << shift(link));
     }
@@ -34,8 +33,7 @@ public:
     // Calls f(link) for every link with bit 0 set, in link order; zero words are passed over
     // whole, so the cost follows the links that get the message.
     template <class F>
-    void forEachReceiver(F&& f) const
-    {
+    void forEachReceiver(F&& f) const {
         for (size_t w = 0; w < words_.size(); ++w) {
             uint64_t receivers = words_[w] & kReceiveMask;
             while (receivers != 0) {
@@ -47,8 +45,7 @@ public:
     }
     // The same for every link with any bit set.
     template <class F>
-    void forEachLink(F&& f) const
-    {
+    void forEachLink(F&& f) const {
         for (size_t w = 0; w < words_.size(); ++w) {
             uint64_t word = words_[w];
             uint64_t links = (word | (word >> 1)) & kReceiveMask;

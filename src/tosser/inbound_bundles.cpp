@@ -1,7 +1,7 @@
 #include "tosser/inbound_bundles.h"
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include "common/exit_codes.h"
 #include "common/logging.h"

@@ -7,8 +7,7 @@
 #include "common/text_compare.h"
 
 int initLink(LinkEntry& link, int requestedAka, const FtnAddress& exportAddress, std::span<const AkaEntry> akas,
-             NodeRecord* node, NodeRecord& fallback)
-{
+             NodeRecord* node, NodeRecord& fallback) {
     link = LinkEntry{};
     link.linkAddress = exportAddress;
     link.exportAddress = exportAddress;
@@ -42,21 +41,20 @@ int initLink(LinkEntry& link, int requestedAka, const FtnAddress& exportAddress,
         if (aka == 0)
             logMessage("Warning: Fakenet not defined but required for the main node number", LOG_ALWAYS);
         else
-            logPrintf(LOG_ALWAYS, 0, "Warning: Fakenet not defined but required for AKA %u", static_cast<unsigned>(aka));
+            logPrintf(LOG_ALWAYS, 0, "Warning: Fakenet not defined but required for AKA %u",
+                      static_cast<unsigned>(aka));
         ++warnings;
     }
     return warnings;
 }
 
-uint64_t LinkTable::key(const FtnAddress& a)
-{
+uint64_t LinkTable::key(const FtnAddress& a) {
     uint64_t k;
     std::memcpy(&k, &a, sizeof k);
     return k;
 }
 
-int LinkTable::find(const FtnAddress& exportAddress, int requestedAka) const
-{
+int LinkTable::find(const FtnAddress& exportAddress, int requestedAka) const {
     auto it = byAddress_.find(key(exportAddress));
     if (it == byAddress_.end()) return -1;
     for (uint16_t i : it->second)
@@ -64,8 +62,7 @@ int LinkTable::find(const FtnAddress& exportAddress, int requestedAka) const
     return -1;
 }
 
-int LinkTable::add(LinkEntry link)
-{
+int LinkTable::add(LinkEntry link) {
     if (links_.size() >= kMaxLinkCount) return -1;
     int index = static_cast<int>(links_.size());
     byAddress_[key(link.exportAddress)].push_back(static_cast<uint16_t>(index));
@@ -73,14 +70,12 @@ int LinkTable::add(LinkEntry link)
     return index;
 }
 
-void LinkTable::clear()
-{
+void LinkTable::clear() {
     links_.clear();
     byAddress_.clear();
 }
 
-bool nodeTakesEchomail(const NodeRecord& node, std::string_view toName)
-{
+bool nodeTakesEchomail(const NodeRecord& node, std::string_view toName) {
     if (node.options & kNodeActive) return true;
     return !(node.options & kNodeNoSysopMail) && compareNoCase(toName, node.sysopName.view()) == 0;
 }

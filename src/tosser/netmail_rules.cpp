@@ -23,8 +23,7 @@ bool isPingName(std::string_view name) {
 }
 
 bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
-    return compareNoCase(name, "SysOp") == 0 ||
-           (!name.empty() && compareNoCase(name, fieldText(cfg.sysopName)) == 0);
+    return compareNoCase(name, "SysOp") == 0 || (!name.empty() && compareNoCase(name, fieldText(cfg.sysopName)) == 0);
 }
 
 bool hasNoteLine(std::string_view text) { return findLineNoCase(text, "%NOTE") != std::string_view::npos; }

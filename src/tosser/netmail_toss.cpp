@@ -43,7 +43,9 @@ TossOutcome forward(TossRun& toss, MessageRecord& m) {
         markInTransit(m, toss.source.secure, toss.cfg.akaList, destination ? &destination->record : nullptr);
     std::fputs(kind == TransitKind::localSecure ? " (local secure)" : " (in transit)", stdout);
     if (isLockedTransitAttach(m)) {
-        m.text.insert(0, "\x01" "FLAGS LOK\r");
+        m.text.insert(0,
+                      "\x01"
+                      "FLAGS LOK\r");
         return write(toss, m, MsgWriteMode::finalReadOnly);
     }
     return write(toss, m, MsgWriteMode::temporary);

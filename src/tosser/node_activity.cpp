@@ -8,8 +8,7 @@
 #include "config/record_file.h"
 #include "config/run_context.h"
 
-void propagateViaNodes(NodeTable& table)
-{
+void propagateViaNodes(NodeTable& table) {
     for (NodeEntry& s : table.entries) {
         const NodeEntry* r = findNodeExact(table, s.record.viaNode);
         if (!r || r == &s) continue;
@@ -18,13 +17,9 @@ void propagateViaNodes(NodeTable& table)
     }
 }
 
-bool saveNodes(NodeTable& table, RunContext& run)
-{
-    return saveNodes(table, run, netmailNoticeWriter(run));
-}
+bool saveNodes(NodeTable& table, RunContext& run) { return saveNodes(table, run, netmailNoticeWriter(run)); }
 
-bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice)
-{
+bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice) {
     if (!table.loaded) return true;
     propagateViaNodes(table);
     NodeTable emptied;

@@ -13,15 +13,13 @@ namespace {
 
 // Stored strings may fill their whole field; the run relies on them ending within it.
 template <size_t N>
-void terminateText(FixedText<N>& field)
-{
+void terminateText(FixedText<N>& field) {
     const std::string value(field.view().substr(0, FixedText<N>::kMaxLength));
     field.set(value);
 }
 
 std::vector<uint16_t> sortedIndex(const std::vector<NodeEntry>& entries,
-                                  int (*compare)(const FtnAddress&, const FtnAddress&))
-{
+                                  int (*compare)(const FtnAddress&, const FtnAddress&)) {
     std::vector<uint16_t> index(entries.size());
     for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<uint16_t>(i);
     // Stable: among equal addresses the first in file order is found.
@@ -32,8 +30,7 @@ std::vector<uint16_t> sortedIndex(const std::vector<NodeEntry>& entries,
 }
 
 NodeEntry* searchIndex(NodeTable& table, const std::vector<uint16_t>& index, const FtnAddress& address,
-                       int (*compare)(const FtnAddress&, const FtnAddress&))
-{
+                       int (*compare)(const FtnAddress&, const FtnAddress&)) {
     auto it = std::lower_bound(index.begin(), index.end(), address, [&](uint16_t i, const FtnAddress& key) {
         return compare(table.entries[i].record.node, key) < 0;
     });
@@ -43,16 +40,14 @@ NodeEntry* searchIndex(NodeTable& table, const std::vector<uint16_t>& index, con
 
 }  // namespace
 
-void resetDefaultEntry(NodeTable& table, uint16_t defCompression)
-{
+void resetDefaultEntry(NodeTable& table, uint16_t defCompression) {
     table.defaultEntry = NodeEntry{};
     table.defaultEntry.record.capability = kNodeType2Plus;
     table.defaultEntry.record.options = kNodeActive;
     table.defaultEntry.record.archiver = static_cast<uint8_t>(defCompression);
 }
 
-NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression)
-{
+NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression) {
     table = NodeTable{};
     resetDefaultEntry(table, defCompression);
     RecordFile file;
@@ -79,8 +74,7 @@ NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uin
     return NodeLoadStatus::ok;
 }
 
-void loadNodes(NodeTable& table, const RunContext& run)
-{
+void loadNodes(NodeTable& table, const RunContext& run) {
     NodeLoadStatus status = NodeLoadStatus::ok;
     try {
         status = readNodeTable(table, run.systemDir, run.config.defCompression);
@@ -93,35 +87,29 @@ void loadNodes(NodeTable& table, const RunContext& run)
                   static_cast<unsigned>(table.storedCount), kMaxNodes);
 }
 
-NodeEntry* findNodeExact(NodeTable& table, const FtnAddress& address)
-{
+NodeEntry* findNodeExact(NodeTable& table, const FtnAddress& address) {
     return searchIndex(table, table.byAddress, address, compareAddress);
 }
 
-NodeEntry* findNode(NodeTable& table, const FtnAddress& address)
-{
+NodeEntry* findNode(NodeTable& table, const FtnAddress& address) {
     if (address.zone != 0) return findNodeExact(table, address);
     return searchIndex(table, table.byNetNodePoint, address, compareAddressNoZone);
 }
 
-const NodeEntry* findNode(const NodeTable& table, const FtnAddress& address)
-{
+const NodeEntry* findNode(const NodeTable& table, const FtnAddress& address) {
     return findNode(const_cast<NodeTable&>(table), address);
 }
 
-NodeEntry& findNodeOrDefault(NodeTable& table, const FtnAddress& address)
-{
+NodeEntry& findNodeOrDefault(NodeTable& table, const FtnAddress& address) {
     NodeEntry* entry = findNode(table, address);
     return entry ? *entry : table.defaultEntry;
 }
 
-void clearBundleTotals(NodeTable& table)
-{
+void clearBundleTotals(NodeTable& table) {
     for (NodeEntry& entry : table.entries) entry.bundleTotal = 0;
 }
 
-void addWaitingBundle(NodeTable& table, const FtnAddress& node, int64_t bytes)
-{
+void addWaitingBundle(NodeTable& table, const FtnAddress& node, int64_t bytes) {
     NodeEntry* entry = findNode(table, node);
     if (entry && bytes > 0) entry->bundleTotal += static_cast<uint64_t>(bytes);
 }

@@ -42,7 +42,9 @@ bool attachNamesInbound(std::string_view subject, const std::string& inboundDir)
 }
 
 void dropSendActions(std::string& text) {
-    const std::string_view kFlags = "\x01" "FLAGS";
+    const std::string_view kFlags =
+        "\x01"
+        "FLAGS";
     size_t line = 0;
     while (line < text.size()) {
         size_t end = text.find('\r', line);

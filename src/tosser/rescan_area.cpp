@@ -31,8 +31,7 @@ constexpr size_t kHudsonIndexChunk = 256;
 constexpr size_t kJamIndexChunk = 4096;
 
 // The area with exactly this tag; the table's index folds case, so a hit is checked.
-AreaEntry* findExactArea(AreaTable& table, std::string_view tag)
-{
+AreaEntry* findExactArea(AreaTable& table, std::string_view tag) {
     AreaEntry* area = table.findArea(tag);
     if (area == nullptr || area->areaTag == tag) return area;
     for (AreaEntry& other : table.areas)
@@ -40,16 +39,14 @@ AreaEntry* findExactArea(AreaTable& table, std::string_view tag)
     return nullptr;
 }
 
-void report(const std::string& line, std::string* firstReply, std::string* secondReply)
-{
+void report(const std::string& line, std::string* firstReply, std::string* secondReply) {
     logAreaMgr(line);
     for (std::string* reply : {firstReply, secondReply})
         if (reply) *reply += line + "\r";
 }
 
 // The node's link for the area's own AKA, made when the area load did not need it.
-LinkEntry* linkFor(PacketOutput& out, NodeRecord& node, const AreaEntry& area, int& index)
-{
+LinkEntry* linkFor(PacketOutput& out, NodeRecord& node, const AreaEntry& area, int& index) {
     index = out.links.find(node.node, area.originAka);
     if (index < 0) {
         LinkEntry link;
@@ -67,8 +64,7 @@ LinkEntry* linkFor(PacketOutput& out, NodeRecord& node, const AreaEntry& area, i
 class RescanSender {
 public:
     RescanSender(RescanContext& rescan, const AreaEntry& area, LinkEntry& link, size_t linkIndex)
-        : rescan_(rescan), area_(area), link_(link)
-    {
+        : rescan_(rescan), area_(area), link_(link) {
         bits_.set(linkIndex, kLinkNormal);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
@@ -77,8 +73,7 @@ public:
     }
 
     // False when the packet cannot be written: the rescan ends there.
-    bool send(MessageRecord& message)
-    {
+    bool send(MessageRecord& message) {
         const ConfigRecord& config = rescan_.out.config;
         ExportBits bits = bits_;
         buildSeenByPath(message, bits, area_, &link_, rescan_.out.links, config, rescan_.work);
@@ -113,8 +108,7 @@ private:
     unsigned maxCount_;
 };
 
-int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message)
-{
+int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
     HudsonReadOnlyFiles files;
     if (!files.opened()) {
         logPrintf(LOG_ALWAYS, 0, "Can't open message base files for rescan of %s", area.areaTag.c_str());
@@ -138,8 +132,7 @@ int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount,
     return 0;
 }
 
-int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message)
-{
+int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
     jamCloseBase();
     const JamBaseHeader* header = jamOpenBase(area.jamPath);
     if (!header) {
@@ -171,8 +164,7 @@ int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, Me
 }  // namespace
 
 int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag, unsigned maxCount,
-               std::string* firstReply, std::string* secondReply)
-{
+               std::string* firstReply, std::string* secondReply) {
     AreaEntry* area = findExactArea(rescan.table, areaTag);
     if (area == nullptr) return -1;
     if (area->isPassThrough()) {

@@ -31,8 +31,8 @@ const char* errorStateText(uint16_t state) {
 
 void logStatistics() {
     const RunCounters& c = runState().counters;
-    logPrintf(LOG_STATS, 0, "Netmail: %u,  Personal: %u,  Hudson: %u,  JAMbase: %u", c.netmail.total,
-              c.personal.total, c.hudson.total, c.jam);
+    logPrintf(LOG_STATS, 0, "Netmail: %u,  Personal: %u,  Hudson: %u,  JAMbase: %u", c.netmail.total, c.personal.total,
+              c.hudson.total, c.jam);
     logPrintf(LOG_STATS, 0, "Msgbase net: %u, echo: %u, dup: %u, bad: %u", c.baseNetmail, c.echo.total, c.dup.total,
               c.bad.total);
 }

@@ -26,8 +26,7 @@ namespace {
 
 constexpr std::string_view kOriginLine = " * Origin:";
 
-int exportBaseNetmail(ScanExport& scan, MessageRecord& message)
-{
+int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     RunContext& run = scan.run;
     const ConfigRecord& cfg = run.config;
     message.attribute |= kAttrLocal;
@@ -51,8 +50,7 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message)
 }
 
 // Start of the last non-empty line before position (a line start); npos when there is none.
-size_t previousLineStart(std::string_view text, size_t position)
-{
+size_t previousLineStart(std::string_view text, size_t position) {
     size_t end = position;
     while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
     if (end == 0) return std::string_view::npos;
@@ -61,8 +59,7 @@ size_t previousLineStart(std::string_view text, size_t position)
 }
 
 void addOriginAndTear(MessageRecord& message, const AreaEntry& area, const AreaTable& table, const ConfigRecord& cfg,
-                      const std::string& tear)
-{
+                      const std::string& tear) {
     std::string& text = message.text;
     size_t origin = findLine(text, kOriginLine);
     if (origin == std::string::npos) {
@@ -73,7 +70,8 @@ void addOriginAndTear(MessageRecord& message, const AreaEntry& area, const AreaT
     }
     if (!(cfg.mbOptions & kMbReTear)) return;
     size_t previous = previousLineStart(text, origin);
-    std::string_view line = previous == std::string::npos ? std::string_view{} : std::string_view(text).substr(previous);
+    std::string_view line =
+        previous == std::string::npos ? std::string_view{} : std::string_view(text).substr(previous);
     if (line.starts_with("---") && !line.starts_with("----")) {
         deleteFirstLine(text, previous);
         insertText(text, previous, tear);
@@ -82,8 +80,7 @@ void addOriginAndTear(MessageRecord& message, const AreaEntry& area, const AreaT
     }
 }
 
-bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg)
-{
+bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg) {
     if (compareNoCase(message.fromName.view(), fieldText(cfg.sysopName)) == 0) return true;
     for (std::string_view topic : {fieldText(cfg.topic1), fieldText(cfg.topic2)})
         if (!topic.empty() && findNoCase(message.subject.view(), topic) != std::string::npos) return true;
@@ -96,8 +93,7 @@ bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg)
 
 }  // namespace
 
-int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea)
-{
+int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea) {
     RunContext& run = scan.run;
     const ConfigRecord& cfg = run.config;
     const TearLine tear = tearLine(cfg.tearType, fieldText(cfg.customTear));

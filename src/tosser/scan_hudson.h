@@ -8,10 +8,10 @@
 struct MessageRecord;
 
 struct HudsonScanOptions {
-    std::string listDir;    // directory of echomail.bbs and netmail.bbs
-    bool scanAll = false;   // "Scan always" or /S: the lists are not read, the whole base is scanned
-    bool echomail = true;   // without /N
-    bool netmail = true;    // without /E
+    std::string listDir;   // directory of echomail.bbs and netmail.bbs
+    bool scanAll = false;  // "Scan always" or /S: the lists are not read, the whole base is scanned
+    bool echomail = true;  // without /N
+    bool netmail = true;   // without /E
 };
 
 // Exports what is to be found (the export marks Hudson messages sent); stops at an export failure with the error

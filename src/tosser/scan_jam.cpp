@@ -1,8 +1,8 @@
 #include "tosser/scan_jam.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "common/ascii_case.h"

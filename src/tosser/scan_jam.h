@@ -1,12 +1,12 @@
 #pragma once
 // The JAM part of Scan: the messages echomail.jam names, and the full scan of areas.
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
-#include <map>
-#include <sys/types.h>
 #include <unordered_map>
 #include <utility>
 
@@ -17,8 +17,8 @@ struct MessageRecord;
 struct JamScanBase {
     size_t areaIndex = 0;  // index in the area table: announced and passed to the export
     std::string tag;
-    std::string path;      // as stored in the area record
-    bool echoArea = false; // active and not local: its messages are exported, others only marked sent
+    std::string path;       // as stored in the area record
+    bool echoArea = false;  // active and not local: its messages are exported, others only marked sent
 };
 
 // The base an echomail.jam path names: the first with exactly that path, else the first equal to it without
@@ -40,8 +40,8 @@ private:
 };
 
 struct JamScanOptions {
-    std::string listDir;    // directory of echomail.jam
-    bool scanAll = false;   // "Scan always" or /S: the list is not read, every echo area is scanned
+    std::string listDir;   // directory of echomail.jam
+    bool scanAll = false;  // "Scan always" or /S: the list is not read, every echo area is scanned
 };
 
 // Exports and marks sent what is to be found; stops at an export failure with the error state set. Returns the

@@ -1,9 +1,9 @@
 #include "tosser/scan_lists.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/logging.h"
 #include "platform/directory.h"
@@ -53,9 +53,7 @@ bool putBackLeftover(const std::string& claimedPath, const std::string& listPath
 
 }  // namespace
 
-std::string claimedListPath(const std::string& dir, std::string_view name) {
-    return dir + std::string(name) + ".scan";
-}
+std::string claimedListPath(const std::string& dir, std::string_view name) { return dir + std::string(name) + ".scan"; }
 
 ClaimedList claimScanList(const std::string& dir, std::string_view name, ScanListKind kind) {
     ClaimedList list;
@@ -121,7 +119,7 @@ std::vector<uint16_t> parseRecordList(std::string_view bytes) {
     std::vector<uint16_t> records;
     records.reserve(bytes.size() / 2);
     for (size_t at = 0; at + 1 < bytes.size(); at += 2)
-        records.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                                static_cast<uint8_t>(bytes[at + 1]) << 8));
+        records.push_back(
+            static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
     return records;
 }

@@ -20,8 +20,8 @@ struct ClaimedList {
     std::string listPath;     // where writers append (the existing spelling, else ours)
     std::string claimedPath;  // the private copy; empty when nothing was claimed
     std::string contents;
-    bool present = false;     // the list existed
-    bool readOnly = false;    // read where it is and left alone: it may not be written
+    bool present = false;   // the list existed
+    bool readOnly = false;  // read where it is and left alone: it may not be written
 };
 
 // The private name of a list while Scan works on it.

@@ -19,8 +19,7 @@ struct OwnAddress {
 };
 
 OwnAddress ownAddressFor(const AreaEntry& area, const ExportBits& bits, const LinkTable& links,
-                         const ConfigRecord& config)
-{
+                         const ConfigRecord& config) {
     OwnAddress own;
     const AkaEntry aka = area.originAka < kAkaCount ? config.akaList[area.originAka] : AkaEntry{};
     own.address = aka.address;
@@ -36,25 +35,21 @@ OwnAddress ownAddressFor(const AreaEntry& area, const ExportBits& bits, const Li
     return own;
 }
 
-bool isOwnFakenet(const ConfigRecord& config, uint16_t net)
-{
+bool isOwnFakenet(const ConfigRecord& config, uint16_t net) {
     for (const AkaEntry& aka : config.akaList)
         if (aka.address.zone != 0 && aka.fakenet != 0 && aka.fakenet == net) return true;
     return false;
 }
 
-void addToBoth(SeenByWork& work, NetNode entry)
-{
+void addToBoth(SeenByWork& work, NetNode entry) {
     insertNetNode(work.seenBy, entry);
     insertNetNode(work.tiny, entry);
 }
 
 }  // namespace
 
-void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area,
-                     const LinkEntry* singleLink, const LinkTable& links, const ConfigRecord& config,
-                     SeenByWork& work)
-{
+void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area, const LinkEntry* singleLink,
+                     const LinkTable& links, const ConfigRecord& config, SeenByWork& work) {
     const OwnAddress own = ownAddressFor(area, exportBits, links, config);
     const NetNode ownEntry{own.address.net, own.address.node};
 

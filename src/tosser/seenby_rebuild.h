@@ -22,6 +22,5 @@ struct SeenByWork {
 // Replaces the message's SEEN-BY and PATH lines by seenBy, tinySeenBy, path and ownPath.
 // exportBits is the message's copy of the area's bits: with "Use SeenBy" links already in
 // the SEEN-BY are taken out of it. With singleLink (rescans) only that link is added.
-void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area,
-                     const LinkEntry* singleLink, const LinkTable& links, const ConfigRecord& config,
-                     SeenByWork& work);
+void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area, const LinkEntry* singleLink,
+                     const LinkTable& links, const ConfigRecord& config, SeenByWork& work);

@@ -57,8 +57,8 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
 }
 
 void syncDisposalDirectories(const TossRun& toss) {
-    for (const auto* field : {&toss.cfg.inboundPath, &toss.cfg.localPktPath, &toss.cfg.inboundBackupPath,
-                              &toss.cfg.outboundPath}) {
+    for (const auto* field :
+         {&toss.cfg.inboundPath, &toss.cfg.localPktPath, &toss.cfg.inboundBackupPath, &toss.cfg.outboundPath}) {
         const std::string dir = toss.run.directory(*field);
         if (!dir.empty()) syncDirectory(dir);
     }

@@ -130,8 +130,8 @@ bool tossMayContinue() {
 
 uint16_t tossDirectory(TossRun& toss, bool first) {
     for (const PacketDirectory& dir : packetDirectories(toss, first)) {
-        const auto packets = listDirectoryWithStatus(
-            dir.path, [](std::string_view name) { return matchFileMask("*.pkt", name); });
+        const auto packets =
+            listDirectoryWithStatus(dir.path, [](std::string_view name) { return matchFileMask("*.pkt", name); });
         for (const DirectoryItem& item : packets) {
             if (!tossMayContinue()) break;
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;

@@ -84,8 +84,8 @@ TossSummary collectTossSummary(const TossRun& toss) {
     }
     for (size_t i = 0; i < toss.areas.links.size(); ++i) {
         const LinkEntry& link = toss.areas.links[i];
-        s.links.push_back({formatAddress(link.linkAddress), link.msgsReceived, link.dupsReceived, link.secViolations,
-                           link.msgsSent});
+        s.links.push_back(
+            {formatAddress(link.linkAddress), link.msgsReceived, link.dupsReceived, link.secViolations, link.msgsSent});
     }
     s.notInExportList = toss.notInExportList;
     return s;

@@ -52,8 +52,8 @@ void startToss(TossRun& toss) {
     hudsonUseConfig(run.config);
     recoverCrashedRun(run);
     toss.inboundDir = run.directory(run.config.inboundPath);
-    toss.reader = std::make_unique<PacketReader>(run.config,
-                                                 [&toss](const FtnAddress& a) { return toss.nodeRecord(a); });
+    toss.reader =
+        std::make_unique<PacketReader>(run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); });
     loadNodes(toss.nodes, run);
     toss.routePoints = routePointNodes(toss.nodes);
     msgRunState().routePoints = toss.routePoints;

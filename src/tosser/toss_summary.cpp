@@ -27,18 +27,19 @@ void appendAreas(std::string& out, const TossSummary& s) {
             appendPrintf(out, "%5u  %-50s  %5u  %5u\n", area.board, area.tag.c_str(), area.messages, area.dups);
         else
             appendPrintf(out, "%5s  %-50s  %5u  %5u\n", area.base == SummaryArea::Base::jam ? "JAM" : "None",
-                    area.tag.c_str(), area.messages, area.dups);
+                         area.tag.c_str(), area.messages, area.dups);
         ++rows;
     }
     out += kAreaRule;
     appendPrintf(out, "%5u                                                      %5u  %5u\n", rows,
-            unsigned{s.echoTotal} + s.badTotal, s.dupTotal);
+                 unsigned{s.echoTotal} + s.badTotal, s.dupTotal);
 }
 
 void appendReceived(std::string& out, const TossSummary& s) {
     bool headed = false;
     auto head = [&] {
-        if (!headed) out += "\nReceived from node        #Msgs  Dupes  Sec V\n------------------------  -----  -----  -----\n";
+        if (!headed)
+            out += "\nReceived from node        #Msgs  Dupes  Sec V\n------------------------  -----  -----  -----\n";
         headed = true;
     };
     for (const SummaryLink& link : s.links) {
@@ -77,10 +78,11 @@ std::string formatTossSummary(const TossSummary& s) {
     const std::time_t t = static_cast<std::time_t>(s.startTime);
     localtime_r(&t, &start);
     std::string out;
-    appendPrintf(out, "\n----------  %s %4u-%02u-%02u %02u:%02u:%02u, %s - Toss Summary\n\n", kWeekDayNames[start.tm_wday % 7],
-            static_cast<unsigned>(start.tm_year + 1900), static_cast<unsigned>(start.tm_mon + 1),
-            static_cast<unsigned>(start.tm_mday), static_cast<unsigned>(start.tm_hour),
-            static_cast<unsigned>(start.tm_min), static_cast<unsigned>(start.tm_sec), s.version.c_str());
+    appendPrintf(out, "\n----------  %s %4u-%02u-%02u %02u:%02u:%02u, %s - Toss Summary\n\n",
+                 kWeekDayNames[start.tm_wday % 7], static_cast<unsigned>(start.tm_year + 1900),
+                 static_cast<unsigned>(start.tm_mon + 1), static_cast<unsigned>(start.tm_mday),
+                 static_cast<unsigned>(start.tm_hour), static_cast<unsigned>(start.tm_min),
+                 static_cast<unsigned>(start.tm_sec), s.version.c_str());
     appendAreas(out, s);
     appendReceived(out, s);
     appendSent(out, s);

@@ -4,8 +4,7 @@
 #include "config/config_record.h"
 #include "platform/clock.h"
 
-void yieldTime(const ConfigRecord& config, bool always)
-{
+void yieldTime(const ConfigRecord& config, bool always) {
     if (always)
         sleepMs(10);
     else if (config.genOptions & kGenTolvoMtAware)

@@ -7,21 +7,16 @@
 
 namespace {
 
-bool bytesAt(std::span<const uint8_t> b, size_t offset, std::initializer_list<uint8_t> expected)
-{
+bool bytesAt(std::span<const uint8_t> b, size_t offset, std::initializer_list<uint8_t> expected) {
     if (offset + expected.size() > b.size()) return false;
     return std::memcmp(b.data() + offset, expected.begin(), expected.size()) == 0;
 }
 
-bool isZoo(std::span<const uint8_t> b)
-{
-    return b.size() > 24 && bytesAt(b, 20, {0xDC, 0xA7, 0xC4, 0xFD});
-}
+bool isZoo(std::span<const uint8_t> b) { return b.size() > 24 && bytesAt(b, 20, {0xDC, 0xA7, 0xC4, 0xFD}); }
 
 }  // namespace
 
-ArchiverType detectArchiveBytes(std::span<const uint8_t> bytes)
-{
+ArchiverType detectArchiveBytes(std::span<const uint8_t> bytes) {
     const std::span<const uint8_t> b = bytes.first(std::min(bytes.size(), kArchiveSignatureBytes));
     const size_t n = b.size();
     if (n < 2) return kArchiverUnreadable;
@@ -55,8 +50,7 @@ ArchiverType detectArchiveBytes(std::span<const uint8_t> bytes)
     return kArchiverUnknown;
 }
 
-ArchiverType detectArchiveType(const std::string& path)
-{
+ArchiverType detectArchiveType(const std::string& path) {
     File file;
     if (!file.open(path, kOpenRead)) return kArchiverUnreadable;
     std::array<uint8_t, kArchiveSignatureBytes> buffer{};
@@ -65,9 +59,8 @@ ArchiverType detectArchiveType(const std::string& path)
     return detectArchiveBytes(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
 }
 
-std::string_view archiverName(uint8_t type)
-{
-    static constexpr std::string_view kNames[] = {"arc", "zip", "lzh", "pak", "zoo", "arj",
+std::string_view archiverName(uint8_t type) {
+    static constexpr std::string_view kNames[] = {"arc", "zip",    "lzh", "pak", "zoo", "arj",
                                                   "sqz", "Custom", "uc2", "rar", "jar"};
     if (type < std::size(kNames)) return kNames[type];
     return "Unknown";

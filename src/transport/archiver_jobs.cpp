@@ -10,8 +10,7 @@
 
 namespace {
 
-void finishRun(const ArchiverRun& run, const ProcessStatus& status, const ArchiverDone& done)
-{
+void finishRun(const ArchiverRun& run, const ProcessStatus& status, const ArchiverDone& done) {
     announceExternalProgram(run.name, run.args);
     const int result = externalProgramResult(run.name, status);
     if (done) done(result);
@@ -23,20 +22,17 @@ ArchiverJobs::ArchiverJobs(unsigned limit) : limit_(std::max(limit, 1u)) {}
 
 ArchiverJobs::~ArchiverJobs() { finishAll(); }
 
-bool ArchiverJobs::holds(std::string_view key) const
-{
+bool ArchiverJobs::holds(std::string_view key) const {
     for (const Job& job : running_)
         if (std::find(job.run.keys.begin(), job.run.keys.end(), key) != job.run.keys.end()) return true;
     return false;
 }
 
-void ArchiverJobs::waitFor(std::string_view key)
-{
+void ArchiverJobs::waitFor(std::string_view key) {
     while (holds(key)) finishOne();
 }
 
-void ArchiverJobs::start(ArchiverRun run, ArchiverDone done)
-{
+void ArchiverJobs::start(ArchiverRun run, ArchiverDone done) {
     if (limit_ == 1) {
         const int result = runAnnouncedProgram(run.name, run.args);
         if (done) done(result);
@@ -53,8 +49,7 @@ void ArchiverJobs::start(ArchiverRun run, ArchiverDone done)
     running_.push_back({program, std::move(run), std::move(done)});
 }
 
-void ArchiverJobs::finishOne()
-{
+void ArchiverJobs::finishOne() {
     if (running_.empty()) return;
     const int64_t waitStart = monotonicMs();
     std::vector<int> pids;
@@ -80,8 +75,7 @@ void ArchiverJobs::finishOne()
     finishRun(job.run, status, job.done);
 }
 
-void ArchiverJobs::finishAll()
-{
+void ArchiverJobs::finishAll() {
     while (!running_.empty()) finishOne();
     if (runs_ == 0) return;
     std::printf("<-- %u archiver runs side by side [%.3f s, waited %.3f s] -->\n", runs_,
@@ -92,8 +86,7 @@ void ArchiverJobs::finishAll()
     waitedMs_ = 0;
 }
 
-unsigned archiverJobLimit()
-{
+unsigned archiverJobLimit() {
     if (const char* text = std::getenv("TOLVO_ARCHIVERS")) {
         char* end = nullptr;
         const unsigned long n = std::strtoul(text, &end, 10);

@@ -47,9 +47,9 @@ private:
 
     unsigned limit_;
     std::vector<Job> running_;
-    unsigned runs_ = 0;      // started side by side since the last finishAll
-    int64_t runMs_ = 0;      // their times added up
-    int64_t waitedMs_ = 0;   // time we spent waiting for them
+    unsigned runs_ = 0;     // started side by side since the last finishAll
+    int64_t runMs_ = 0;     // their times added up
+    int64_t waitedMs_ = 0;  // time we spent waiting for them
 };
 
 // TOLVO_ARCHIVERS when it is a number from 1 on, else the CPUs this process may use.

@@ -4,23 +4,20 @@
 
 #include "common/crc32.h"
 
-std::string_view bundleDayCode(int weekDay)
-{
+std::string_view bundleDayCode(int weekDay) {
     static constexpr std::string_view kDays = "SUMOTUWETHFRSA";
     if (weekDay < 0 || weekDay > 6) weekDay = 0;
     return kDays.substr(static_cast<size_t>(weekDay) * 2, 2);
 }
 
-std::string arcmailBaseName(const FtnAddress& origin, const FtnAddress& destination)
-{
+std::string arcmailBaseName(const FtnAddress& origin, const FtnAddress& destination) {
     char text[16];
     std::snprintf(text, sizeof text, "%04hX%04hX", static_cast<unsigned short>(origin.net - destination.net),
                   static_cast<unsigned short>(origin.node - destination.node));
     return text;
 }
 
-std::string crcBaseName(const FtnAddress& destination, const FtnAddress& mainAddress)
-{
+std::string crcBaseName(const FtnAddress& destination, const FtnAddress& mainAddress) {
     char address[48];
     std::snprintf(address, sizeof address, "%hu:%hu/%hu.%hu", destination.zone,
                   static_cast<unsigned short>(destination.net + mainAddress.point),
@@ -31,8 +28,7 @@ std::string crcBaseName(const FtnAddress& destination, const FtnAddress& mainAdd
     return text;
 }
 
-std::string bundleBaseName(const FtnAddress& origin, const FtnAddress& destination, const BundleNameRule& rule)
-{
+std::string bundleBaseName(const FtnAddress& origin, const FtnAddress& destination, const BundleNameRule& rule) {
     const bool arcmail = origin.point == 0 && destination.point == 0 && !rule.neverArcmail &&
                          (destination.zone == rule.mainAddress.zone || rule.outOfZone || rule.stoneAge);
     return arcmail ? arcmailBaseName(origin, destination) : crcBaseName(destination, rule.mainAddress);
@@ -40,8 +36,7 @@ std::string bundleBaseName(const FtnAddress& origin, const FtnAddress& destinati
 
 char lastSequenceChar(bool extendedNames) { return extendedNames ? 'Z' : '9'; }
 
-char nextSequenceChar(char highest, bool extendedNames)
-{
+char nextSequenceChar(char highest, bool extendedNames) {
     if (extendedNames) {
         if (highest == 'S') return 'U';
         if (highest == 'Z') return 'Z';

@@ -1,5 +1,6 @@
 #include "transport/bundle_pack.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "common/aka_lookup.h"
 #include "common/ascii_case.h"
@@ -26,8 +26,8 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "transport/archiver_jobs.h"
 #include "transport/archive_type.h"
+#include "transport/archiver_jobs.h"
 #include "transport/bundle_names.h"
 #include "transport/bundle_table.h"
 #include "transport/busy_flags.h"
@@ -38,18 +38,15 @@
 
 namespace {
 
-std::string withExtension(const std::string& path, std::string_view extension)
-{
+std::string withExtension(const std::string& path, std::string_view extension) {
     return path.substr(0, path.size() - 3) + std::string(extension);
 }
 
-bool endsWithNoCase(std::string_view text, std::string_view tail)
-{
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && compareNoCase(text.substr(text.size() - tail.size()), tail) == 0;
 }
 
-int localWeekDay()
-{
+int localWeekDay() {
     std::tm t{};
     return localTime(timeNow(), t) ? t.tm_wday : 0;
 }
@@ -64,8 +61,7 @@ struct BundleChoice {
 // bundles on disk and in the run's table decides the next one; a flow-file mailer's unsent
 // bundle below the size limit is extended instead.
 BundleChoice chooseBundleName(const ConfigRecord& cfg, const std::string& bundleDir, const std::string& base,
-                              const BundleTable& table)
-{
+                              const BundleTable& table) {
     const bool extended = (cfg.mailOptions & kMailExtBundleNames) != 0;
     const bool flowMailer = isFlowFileMailer(cfg.mailer);
     const uint16_t maxKb = cfg.maxBundleSizeKb;
@@ -75,7 +71,8 @@ BundleChoice chooseBundleName(const ConfigRecord& cfg, const std::string& bundle
     char maxChar = kNoSequence;
     std::optional<std::string> reuseName;
     char reuseChar = 0;
-    for (const std::string& name : listDirectory(bundleDir, [&](std::string_view n) { return matchWildcard(mask, n); })) {
+    for (const std::string& name :
+         listDirectory(bundleDir, [&](std::string_view n) { return matchWildcard(mask, n); })) {
         const char c = toUpperAscii(name[11]);
         const int64_t size = fileSize(bundleDir + name);
         if (c > maxChar) maxChar = c;
@@ -109,8 +106,7 @@ public:
     const std::string& readyPath() const { return readyPath_; }
     BusyFlag& flag() { return flag_; }
 
-    int backOff()
-    {
+    int backOff() {
         flag_.release();
         if (!renameNoReplace(readyPath_, backOffPath_))
             logPrintf(LOG_ALWAYS, 0, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
@@ -125,13 +121,12 @@ private:
     BusyFlag flag_;
 };
 
-bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeRecord& node,
-                   std::string_view readyExt, std::string_view backOffExt)
-{
+bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeRecord& node, std::string_view readyExt,
+                   std::string_view backOffExt) {
     const std::string_view name = fileNamePart(packetPath);
     if (name.size() < 3) return false;
-    const std::string target = directorySetting(node.fileBox.view()) +
-                               std::string(name.substr(0, name.size() - 3)) + std::string(readyExt);
+    const std::string target =
+        directorySetting(node.fileBox.view()) + std::string(name.substr(0, name.size() - 3)) + std::string(readyExt);
     if (!renameNoReplace(packetPath, target)) {
         const std::string backOff = withExtension(packetPath, backOffExt);
         if (renameNoReplace(packetPath, backOff)) packetPath = backOff;
@@ -141,8 +136,7 @@ bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeR
     return true;
 }
 
-void logFromTo(const char* format, const FtnAddress& origin, const FtnAddress& destination)
-{
+void logFromTo(const char* format, const FtnAddress& origin, const FtnAddress& destination) {
     logPrintf(LOG_OUTBOUND, 0, format, formatAddress(origin).c_str(), formatAddress(destination).c_str());
 }
 
@@ -167,8 +161,7 @@ struct BundleWork {
     BundleDone done;
 };
 
-int reportDone(const BundleDone& done, int result)
-{
+int reportDone(const BundleDone& done, int result) {
     if (done) done(result);
     return result;
 }
@@ -176,8 +169,7 @@ int reportDone(const BundleDone& done, int result)
 int endWith(BundleWork& work, int result) { return reportDone(work.done, result); }
 
 // After the archiver (or the rename of a loose packet): the announcement and the table.
-int finishBundle(BundleWork& work, int archiverResult)
-{
+int finishBundle(BundleWork& work, int archiverResult) {
     const ConfigRecord& cfg = work.out.config;
     NodeRecord* node = work.node;
     const std::string& bundlePath = work.bundlePath;
@@ -233,8 +225,7 @@ std::string nodeKey(const FtnAddress& destination) { return "node " + formatAddr
 }  // namespace
 
 int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin, FtnAddress destination,
-                 NodeRecord& callerNode, BundleDone done)
-{
+                 NodeRecord& callerNode, BundleDone done) {
     const ConfigRecord& cfg = out.config;
     const bool isBcl = endsWithNoCase(packetPath, "$$$");
     const std::string_view readyExt = isBcl ? "bcl" : "pkt";
@@ -244,8 +235,8 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     if (!callerNode.fileBox.empty())
         return reportDone(done, moveToFileBox(cfg, packetPath, callerNode, readyExt, backOffExt) ? 0 : 1);
 
-    auto work = std::make_shared<BundleWork>(out, withExtension(packetPath, readyExt),
-                                             withExtension(packetPath, backOffExt));
+    auto work =
+        std::make_shared<BundleWork>(out, withExtension(packetPath, readyExt), withExtension(packetPath, backOffExt));
     work->done = std::move(done);
     PacketInProgress& packet = work->packet;
     if (!renameNoReplace(packetPath, packet.readyPath())) return endWith(*work, 1);

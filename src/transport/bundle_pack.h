@@ -18,9 +18,9 @@ class ArchiverJobs;
 
 struct OutboundContext {
     const ConfigRecord& config;
-    DefaultingNodeLookup findNode;         // for via nodes and queued packets
-    NetmailWriter writeNetmail;  // file-attach mailers: netmailDirectoryWriter(run)
-    ArchiverJobs* jobs = nullptr;  // when set, archivers for different nodes run side by side
+    DefaultingNodeLookup findNode;  // for via nodes and queued packets
+    NetmailWriter writeNetmail;     // file-attach mailers: netmailDirectoryWriter(run)
+    ArchiverJobs* jobs = nullptr;   // when set, archivers for different nodes run side by side
 };
 
 // Called once when the work on a packet ended, with bundlePacket's result.

@@ -2,15 +2,13 @@
 
 #include "common/text_compare.h"
 
-bool BundleTable::containsName(std::string_view name) const
-{
+bool BundleTable::containsName(std::string_view name) const {
     for (const BundleEntry& e : entries)
         if (compareNoCase(e.name, name) == 0) return true;
     return false;
 }
 
-BundleTable& bundleTable()
-{
+BundleTable& bundleTable() {
     static BundleTable table;
     return table;
 }

@@ -8,9 +8,9 @@
 #include "common/ftn_address.h"
 
 struct BundleEntry {
-    std::string name;         // 8.3 file name, no directory
-    FtnAddress origin;        // own address the bundle is made from
-    FtnAddress destination;   // the node it is for (the via node when one is set)
+    std::string name;        // 8.3 file name, no directory
+    FtnAddress origin;       // own address the bundle is made from
+    FtnAddress destination;  // the node it is for (the via node when one is set)
 };
 
 inline constexpr size_t kBundleTableSize = 512;

@@ -1,5 +1,6 @@
 #include "transport/bundle_unpack.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <unistd.h>
 
 #include "common/field_text.h"
 #include "common/logging.h"
@@ -26,22 +26,19 @@
 
 namespace {
 
-bool hasControlBytes(std::string_view name)
-{
+bool hasControlBytes(std::string_view name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return true;
     return false;
 }
 
-bool isMailFileName(std::string_view name)
-{
+bool isMailFileName(std::string_view name) {
     return isBareName(name) && (matchFileMask("*.pkt", name) || matchFileMask("*.bcl", name));
 }
 
 // Removes a directory tree without following links. Members may come with modes that
 // forbid their removal, so each directory is made ours first.
-void removeTree(const std::string& dir)
-{
+void removeTree(const std::string& dir) {
     ::chmod(dir.c_str(), 0700);
     for (const DirectoryItem& item : listDirectoryWithStatus(dir)) {
         const std::string path = joinPath(dir, item.name);
@@ -54,8 +51,7 @@ void removeTree(const std::string& dir)
 }
 
 // path with "_N" put in front of its extension.
-std::string numberedName(std::string_view name, int n)
-{
+std::string numberedName(std::string_view name, int n) {
     const size_t dot = name.rfind('.');
     const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
     const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
@@ -63,8 +59,7 @@ std::string numberedName(std::string_view name, int n)
 }
 
 // Moves what the archiver left in the private directory up into inbound.
-std::vector<std::string> collectUnpacked(const std::string& privateDir, const std::string& inbound)
-{
+std::vector<std::string> collectUnpacked(const std::string& privateDir, const std::string& inbound) {
     constexpr int kMaxRenameTries = 1000;
     std::vector<std::string> produced;
     for (const DirectoryItem& item : listDirectoryWithStatus(privateDir)) {
@@ -88,15 +83,14 @@ std::vector<std::string> collectUnpacked(const std::string& privateDir, const st
     return produced;
 }
 
-void logArchiveInfo(const InboundBundle& entry)
-{
+void logArchiveInfo(const InboundBundle& entry) {
     const long size = static_cast<long>(std::max<int64_t>(fileSize(entry.path), 0));
     std::tm t{};
     if (localTime(entry.modified, t))
         logPrintf(LOG_INBOUND, 0, "Archive info: %ld, %04u-%02u-%02u %02u:%02u:%02u", size,
                   static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
-                  static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
-                  static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec));
+                  static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
+                  static_cast<unsigned>(t.tm_sec));
     else
         logPrintf(LOG_INBOUND, 0, "Archive info: %ld, * Illegal date/time", size);
 }
@@ -108,8 +102,7 @@ struct UnpackPlan {
     std::string_view command;  // empty: no program for the type
 };
 
-UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type)
-{
+UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type) {
     UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type)};
     if (plan.command.empty()) {
         plan.command = fieldText(cfg.unarcCmd[kSlotGus]);
@@ -120,15 +113,13 @@ UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type)
 
 // The archiver gets a directory of its own (also as its current directory, for the
 // programs that extract there), so member names cannot reach anything else.
-bool makePrivateDirectory(const std::string& inbound, std::string& privateDir)
-{
+bool makePrivateDirectory(const std::string& inbound, std::string& privateDir) {
     privateDir = inbound + std::string(kUnpackDirectoryPrefix) + "XXXXXX";
     return mkdtemp(privateDir.data()) != nullptr;
 }
 
 std::vector<std::string> archiverArguments(const UnpackPlan& plan, const std::string& path,
-                                           const std::string& privateDir)
-{
+                                           const std::string& privateDir) {
     std::string fileArgument = privateDir;
     if (plan.type == kArchiverZoo) fileArgument.clear();
     if (plan.type == kArchiverUc2) fileArgument = "#" + privateDir;
@@ -137,21 +128,18 @@ std::vector<std::string> archiverArguments(const UnpackPlan& plan, const std::st
 
 }  // namespace
 
-void removeStaleUnpackDirectories(const std::string& inboundDir)
-{
+void removeStaleUnpackDirectories(const std::string& inboundDir) {
     for (const DirectoryItem& item : listDirectoryWithStatus(inboundDir))
         if (item.name.rfind(kUnpackDirectoryPrefix, 0) == 0 && item.statusOk && S_ISDIR(item.status.st_mode))
             removeTree(joinPath(inboundDir, item.name));
 }
 
-UnpackAhead::~UnpackAhead()
-{
+UnpackAhead::~UnpackAhead() {
     if (program.running()) waitProgram(program);
     if (!privateDir.empty()) removeTree(privateDir);
 }
 
-std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const InboundBundle& entry)
-{
+std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const InboundBundle& entry) {
     // Only the plain case: whatever would print, rename or run a program first is left to unpackBundle.
     if (!fieldText(cfg.preUnarcCmd).empty() || hasControlBytes(fileNamePart(entry.path))) return nullptr;
     const ArchiverType type = detectArchiveType(entry.path);
@@ -172,8 +160,7 @@ std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const Inb
 }
 
 std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBundle& entry,
-                                      std::unique_ptr<UnpackAhead> ahead)
-{
+                                      std::unique_ptr<UnpackAhead> ahead) {
     if (ahead && ahead->path != entry.path) ahead.reset();
     const std::string inbound = directorySetting(fieldText(cfg.inboundPath));
     const std::string& path = entry.path;

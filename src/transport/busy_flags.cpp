@@ -1,10 +1,10 @@
 #include "transport/busy_flags.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 #include "common/crc32.h"
@@ -13,15 +13,13 @@
 #include "platform/file_ops.h"
 #include "transport/outbound_paths.h"
 
-std::string frontDoorFlagName(const FtnAddress& destination)
-{
+std::string frontDoorFlagName(const FtnAddress& destination) {
     char text[24];
     std::snprintf(text, sizeof text, "%08x.`TV", crc32Upper(formatAddress(destination)));
     return text;
 }
 
-std::string interMailFlagName(const FtnAddress& destination)
-{
+std::string interMailFlagName(const FtnAddress& destination) {
     const std::string_view bytes(reinterpret_cast<const char*>(&destination), sizeof destination);
     char text[24];
     std::snprintf(text, sizeof text, "X%07X.TV", crc32UpperLen(bytes) >> 4);
@@ -33,8 +31,7 @@ std::string binkleyFlagName(const FtnAddress& destination) { return flowBaseName
 
 BusyFlag::BusyFlag(BusyFlag&& other) noexcept : file_(std::move(other.file_)), path_(std::move(other.path_)) {}
 
-BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept
-{
+BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept {
     if (this != &other) {
         release();
         file_ = std::move(other.file_);
@@ -49,8 +46,7 @@ constexpr std::string_view kOwnFlagMark = " TolvoW64\n";
 
 // A flag of ours whose run was killed before it could remove it: it names our program and a process that is gone.
 // Anyone else's flag, and a flag of a live run, stays.
-bool staleOwnFlag(const std::string& path)
-{
+bool staleOwnFlag(const std::string& path) {
     File file;
     char text[64] = {};
     if (!file.open(path, kOpenRead)) return false;
@@ -69,8 +65,7 @@ bool staleOwnFlag(const std::string& path)
 
 }  // namespace
 
-bool BusyFlag::create(const std::string& path)
-{
+bool BusyFlag::create(const std::string& path) {
     release();
     file_ = createExclusive(path);
     if (!file_.isOpen() && errno == EEXIST && staleOwnFlag(path) && ::unlink(path.c_str()) == 0)
@@ -84,21 +79,19 @@ bool BusyFlag::create(const std::string& path)
     return true;
 }
 
-void BusyFlag::release()
-{
+void BusyFlag::release() {
     if (!file_.isOpen()) return;
     file_.close();
     ::unlink(path_.c_str());
     path_.clear();
 }
 
-bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination, BusyFlag& flag)
-{
+bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination, BusyFlag& flag) {
     switch (settings.mailer) {
         case kMailerFrontDoor:
         case kMailerInterMail: {
-            const std::string name = settings.mailer == kMailerFrontDoor ? frontDoorFlagName(destination)
-                                                                         : interMailFlagName(destination);
+            const std::string name =
+                settings.mailer == kMailerFrontDoor ? frontDoorFlagName(destination) : interMailFlagName(destination);
             // A flag under our exact name is a leftover of an earlier run of ours.
             ::unlink((settings.semaphoreDir + name).c_str());
             const std::string mask = name.substr(0, name.find('.') + 2) + "*";
@@ -108,9 +101,7 @@ bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination
             return true;
         }
         case kMailerBinkley:
-        case kMailerXenia:
-            return flag.create(settings.nodeOutboundDir + binkleyFlagName(destination));
-        default:
-            return true;
+        case kMailerXenia: return flag.create(settings.nodeOutboundDir + binkleyFlagName(destination));
+        default: return true;
     }
 }

@@ -10,16 +10,14 @@
 
 namespace {
 
-std::string_view withoutTrailingSeparator(std::string_view path)
-{
+std::string_view withoutTrailingSeparator(std::string_view path) {
     if (!path.empty() && isPathSeparator(path.back())) path.remove_suffix(1);
     return path;
 }
 
 // Replaces the three markers in one pass, so a substituted value is never scanned again.
-std::string substitute(std::string_view word, std::string_view archive, std::string_view file,
-                       std::string_view extra, bool& namedArchiveOrFile)
-{
+std::string substitute(std::string_view word, std::string_view archive, std::string_view file, std::string_view extra,
+                       bool& namedArchiveOrFile) {
     std::string out;
     for (size_t i = 0; i < word.size(); ++i) {
         if (word[i] == '%' && i + 1 < word.size()) {
@@ -41,8 +39,7 @@ std::string substitute(std::string_view word, std::string_view archive, std::str
     return out;
 }
 
-std::string joined(const std::vector<std::string>& args)
-{
+std::string joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& a : args) {
         if (!text.empty()) text += ' ';
@@ -54,8 +51,7 @@ std::string joined(const std::vector<std::string>& args)
 }  // namespace
 
 std::vector<std::string> programArguments(std::string_view commandLine, std::string_view archivePath,
-                                          std::string_view filePath, std::string_view extraPath)
-{
+                                          std::string_view filePath, std::string_view extraPath) {
     filePath = withoutTrailingSeparator(filePath);
     extraPath = withoutTrailingSeparator(extraPath);
     std::vector<std::string> args;
@@ -79,15 +75,13 @@ std::vector<std::string> programArguments(std::string_view commandLine, std::str
     return args;
 }
 
-void announceExternalProgram(std::string_view name, const std::vector<std::string>& args)
-{
+void announceExternalProgram(std::string_view name, const std::vector<std::string>& args) {
     logPrintf(LOG_EXEC, 0, "Executing: \"%s\"", joined(args).c_str());
     std::printf("<-- %s Start -->\n", std::string(name).c_str());
     std::fflush(stdout);
 }
 
-int externalProgramResult(std::string_view name, const ProcessStatus& status)
-{
+int externalProgramResult(std::string_view name, const ProcessStatus& status) {
     const std::string nameText(name);
     const double seconds = static_cast<double>(status.elapsedMs) / 1000.0;
     std::printf("<-- %s End [%.*f] -->\n", nameText.c_str(), seconds < 0.01 ? 4 : 3, seconds);
@@ -107,25 +101,21 @@ int externalProgramResult(std::string_view name, const ProcessStatus& status)
 
 std::vector<std::string> externalProgramArguments(std::string_view name, std::string_view commandLine,
                                                   std::string_view archivePath, std::string_view filePath,
-                                                  std::string_view extraPath)
-{
+                                                  std::string_view extraPath) {
     std::vector<std::string> args = programArguments(commandLine, absolutePath(archivePath), filePath, extraPath);
     if (args.empty()) logPrintf(LOG_ALWAYS, 0, "Command for %s not specified!", std::string(name).c_str());
     return args;
 }
 
 int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
-                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory)
-{
-    const std::vector<std::string> args =
-        externalProgramArguments(name, commandLine, archivePath, filePath, extraPath);
+                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory) {
+    const std::vector<std::string> args = externalProgramArguments(name, commandLine, archivePath, filePath, extraPath);
     if (args.empty()) return 1;
     return runAnnouncedProgram(name, args, workingDirectory);
 }
 
 int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
-                        const std::string& workingDirectory)
-{
+                        const std::string& workingDirectory) {
     announceExternalProgram(name, args);
     return externalProgramResult(name, runProgram(args, workingDirectory));
 }

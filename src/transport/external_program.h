@@ -17,8 +17,7 @@ std::vector<std::string> programArguments(std::string_view commandLine, std::str
 // name is used only in messages. The archive path is made absolute first. workingDirectory,
 // when set, is the child's current directory (ours never changes).
 int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
-                       std::string_view filePath, std::string_view extraPath,
-                       const std::string& workingDirectory = {});
+                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory = {});
 
 struct ProcessStatus;
 // The pieces of runExternalProgram, for runs that are started now and waited for later:

@@ -10,14 +10,12 @@ namespace {
 constexpr uint16_t kAttachAttributes = kAttrPrivate | kAttrFileAttached | kAttrKillSent | kAttrLocal;  // 0x0191
 }  // namespace
 
-NetmailWriter netmailDirectoryWriter(RunContext& run)
-{
+NetmailWriter netmailDirectoryWriter(RunContext& run) {
     return [&run](MessageRecord& record) { return writeMsg(run, record, MsgTarget::netmail, MsgWriteMode::final); };
 }
 
 void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath, const FtnAddress& origin,
-                           const FtnAddress& destination, const NodeRecord& node, bool compressed)
-{
+                           const FtnAddress& destination, const NodeRecord& node, bool compressed) {
     record.clear();
     record.fromName.set("ARCmail");
     record.toName.set(node.sysopName.empty() ? std::string_view("SysOp") : node.sysopName.view());
@@ -28,9 +26,11 @@ void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath,
     record.attribute = kAttachAttributes;
     if (status == kOutStatusHold || status == kOutStatusHoldDirect) record.attribute |= kAttrHold;
     if (status == kOutStatusCrash || status == kOutStatusCrashDirect) record.attribute |= kAttrCrash;
-    std::string text = compressed ? "\x01" "FLAGS TFS" : "\x01" "FLAGS KFS";
-    if (status == kOutStatusHoldDirect || status == kOutStatusCrashDirect || status == kOutStatusDirect)
-        text += " DIR";
+    std::string text = compressed ? "\x01"
+                                    "FLAGS TFS"
+                                  : "\x01"
+                                    "FLAGS KFS";
+    if (status == kOutStatusHoldDirect || status == kOutStatusCrashDirect || status == kOutStatusDirect) text += " DIR";
     text += '\r';
     record.setText(text);
     timeToDate(record);
@@ -38,8 +38,7 @@ void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath,
 
 int createFileAttachNetmail(const NetmailWriter& writeNetmail, unsigned maxMsgSizeKb, const std::string& bundlePath,
                             const FtnAddress& origin, const FtnAddress& destination, const NodeRecord& node,
-                            bool compressed)
-{
+                            bool compressed) {
     // A cut subject would name another file (or none).
     if (bundlePath.size() > decltype(MessageRecord::subject)::kMaxLength) {
         logPrintf(LOG_ALWAYS, 0, "Path too long for a file attach: %s", bundlePath.c_str());

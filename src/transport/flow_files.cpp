@@ -4,8 +4,7 @@
 
 #include "platform/file_handle.h"
 
-FlowAddOutcome addToFlowFile(const std::string& flowPath, char prefix, const std::string& filePath)
-{
+FlowAddOutcome addToFlowFile(const std::string& flowPath, char prefix, const std::string& filePath) {
     FlowAddOutcome outcome;
     struct stat st {};
     outcome.created = ::stat(flowPath.c_str(), &st) != 0;

@@ -1,9 +1,9 @@
 #include "transport/outbound_packets.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 #include "common/logging.h"
 #include "config/config_record.h"
@@ -20,8 +20,7 @@ namespace {
 
 constexpr uint8_t kEndMark[2] = {0, 0};
 
-void markTouched(PacketOutput& out, LinkEntry& link)
-{
+void markTouched(PacketOutput& out, LinkEntry& link) {
     if (link.packet.touched) return;
     link.packet.touched = true;
     out.touched.push_back(static_cast<uint16_t>(&link - &*out.links.begin()));
@@ -30,14 +29,12 @@ void markTouched(PacketOutput& out, LinkEntry& link)
 bool keepsPacketsOpen(const PacketOutput& out) { return out.links.size() <= kPacketsKeptOpen; }
 
 // The handle and what was gathered for it go together: closed without a flush, the gathered part is dropped.
-void closePacketHandle(OutboundPacket& packet)
-{
+void closePacketHandle(OutboundPacket& packet) {
     packet.handle.close();
     packet.unwritten.clear();
 }
 
-void forgetCurrent(PacketOutput& out, OutboundPacket& packet)
-{
+void forgetCurrent(PacketOutput& out, OutboundPacket& packet) {
     out.committedBytes -= packet.committedLength;
     packet.unwritten.clear();
     packet.currentName.clear();
@@ -48,24 +45,18 @@ void forgetCurrent(PacketOutput& out, OutboundPacket& packet)
 void removePacket(const std::string& path) { ::unlink(path.c_str()); }
 
 // Cuts a closed packet back to its committed length and ends it.
-bool cutBackAndEnd(const std::string& path, uint32_t length)
-{
+bool cutBackAndEnd(const std::string& path, uint32_t length) {
     File file = openExclusive(path, kOpenWrite);
     bool ok = file && file.truncate(length) && file.writeFullyAt(kEndMark, sizeof kEndMark, length) && file.close();
     if (!ok) logMessage("ERROR: Cannot adjust length of file", LOG_ALWAYS);
     return ok;
 }
 
-bool cutBackAndEnd(OutboundPacket& packet)
-{
-    return cutBackAndEnd(packet.currentName, packet.committedLength);
-}
-
+bool cutBackAndEnd(OutboundPacket& packet) { return cutBackAndEnd(packet.currentName, packet.committedLength); }
 
 // A packet left under its working name is found by no later run but through the journal's recovery, so that
 // failure is reported (a queued packet that the bundler backed off is not one: it is retried).
-bool handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
-{
+bool handOver(PacketOutput& out, LinkEntry& link, const std::string& path) {
     out.handOver(link, path);
     if (packetRetryName(path) == path || fileSize(path) < 0) return true;
     logPrintf(LOG_ALWAYS, 0, "ERROR: Cannot rename %s", path.c_str());
@@ -76,8 +67,7 @@ bool handOver(PacketOutput& out, LinkEntry& link, const std::string& path)
 // takeUncommitted (their data belongs to an inbound packet that never committed otherwise),
 // else only the part that earlier commits wrote into them. One whose committed part cannot be cut
 // out stays for the recovery.
-bool handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted)
-{
+bool handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted) {
     bool ok = true;
     for (FinishedPacket& finished : link.packet.finished) {
         if (finished.committedName || takeUncommitted)
@@ -95,23 +85,20 @@ bool handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted)
 
 }  // namespace
 
-std::string packetTempName(const std::string& outboundDir, uint32_t serial)
-{
+std::string packetTempName(const std::string& outboundDir, uint32_t serial) {
     char name[16];
     std::snprintf(name, sizeof name, "%08x", serial);
     return outboundDir + name + std::string(kPacketTempExtension);
 }
 
-std::string packetRetryName(std::string_view tempPath)
-{
+std::string packetRetryName(std::string_view tempPath) {
     std::string_view name = fileNamePart(tempPath);
     size_t dot = name.rfind('.');
     size_t stem = tempPath.size() - name.size() + (dot == std::string_view::npos ? name.size() : dot);
     return std::string(tempPath.substr(0, stem)) + std::string(kPacketRetryExtension);
 }
 
-int keepPacketForRetry(LinkEntry&, const std::string& packetPath)
-{
+int keepPacketForRetry(LinkEntry&, const std::string& packetPath) {
     std::string retry = packetRetryName(packetPath);
     if (retry == packetPath) return 0;
     return renameNoReplace(packetPath, retry) ? 0 : 1;
@@ -119,8 +106,7 @@ int keepPacketForRetry(LinkEntry&, const std::string& packetPath)
 
 uint64_t packetSizeLimit(const ConfigRecord& config) { return uint64_t{config.maxPktSizeKb} * 1000; }
 
-PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now)
-{
+PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now) {
     PacketHeader h{};
     std::tm tm{};
     if (localTime(now, tm)) {
@@ -160,8 +146,7 @@ PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now)
     return h;
 }
 
-int createPacket(PacketOutput& out, LinkEntry& link)
-{
+int createPacket(PacketOutput& out, LinkEntry& link) {
     OutboundPacket& packet = link.packet;
     forgetCurrent(out, packet);
     // A serial that a run which could not save it gave out already may name a packet still waiting here.
@@ -191,8 +176,7 @@ int createPacket(PacketOutput& out, LinkEntry& link)
     return 0;
 }
 
-bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created)
-{
+bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created) {
     OutboundPacket& packet = link.packet;
     if (created) *created = false;
     if (packet.currentName.empty()) {
@@ -214,15 +198,13 @@ bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created)
     return true;
 }
 
-bool appendToPacket(OutboundPacket& packet, std::string_view bytes)
-{
+bool appendToPacket(OutboundPacket& packet, std::string_view bytes) {
     packet.unwritten.append(bytes);
     packet.length += static_cast<int64_t>(bytes.size());
     return packet.unwritten.size() < kPacketWriteChunk || flushPacket(packet);
 }
 
-bool flushPacket(OutboundPacket& packet)
-{
+bool flushPacket(OutboundPacket& packet) {
     if (packet.unwritten.empty()) return true;
     const bool written = packet.handle.writeFully(packet.unwritten.data(), packet.unwritten.size());
     packet.unwritten.clear();
@@ -230,8 +212,7 @@ bool flushPacket(OutboundPacket& packet)
     return written;
 }
 
-bool finishForSizeLimit(PacketOutput& out, LinkEntry& link)
-{
+bool finishForSizeLimit(PacketOutput& out, LinkEntry& link) {
     OutboundPacket& packet = link.packet;
     packet.unwritten.append(reinterpret_cast<const char*>(kEndMark), sizeof kEndMark);
     if (!flushPacket(packet)) return false;
@@ -241,8 +222,7 @@ bool finishForSizeLimit(PacketOutput& out, LinkEntry& link)
     return true;
 }
 
-bool flushLinkPackets(PacketOutput& out)
-{
+bool flushLinkPackets(PacketOutput& out) {
     bool ok = true;
     const bool keepOpen = keepsPacketsOpen(out);
     for (uint16_t index : out.touched) {
@@ -256,8 +236,7 @@ bool flushLinkPackets(PacketOutput& out)
     return ok;
 }
 
-int commitPackets(PacketOutput& out)
-{
+int commitPackets(PacketOutput& out) {
     int result = 0;
     for (uint16_t index : out.touched) {
         LinkEntry& link = out.links[index];
@@ -301,8 +280,7 @@ int commitPackets(PacketOutput& out)
     return 0;
 }
 
-std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out)
-{
+std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out) {
     std::vector<PacketExtent> extents;
     for (LinkEntry& link : out.links) {
         OutboundPacket& packet = link.packet;
@@ -322,8 +300,7 @@ std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out)
     return extents;
 }
 
-int syncPackets(PacketOutput& out)
-{
+int syncPackets(PacketOutput& out) {
     if (!out.durable) return 0;
     for (uint16_t index : out.touched) {
         OutboundPacket& packet = out.links[index].packet;
@@ -335,15 +312,13 @@ int syncPackets(PacketOutput& out)
     return 0;
 }
 
-bool endPacketAt(const std::string& path, uint32_t length)
-{
+bool endPacketAt(const std::string& path, uint32_t length) {
     if (!cutBackAndEnd(path, length)) return false;
     const std::string retry = packetRetryName(path);
     return retry == path || renameNoReplace(path, retry);
 }
 
-int closeAllPackets(PacketOutput& out)
-{
+int closeAllPackets(PacketOutput& out) {
     int result = 0;
     for (LinkEntry& link : out.links) {
         OutboundPacket& packet = link.packet;
@@ -377,8 +352,7 @@ int closeAllPackets(PacketOutput& out)
     return result;
 }
 
-int finishLinkPacket(PacketOutput& out, LinkEntry& link)
-{
+int finishLinkPacket(PacketOutput& out, LinkEntry& link) {
     OutboundPacket& packet = link.packet;
     int result = 0;
     closePacketHandle(packet);
@@ -398,8 +372,7 @@ int finishLinkPacket(PacketOutput& out, LinkEntry& link)
     return result;
 }
 
-PacketHandOver bundlerHandOver(const OutboundContext& context)
-{
+PacketHandOver bundlerHandOver(const OutboundContext& context) {
     return [&context](LinkEntry& link, const std::string& packetPath) {
         std::string path = packetRetryName(packetPath);
         if (path != packetPath && !renameNoReplace(packetPath, path)) return 1;

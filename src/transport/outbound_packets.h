@@ -41,9 +41,9 @@ struct PacketOutput {
 
     // Links written to since the last commit: only these need committing and closing.
     std::vector<uint16_t> touched;
-    bool durable = false;              // a commit flushes the packets it covers to the disk
-    bool createdSinceCommit = false;   // a packet file was created since the last commit
-    uint64_t committedBytes = 0;  // sum of the committed lengths of all current packets
+    bool durable = false;             // a commit flushes the packets it covers to the disk
+    bool createdSinceCommit = false;  // a packet file was created since the last commit
+    uint64_t committedBytes = 0;      // sum of the committed lengths of all current packets
 };
 
 // outboundDir + "%08x.tmp".

@@ -9,8 +9,7 @@
 
 namespace {
 
-std::string hexText(const char* format, unsigned a, unsigned b = 0)
-{
+std::string hexText(const char* format, unsigned a, unsigned b = 0) {
     char text[32];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
@@ -18,9 +17,8 @@ std::string hexText(const char* format, unsigned a, unsigned b = 0)
 
 }  // namespace
 
-std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone,
-                                                 const FtnAddress& node, bool create)
-{
+std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone, const FtnAddress& node,
+                                                 bool create) {
     std::string dir = outbound;
     if (node.zone != mainZone) {
         dir = withoutTerminator(outbound) + hexText(".%03hx", node.zone) + "/";
@@ -33,31 +31,26 @@ std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, ui
     return dir;
 }
 
-std::string flowBaseName(const FtnAddress& node)
-{
+std::string flowBaseName(const FtnAddress& node) {
     if (node.point != 0) return hexText("%08hx", node.point);
     return hexText("%04hx%04hx", node.net, node.node);
 }
 
-char flowFlavour(uint8_t outStatus)
-{
+char flowFlavour(uint8_t outStatus) {
     static constexpr char kLetters[] = "fhchdd";
     return outStatus <= 5 ? kLetters[outStatus] : 'f';
 }
 
-std::optional<std::string> findFlowFile(const std::string& dir, std::string_view base)
-{
+std::optional<std::string> findFlowFile(const std::string& dir, std::string_view base) {
     const std::string mask = std::string(base) + ".?lo";
-    for (const DirectoryItem& item : listDirectoryWithStatus(dir, [&](std::string_view n) {
-             return matchWildcard(mask, n);
-         })) {
+    for (const DirectoryItem& item :
+         listDirectoryWithStatus(dir, [&](std::string_view n) { return matchWildcard(mask, n); })) {
         if (item.statusOk && S_ISREG(item.status.st_mode)) return joinPath(dir, item.name);
     }
     return std::nullopt;
 }
 
-std::string absolutePath(std::string_view path)
-{
+std::string absolutePath(std::string_view path) {
     if (path.empty() || path.front() == '/') return std::string(path);
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);

@@ -22,8 +22,8 @@ constexpr bool isFlowFileMailer(uint16_t mailer) { return mailer == kMailerBinkl
 // The node's outbound directory ('/'-terminated) for a flow-file mailer: outbound itself,
 // with ".%03hx" of the zone when it is not the main zone, and "%04hx%04hx.pnt/" for a
 // point. With create, missing levels are made; none when that fails.
-std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone,
-                                                 const FtnAddress& node, bool create);
+std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone, const FtnAddress& node,
+                                                 bool create);
 
 // "%04hx%04hx" of net and node, or "%08hx" of the point inside the point directory.
 std::string flowBaseName(const FtnAddress& node);

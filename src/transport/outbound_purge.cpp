@@ -1,9 +1,9 @@
 #include "transport/outbound_purge.h"
 
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/field_text.h"
 #include "common/logging.h"
@@ -22,8 +22,7 @@ namespace {
 
 constexpr std::string_view kWeekDays[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
 
-void removeBundle(const std::string& path)
-{
+void removeBundle(const std::string& path) {
     logPrintf(LOG_ALWAYS, 0, "Removing: %s", path.c_str());
     ::unlink(path.c_str());
 }
@@ -31,8 +30,7 @@ void removeBundle(const std::string& path)
 bool isDirectoryItem(const DirectoryItem& item) { return item.statusOk && S_ISDIR(item.status.st_mode); }
 
 // The directory and its point subdirectories; a point directory left empty goes.
-void purgeWithPoints(const std::string& dir, uint16_t mailer, const BundleTable& table, int today)
-{
+void purgeWithPoints(const std::string& dir, uint16_t mailer, const BundleTable& table, int today) {
     purgeSentBundles(dir, mailer, table, today);
     for (const DirectoryItem& item :
          listDirectoryWithStatus(dir, [](std::string_view n) { return matchFileMask("*.pnt", n); })) {
@@ -44,8 +42,7 @@ void purgeWithPoints(const std::string& dir, uint16_t mailer, const BundleTable&
 }
 
 // name is base + "." + 3 or 4 hex digits.
-bool isZoneDirectoryName(std::string_view name, std::string_view base)
-{
+bool isZoneDirectoryName(std::string_view name, std::string_view base) {
     if (name.size() != base.size() + 4 && name.size() != base.size() + 5) return false;
     if (compareNoCaseN(name, base, base.size()) != 0 || name[base.size()] != '.') return false;
     for (char c : name.substr(base.size() + 1))
@@ -55,8 +52,7 @@ bool isZoneDirectoryName(std::string_view name, std::string_view base)
 
 }  // namespace
 
-void purgeSentBundles(const std::string& directory, uint16_t mailer, const BundleTable& table, int today)
-{
+void purgeSentBundles(const std::string& directory, uint16_t mailer, const BundleTable& table, int today) {
     for (int d = 0; d < 7; ++d) {
         const std::string mask = "*." + std::string(kWeekDays[d]) + "?";
         for (const std::string& name :
@@ -81,8 +77,7 @@ void purgeSentBundles(const std::string& directory, uint16_t mailer, const Bundl
     }
 }
 
-void purgeOutbound(const ConfigRecord& cfg)
-{
+void purgeOutbound(const ConfigRecord& cfg) {
     const std::string outbound = directorySetting(fieldText(cfg.outboundPath));
     std::tm now{};
     const int today = localTime(timeNow(), now) ? now.tm_wday : 0;

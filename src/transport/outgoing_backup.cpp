@@ -13,15 +13,12 @@ namespace {
 constexpr uint16_t kBackupLogMask = LOG_OUTBOUND | LOG_PKTINFO | LOG_PACK;
 }  // namespace
 
-bool backupOutgoingFile(const ConfigRecord& cfg, const std::string& path)
-{
+bool backupOutgoingFile(const ConfigRecord& cfg, const std::string& path) {
     const std::string dir = directorySetting(fieldText(cfg.outboundBackupPath));
     if (dir.empty()) return true;
     const std::string target = dir + std::string(fileNamePart(path));
     std::error_code ec;
-    const bool copied =
-        std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
-    logPrintf(kBackupLogMask, 0, copied ? "Backup %s -> %s" : "Backup Failed! %s -> %s", path.c_str(),
-              target.c_str());
+    const bool copied = std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
+    logPrintf(kBackupLogMask, 0, copied ? "Backup %s -> %s" : "Backup Failed! %s -> %s", path.c_str(), target.c_str());
     return copied;
 }

@@ -26,13 +26,11 @@ bool isFakenetOf(const AkaEntry& entry, const FtnAddress& destination) {
 bool akaMatches(const AkaEntry& entry, PacketVariant variant, const FtnAddress& d) {
     const FtnAddress& a = entry.address;
     switch (variant) {
-    case PacketVariant::type2Plus:
-        return (a.zone == d.zone && compareNetNode(a, d) == 0 && samePointOrNode(a, d)) ||
-               (isFakenetOf(entry, d) && d.point == 0);
-    case PacketVariant::type22:
-        return a.zone == d.zone && compareNetNode(a, d) == 0 && samePointOrNode(a, d);
-    case PacketVariant::type2:
-        return compareNetNode(a, d) == 0 || isFakenetOf(entry, d);
+        case PacketVariant::type2Plus:
+            return (a.zone == d.zone && compareNetNode(a, d) == 0 && samePointOrNode(a, d)) ||
+                   (isFakenetOf(entry, d) && d.point == 0);
+        case PacketVariant::type22: return a.zone == d.zone && compareNetNode(a, d) == 0 && samePointOrNode(a, d);
+        case PacketVariant::type2: return compareNetNode(a, d) == 0 || isFakenetOf(entry, d);
     }
     return false;
 }
@@ -57,23 +55,23 @@ PacketAddressing decodePacketHeader(const PacketHeader& h) {
 
     r.productCode = h.productCodeLow;
     switch (r.variant) {
-    case PacketVariant::type2Plus:
-        r.origin = {h.origZone, h.origNet, h.origNode, h.origPoint};
-        if (r.origin.point != 0 && r.origin.net == 0xFFFF) r.origin.net = h.auxNet;
-        r.destination = {h.destZone, h.destNet, h.destNode, h.destPoint};
-        r.productCode = static_cast<uint16_t>(h.productCodeHigh << 8 | h.productCodeLow);
-        r.revision[0] = h.revisionMajor;
-        r.revision[1] = h.revisionMinor;
-        break;
-    case PacketVariant::type22:
-        // The date fields carry the points in this variant.
-        r.origin = {h.qOrigZone, h.origNet, h.origNode, h.year};
-        r.destination = {h.qDestZone, h.destNet, h.destNode, h.month};
-        break;
-    case PacketVariant::type2:
-        r.origin = {0, h.origNet, h.origNode, 0};
-        r.destination = {0, h.destNet, h.destNode, 0};
-        break;
+        case PacketVariant::type2Plus:
+            r.origin = {h.origZone, h.origNet, h.origNode, h.origPoint};
+            if (r.origin.point != 0 && r.origin.net == 0xFFFF) r.origin.net = h.auxNet;
+            r.destination = {h.destZone, h.destNet, h.destNode, h.destPoint};
+            r.productCode = static_cast<uint16_t>(h.productCodeHigh << 8 | h.productCodeLow);
+            r.revision[0] = h.revisionMajor;
+            r.revision[1] = h.revisionMinor;
+            break;
+        case PacketVariant::type22:
+            // The date fields carry the points in this variant.
+            r.origin = {h.qOrigZone, h.origNet, h.origNode, h.year};
+            r.destination = {h.qDestZone, h.destNet, h.destNode, h.month};
+            break;
+        case PacketVariant::type2:
+            r.origin = {0, h.origNet, h.origNode, 0};
+            r.destination = {0, h.destNet, h.destNode, 0};
+            break;
     }
     return r;
 }

@@ -14,22 +14,22 @@ inline constexpr size_t kPacketHeaderSize = 58;
 struct PacketHeader {
     uint16_t origNode;
     uint16_t destNode;
-    uint16_t year;    // type 2.2: origPoint
-    uint16_t month;   // 0-11; type 2.2: destPoint
+    uint16_t year;   // type 2.2: origPoint
+    uint16_t month;  // 0-11; type 2.2: destPoint
     uint16_t day;
     uint16_t hour;
     uint16_t minute;
     uint16_t second;
-    uint16_t baud;    // type 2.2: subVersion (2)
+    uint16_t baud;  // type 2.2: subVersion (2)
     uint16_t packetType;
     uint16_t origNet;  // 0xFFFF from a point, whose net is in auxNet
     uint16_t destNet;
     uint8_t productCodeLow;
     uint8_t revisionMajor;
-    char password[8];  // not necessarily NUL-terminated
-    uint16_t qOrigZone;  // type 2.2: origZone
-    uint16_t qDestZone;  // type 2.2: destZone
-    uint16_t auxNet;     // type 2.2: start of origDomain
+    char password[8];         // not necessarily NUL-terminated
+    uint16_t qOrigZone;       // type 2.2: origZone
+    uint16_t qDestZone;       // type 2.2: destZone
+    uint16_t auxNet;          // type 2.2: start of origDomain
     uint16_t capabilityCopy;  // the capability word with its bytes swapped
     uint8_t productCodeHigh;
     uint8_t revisionMinor;
@@ -63,7 +63,7 @@ inline constexpr uint16_t kCapabilityType22 = 0xFFFF;
 
 struct PacketAddressing {
     PacketVariant variant = PacketVariant::type2;
-    FtnAddress origin;       // before any fakenet conversion
+    FtnAddress origin;  // before any fakenet conversion
     FtnAddress destination;
     uint16_t capability = 0;
     uint16_t productCode = 0;

@@ -11,13 +11,13 @@
 #include "common/field_text.h"
 #include "common/logging.h"
 #include "common/message_record.h"
+#include "common/packet_date.h"
 #include "common/printable_text.h"
 #include "common/run_state.h"
 #include "config/config_options.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
-#include "common/packet_date.h"
 #include "transport/product_names.h"
 
 namespace {
@@ -49,8 +49,8 @@ std::string printablePath(const std::string& path) { return printableText(path);
 // Renames a rejected packet; the caller's line says so only when it happened.
 bool renameRejected(const std::string& path, std::string_view suffix) {
     if (renameAppend(path, suffix)) return true;
-    logPrintf(LOG_ALWAYS, 0, "Error renaming packet file: %s with extension: '%.*s' [%s]",
-              printablePath(path).c_str(), static_cast<int>(suffix.size()), suffix.data(), std::strerror(errno));
+    logPrintf(LOG_ALWAYS, 0, "Error renaming packet file: %s with extension: '%.*s' [%s]", printablePath(path).c_str(),
+              static_cast<int>(suffix.size()), suffix.data(), std::strerror(errno));
     return false;
 }
 
@@ -136,8 +136,7 @@ bool PacketReader::checkDestination(const std::string& path, bool secure, int ak
 }
 
 // Passwords are secrets: the lines say only that they differ, never what was sent or expected.
-bool PacketReader::checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node,
-                                 bool secure) {
+bool PacketReader::checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node, bool secure) {
     if ((node.options & kNodeIgnorePassword) != 0 || secure) return true;
     std::string received(fixedText(std::span<const char>(header.password, sizeof header.password)));
     for (char& c : received) c = toUpperAscii(c);
@@ -166,8 +165,8 @@ void PacketReader::takeFileFacts() {
     std::tm local{};
     if (fstat(file_.fd(), &status) == 0 && localTime(status.st_mtim.tv_sec, local)) {
         info_.fileSize = static_cast<uint32_t>(std::min<int64_t>(status.st_size, UINT32_MAX));
-        info_.fileTime = {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                          static_cast<uint16_t>(local.tm_sec),  static_cast<uint16_t>(local.tm_mday),
+        info_.fileTime = {static_cast<uint16_t>(local.tm_hour),    static_cast<uint16_t>(local.tm_min),
+                          static_cast<uint16_t>(local.tm_sec),     static_cast<uint16_t>(local.tm_mday),
                           static_cast<uint16_t>(local.tm_mon + 1), static_cast<uint16_t>(local.tm_year + 1900)};
     } else {
         info_.fileSize = 0;
@@ -279,8 +278,8 @@ std::string packetInfoText(const PacketInfo& info) {
                       t.month, t.day, t.hour, t.minute, t.second, password, security);
     else
         std::snprintf(text, sizeof text, "Pkt info: %s, Type %s, %d, %04u-%02u-%02u %02u:%02u:%02u%s%s",
-                      product.c_str(), "2.0", static_cast<int>(info.fileSize), t.year, t.month, t.day, t.hour,
-                      t.minute, t.second, password, security);
+                      product.c_str(), "2.0", static_cast<int>(info.fileSize), t.year, t.month, t.day, t.hour, t.minute,
+                      t.second, password, security);
     return text;
 }
 

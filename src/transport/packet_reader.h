@@ -1,12 +1,12 @@
 #pragma once
 // Reading inbound packets: the header with its origin, destination and password checks,
 // then the packed messages one by one.
+#include <sys/stat.h>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "common/ftn_address.h"
 #include "config/config_record.h"

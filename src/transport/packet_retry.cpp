@@ -15,8 +15,7 @@
 #include "transport/bundle_pack.h"
 #include "transport/packet_header.h"
 
-void retryQueuedPackets(const OutboundContext& out)
-{
+void retryQueuedPackets(const OutboundContext& out) {
     const ConfigRecord& cfg = out.config;
     const std::string outbound = directorySetting(fieldText(cfg.outboundPath));
     const std::vector<std::string> queued =

@@ -23,21 +23,18 @@ constexpr char kNul = '\0';
 // message's own text buffer.
 class PackedParts {
 public:
-    void add(const void* data, size_t size)
-    {
+    void add(const void* data, size_t size) {
         if (size == 0) return;
         parts_[count_++] = std::string_view(static_cast<const char*>(data), size);
     }
     void add(std::string_view text) { add(text.data(), text.size()); }
     // A fixed field with its terminating NUL.
     template <class Field>
-    void addField(const Field& field)
-    {
+    void addField(const Field& field) {
         add(field.c_str(), field.size() + 1);
     }
 
-    bool appendTo(OutboundPacket& packet) const
-    {
+    bool appendTo(OutboundPacket& packet) const {
         bool ok = true;
         for (size_t i = 0; i < count_ && ok; ++i) ok = appendToPacket(packet, parts_[i]);
         return ok;
@@ -49,13 +46,11 @@ private:
 };
 
 // The date text the node is sent: reformatted (filled once per message) or as received.
-const FixedText<23>* receivedDate(const MessageRecord& message, bool reformat)
-{
+const FixedText<23>* receivedDate(const MessageRecord& message, bool reformat) {
     return (reformat || message.dateText.empty()) ? nullptr : &message.dateText;
 }
 
-void addDate(PackedParts& parts, MessageRecord& message, bool reformat)
-{
+void addDate(PackedParts& parts, MessageRecord& message, bool reformat) {
     if (const FixedText<23>* received = receivedDate(message, reformat)) {
         parts.addField(*received);
         return;
@@ -64,19 +59,20 @@ void addDate(PackedParts& parts, MessageRecord& message, bool reformat)
     parts.addField(message.formattedDate);
 }
 
-void addNamesAndSubject(PackedParts& parts, const MessageRecord& message)
-{
+void addNamesAndSubject(PackedParts& parts, const MessageRecord& message) {
     parts.addField(message.toName);
     parts.addField(message.fromName);
     parts.addField(message.subject);
 }
 
-constexpr std::string_view kNetmailKludges[] = {"\x01INTL", "\x01" "FMPT", "\x01TOPT"};
+constexpr std::string_view kNetmailKludges[] = {"\x01INTL",
+                                                "\x01"
+                                                "FMPT",
+                                                "\x01TOPT"};
 
 // One pass over the kludge lines only: echomail almost never carries a netmail kludge, and
 // the search per kludge below would walk the whole text three times.
-bool hasNetmailKludge(std::string_view text)
-{
+bool hasNetmailKludge(std::string_view text) {
     for (size_t from = 0;;) {
         size_t found = findLine(text.substr(from), "\x01");
         if (found == std::string_view::npos) return false;
@@ -90,8 +86,7 @@ bool hasNetmailKludge(std::string_view text)
 }
 
 // Logs, and with "Remove netmail kludges" removes, INTL, FMPT and TOPT lines of echomail.
-void handleNetmailKludges(MessageRecord& message, bool remove)
-{
+void handleNetmailKludges(MessageRecord& message, bool remove) {
     if (!hasNetmailKludge(message.text)) return;
     for (std::string_view kludge : kNetmailKludges) {
         size_t from = 0;
@@ -100,7 +95,9 @@ void handleNetmailKludges(MessageRecord& message, bool remove)
             if (found == std::string_view::npos) break;
             size_t at = from + found;
             size_t end = findLineEnd(message.text, at);
-            std::string_view line = std::string_view(message.text).substr(at + 1, (end == std::string::npos ? message.text.size() : end) - at - 1);
+            std::string_view line =
+                std::string_view(message.text)
+                    .substr(at + 1, (end == std::string::npos ? message.text.size() : end) - at - 1);
             std::string text = "Warning: Found netmail kludge in echomail: " + std::string(line.substr(0, 60));
             if (remove) {
                 logMessage(text + " -> Removed it.", LOG_INBOUND | LOG_OUTBOUND);
@@ -114,8 +111,7 @@ void handleNetmailKludges(MessageRecord& message, bool remove)
     }
 }
 
-void endWithOneCr(std::string& text)
-{
+void endWithOneCr(std::string& text) {
     size_t end = text.find_last_not_of("\r\n");
     text.resize(end == std::string::npos ? 0 : end + 1);
     text.push_back('\r');
@@ -123,8 +119,7 @@ void endWithOneCr(std::string& text)
 
 }  // namespace
 
-PackedMessageHeader packedMessageHeader(const MessageRecord& message)
-{
+PackedMessageHeader packedMessageHeader(const MessageRecord& message) {
     PackedMessageHeader h;
     h.origNode = message.origin.node;
     h.destNode = message.destination.node;
@@ -135,18 +130,16 @@ PackedMessageHeader packedMessageHeader(const MessageRecord& message)
     return h;
 }
 
-std::string packetDateText(const MessageRecord& message)
-{
+std::string packetDateText(const MessageRecord& message) {
     unsigned month = message.month >= 1 && message.month <= 12 ? message.month : 1;
     char text[40];
     std::snprintf(text, sizeof text, "%02u %.3s %02u  %02u:%02u:%02u", message.day % 100u,
-                  kMonthNames.data() + 3 * (month - 1), message.year % 100u, message.hour % 100u,
-                  message.minute % 100u, message.second % 100u);
+                  kMonthNames.data() + 3 * (month - 1), message.year % 100u, message.hour % 100u, message.minute % 100u,
+                  message.second % 100u);
     return text;
 }
 
-int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOptions, const ExportBits& exportBits)
-{
+int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOptions, const ExportBits& exportBits) {
     handleNetmailKludges(message, (out.config.mailOptions & kMailRemoveNetmailKludges) != 0);
     const PackedMessageHeader header = packedMessageHeader(message);
     endWithOneCr(message.text);
@@ -187,8 +180,7 @@ int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOption
     return result;
 }
 
-int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& link)
-{
+int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& link) {
     OutboundPacket& packet = link.packet;
     const bool existed = !packet.currentName.empty();
     if (!openLinkPacket(out, link)) {

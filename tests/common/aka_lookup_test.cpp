@@ -35,19 +35,22 @@ TEST_F(AkaTable, AddressAndTextOutsideTheTable) {
 }
 
 TEST_F(AkaTable, MatchAkaPreferredThenThreePasses) {
-    struct Case { FtnAddress remote; int preferred; int expected; };
+    struct Case {
+        FtnAddress remote;
+        int preferred;
+        int expected;
+    };
     const Case cases[] = {
-        {{2, 281, 5, 3}, 1, 0},    // preferred entry in use wins over a better match
-        {{2, 281, 5, 3}, 3, 3},    // preferred AKA 2 is empty: passes, net/node match
-        {{2, 281, 5, 3}, 33, 3},   // out of range: passes
-        {{2, 281, 5, 3}, 0, 3},    // zone, net and node
-        {{2, 281, 77, 0}, 0, 3},   // zone and net: first of 3 and 5
-        {{21, 2, 99, 0}, 0, 7},    // zone and net beats the earlier zone-only entry 6
-        {{21, 50, 50, 0}, 0, 6},   // zone only: first hit
-        {{1, 200, 1, 0}, 0, 4},
-        {{2, 280, 1, 7}, 0, 0},    // entry 0 and 1 share zone:net/node: lowest index
-        {{7, 1, 1, 0}, 0, 0},      // no AKA in that zone
-        {{0, 0, 0, 0}, 0, 0},      // empty entries never match, even a zero address
+        {{2, 281, 5, 3}, 1, 0},                           // preferred entry in use wins over a better match
+        {{2, 281, 5, 3}, 3, 3},                           // preferred AKA 2 is empty: passes, net/node match
+        {{2, 281, 5, 3}, 33, 3},                          // out of range: passes
+        {{2, 281, 5, 3}, 0, 3},                           // zone, net and node
+        {{2, 281, 77, 0}, 0, 3},                          // zone and net: first of 3 and 5
+        {{21, 2, 99, 0}, 0, 7},                           // zone and net beats the earlier zone-only entry 6
+        {{21, 50, 50, 0}, 0, 6},                          // zone only: first hit
+        {{1, 200, 1, 0}, 0, 4},  {{2, 280, 1, 7}, 0, 0},  // entry 0 and 1 share zone:net/node: lowest index
+        {{7, 1, 1, 0}, 0, 0},                             // no AKA in that zone
+        {{0, 0, 0, 0}, 0, 0},                             // empty entries never match, even a zero address
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(formatAddress(c.remote) + " preferred " + std::to_string(c.preferred));

@@ -15,11 +15,15 @@ TakenBasePath takenFrom(const std::vector<std::string>& paths) {
 }  // namespace
 
 TEST(BaseNameFromTag, FiltersAndFoldsTheTag) {
-    struct Case { const char* prefix; const char* tag; const char* expected; };
+    struct Case {
+        const char* prefix;
+        const char* tag;
+        const char* expected;
+    };
     const Case cases[] = {
         {"c:\\jam\\", "FIDO.TEST", "c:\\jam\\fido.test"},
-        {"/srv/jam/", "Fido.Test", "/srv/jam/Fido.Test"},          // has lower case: kept
-        {"/srv/jam/", "A/B\\C:D E\"F*G", "/srv/jam/abcdefg"},       // path and shell characters dropped
+        {"/srv/jam/", "Fido.Test", "/srv/jam/Fido.Test"},      // has lower case: kept
+        {"/srv/jam/", "A/B\\C:D E\"F*G", "/srv/jam/abcdefg"},  // path and shell characters dropped
         {"/srv/jam/", "!#+-.@^_~09AZaz", "/srv/jam/!#+-.@^_~09AZaz"},
         {"/srv/jam/", "\x1b[2J\nX\xe4", "/srv/jam/2jx"},
         {"", "TAG", "tag"},
@@ -49,8 +53,7 @@ TEST(BaseNameFromTag, CountsUpWhileTaken) {
     EXPECT_EQ(baseNameFromTag("/j/", "B007", takenFrom(taken)), "/j/b8");
     const std::string huge = "/j/n" + std::string(40, '9');
     taken = {huge};
-    EXPECT_EQ(baseNameFromTag("/j/", "N" + std::string(40, '9'), takenFrom(taken)),
-              "/j/n1" + std::string(40, '0'));
+    EXPECT_EQ(baseNameFromTag("/j/", "N" + std::string(40, '9'), takenFrom(taken)), "/j/n1" + std::string(40, '0'));
     taken = {};
     EXPECT_EQ(baseNameFromTag("/j/", "X", takenFrom(taken)), "/j/x");
 }

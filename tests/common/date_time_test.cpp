@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/date_time.h"
-#include "platform/clock.h"
 #include "common/message_record.h"
+#include "platform/clock.h"
 
 namespace {
 // Local calendar fields of a time value, independent of the machine's time zone.
@@ -21,15 +21,18 @@ std::string localFields(int64_t t) {
 }  // namespace
 
 TEST(DateToTime, NormalisesAndReplacesImpossibleValues) {
-    struct Case { int year, month, day, hour, minute, second; const char* expected; };
+    struct Case {
+        int year, month, day, hour, minute, second;
+        const char* expected;
+    };
     const Case cases[] = {
-        {95, 2, 30, 25, 0, 0, "1995-03-02 00:00:00"},      // day carried by the calendar, hour zeroes time
+        {95, 2, 30, 25, 0, 0, "1995-03-02 00:00:00"},  // day carried by the calendar, hour zeroes time
         {79, 12, 31, 23, 59, 59, "2079-12-31 23:59:59"},
         {80, 1, 1, 0, 0, 0, "1980-01-01 00:00:00"},
         {0, 6, 15, 12, 30, 0, "2000-06-15 12:30:00"},
-        {2023, 2, 16, 10, 60, 0, "2023-02-16 00:00:00"},   // minute above 59
-        {2023, 2, 16, 10, 5, 60, "2023-02-16 00:00:00"},   // second above 59
-        {2023, 13, 16, 10, 5, 6, "1980-01-01 10:05:06"},   // month: date replaced, time kept
+        {2023, 2, 16, 10, 60, 0, "2023-02-16 00:00:00"},  // minute above 59
+        {2023, 2, 16, 10, 5, 60, "2023-02-16 00:00:00"},  // second above 59
+        {2023, 13, 16, 10, 5, 6, "1980-01-01 10:05:06"},  // month: date replaced, time kept
         {2023, 0, 16, 10, 5, 6, "1980-01-01 10:05:06"},
         {2023, 2, 0, 10, 5, 6, "1980-01-01 10:05:06"},
         {2023, 2, 32, 10, 5, 6, "1980-01-01 10:05:06"},
@@ -60,14 +63,14 @@ TEST(TimeToDate, FillsFieldsAndEmptiesDateText) {
     message.dateText.set("16 Feb 23  08:09:10");
     EXPECT_EQ(timeToDate(message, dateToTime(2023, 2, 16, 8, 9, 10)), 0);
     EXPECT_TRUE(message.dateText.empty());
-    const std::vector<int> fields{message.year, message.month, message.day, message.hour, message.minute,
-                                  message.second};
+    const std::vector<int> fields{message.year, message.month,  message.day,
+                                  message.hour, message.minute, message.second};
     EXPECT_EQ(fields, (std::vector<int>{2023, 2, 16, 8, 9, 10}));
 
     message.dateText.set("x");
     EXPECT_EQ(timeToDate(message, -5), 1);
-    const std::vector<int> epoch{message.year, message.month, message.day, message.hour, message.minute,
-                                 message.second};
+    const std::vector<int> epoch{message.year, message.month,  message.day,
+                                 message.hour, message.minute, message.second};
     EXPECT_EQ(epoch, (std::vector<int>{1970, 1, 1, 0, 0, 0}));
     EXPECT_TRUE(message.dateText.empty());
     EXPECT_EQ(timeToDate(message, kLatestConvertibleTime + 1), 1);
@@ -98,7 +101,10 @@ TEST(ParseHudsonDate, LengthsAndNumbers) {
     ASSERT_TRUE(loose);
     EXPECT_EQ(loose->year, 99);
 
-    struct Bad { std::vector<uint8_t> time, date; const char* why; };
+    struct Bad {
+        std::vector<uint8_t> time, date;
+        const char* why;
+    };
     std::vector<uint8_t> longTime = pascal("08:09", 5);
     longTime[0] = 6;  // length above 5
     longTime.push_back('0');

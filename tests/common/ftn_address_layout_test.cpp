@@ -1,5 +1,5 @@
-#include <cstddef>
 #include <gtest/gtest.h>
+#include <cstddef>
 #include "common/ftn_address.h"
 
 TEST(FtnAddressLayout, FieldsInStoredOrder) {

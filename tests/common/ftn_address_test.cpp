@@ -6,7 +6,11 @@
 #include "common/ftn_address.h"
 
 TEST(FormatAddress, ZoneAndPointOnlyWhenSet) {
-    struct Case { FtnAddress address; const char* brief; const char* full; };
+    struct Case {
+        FtnAddress address;
+        const char* brief;
+        const char* full;
+    };
     const Case cases[] = {
         {{0, 0, 0, 0}, "0/0", "0/0.0"},
         {{2, 280, 1, 3}, "2:280/1.3", "2:280/1.3"},
@@ -29,7 +33,12 @@ TEST(FormatAddress, ManyResultsStayIndependent) {
 }
 
 TEST(ParseAddress, AcceptsFourPartsAndOptionallyThree) {
-    struct Case { const char* text; PointRule rule; bool ok; FtnAddress expected; };
+    struct Case {
+        const char* text;
+        PointRule rule;
+        bool ok;
+        FtnAddress expected;
+    };
     const Case cases[] = {
         {"2:280/1.3", PointRule::required, true, {2, 280, 1, 3}},
         {"2:280/1.0", PointRule::required, true, {2, 280, 1, 0}},

@@ -49,11 +49,15 @@ TEST_F(KludgeAddressing, ZonesFromMainMsgIdAndIntl) {
 
 TEST_F(KludgeAddressing, PointsFromKludgesResolvesFakenetAndRewritesLines) {
     // Plain points: read, then written back at the front, TOPT before FMPT.
-    message({2, 280, 5, 0}, {2, 281, 6, 0}, "\x01PID: x\r\x01" "FMPT 3\r\x01TOPT 4\rbody\r");
+    message({2, 280, 5, 0}, {2, 281, 6, 0},
+            "\x01PID: x\r\x01"
+            "FMPT 3\r\x01TOPT 4\rbody\r");
     pointsFromKludges(m, akas);
     EXPECT_EQ(m.origin, (FtnAddress{2, 280, 5, 3}));
     EXPECT_EQ(m.destination, (FtnAddress{2, 281, 6, 4}));
-    EXPECT_EQ(m.text, "\x01TOPT 4\r\x01" "FMPT 3\r\x01PID: x\rbody\r");
+    EXPECT_EQ(m.text,
+              "\x01TOPT 4\r\x01"
+              "FMPT 3\r\x01PID: x\rbody\r");
 
     // Destination in fakenet form: becomes the point 2:280/1.77 and gets a TOPT line.
     message({2, 300, 1, 0}, {2, 20000, 77, 0}, "body\r");
@@ -62,7 +66,9 @@ TEST_F(KludgeAddressing, PointsFromKludgesResolvesFakenetAndRewritesLines) {
     EXPECT_EQ(m.text, "\x01TOPT 77\rbody\r");
 
     // Unreadable values leave the points alone; the lines are removed.
-    message({2, 280, 5, 0}, {2, 281, 6, 0}, "\x01" "FMPT x\r\x01TOPT 70000\rbody");
+    message({2, 280, 5, 0}, {2, 281, 6, 0},
+            "\x01"
+            "FMPT x\r\x01TOPT 70000\rbody");
     pointsFromKludges(m, akas);
     EXPECT_EQ(m.origin.point, 0);
     EXPECT_EQ(m.destination.point, 0);
@@ -71,11 +77,15 @@ TEST_F(KludgeAddressing, PointsFromKludgesResolvesFakenetAndRewritesLines) {
 
 TEST_F(KludgeAddressing, PointsToFakenetRemovesOnlyConvertedSides) {
     // The destination is a point of the own node (fakenet known), the origin a foreign point.
-    message({2, 290, 9, 0}, {2, 280, 1, 0}, "\x01" "FMPT 4\r\x01TOPT 12\rbody\r");
+    message({2, 290, 9, 0}, {2, 280, 1, 0},
+            "\x01"
+            "FMPT 4\r\x01TOPT 12\rbody\r");
     pointsToFakenet(m, akas);
     EXPECT_EQ(m.destination, (FtnAddress{2, 20000, 12, 0}));
     EXPECT_EQ(m.origin, (FtnAddress{2, 290, 9, 4}));
-    EXPECT_EQ(m.text, "\x01" "FMPT 4\rbody\r");
+    EXPECT_EQ(m.text,
+              "\x01"
+              "FMPT 4\rbody\r");
 
     message({2, 290, 9, 0}, {2, 290, 1, 0}, "body\r");
     pointsToFakenet(m, akas);

@@ -49,9 +49,21 @@ TEST(TakeKludge, FindsOnlyAtLineStartsAndRemovesTheLine) {
         {"a\r\x01TID: x\r\nb\r", "\x01TID:", 100, " x", "a\rb\r"},
         {"a\n\x01TID: x\rb\r", "\x01TID:", 100, " x", "a\nb\r"},
         {"text \x01TID: x\r", "\x01TID:", 100, std::nullopt, "text \x01TID: x\r"},  // not at a line start
-        {"\x01" "FMPT 12345\r", "\x01" "FMPT", 3, " 12", ""},
-        {"\x01" "FMPT 7\r", "\x01" "FMPT", 0, "", ""},
-        {"a\r\x01" "FMPT 7", "\x01" "FMPT", 100, " 7", "a\r"},  // last line without CR
+        {"\x01"
+         "FMPT 12345\r",
+         "\x01"
+         "FMPT",
+         3, " 12", ""},
+        {"\x01"
+         "FMPT 7\r",
+         "\x01"
+         "FMPT",
+         0, "", ""},
+        {"a\r\x01"
+         "FMPT 7",
+         "\x01"
+         "FMPT",
+         100, " 7", "a\r"},  // last line without CR
         {std::string("\x01X v\0w\rz\r", 9), "\x01X", 100, " v", "z\r"},
     };
     for (auto& c : cases) {
@@ -84,7 +96,9 @@ TEST(AddressKludges, IntlMsgIdAndPointLines) {
     size_t pos = addIntl(m, 0);
     pos = addPointKludges(m, pos);
     pos = addMsgId(m, pos, 0x00ab12cd);
-    EXPECT_EQ(m.text, "\x01INTL 1:2/3 2:280/1\r\x01TOPT 7\r\x01" "FMPT 5\r\x01MSGID: 2:280/1.5 00ab12cd\rbody\r");
+    EXPECT_EQ(m.text,
+              "\x01INTL 1:2/3 2:280/1\r\x01TOPT 7\r\x01"
+              "FMPT 5\r\x01MSGID: 2:280/1.5 00ab12cd\rbody\r");
 
     EXPECT_EQ(addIntlIfMissing(m, 3), 3u);  // present: nothing added
     MessageRecord plain = netmail({2, 280, 1, 0}, {2, 280, 2, 0}, "b\r");
@@ -131,8 +145,13 @@ TEST(TzutcText, SignAndDigitsFromTheOffset) {
         long secondsEast;
         const char* expected;
     } cases[] = {
-        {3600, "0100"}, {-5 * 3600, "-0500"}, {0, "0000"}, {5 * 3600 + 1800, "0530"},
-        {-(3 * 3600 + 1800), "-0330"}, {14 * 3600, "1400"}, {-12 * 3600, "-1200"},
+        {3600, "0100"},
+        {-5 * 3600, "-0500"},
+        {0, "0000"},
+        {5 * 3600 + 1800, "0530"},
+        {-(3 * 3600 + 1800), "-0330"},
+        {14 * 3600, "1400"},
+        {-12 * 3600, "-1200"},
     };
     for (auto& c : cases) EXPECT_EQ(tzutcTextForOffset(c.secondsEast), c.expected) << c.secondsEast;
 

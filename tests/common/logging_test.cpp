@@ -23,12 +23,8 @@ TEST(LogLinePrefix, EveryStyle) {
         unsigned style;
         const char* prefix;
     } rows[] = {
-        {0, "  13:07:09  "},
-        {1, "05-Mar-24 13:07  "},
-        {2, "03/05/24 13:07  "},
-        {3, "> 05 Mar 24 13:07:09 TOLVO  "},
-        {4, "13:07:09.042  "},
-        {9, "  13:07:09  "},  // unknown styles behave as FrontDoor
+        {0, "  13:07:09  "},   {1, "05-Mar-24 13:07  "}, {2, "03/05/24 13:07  "}, {3, "> 05 Mar 24 13:07:09 TOLVO  "},
+        {4, "13:07:09.042  "}, {9, "  13:07:09  "},  // unknown styles behave as FrontDoor
     };
     for (const Row& r : rows) EXPECT_EQ(logLinePrefix(r.style, c), r.prefix) << r.style;
     EXPECT_EQ(logLinePrefix(0, LogClock{2024, 3, 5, 7, 7, 9, 0, 2}), "   7:07:09  ");

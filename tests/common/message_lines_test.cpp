@@ -69,7 +69,9 @@ TEST(StripReplyPrefix, RemovesRepeatedMarkersOnly) {
 TEST(ConvertLineFeeds, DropsLfAfterCrAndTurnsOthersIntoCr) {
     const TextCase cases[] = {
         {"a\r\nb\nc\n\nd", "a\rb\rc\r\rd"},
-        {"a\x8d\nb", "a\x8d" "b"},  // LF after a soft CR goes too
+        {"a\x8d\nb",
+         "a\x8d"
+         "b"},  // LF after a soft CR goes too
         {"\n\n\n", "\r\r\r"},
         {"\nx", "\rx"},
         {"plain\r", "plain\r"},
@@ -85,7 +87,10 @@ TEST(ConvertLineFeeds, DropsLfAfterCrAndTurnsOthersIntoCr) {
 
 TEST(RemoveSoftCr, BecomesCrBeforeCrElseDropped) {
     const TextCase cases[] = {
-        {"a\x8d\rb\x8d" "c", "a\r\rb" "c"},
+        {"a\x8d\rb\x8d"
+         "c",
+         "a\r\rb"
+         "c"},
         {"\x8d", ""},
         {"\x8d\x8d\r", "\r\r"},
         {"x\r", "x\r"},
@@ -98,13 +103,17 @@ TEST(RemoveSoftCr, BecomesCrBeforeCrElseDropped) {
 }
 
 TEST(CleanText, AppliesOnlyTheSelectedCleanUps) {
-    const std::string input = "a\r\nb\x8d" "c\n";
+    const std::string input =
+        "a\r\nb\x8d"
+        "c\n";
     struct Case {
         TextCleanUps options;
         std::string expected;
     } cases[] = {
         {{false, false}, input},
-        {{true, false}, "a\rb\x8d" "c\r"},
+        {{true, false},
+         "a\rb\x8d"
+         "c\r"},
         {{false, true}, "a\r\nbc\n"},
         {{true, true}, "a\rbc\r"},
     };

@@ -9,10 +9,10 @@ TEST(NextMsgIdSerial, FirstCallOfARun) {
         uint32_t stored;
         uint32_t expected;
     } cases[] = {
-        {shifted + 10, shifted + 11},             // stored ahead: counts on
-        {shifted, shifted + 1},                   // equal counts as ahead
-        {shifted - 0x80000000u, shifted},         // 2^31 behind: start time
-        {shifted - 1, shifted},                   // just behind
+        {shifted + 10, shifted + 11},      // stored ahead: counts on
+        {shifted, shifted + 1},            // equal counts as ahead
+        {shifted - 0x80000000u, shifted},  // 2^31 behind: start time
+        {shifted - 1, shifted},            // just behind
         {shifted + 0x7fffffffu, shifted + 0x80000000u},
         {0, shifted},
     };

@@ -13,8 +13,7 @@ std::vector<NetNode> parse(std::string& text, NetNodeKind kind = NetNodeKind::se
 
 std::string manyEntries(size_t count, uint16_t firstNet) {
     std::string line = "SEEN-BY:";
-    for (size_t i = 0; i < count; ++i)
-        line += ' ' + std::to_string(firstNet + i) + "/1";
+    for (size_t i = 0; i < count; ++i) line += ' ' + std::to_string(firstNet + i) + "/1";
     return line + '\r';
 }
 }  // namespace
@@ -45,8 +44,9 @@ TEST(ParseSeenByPath, ReadsTheBlockBehindTheOriginAndRemovesIt) {
         "AREA:TEST\rSEEN-BY: 1/1\rquoted text\r--- x\r * Origin: here (2:280/1)\r"
         "SEEN-BY: 280/1 2\r\nSEEN-BY: 3 290/5\r\x01PATH: 280/1\rtrailing\r";
     EXPECT_EQ(parse(text), (std::vector<NetNode>{{280, 1}, {280, 2}, {280, 3}, {290, 5}}));
-    EXPECT_EQ(text, "AREA:TEST\rSEEN-BY: 1/1\rquoted text\r--- x\r * Origin: here (2:280/1)\r"
-                    "\x01PATH: 280/1\rtrailing\r");
+    EXPECT_EQ(text,
+              "AREA:TEST\rSEEN-BY: 1/1\rquoted text\r--- x\r * Origin: here (2:280/1)\r"
+              "\x01PATH: 280/1\rtrailing\r");
     EXPECT_EQ(parse(text, NetNodeKind::path), (std::vector<NetNode>{{280, 1}}));
     EXPECT_EQ(text, "AREA:TEST\rSEEN-BY: 1/1\rquoted text\r--- x\r * Origin: here (2:280/1)\rtrailing\r");
 
@@ -132,7 +132,8 @@ TEST(FormatSeenByPath, LeavesRepeatedNetsOutAndWrapsLines) {
 TEST(FormatSeenByPath, LineBreakLimits) {
     // Each group makes a line of exactly 67 characters. The first line takes one more entry
     // (it breaks only above 67), later lines break at once (above 66).
-    std::vector<NetNode> group{{1000, 1}, {10001, 1}, {10002, 1}, {10003, 1}, {10004, 1}, {10005, 1}, {10006, 1}, {1, 1}};
+    std::vector<NetNode> group{{1000, 1},  {10001, 1}, {10002, 1}, {10003, 1},
+                               {10004, 1}, {10005, 1}, {10006, 1}, {1, 1}};
     std::vector<NetNode> entries = group;
     entries.push_back({2, 1});
     entries.insert(entries.end(), group.begin(), group.end());

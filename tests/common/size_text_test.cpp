@@ -3,7 +3,10 @@
 #include "common/size_text.h"
 
 TEST(SizeText, UnitLimitsWithoutRounding) {
-    struct Case { uint64_t bytes; const char* text; };
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "0"},
         {102399, "102399"},

@@ -56,19 +56,35 @@ TEST(FindLineEnd, FirstCrOrLfFromPosition) {
         size_t expected;
     };
     const Case cases[] = {
-        {"ab\rcd", 0, 2},        {"ab\ncd\r", 0, 2},    {"ab\r\ncd", 2, 2},   {"ab\r\ncd", 3, 3},
-        {"ab\r\ncd", 4, npos},  {"", 0, npos},          {"abc", 5, npos},       {std::string_view("\0\n", 2), 0, 1},
-        {std::string_view("a\x8d" "b\0c\r", 6), 0, 5},  // soft CR and NUL end no line here
+        {"ab\rcd", 0, 2},
+        {"ab\ncd\r", 0, 2},
+        {"ab\r\ncd", 2, 2},
+        {"ab\r\ncd", 3, 3},
+        {"ab\r\ncd", 4, npos},
+        {"", 0, npos},
+        {"abc", 5, npos},
+        {std::string_view("\0\n", 2), 0, 1},
+        {std::string_view("a\x8d"
+                          "b\0c\r",
+                          6),
+         0, 5},  // soft CR and NUL end no line here
     };
     for (const Case& c : cases) EXPECT_EQ(findLineEnd(c.text, c.from), c.expected) << c.text << " from " << c.from;
 }
 
 TEST(InsertText, ConsecutiveInsertionsKeepCallOrder) {
     std::string buffer = "body\r";
-    size_t at = insertText(buffer, 0, "\x01" "A\r");
-    at = insertText(buffer, at, "\x01" "B\r");
+    size_t at = insertText(buffer, 0,
+                           "\x01"
+                           "A\r");
+    at = insertText(buffer, at,
+                    "\x01"
+                    "B\r");
     EXPECT_EQ(at, 6u);
-    EXPECT_EQ(buffer, "\x01" "A\r\x01" "B\rbody\r");
+    EXPECT_EQ(buffer,
+              "\x01"
+              "A\r\x01"
+              "B\rbody\r");
     const size_t end = insertText(buffer, 999, "end");  // clamped to the end
     EXPECT_EQ(end, buffer.size());
     EXPECT_TRUE(buffer.ends_with("body\rend"));

@@ -19,18 +19,21 @@ std::vector<std::string> allTokens(std::string_view text) {
 
 TEST(Tokens, SplitsWordsAndQuotedWords) {
     using W = std::vector<std::string>;
-    struct Case { const char* text; W expected; };
+    struct Case {
+        const char* text;
+        W expected;
+    };
     const Case cases[] = {
         {"a b c", W{"a", "b", "c"}},
         {"", W{}},
         {"   ", W{}},
         {"one", W{"one"}},
-        {"a  b", W{"a", "b"}},                                   // extra blanks skipped
+        {"a  b", W{"a", "b"}},  // extra blanks skipped
         {"  lead trail  ", W{"lead", "trail"}},
         {"\"C:/My Files/a.zip\" b.pkt", W{"C:/My Files/a.zip", "b.pkt"}},
         {"x \"open quote runs on", W{"x", "open quote runs on"}},
-        {"\"\" y", W{"", "y"}},                                  // an empty quoted word
-        {"a\"b c", W{"a\"b", "c"}},                              // a quote inside a word is kept
+        {"\"\" y", W{"", "y"}},      // an empty quoted word
+        {"a\"b c", W{"a\"b", "c"}},  // a quote inside a word is kept
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

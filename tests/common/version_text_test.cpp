@@ -3,7 +3,11 @@
 #include "common/version_text.h"
 
 TEST(VersionText, TextsPerProgram) {
-    struct Case { ProgramKind kind; const char* longText; const char* id; };
+    struct Case {
+        ProgramKind kind;
+        const char* longText;
+        const char* id;
+    };
     const Case cases[] = {
         {ProgramKind::tosser, "Tolvo-W64-2.1.9.1-Beta20230216", "Tolvo-W64 2.1.9.1-B20230216"},
         {ProgramKind::tools, "Tolkit-W64-2.1.9.1-Beta20230216", "Tolkit-W64 2.1.9.1-B20230216"},

@@ -5,7 +5,12 @@
 #include "common/wildcard.h"
 
 TEST(MatchWildcard, Table) {
-    struct Case { const char* pattern; const char* name; bool wildcard; bool fileMask; };
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool wildcard;
+        bool fileMask;
+    };
     const Case cases[] = {
         {"*.pkt", "A.PKT", true, true},
         {"*.PKT", "a.pkt", true, true},
@@ -25,7 +30,7 @@ TEST(MatchWildcard, Table) {
         {"*a*b", "xaxxb", true, true},
         {"*a*b", "xaxxbc", false, false},
         {"a*", "A", true, true},
-        {"*ab", "aab", true, true},   // the star must retry after a partial match
+        {"*ab", "aab", true, true},  // the star must retry after a partial match
         {"*.*.*", "a.b", false, false},
         {"**x", "yx", true, true},
         {"*.pkt", "*.pkt", true, true},

@@ -7,15 +7,13 @@
 
 namespace {
 
-std::vector<uint8_t> blankRecord(unsigned maxExports = 64)
-{
+std::vector<uint8_t> blankRecord(unsigned maxExports = 64) {
     return std::vector<uint8_t>(areaRecordSize(maxExports), 0);
 }
 
 }  // namespace
 
-TEST(AreaAdjust, ForcesTerminatorsAndLimits)
-{
+TEST(AreaAdjust, ForcesTerminatorsAndLimits) {
     std::vector<uint8_t> bytes = blankRecord();
     std::memset(bytes.data() + 55, 'c', 51);   // comment without terminator
     std::memset(bytes.data() + 111, 'j', 61);  // jamBase
@@ -40,8 +38,7 @@ TEST(AreaAdjust, ForcesTerminatorsAndLimits)
     EXPECT_EQ(+area.originAka, 31);
 }
 
-TEST(AreaAdjust, OldSeenByAkasMoveOnlyIntoAnEmptyMask)
-{
+TEST(AreaAdjust, OldSeenByAkasMoveOnlyIntoAnEmptyMask) {
     std::vector<uint8_t> bytes = blankRecord();
     AreaRecord& area = areaRecordIn(bytes);
     area.securityOrder = 'Y';
@@ -57,8 +54,7 @@ TEST(AreaAdjust, OldSeenByAkasMoveOnlyIntoAnEmptyMask)
     EXPECT_EQ(+area.oldSeenByAkas, 0x0001);
 }
 
-TEST(AreaAdjust, SecurityFlagsComeIntoTheCurrentOrderOnce)
-{
+TEST(AreaAdjust, SecurityFlagsComeIntoTheCurrentOrderOnce) {
     std::vector<uint8_t> bytes = blankRecord();
     AreaRecord& area = areaRecordIn(bytes);
     const uint8_t notFlags[4] = {1, 2, 3, 4};
@@ -79,8 +75,7 @@ TEST(AreaAdjust, SecurityFlagsComeIntoTheCurrentOrderOnce)
     EXPECT_EQ(std::memcmp(area.readSec.flags, flags, 4), 0);
 }
 
-TEST(AreaAdjust, ExportUpgradeMovesOldAddressesIntoEntries)
-{
+TEST(AreaAdjust, ExportUpgradeMovesOldAddressesIntoEntries) {
     const unsigned maxExports = 100;
     std::vector<uint8_t> bytes = blankRecord(maxExports);
     // Older layout: 64 plain addresses at 247, then the moved fields at 759-1023.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/field_text.h"
 #include "config/archiver_commands.h"
 #include "config/config_bytes.h"
 #include "config/config_defaults.h"
@@ -13,7 +14,6 @@
 #include "config/config_options.h"
 #include "config/config_setup_load.h"
 #include "config/config_version.h"
-#include "common/field_text.h"
 
 namespace {
 
@@ -39,14 +39,10 @@ TEST(ConfigVersion, EachProgramAcceptsItsOwnVersions) {
         S tosser, setup;
     };
     const Case cases[] = {
-        {0, 94, S::accepted, S::accepted},
-        {0, 93, S::refused, S::accepted},
-        {0, 92, S::refused, S::accepted},
-        {0, 91, S::refused, S::refused},
-        {0, 95, S::refused, S::refused},
-        {0, 36, S::refusedOlderLayout, S::refusedOlderLayout},
-        {1, 94, S::refused, S::refused},
-        {1, 36, S::refused, S::refused},
+        {0, 94, S::accepted, S::accepted}, {0, 93, S::refused, S::accepted},
+        {0, 92, S::refused, S::accepted},  {0, 91, S::refused, S::refused},
+        {0, 95, S::refused, S::refused},   {0, 36, S::refusedOlderLayout, S::refusedOlderLayout},
+        {1, 94, S::refused, S::refused},   {1, 36, S::refused, S::refused},
     };
     for (const Case& c : cases) {
         const auto bytes = versionBytes(c.major, c.minor);
@@ -75,8 +71,8 @@ TEST(ConfigNormalise, ClampsForEveryProgram) {
         uint16_t wantExports, wantMsgSize, wantBoard;
     };
     const Case cases[] = {
-        {0, 0, 201, 64, 45, 0},        {63, 44, 65535, 64, 45, 0},  {64, 45, 200, 64, 45, 200},
-        {300, 9999, 1, 300, 9999, 1},  {20, 10, 0, 64, 45, 0},
+        {0, 0, 201, 64, 45, 0},       {63, 44, 65535, 64, 45, 0}, {64, 45, 200, 64, 45, 200},
+        {300, 9999, 1, 300, 9999, 1}, {20, 10, 0, 64, 45, 0},
     };
     for (ConfigProgram program : {ConfigProgram::tosser, ConfigProgram::tools, ConfigProgram::setup}) {
         for (const Case& c : cases) {
@@ -196,8 +192,9 @@ TEST(ArchiverCommands, TypeCodesMapToMenuOrderSlots) {
         const char* unpack;
     };
     const Case cases[] = {
-        {0, "pack0", "unpack0"}, {6, "pack6", "unpack6"},  {7, "pack9", ""},        {8, "pack7", "unpack7"},
-        {9, "pack8", "unpack8"}, {10, "pack10", "unpack10"}, {11, "", ""}, {254, "", ""}, {255, "", ""},
+        {0, "pack0", "unpack0"}, {6, "pack6", "unpack6"},    {7, "pack9", ""}, {8, "pack7", "unpack7"},
+        {9, "pack8", "unpack8"}, {10, "pack10", "unpack10"}, {11, "", ""},     {254, "", ""},
+        {255, "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compressionCommand(cfg, c.type), c.pack) << int(c.type);
@@ -236,7 +233,7 @@ TEST(SetupConfigLoad, FullFileIsKeptAndNormalised) {
 TEST(SetupConfigLoad, ShortFileOverOldLayoutSizeKeepsBytesAndZeroesTheRest) {
     std::vector<std::byte> bytes(9000, std::byte{0});
     bytes[1] = std::byte{94};
-    bytes[46] = std::byte{2};  // not moved: this is the current layout
+    bytes[46] = std::byte{2};       // not moved: this is the current layout
     bytes[8999] = std::byte{0x77};  // inside the uplink table
     const SetupConfigLoad load = setupConfigFromFile(bytes, 0);
     EXPECT_FALSE(load.changed);

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_old_layout.h"
 #include "config/config_setup_load.h"
-#include "common/field_text.h"
 
 namespace {
 
@@ -19,10 +19,9 @@ struct OldRange {
 
 // Every range of the old layout that moves.
 const OldRange kOldRanges[] = {
-    {46, 160},  {206, 22},  {2131, 22}, {2153, 11}, {2164, 22}, {2186, 44},  {2230, 11},
-    {2241, 11}, {2252, 22}, {2274, 66}, {2340, 143}, {2483, 22}, {2505, 22}, {2527, 11},
-    {2538, 22}, {3271, 11}, {3282, 11}, {3293, 22}, {3315, 44}, {3359, 22},  {3381, 44},
-    {3425, 22}, {3447, 44}, {3491, 22}, {3513, 22}, {3535, 561},
+    {46, 160},  {206, 22},   {2131, 22}, {2153, 11}, {2164, 22}, {2186, 44}, {2230, 11}, {2241, 11},  {2252, 22},
+    {2274, 66}, {2340, 143}, {2483, 22}, {2505, 22}, {2527, 11}, {2538, 22}, {3271, 11}, {3282, 11},  {3293, 22},
+    {3315, 44}, {3359, 22},  {3381, 44}, {3425, 22}, {3447, 44}, {3491, 22}, {3513, 22}, {3535, 561},
 };
 
 void putU16(std::vector<std::byte>& b, std::size_t offset, uint16_t v) {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/field_text.h"
 #include "config/config_options.h"
 #include "config/directory_setting.h"
-#include "common/field_text.h"
 #include "config/netmail_board.h"
 
 TEST(PingSettings, StoredBitsAreInverted) {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_write_back.h"
-#include "common/field_text.h"
 
 TEST(ConfigWriteBack, RangesCoverExactlyTheSerialAndTheUplinkTable) {
     ConfigRecord cfg{};
@@ -84,8 +84,8 @@ TEST(ConfigWriteBack, MergeKeepsEditsMadeDuringTheRunAndAddsOnlyTheRunsNewListNa
     disk.uplinks[4].uplink = {2, 9999, 9, 0};
     std::vector<std::byte> fresh = tableOf(disk);
 
-    const UplinkMergeResult r = mergeUplinkChanges(std::span<std::byte, 2048>(fresh.data(), 2048),
-                                                   atLoad.uplinks, now.uplinks);
+    const UplinkMergeResult r =
+        mergeUplinkChanges(std::span<std::byte, 2048>(fresh.data(), 2048), atLoad.uplinks, now.uplinks);
     EXPECT_EQ(r.replaced, 2);
     EXPECT_EQ(r.skipped, 1);
 
@@ -109,8 +109,8 @@ TEST(ConfigWriteBack, MergeWithoutChangesLeavesTheTableAlone) {
     ConfigRecord disk = atLoad;
     setFieldText(disk.uplinks[1].areasFileName, "byhand.txt");
     std::vector<std::byte> fresh = tableOf(disk);
-    const UplinkMergeResult r = mergeUplinkChanges(std::span<std::byte, 2048>(fresh.data(), 2048),
-                                                   atLoad.uplinks, atLoad.uplinks);
+    const UplinkMergeResult r =
+        mergeUplinkChanges(std::span<std::byte, 2048>(fresh.data(), 2048), atLoad.uplinks, atLoad.uplinks);
     EXPECT_EQ(r.replaced, 0);
     EXPECT_EQ(r.skipped, 0);
     EXPECT_EQ(fresh, tableOf(disk));

@@ -1,27 +1,25 @@
 #include "config/record_conversion.h"
 #include "config/record_file.h"
-#include "record_file_fixture.h"
 #include "platform/locks.h"
+#include "record_file_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <filesystem>
 
 namespace {
 
-std::string areaFile(unsigned maxExports, unsigned used, uint16_t count = 3)
-{
+std::string areaFile(unsigned maxExports, unsigned used, uint16_t count = 3) {
     std::string bytes = areaHeader(count, 512 + 10 * maxExports);
     for (uint16_t i = 0; i < count; ++i) bytes += rawArea("AREA" + std::to_string(i), maxExports, used);
     return bytes;
 }
 
 // Header fields that a conversion must carry over, and the new record size.
-void expectConvertedHeader(const std::string& bytes, uint16_t count, uint16_t recordSize)
-{
+void expectConvertedHeader(const std::string& bytes, uint16_t count, uint16_t recordSize) {
     ASSERT_GE(bytes.size(), 50u);
     EXPECT_EQ(bytes.substr(0, 5), "Tolvo");
     EXPECT_EQ(getLe(bytes, 34, 2), 0x0402u);
@@ -32,8 +30,7 @@ void expectConvertedHeader(const std::string& bytes, uint16_t count, uint16_t re
     EXPECT_EQ(bytes.size(), 50u + size_t(count) * recordSize);
 }
 
-void expectExports(const std::string& bytes, size_t recordSize, unsigned maxExports, unsigned used)
-{
+void expectExports(const std::string& bytes, size_t recordSize, unsigned maxExports, unsigned used) {
     for (size_t r = 0; 50 + (r + 1) * recordSize <= bytes.size(); ++r) {
         const std::string record = bytes.substr(50 + r * recordSize, recordSize);
         for (unsigned i = 0; i < maxExports; ++i) {
@@ -51,8 +48,7 @@ void expectExports(const std::string& bytes, size_t recordSize, unsigned maxExpo
 
 }  // namespace
 
-TEST(RecordConversion, RaisedMaxExportsNeedsTheSetupProgram)
-{
+TEST(RecordConversion, RaisedMaxExportsNeedsTheSetupProgram) {
     TempDir dir;
     const std::string old = areaFile(64, 64);
     dir.write("tolvo.ar", old);
@@ -75,8 +71,7 @@ TEST(RecordConversion, RaisedMaxExportsNeedsTheSetupProgram)
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.$$$")));
 }
 
-TEST(RecordConversion, LoweredMaxExportsConvertsInEveryMode)
-{
+TEST(RecordConversion, LoweredMaxExportsConvertsInEveryMode) {
     for (bool upgrade : {false, true}) {
         SCOPED_TRACE(upgrade ? "setup program" : "tosser");
         TempDir dir;
@@ -92,8 +87,7 @@ TEST(RecordConversion, LoweredMaxExportsConvertsInEveryMode)
     }
 }
 
-TEST(RecordConversion, OlderExportLayoutIsUpgraded)
-{
+TEST(RecordConversion, OlderExportLayoutIsUpgraded) {
     TempDir dir;
     std::string bytes = areaHeader(2, 1024);
     for (uint16_t r = 0; r < 2; ++r) {
@@ -126,8 +120,7 @@ TEST(RecordConversion, OlderExportLayoutIsUpgraded)
     }
 }
 
-TEST(RecordConversion, SmallerNodeRecordsGrowInTheSetupProgramOnly)
-{
+TEST(RecordConversion, SmallerNodeRecordsGrowInTheSetupProgramOnly) {
     TempDir dir;
     std::string bytes = nodeHeader(1, 200) + std::string(200, 'n');
     dir.write("tolvo.nod", bytes);
@@ -149,8 +142,7 @@ TEST(RecordConversion, SmallerNodeRecordsGrowInTheSetupProgramOnly)
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.$$$")));
 }
 
-TEST(RecordConversion, AreaFileKeepsItsPermissions)
-{
+TEST(RecordConversion, AreaFileKeepsItsPermissions) {
     TempDir dir;
     dir.write("tolvo.ar", areaFile(100, 1, 1));
     chmod(dir.file("tolvo.ar").c_str(), 0664);
@@ -161,8 +153,7 @@ TEST(RecordConversion, AreaFileKeepsItsPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
-TEST(RecordConversion, FailedWriteLeavesTheOriginal)
-{
+TEST(RecordConversion, FailedWriteLeavesTheOriginal) {
     TempDir dir;
     const std::string old = areaFile(64, 10, 4);
     dir.write("tolvo.ar", old);
@@ -179,8 +170,7 @@ TEST(RecordConversion, FailedWriteLeavesTheOriginal)
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.$$$")));
 }
 
-TEST(RecordConversion, MissingRecordsFailTheConversion)
-{
+TEST(RecordConversion, MissingRecordsFailTheConversion) {
     TempDir dir;
     std::string old = areaFile(100, 3, 3);
     old.resize(old.size() - 100);  // the header promises more than the file holds
@@ -193,8 +183,7 @@ TEST(RecordConversion, MissingRecordsFailTheConversion)
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.$$$")));
 }
 
-TEST(RecordConversion, BusyTemporaryFailsWithoutTouchingIt)
-{
+TEST(RecordConversion, BusyTemporaryFailsWithoutTouchingIt) {
     TempDir dir;
     const std::string old = areaFile(100, 3, 1);
     dir.write("tolvo.ar", old);
@@ -208,8 +197,7 @@ TEST(RecordConversion, BusyTemporaryFailsWithoutTouchingIt)
     EXPECT_EQ(dir.read("tolvo.$$$"), "someone else's");
 }
 
-TEST(RecordConversion, TemporaryNameReplacesTheExtension)
-{
+TEST(RecordConversion, TemporaryNameReplacesTheExtension) {
     EXPECT_EQ(conversionTempPath("/sys/tolvo.ar"), "/sys/tolvo.$$$");
     EXPECT_EQ(conversionTempPath("/sys/TOLVO.NOD"), "/sys/TOLVO.$$$");
     EXPECT_EQ(conversionTempPath("/a.b/tolvo"), "/a.b/tolvo.$$$");

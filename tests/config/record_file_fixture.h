@@ -6,21 +6,18 @@
 #include <cstdint>
 #include <string>
 
-inline void putLe(std::string& bytes, size_t offset, size_t width, uint64_t value)
-{
+inline void putLe(std::string& bytes, size_t offset, size_t width, uint64_t value) {
     for (size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
 }
 
-inline uint64_t getLe(const std::string& bytes, size_t offset, size_t width)
-{
+inline uint64_t getLe(const std::string& bytes, size_t offset, size_t width) {
     uint64_t value = 0;
     for (size_t i = 0; i < width; ++i) value |= uint64_t(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
     return value;
 }
 
 inline std::string rawHeader(std::string_view text, uint16_t fileType, uint16_t recordCount, uint16_t recordSize,
-                             uint16_t headerSize = 50)
-{
+                             uint16_t headerSize = 50) {
     std::string h(headerSize < 50 ? 50 : headerSize, '\0');
     h.replace(0, text.size(), text);
     h[text.size()] = '\x1A';
@@ -34,19 +31,16 @@ inline std::string rawHeader(std::string_view text, uint16_t fileType, uint16_t 
     return h;
 }
 
-inline std::string areaHeader(uint16_t count, uint16_t size, uint16_t fileType = 0x0402)
-{
+inline std::string areaHeader(uint16_t count, uint16_t size, uint16_t fileType = 0x0402) {
     return rawHeader("Tolvo Area File rev. 1.1", fileType, count, size);
 }
 
-inline std::string nodeHeader(uint16_t count, uint16_t size)
-{
+inline std::string nodeHeader(uint16_t count, uint16_t size) {
     return rawHeader("Tolvo Node File rev. 1.1", 0x0202, count, size);
 }
 
 // An area record in the current layout with a tag and numbered export entries (node 1..).
-inline std::string rawArea(std::string_view tag, unsigned maxExports, unsigned usedExports)
-{
+inline std::string rawArea(std::string_view tag, unsigned maxExports, unsigned usedExports) {
     std::string r(512 + 10 * maxExports, '\0');
     r.replace(0, 2, "AE");
     r.replace(4, tag.size(), tag);
@@ -59,8 +53,7 @@ inline std::string rawArea(std::string_view tag, unsigned maxExports, unsigned u
     return r;
 }
 
-inline RecordFileOptions areaOptions(unsigned maxExports, bool upgrade = false)
-{
+inline RecordFileOptions areaOptions(unsigned maxExports, bool upgrade = false) {
     RecordFileOptions options;
     options.maxExports = maxExports;
     options.upgradeMode = upgrade;

@@ -1,6 +1,6 @@
 #include "config/record_file.h"
-#include "record_file_fixture.h"
 #include "platform/file_ops.h"
+#include "record_file_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,15 @@
 
 namespace {
 
-std::string areaTag(RecordFile& file)
-{
-    return std::string(file.areaRecord().areaName.view());
-}
+std::string areaTag(RecordFile& file) { return std::string(file.areaRecord().areaName.view()); }
 
-void appendArea(RecordFile& file, std::string_view tag)
-{
+void appendArea(RecordFile& file, std::string_view tag) {
     std::fill(file.recordBuffer().begin(), file.recordBuffer().end(), uint8_t{0});
     file.areaRecord().areaName.set(tag);
     ASSERT_TRUE(file.insertRecord(file.recordCount()));
 }
 
-std::vector<std::string> tagsOnDisk(const TempDir& dir, unsigned maxExports)
-{
+std::vector<std::string> tagsOnDisk(const TempDir& dir, unsigned maxExports) {
     RecordFile file;
     EXPECT_EQ(file.openRecordFile(dir.path(), RecordFileKind::areas, areaOptions(maxExports)), RecordFileStatus::ok);
     std::vector<std::string> tags;
@@ -34,8 +29,7 @@ std::vector<std::string> tagsOnDisk(const TempDir& dir, unsigned maxExports)
 
 }  // namespace
 
-TEST(RecordFile, MissingFilesGetAFreshHeader)
-{
+TEST(RecordFile, MissingFilesGetAFreshHeader) {
     struct Case {
         RecordFileKind kind;
         const char* name;
@@ -75,8 +69,7 @@ TEST(RecordFile, MissingFilesGetAFreshHeader)
     }
 }
 
-TEST(RecordFile, InvalidFilesDoNotOpenAndStayAsTheyWere)
-{
+TEST(RecordFile, InvalidFilesDoNotOpenAndStayAsTheyWere) {
     std::string goodRecord = rawArea("ECHO", 64, 1);
     std::string badText = areaHeader(1, 1152) + goodRecord;
     badText[0] = 'X';
@@ -103,7 +96,9 @@ TEST(RecordFile, InvalidFilesDoNotOpenAndStayAsTheyWere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const char* name = c.kind == RecordFileKind::nodes ? "tolvo.nod" : c.kind == RecordFileKind::areas ? "tolvo.ar" : "tolvo.ard";
+        const char* name = c.kind == RecordFileKind::nodes   ? "tolvo.nod"
+                           : c.kind == RecordFileKind::areas ? "tolvo.ar"
+                                                             : "tolvo.ard";
         dir.write(name, c.bytes);
         RecordFile file;
         EXPECT_EQ(file.openRecordFile(dir.path(), c.kind, areaOptions(64)), c.expected);
@@ -115,20 +110,19 @@ TEST(RecordFile, InvalidFilesDoNotOpenAndStayAsTheyWere)
     }
 }
 
-TEST(RecordFile, RefusesTheConfigurationKindAndBadMaxExports)
-{
+TEST(RecordFile, RefusesTheConfigurationKindAndBadMaxExports) {
     TempDir dir;
     RecordFile file;
     EXPECT_EQ(file.openRecordFile(dir.path(), RecordFileKind::config), RecordFileStatus::badKind);
     EXPECT_EQ(file.openRecordFile(dir.path(), static_cast<RecordFileKind>(4)), RecordFileStatus::badKind);
     EXPECT_EQ(file.openRecordFile(dir.path(), RecordFileKind::areas, areaOptions(63)), RecordFileStatus::badMaxExports);
-    EXPECT_EQ(file.openRecordFile(dir.path(), RecordFileKind::areas, areaOptions(257)), RecordFileStatus::badMaxExports);
+    EXPECT_EQ(file.openRecordFile(dir.path(), RecordFileKind::areas, areaOptions(257)),
+              RecordFileStatus::badMaxExports);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ar")));
 }
 
-TEST(RecordFile, FindsAnUpperCaseFileName)
-{
+TEST(RecordFile, FindsAnUpperCaseFileName) {
     TempDir dir;
     dir.write("TOLVO.AR", areaHeader(1, 1152) + rawArea("UPPER", 64, 0));
     RecordFile file;
@@ -138,8 +132,7 @@ TEST(RecordFile, FindsAnUpperCaseFileName)
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ar")));
 }
 
-TEST(RecordFile, RecordsWrittenThroughTheStructsLieAtTheirOffsets)
-{
+TEST(RecordFile, RecordsWrittenThroughTheStructsLieAtTheirOffsets) {
     TempDir dir;
     {
         RecordFile file;
@@ -167,8 +160,7 @@ TEST(RecordFile, RecordsWrittenThroughTheStructsLieAtTheirOffsets)
     EXPECT_EQ(getLe(bytes, 50 + 256 + 100, 4), 0x01020304u);
 }
 
-TEST(RecordFile, InsertDeleteAndCountKeepTheFileConsistent)
-{
+TEST(RecordFile, InsertDeleteAndCountKeepTheFileConsistent) {
     TempDir dir;
     const size_t rs = 1152;
     {
@@ -214,8 +206,7 @@ TEST(RecordFile, InsertDeleteAndCountKeepTheFileConsistent)
     EXPECT_EQ(fileSize(dir.file("tolvo.ar")), 50);
 }
 
-TEST(RecordFile, UnchangedFileIsNotRewritten)
-{
+TEST(RecordFile, UnchangedFileIsNotRewritten) {
     TempDir dir;
     const std::string bytes = areaHeader(1, 1152) + rawArea("ECHO", 64, 2) + "trailing";
     dir.write("tolvo.ar", bytes);
@@ -227,8 +218,7 @@ TEST(RecordFile, UnchangedFileIsNotRewritten)
     EXPECT_EQ(dir.read("tolvo.ar"), bytes);
 }
 
-TEST(RecordFile, SecondOpenIsRefusedWhileOpen)
-{
+TEST(RecordFile, SecondOpenIsRefusedWhileOpen) {
     TempDir dir;
     RecordFile first;
     ASSERT_EQ(first.openRecordFile(dir.path(), RecordFileKind::nodes), RecordFileStatus::ok);
@@ -246,8 +236,7 @@ TEST(RecordFile, SecondOpenIsRefusedWhileOpen)
     EXPECT_EQ(openInChild(), static_cast<int>(RecordFileStatus::ok));
 }
 
-TEST(RecordFile, LargerNodeRecordsKeepTheirUnknownTail)
-{
+TEST(RecordFile, LargerNodeRecordsKeepTheirUnknownTail) {
     TempDir dir;
     const size_t rs = 300;
     std::string bytes = nodeHeader(2, rs);

@@ -33,29 +33,32 @@ struct TextField {
     std::function<void(Record&, std::string_view)> set;
 };
 
-#define NUM(R, field, off, w, val)                                                   \
-    NumberField<R>{#field, off, w, val, [](R& r) { return uint64_t(r.field); },       \
-                   [](R& r, uint64_t v) { r.field = std::remove_cvref_t<decltype(r.field)>(v); }}
-#define TEXT(R, field, off, w)                                                       \
-    TextField<R>{#field, off, w, [](R& r) { return r.field.view(); },                 \
-                 [](R& r, std::string_view v) { r.field.set(v); }}
+#define NUM(R, field, off, w, val)                                                                                    \
+    NumberField<R> {                                                                                                  \
+#field, off, w, val,                                                                                          \
+            [](R &                                                                                                    \
+               r) { return uint64_t(r.field); },                                                                      \
+                                              [](R & r,                                                               \
+                                                 uint64_t v) { r.field = std::remove_cvref_t<decltype(r.field)>(v); } \
+    }
+#define TEXT(R, field, off, w)                                                                                  \
+    TextField<R> {                                                                                              \
+#field, off, w, [](R & r) { return r.field.view(); }, [](R & r, std::string_view v) { r.field.set(v); } \
+    }
 
-void putLittleEndian(std::vector<uint8_t>& bytes, size_t offset, size_t width, uint64_t value)
-{
+void putLittleEndian(std::vector<uint8_t>& bytes, size_t offset, size_t width, uint64_t value) {
     for (size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // Text of exactly the field's capacity, so a narrower field would cut it.
-std::string fullText(size_t width)
-{
+std::string fullText(size_t width) {
     std::string text;
     for (size_t i = 0; i + 1 < width; ++i) text += static_cast<char>('a' + i % 26);
     return text;
 }
 
 template <class Record>
-void checkNumbers(const std::vector<NumberField<Record>>& fields)
-{
+void checkNumbers(const std::vector<NumberField<Record>>& fields) {
     for (const auto& f : fields) {
         SCOPED_TRACE(f.name);
         std::vector<uint8_t> bytes(sizeof(Record), 0);
@@ -75,8 +78,7 @@ void checkNumbers(const std::vector<NumberField<Record>>& fields)
 }
 
 template <class Record>
-void checkTexts(const std::vector<TextField<Record>>& fields)
-{
+void checkTexts(const std::vector<TextField<Record>>& fields) {
     for (const auto& f : fields) {
         SCOPED_TRACE(f.name);
         const std::string text = fullText(f.width);
@@ -96,8 +98,7 @@ void checkTexts(const std::vector<TextField<Record>>& fields)
 
 }  // namespace
 
-TEST(RecordLayout, HeaderFields)
-{
+TEST(RecordLayout, HeaderFields) {
     using H = RecordFileHeader;
     checkNumbers<H>({
         NUM(H, revision, 32, 2, 0x0110),
@@ -111,8 +112,7 @@ TEST(RecordLayout, HeaderFields)
     checkTexts<H>({TEXT(H, versionText, 0, 32)});
 }
 
-TEST(RecordLayout, AreaFields)
-{
+TEST(RecordLayout, AreaFields) {
     using A = AreaRecord;
     checkNumbers<A>({
         NUM(A, signature[0], 0, 1, 'A'),
@@ -170,8 +170,7 @@ TEST(RecordLayout, AreaFields)
     });
 }
 
-TEST(RecordLayout, NodeFields)
-{
+TEST(RecordLayout, NodeFields) {
     using N = NodeRecord;
     checkNumbers<N>({
         NUM(N, signature[0], 0, 1, 'N'),
@@ -207,8 +206,7 @@ TEST(RecordLayout, NodeFields)
     });
 }
 
-TEST(RecordLayout, ExportEntriesFollowTheFixedPart)
-{
+TEST(RecordLayout, ExportEntriesFollowTheFixedPart) {
     const unsigned maxExports = 100;
     std::vector<uint8_t> record(areaRecordSize(maxExports), 0);
     ASSERT_EQ(record.size(), 1512u);
@@ -229,8 +227,7 @@ TEST(RecordLayout, ExportEntriesFollowTheFixedPart)
     EXPECT_EQ(entry0, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0, 2, 0}));
 }
 
-TEST(RecordLayout, UsedExportsEndAtTheFirstZeroZone)
-{
+TEST(RecordLayout, UsedExportsEndAtTheFirstZeroZone) {
     std::vector<ExportEntry> exports(64, ExportEntry{});
     exports[0].address = {2, 280, 1, 0};
     exports[1].address = {2, 280, 2, 0};

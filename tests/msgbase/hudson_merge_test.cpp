@@ -1,8 +1,8 @@
 #include "hudson_test_base.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "msgbase/hudson_lock.h"
 #include "msgbase/hudson_merge.h"
@@ -128,7 +128,8 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
     const std::string start = tmp.path() + "/start";
     std::filesystem::create_directory(start);
     for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
-        if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), start + "/" + entry.path().filename().string());
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), start + "/" + entry.path().filename().string());
     const std::string expected = directResult();
     struct Case {
         HudsonMergePoint point;

@@ -40,20 +40,30 @@ TEST_F(HudsonReader, EchomailComesBackAsWritten) {
     EXPECT_EQ(back.attribute, kAttrPrivate);
     EXPECT_EQ(back.text, m.text + "SEEN-BY: 280/1 2\r");  // SEEN-BY no longer hidden
     EXPECT_EQ(back.year, 2023);
-    EXPECT_EQ(back.second, 7);  // from the stamp, seconds included
+    EXPECT_EQ(back.second, 7);                                // from the stamp, seconds included
     EXPECT_EQ(hudsonReadRecord(1, back, kHudsonReadAny), 0);  // end of file
 }
 
 TEST_F(HudsonReader, DateWithoutStampComesFromPostDateWithRollingSeconds) {
     MessageRecord& m = sample(1, 20);
     m.subject.set(std::string(57, 'x'));  // too long for a stamp
-    m.dateText.clear();                    // and no packet date line
+    m.dateText.clear();                   // and no packet date line
     write(m, kEchoBoard);
     write(m, kEchoBoard);
     write(m, kEchoBoard);
     ASSERT_EQ(hudsonFlush(), 0);
-    patchHeader(1, [](HudsonHeader& h) { std::memcpy(h.postDate, "\x08" "12-31-79", 9); });
-    patchHeader(2, [](HudsonHeader& h) { std::memcpy(h.postDate, "\x08" "00-00-80", 9); });
+    patchHeader(1, [](HudsonHeader& h) {
+        std::memcpy(h.postDate,
+                    "\x08"
+                    "12-31-79",
+                    9);
+    });
+    patchHeader(2, [](HudsonHeader& h) {
+        std::memcpy(h.postDate,
+                    "\x08"
+                    "00-00-80",
+                    9);
+    });
     int seconds[3];
     const uint16_t years[3] = {2023, 2079, 1980};
     for (uint32_t n = 0; n < 3; ++n) {
@@ -107,7 +117,9 @@ TEST_F(HudsonReader, OutgoingScanTakesOnlyUnmovedLocalMail) {
 
 TEST_F(HudsonReader, NetmailAddressesComeFromHeaderAndKludges) {
     MessageRecord& m = sample(1, 0);
-    m.text = "\x01INTL 300:281/9 2:280/7\r\x01MSGID: 300:281/9 1\r\x01" "FMPT 4\rHi\r";
+    m.text =
+        "\x01INTL 300:281/9 2:280/7\r\x01MSGID: 300:281/9 1\r\x01"
+        "FMPT 4\rHi\r";
     m.origin = {2, 280, 7, 4};
     m.destination = {300, 281, 9, 0};
     m.attribute = kAttrCrash | kAttrFileAttached;
@@ -126,7 +138,9 @@ TEST_F(HudsonReader, NetmailAddressesComeFromHeaderAndKludges) {
 
 TEST_F(HudsonReader, LockedAndOversizedMessagesAreSkipped) {
     MessageRecord& m = sample(1, 0);
-    m.text = "\x01" "FLAGS DIR LOK\rHi\r";
+    m.text =
+        "\x01"
+        "FLAGS DIR LOK\rHi\r";
     write(m, kEchoBoard);
     cfg.maxMsgSizeKb = 45;
     write(sample(2, 44 * 1024), kEchoBoard);

@@ -27,8 +27,8 @@ protected:
         seen.push_back(bad.source.node);
         EXPECT_EQ(bad.destination, (FtnAddress{2, 280, 1, 0}));
         if (bad.message.text.starts_with("AREA:UNKNOWN")) return RetossResult::Keep;
-        if (bad.msgNum == 4) return hudsonWriteMessage(bad.message, kDupBoard, true) == 0 ? RetossResult::Moved
-                                                                                          : RetossResult::Failed;
+        if (bad.msgNum == 4)
+            return hudsonWriteMessage(bad.message, kDupBoard, true) == 0 ? RetossResult::Moved : RetossResult::Failed;
         removeBadBoardKludges(bad.message);
         return hudsonWriteMessage(bad.message, kEchoBoard, false) == 0 ? RetossResult::Moved : RetossResult::Failed;
     }

@@ -13,9 +13,9 @@
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "msgbase/hudson_files.h"
-#include "msgbase/sharing_mode.h"
 #include "msgbase/hudson_records.h"
 #include "msgbase/hudson_writer.h"
+#include "msgbase/sharing_mode.h"
 #include "support/temp_dir.h"
 
 inline constexpr uint16_t kBadBoard = 1;

@@ -35,23 +35,27 @@ TEST_F(HudsonWriter, NetmailHeaderMatchesTheByteTable) {
 
     const std::string h = read("msghdr.bbs");
     ASSERT_EQ(h.size(), 187u);
-    EXPECT_EQ(u16At(h, 0), 1);        // MsgNum
-    EXPECT_EQ(u16At(h, 2), 0);        // PrevReply
-    EXPECT_EQ(u16At(h, 6), 0);        // TimesRead
-    EXPECT_EQ(u16At(h, 8), 0);        // StartRec
-    EXPECT_EQ(u16At(h, 10), 1);       // NumRecs
-    EXPECT_EQ(u16At(h, 12), 281);     // DestNet
-    EXPECT_EQ(u16At(h, 14), 9);       // DestNode
-    EXPECT_EQ(u16At(h, 16), 280);     // OrigNet
-    EXPECT_EQ(u16At(h, 18), 7);       // OrigNode
+    EXPECT_EQ(u16At(h, 0), 1);     // MsgNum
+    EXPECT_EQ(u16At(h, 2), 0);     // PrevReply
+    EXPECT_EQ(u16At(h, 6), 0);     // TimesRead
+    EXPECT_EQ(u16At(h, 8), 0);     // StartRec
+    EXPECT_EQ(u16At(h, 10), 1);    // NumRecs
+    EXPECT_EQ(u16At(h, 12), 281);  // DestNet
+    EXPECT_EQ(u16At(h, 14), 9);    // DestNode
+    EXPECT_EQ(u16At(h, 16), 280);  // OrigNet
+    EXPECT_EQ(u16At(h, 18), 7);    // OrigNode
     EXPECT_EQ(static_cast<uint8_t>(h[20]), 300 % 256);
     EXPECT_EQ(static_cast<uint8_t>(h[21]), 2);
-    EXPECT_EQ(u16At(h, 22), 77);      // Cost
+    EXPECT_EQ(u16At(h, 22), 77);  // Cost
     EXPECT_EQ(static_cast<uint8_t>(h[24]), kHudsonNetmail | kHudsonPrivate);
     EXPECT_EQ(static_cast<uint8_t>(h[25]), kHudsonSent | kHudsonCrash | kHudsonKillSent | kHudsonFileRequest);
     EXPECT_EQ(static_cast<uint8_t>(h[26]), kNetBoard);
-    EXPECT_EQ(h.substr(27, 6), "\x05" "12:34");
-    EXPECT_EQ(h.substr(33, 9), "\x08" "01-02-23");
+    EXPECT_EQ(h.substr(27, 6),
+              "\x05"
+              "12:34");
+    EXPECT_EQ(h.substr(33, 9),
+              "\x08"
+              "01-02-23");
     EXPECT_EQ(h.substr(42, 6), "\x05Sysop");
     EXPECT_EQ(h.substr(78, 9), "\x08Sender 1");
     EXPECT_EQ(h.substr(114, 14), "\x0dRe: Hello 123");
@@ -147,11 +151,14 @@ TEST_F(HudsonWriter, StoredTextDropsAreaLineHidesSeenByAndAddsDate) {
     EXPECT_TRUE(m.path.empty());
     const std::string t = read("msgtxt.bbs");
     const std::string expectedEcho =
-        "\x01MSGID: 2:280/1 1\r\x01" "DATE: 16 Feb 23  08:09:10\rBody\r\x01SEEN-BY: 280/1 2\r\x01SEEN-BY: 281/3\r"
+        "\x01MSGID: 2:280/1 1\r\x01"
+        "DATE: 16 Feb 23  08:09:10\rBody\r\x01SEEN-BY: 280/1 2\r\x01SEEN-BY: 281/3\r"
         "\x01PATH: 280/1\r";
     ASSERT_EQ(static_cast<uint8_t>(t[0]), expectedEcho.size());
     EXPECT_EQ(t.substr(1, expectedEcho.size()), expectedEcho);
-    const std::string expectedBad = "AREA:FIDO\r\n\x01MSGID: 2:280/1 1\r\x01" "DATE: 16 Feb 23  08:09:10\rBody\r";
+    const std::string expectedBad =
+        "AREA:FIDO\r\n\x01MSGID: 2:280/1 1\r\x01"
+        "DATE: 16 Feb 23  08:09:10\rBody\r";
     EXPECT_EQ(t.substr(257, expectedBad.size()), expectedBad);
 }
 

@@ -1,9 +1,9 @@
 // Several bases kept open at once: alternating, eviction, roll-back across evicted bases,
 // and a base another process appended to while we kept it open.
-#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include "jam_test_base.h"
 #include "msgbase/jam_commit.h"
@@ -15,24 +15,20 @@ namespace {
 class JamBaseCacheTest : public JamTest {
 protected:
     // The smallest limit, so that a few dozen bases already evict.
-    void SetUp() override
-    {
+    void SetUp() override {
         JamTest::SetUp();
         jamSetOpenBaseLimit(kJamOpenBaseFloor);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         jamSetOpenBaseLimit(liveLimit);
         JamTest::TearDown();
     }
-    std::vector<std::string> manyBases(size_t count = kJamOpenBaseFloor + 5) const
-    {
+    std::vector<std::string> manyBases(size_t count = kJamOpenBaseFloor + 5) const {
         std::vector<std::string> bases;
         for (size_t i = 0; i < count; ++i) bases.push_back(dir.file("area" + std::to_string(i)));
         return bases;
     }
-    std::string read(const std::string& basePath, const char* extension) const
-    {
+    std::string read(const std::string& basePath, const char* extension) const {
         return dir.read(basePath.substr(dir.path().size() + 1) + extension);
     }
 
@@ -41,8 +37,7 @@ protected:
 
 }  // namespace
 
-TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrder)
-{
+TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrder) {
     const std::vector<std::string> bases = manyBases();
     for (int round = 0; round < 3; ++round)
         for (size_t i = 0; i < bases.size(); ++i) {
@@ -62,8 +57,7 @@ TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrde
     }
 }
 
-TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile)
-{
+TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile) {
     const std::vector<std::string> bases = manyBases();
     for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(b, message("A", "B", "s", "kept\r"), false));
     jamTrackAppends(false, {});
@@ -79,8 +73,7 @@ TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile)
     }
 }
 
-TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritten)
-{
+TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritten) {
     const std::string other = dir.file("other");
     ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "ours 1\r"), false));
     ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "s", "elsewhere\r"), false));
@@ -113,8 +106,7 @@ TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritte
     }
 }
 
-TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew)
-{
+TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew) {
     const std::string base = dir.file("packed");
     ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "first\r"), false));
     // A maintenance program writes a new base and renames it over the one we hold open.
@@ -130,16 +122,14 @@ TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew)
     EXPECT_EQ(u32At(read(base, ".jhr"), 12), 2u);
 }
 
-TEST(JamOpenBaseLimit, FollowsTheDescriptorsBetweenFloorAndCap)
-{
+TEST(JamOpenBaseLimit, FollowsTheDescriptorsBetweenFloorAndCap) {
     const struct {
         size_t descriptors, bases;
     } cases[] = {{0, 64}, {256, 64}, {512, 64}, {1024, 192}, {4096, 960}, {4352, 1024}, {65536, 1024}};
     for (const auto& c : cases) EXPECT_EQ(jamOpenBaseLimitFor(c.descriptors), c.bases) << c.descriptors;
 }
 
-TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBeyondIt)
-{
+TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBeyondIt) {
     constexpr size_t kBases = 150;  // fits the descriptors of a soft limit of 1024 after the reserve
     if (jamOpenBaseLimitFor(raiseDescriptorLimit()) < kBases) GTEST_SKIP() << "too few descriptors";
     jamSetOpenBaseLimit(kBases);
@@ -159,7 +149,8 @@ TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBey
         EXPECT_EQ(&jamOpenBaseCache(), held[i]) << "reopened " << bases[i];
         EXPECT_EQ(jamFindOpenBase(bases[i]), held[i]);
     }
-    struct stat named {}, open {};
+    struct stat named {
+    }, open{};
     ASSERT_EQ(::stat((replaced + ".jhr").c_str(), &named), 0);
     ASSERT_EQ(::fstat(jamFindOpenBase(replaced)->jhr.fd(), &open), 0);
     EXPECT_EQ(named.st_ino, open.st_ino);

@@ -1,8 +1,8 @@
 // Appends that cannot complete leave the base as it was; concurrent writers share it safely.
-#include <csignal>
-#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
+#include <set>
 
 #include "jam_test_base.h"
 #include "msgbase/jam_write.h"
@@ -17,16 +17,14 @@ struct BaseBytes {
 
 // A pipe for the few handshakes between parent and child.
 struct Pipe {
-    int fd[2] {-1, -1};
+    int fd[2]{-1, -1};
     Pipe() { EXPECT_EQ(pipe(fd), 0); }
-    ~Pipe()
-    {
+    ~Pipe() {
         for (int f : fd)
             if (f >= 0) close(f);
     }
     void signal() const { EXPECT_EQ(write(fd[1], "x", 1), 1); }
-    bool wait() const
-    {
+    bool wait() const {
         char c;
         return read(fd[0], &c, 1) == 1;
     }
@@ -36,8 +34,7 @@ struct Pipe {
 
 class JamFailureTest : public JamTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         JamTest::SetUp();
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "old " + std::to_string(i), "old text\r"), false));
@@ -49,23 +46,21 @@ protected:
     BaseBytes before;
 };
 
-TEST_F(JamFailureTest, AnIndexThatIsNoWholeNumberOfRecordsIsRefusedBeforeAnythingIsWritten)
-{
+TEST_F(JamFailureTest, AnIndexThatIsNoWholeNumberOfRecordsIsRefusedBeforeAnythingIsWritten) {
     dir.write("fido.jdx", before.jdx + "xyz");
     before.jdx += "xyz";
     EXPECT_FALSE(jamWriteMessage(base, message("A", "B", "new", "new\r"), false));
     EXPECT_EQ(bytes(), before);
 }
 
-TEST_F(JamFailureTest, AFailedHeaderWriteCutsTheTextBack)
-{
+TEST_F(JamFailureTest, AFailedHeaderWriteCutsTheTextBack) {
     // The .jhr is the largest file: a size limit just above it lets the text through and
     // stops the header.
     ASSERT_GT(before.jhr.size(), before.jdt.size() + 100);
     rlim_t limit = before.jhr.size() + 20;
     int status = inChild([&] {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit rl {limit, limit};
+        rlimit rl{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 2;
         return jamWriteMessage(base, message("A", "B", "new", std::string(50, 'n')), false) ? 1 : 0;
     });
@@ -74,8 +69,7 @@ TEST_F(JamFailureTest, AFailedHeaderWriteCutsTheTextBack)
     EXPECT_TRUE(jamWriteMessage(base, message("A", "B", "new", "after\r"), false));
 }
 
-TEST_F(JamFailureTest, AnUnwritableScanListUndoesTheWholeAppend)
-{
+TEST_F(JamFailureTest, AnUnwritableScanListUndoesTheWholeAppend) {
     JamSettings settings = jamSettings();
     settings.messageBaseDir = dir.file("missing") + "/";
     jamConfigure(settings);
@@ -87,8 +81,7 @@ TEST_F(JamFailureTest, AnUnwritableScanListUndoesTheWholeAppend)
 // Another program holding byte 0 of the .jhr: the child takes it, reports, and keeps it
 // until release() returns; then it lets go and ends.
 template <typename Release>
-pid_t holdLockInChild(const std::string& jhrPath, Release release)
-{
+pid_t holdLockInChild(const std::string& jhrPath, Release release) {
     Pipe locked;
     pid_t pid = fork();
     if (pid == 0) {
@@ -103,15 +96,13 @@ pid_t holdLockInChild(const std::string& jhrPath, Release release)
     return pid;
 }
 
-int exitStatus(pid_t pid)
-{
+int exitStatus(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
 }
 
-TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting)
-{
+TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting) {
     JamSettings settings = jamSettings();
     settings.lockTimeoutMs = 100;
     jamConfigure(settings);
@@ -123,8 +114,7 @@ TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting)
     EXPECT_EQ(bytes(), before);
 }
 
-TEST_F(JamFailureTest, AnAppendWaitsForAnotherWriterToReleaseTheLock)
-{
+TEST_F(JamFailureTest, AnAppendWaitsForAnotherWriterToReleaseTheLock) {
     pid_t pid = holdLockInChild(dir.file("fido.jhr"), [] { usleep(300 * 1000); });
     EXPECT_TRUE(jamWriteMessage(base, message("A", "B", "new", "waited\r"), false));
     EXPECT_EQ(exitStatus(pid), 0);
@@ -133,8 +123,7 @@ TEST_F(JamFailureTest, AnAppendWaitsForAnotherWriterToReleaseTheLock)
     EXPECT_EQ(file(".jdt"), before.jdt + "waited\r");
 }
 
-TEST_F(JamTest, TwoProcessesAppendingAtOnceLoseNothing)
-{
+TEST_F(JamTest, TwoProcessesAppendingAtOnceLoseNothing) {
     constexpr int kEach = 150;
     auto writeAll = [&](const std::string& who) {
         for (int i = 0; i < kEach; ++i) {

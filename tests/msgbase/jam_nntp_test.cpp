@@ -24,15 +24,13 @@ struct NntpResult {
     std::string postReply;
 };
 
-NntpResult failure(std::string error)
-{
+NntpResult failure(std::string error) {
     NntpResult result;
     result.error = std::move(error);
     return result;
 }
 
-NntpResult converse(uint16_t port)
-{
+NntpResult converse(uint16_t port) {
     NntpResult result;
     auto fd = connectNntp(port);
     if (!fd) return failure("cannot connect to jamnntpd");
@@ -68,14 +66,12 @@ NntpResult converse(uint16_t port)
 }
 
 // Wire format of the result between the networked child and the test.
-void putString(std::string& out, const std::string& s)
-{
+void putString(std::string& out, const std::string& s) {
     uint32_t n = static_cast<uint32_t>(s.size());
     out.append(reinterpret_cast<const char*>(&n), 4).append(s);
 }
 
-std::string encode(const NntpResult& r)
-{
+std::string encode(const NntpResult& r) {
     std::string out;
     putString(out, r.error);
     putString(out, r.groupLine);
@@ -92,8 +88,7 @@ std::string encode(const NntpResult& r)
     return out;
 }
 
-NntpResult decode(const std::string& in)
-{
+NntpResult decode(const std::string& in) {
     size_t pos = 0;
     auto get = [&]() {
         if (in.size() - pos < 4) return std::string();
@@ -123,8 +118,7 @@ NntpResult decode(const std::string& in)
     return r;
 }
 
-NntpResult runServerAndConverse(const std::string& server, const TempDir& dir)
-{
+NntpResult runServerAndConverse(const std::string& server, const TempDir& dir) {
     const JamnntpdFiles files = jamnntpdFilesIn(dir.path(), dir.read("groups"), dir.file("echomail.jam"));
     const std::string bytes = runJamnntpd(server, files, [](uint16_t port) { return encode(converse(port)); });
     if (bytes.empty()) return failure("the NNTP child gave no result");
@@ -135,8 +129,7 @@ NntpResult runServerAndConverse(const std::string& server, const TempDir& dir)
 
 class JamNntpTest : public JamTest {};
 
-TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent)
-{
+TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
     auto server = findJamnntpd();
     ASSERT_TRUE(server.has_value()) << kJamnntpdInstallHint;
 

@@ -1,13 +1,12 @@
 // The search for local unsent echomail and marking it sent.
-#include "jam_test_base.h"
 #include "msgbase/jam_outgoing.h"
+#include "jam_test_base.h"
 #include "msgbase/jam_write.h"
 
 namespace {
 
 // Writes straight into the stored bytes of a closed base.
-void patchU32(const std::string& path, size_t offset, uint32_t value)
-{
+void patchU32(const std::string& path, size_t offset, uint32_t value) {
     File f;
     ASSERT_TRUE(f.open(path, kOpenReadWrite));
     ASSERT_TRUE(f.writeFullyAt(&value, sizeof value, static_cast<int64_t>(offset)));
@@ -17,18 +16,19 @@ void patchU32(const std::string& path, size_t offset, uint32_t value)
 
 class JamOutgoingTest : public JamTest {
 protected:
-    uint32_t headerOf(uint32_t number)
-    {
-        return u32At(file(".jdx"), (number - 1) * 8 + 4);
-    }
+    uint32_t headerOf(uint32_t number) { return u32At(file(".jdx"), (number - 1) * 8 + 4); }
     uint32_t attributeOf(uint32_t number) { return u32At(file(".jhr"), headerOf(number) + 52); }
 };
 
-TEST_F(JamOutgoingTest, FindsLocalUnsentEchomailInOrderAndMarkingSentMovesOn)
-{
+TEST_F(JamOutgoingTest, FindsLocalUnsentEchomailInOrderAndMarkingSentMovesOn) {
     ASSERT_TRUE(jamWriteMessage(base, message("Far", "All", "remote", "from afar\r"), false));
-    ASSERT_TRUE(jamWriteMessage(base, message("Me", "All", "mine", "\x01MSGID: 2:280/1 1\rmine\rSEEN-BY: 280/1\r"), true));
-    ASSERT_TRUE(jamWriteMessage(base, message("Me", "All", "locked", "\x01" "FLAGS DIR LOK\rheld\r"), true));
+    ASSERT_TRUE(
+        jamWriteMessage(base, message("Me", "All", "mine", "\x01MSGID: 2:280/1 1\rmine\rSEEN-BY: 280/1\r"), true));
+    ASSERT_TRUE(jamWriteMessage(base,
+                                message("Me", "All", "locked",
+                                        "\x01"
+                                        "FLAGS DIR LOK\rheld\r"),
+                                true));
     ASSERT_TRUE(jamWriteMessage(base, message("Me", "You", "second", "two\r"), true));
     jamCloseBase();
 
@@ -60,18 +60,17 @@ TEST_F(JamOutgoingTest, FindsLocalUnsentEchomailInOrderAndMarkingSentMovesOn)
     EXPECT_EQ(jamFindOutgoing(base, 9, false, m), 0u) << "past the end";
 }
 
-TEST_F(JamOutgoingTest, RemovedDeletedAndPrivateMessagesAndNumbersBelowTheBase)
-{
+TEST_F(JamOutgoingTest, RemovedDeletedAndPrivateMessagesAndNumbersBelowTheBase) {
     for (int i = 0; i < 4; ++i) {
         MessageRecord m = message("Me", "All", "n" + std::to_string(i), "t\r");
         m.attribute = i == 3 ? kAttrPrivate : 0;
         ASSERT_TRUE(jamWriteMessage(base, m, true));
     }
     jamCloseBase();
-    patchU32(dir.file("fido.jdx"), 4, 0xFFFFFFFFu);                          // 1 removed
-    patchU32(dir.file("fido.jhr"), headerOf(2) + 52, 0x81000001u);            // 2 deleted
-    patchU32(dir.file("fido.jhr"), headerOf(3) + 52, 0x00000001u);            // 3 not echomail
-    patchU32(dir.file("fido.jhr"), 20, 10);                                  // numbering from 10
+    patchU32(dir.file("fido.jdx"), 4, 0xFFFFFFFFu);                 // 1 removed
+    patchU32(dir.file("fido.jhr"), headerOf(2) + 52, 0x81000001u);  // 2 deleted
+    patchU32(dir.file("fido.jhr"), headerOf(3) + 52, 0x00000001u);  // 3 not echomail
+    patchU32(dir.file("fido.jhr"), 20, 10);                         // numbering from 10
 
     MessageRecord m(45);
     EXPECT_EQ(jamFindOutgoing(base, 5, false, m), 0u);
@@ -85,8 +84,7 @@ TEST_F(JamOutgoingTest, RemovedDeletedAndPrivateMessagesAndNumbersBelowTheBase)
     EXPECT_TRUE(jamMarkSent(base, 10, m)) << "a removed message has nothing to mark";
 }
 
-TEST_F(JamOutgoingTest, AMessageThatWouldNotFitTheBufferIsSkippedAndLeftUnsent)
-{
+TEST_F(JamOutgoingTest, AMessageThatWouldNotFitTheBufferIsSkippedAndLeftUnsent) {
     // Capacity 45 KB: text plus subfields may take 46080 - 2048 = 44032 bytes.
     const size_t subfields = 8 * 3 + 2 + 3 + 3;  // "Me", "All", "big"
     MessageRecord fits = message("Me", "All", "big", std::string(44032 - subfields, 'a'));
@@ -102,8 +100,7 @@ TEST_F(JamOutgoingTest, AMessageThatWouldNotFitTheBufferIsSkippedAndLeftUnsent)
     EXPECT_EQ(attributeOf(1), 0x01000001u) << "still waiting to be sent";
 }
 
-TEST_F(JamOutgoingTest, TheConfiguredTextCleaningIsApplied)
-{
+TEST_F(JamOutgoingTest, TheConfiguredTextCleaningIsApplied) {
     JamSettings settings = jamSettings();
     settings.cleanUps.removeLf = true;
     jamConfigure(settings);
@@ -113,8 +110,7 @@ TEST_F(JamOutgoingTest, TheConfiguredTextCleaningIsApplied)
     EXPECT_EQ(m.text, "a\rb\r");
 }
 
-TEST_F(JamOutgoingTest, UpdateTextAfterScanStoresTheExportedTextUnderTheSameNumber)
-{
+TEST_F(JamOutgoingTest, UpdateTextAfterScanStoresTheExportedTextUnderTheSameNumber) {
     JamSettings settings = jamSettings();
     settings.updateTextAfterScan = true;
     jamConfigure(settings);

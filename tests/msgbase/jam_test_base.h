@@ -13,23 +13,20 @@
 #include "msgbase/sharing_mode.h"
 #include "support/temp_dir.h"
 
-inline uint32_t u32At(const std::string& bytes, size_t offset)
-{
+inline uint32_t u32At(const std::string& bytes, size_t offset) {
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes.at(offset + i));
     return value;
 }
 
-inline uint16_t u16At(const std::string& bytes, size_t offset)
-{
+inline uint16_t u16At(const std::string& bytes, size_t offset) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
                                  (static_cast<uint8_t>(bytes.at(offset + 1)) << 8));
 }
 
 class JamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         jamCloseBase();
         jamResetLockingState();
         setMessageBaseSharing(true);
@@ -38,15 +35,13 @@ protected:
         jamConfigure(settings);
         base = dir.file("fido");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         jamCloseBase();
-        jamConfigure(JamSettings {});
+        jamConfigure(JamSettings{});
     }
 
     MessageRecord message(const std::string& from, const std::string& to, const std::string& subject,
-                          const std::string& text) const
-    {
+                          const std::string& text) const {
         MessageRecord m(64);
         m.fromName.set(from);
         m.toName.set(to);

@@ -1,9 +1,9 @@
 // Appending messages: the stored bytes, the subfields taken from the text, the counters.
-#include <ctime>
 #include <sys/stat.h>
+#include <ctime>
 
-#include "jam_test_base.h"
 #include "common/crc32.h"
+#include "jam_test_base.h"
 #include "msgbase/jam_records.h"
 #include "msgbase/jam_subfields.h"
 #include "msgbase/jam_write.h"
@@ -12,8 +12,7 @@
 namespace {
 
 // The JAM key computed bit by bit, independent of the table-driven one.
-uint32_t referenceCrc(const std::string& text)
-{
+uint32_t referenceCrc(const std::string& text) {
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
@@ -29,8 +28,7 @@ struct Subfield {
     friend bool operator==(const Subfield&, const Subfield&) = default;
 };
 
-std::vector<Subfield> subfieldsAt(const std::string& jhr, size_t header)
-{
+std::vector<Subfield> subfieldsAt(const std::string& jhr, size_t header) {
     std::vector<Subfield> out;
     size_t pos = header + 76;
     size_t end = pos + u32At(jhr, header + 8);
@@ -44,9 +42,8 @@ std::vector<Subfield> subfieldsAt(const std::string& jhr, size_t header)
     return out;
 }
 
-uint32_t wallClockAsUtc(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm {};
+uint32_t wallClockAsUtc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
@@ -61,7 +58,8 @@ const std::string kKludgedText =
     "\x01REPLY: 2:280/2 12345678\r"
     "\x01PID: Editor 1\r"
     "\x01TZUTC: 0100\r"
-    "\x01" "FLAGS DIR\r"
+    "\x01"
+    "FLAGS DIR\r"
     "Hello\r\n"
     "world\r"
     "--- \r"
@@ -71,8 +69,7 @@ const std::string kKludgedText =
 
 }  // namespace
 
-TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex)
-{
+TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex) {
     MessageRecord m = message("Sender Name", "Receiver", "Subject line", kKludgedText);
     m.attribute = kAttrPrivate;
     uint32_t before = static_cast<uint32_t>(timeNow());
@@ -114,9 +111,8 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex)
     EXPECT_EQ(u32At(jhr, h + 72), 0u) << "Cost";
 
     std::vector<Subfield> expected = {
-        {2, "Sender Name"},        {3, "Receiver"},   {4, "2:280/1 0badcafe"}, {5, "2:280/2 12345678"},
-        {6, "Subject line"},       {7, "Editor 1"},   {2001, "280/1 2"},       {2002, "280/1"},
-        {2003, "DIR"},             {2000, "TZUTC: 0100"},
+        {2, "Sender Name"}, {3, "Receiver"},   {4, "2:280/1 0badcafe"}, {5, "2:280/2 12345678"}, {6, "Subject line"},
+        {7, "Editor 1"},    {2001, "280/1 2"}, {2002, "280/1"},         {2003, "DIR"},           {2000, "TZUTC: 0100"},
     };
     EXPECT_EQ(subfieldsAt(jhr, h), expected);
     size_t subfieldLen = 0;
@@ -136,8 +132,7 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex)
     EXPECT_EQ(file(".jlr"), "");
 }
 
-TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn)
-{
+TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn) {
     ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "one", "first\r"), false));
     size_t firstRecord = file(".jhr").size() - 1024;
     ASSERT_TRUE(jamWriteMessage(base, message("A", "C", "two", "second\r"), true));
@@ -161,19 +156,17 @@ TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn)
     EXPECT_EQ(dir.read("echomail.jam"), base + " 2\r\n");
 }
 
-TEST_F(JamTest, NamesAndSubjectAreWrittenEvenWhenEmptyAndNoMsgIdMeansNoCrc)
-{
+TEST_F(JamTest, NamesAndSubjectAreWrittenEvenWhenEmptyAndNoMsgIdMeansNoCrc) {
     ASSERT_TRUE(jamWriteMessage(base, message("", "", "", "just text\r"), false));
     jamCloseBase();
     std::string jhr = file(".jhr");
-    EXPECT_EQ(subfieldsAt(jhr, 1024), (std::vector<Subfield> {{2, ""}, {3, ""}, {6, ""}}));
+    EXPECT_EQ(subfieldsAt(jhr, 1024), (std::vector<Subfield>{{2, ""}, {3, ""}, {6, ""}}));
     EXPECT_EQ(u32At(jhr, 1024 + 16), 0xFFFFFFFFu);
     EXPECT_EQ(u32At(jhr, 1024 + 20), 0xFFFFFFFFu);
     EXPECT_FALSE(std::filesystem::exists(dir.file("echomail.jam")));
 }
 
-TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveTheText)
-{
+TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveTheText) {
     std::string text = "Body\r";
     for (int i = 0; i < 300; ++i) {
         std::string line = "SEEN-BY: " + std::to_string(1000 + i);
@@ -190,14 +183,13 @@ TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveT
     for (const Subfield& s : subfields) seenBy += s.loId == 2001;
     // 27 bytes of names and subject, 59 per SEEN-BY: 138 fit, leaving 22 bytes.
     EXPECT_EQ(seenBy, 138u);
-    EXPECT_EQ(subfields.back(), (Subfield {2002, "280/1"})) << "a later subfield that still fits";
+    EXPECT_EQ(subfields.back(), (Subfield{2002, "280/1"})) << "a later subfield that still fits";
     EXPECT_EQ(u32At(jhr, 1024 + 8), 27u + 138 * 59 + 13);
     EXPECT_LE(u32At(jhr, 1024 + 8), 8191u);
     EXPECT_EQ(file(".jdt"), "Body\r");
 }
 
-TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed)
-{
+TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed) {
     std::string upper = dir.file("FIDO");
     ASSERT_TRUE(jamWriteMessage(upper, message("A", "B", "one", "x\r"), false));
     jamCloseBase();
@@ -213,8 +205,7 @@ TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed)
     EXPECT_EQ(u32At(dir.read("FIDO.JHR"), 12), 2u);
 }
 
-TEST_F(JamTest, SwitchingBasesKeepsBothIntact)
-{
+TEST_F(JamTest, SwitchingBasesKeepsBothIntact) {
     std::string other = dir.file("other");
     ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "one", "1\r"), false));
     ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "two", "2\r"), false));
@@ -226,10 +217,9 @@ TEST_F(JamTest, SwitchingBasesKeepsBothIntact)
     EXPECT_EQ(u32At(file(".jhr"), 12), 2u);
 }
 
-TEST(JamSubfieldRestore, LinesGoBackInTheirPlacesAndBadSubfieldsAreSkipped)
-{
+TEST(JamSubfieldRestore, LinesGoBackInTheirPlacesAndBadSubfieldsAreSkipped) {
     auto subfield = [](uint16_t loId, const std::string& value) {
-        JamSubfieldHeader header {loId, 0, static_cast<uint32_t>(value.size())};
+        JamSubfieldHeader header{loId, 0, static_cast<uint32_t>(value.size())};
         return std::string(reinterpret_cast<const char*>(&header), sizeof header) + value;
     };
     std::string area = subfield(0, "2:280/1.7") + subfield(1, "1:2/3") + subfield(2, "From") +
@@ -240,10 +230,12 @@ TEST(JamSubfieldRestore, LinesGoBackInTheirPlacesAndBadSubfieldsAreSkipped)
     area.resize(area.size() - 2);  // the last one reaches past the area
     MessageRecord m(45);
     jamRestoreSubfields(area, "Body\r", m);
-    EXPECT_EQ(m.origin, (FtnAddress {2, 280, 1, 7}));
-    EXPECT_EQ(m.destination, (FtnAddress {1, 2, 3, 0}));
+    EXPECT_EQ(m.origin, (FtnAddress{2, 280, 1, 7}));
+    EXPECT_EQ(m.destination, (FtnAddress{1, 2, 3, 0}));
     EXPECT_EQ(m.fromName, "From");
     EXPECT_EQ(m.toName, "To");
     EXPECT_EQ(m.subject.size(), 71u);
-    EXPECT_EQ(m.text, "\x01" "CHRS: LATIN-1 2\r\x01TZUTC: 0200\r\x01MSGID: 2:280/1 1\rBody\rSEEN-BY: 280/1\r\x01PATH: 280/1\r");
+    EXPECT_EQ(m.text,
+              "\x01"
+              "CHRS: LATIN-1 2\r\x01TZUTC: 0200\r\x01MSGID: 2:280/1 1\rBody\rSEEN-BY: 280/1\r\x01PATH: 280/1\r");
 }

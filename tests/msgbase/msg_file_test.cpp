@@ -1,15 +1,14 @@
 #include "netmail_test_base.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 
 #include "msgbase/msg_file.h"
 
 namespace {
 
-TEST(MsgFile, BadFilesAreRefusedAndLeftAsTheyAre)
-{
+TEST(MsgFile, BadFilesAreRefusedAndLeftAsTheyAre) {
     TempDir dir;
     MessageRecord m(45);
     struct Case {
@@ -31,8 +30,7 @@ TEST(MsgFile, BadFilesAreRefusedAndLeftAsTheyAre)
     EXPECT_EQ(readMsgFile(dir.file("missing"), m).status, MsgReadStatus::cannotOpen);
 }
 
-TEST(MsgFile, TextEndsAtItsNulOrTheFileEndAndIsCutToTheLimit)
-{
+TEST(MsgFile, TextEndsAtItsNulOrTheFileEndAndIsCutToTheLimit) {
     TempDir dir;
     MessageRecord m(45);
     std::string noNul = rawMsg("A", "B", "S", "01 Jan 24  00:00:00", 0, "no terminator");
@@ -54,8 +52,7 @@ TEST(MsgFile, TextEndsAtItsNulOrTheFileEndAndIsCutToTheLimit)
     EXPECT_EQ(m.text.size(), 43u * 1024);
 }
 
-TEST(MsgFile, NamesWithoutTerminatorAreCut)
-{
+TEST(MsgFile, NamesWithoutTerminatorAreCut) {
     TempDir dir;
     std::string bytes = rawMsg("", "", "", "", 0, "x");
     std::fill(bytes.begin(), bytes.begin() + 164, 'N');
@@ -70,8 +67,7 @@ TEST(MsgFile, NamesWithoutTerminatorAreCut)
     EXPECT_EQ(m.year, 1980);
 }
 
-TEST(MsgFile, ExistingNameIsNeverOverwritten)
-{
+TEST(MsgFile, ExistingNameIsNeverOverwritten) {
     TempDir dir;
     dir.write("1.msg", "keep");
     MessageRecord m(45);
@@ -79,13 +75,12 @@ TEST(MsgFile, ExistingNameIsNeverOverwritten)
     EXPECT_EQ(dir.read("1.msg"), "keep");
 }
 
-TEST(MsgFile, PartialWriteLeavesNoFile)
-{
+TEST(MsgFile, PartialWriteLeavesNoFile) {
     TempDir dir;
     const std::string path = dir.file("1.msg");
     int code = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100, 100};
+        rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
         MessageRecord m(45);
         return createMsgFile(path, msgHeaderFromRecord(m), "text", false) == MsgWriteStatus::writeFailed ? 0 : 1;
@@ -95,8 +90,7 @@ TEST(MsgFile, PartialWriteLeavesNoFile)
     EXPECT_NE(stat(path.c_str(), &status), 0);
 }
 
-TEST(MsgFile, ReadOnlyWriteHasNoWriteBits)
-{
+TEST(MsgFile, ReadOnlyWriteHasNoWriteBits) {
     TempDir dir;
     MessageRecord m(45);
     ASSERT_EQ(createMsgFile(dir.file("1.msg"), msgHeaderFromRecord(m), "", true), MsgWriteStatus::ok);

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(MsgHeader, FieldsLieAtTheirStoredOffsets)
-{
+TEST(MsgHeader, FieldsLieAtTheirStoredOffsets) {
     MessageRecord m = datedRecord("From", "To", "Subj", {2023, 12, 31, 23, 59, 58});
     m.attribute = 0x1234;
     m.origin = {2, 0x0102, 0x0304, 7};
@@ -36,8 +35,7 @@ TEST(MsgHeader, FieldsLieAtTheirStoredOffsets)
     EXPECT_EQ(wordAt(bytes, 188), 0u);
 }
 
-TEST(MsgHeader, DateTextStaysWithinItsField)
-{
+TEST(MsgHeader, DateTextStaysWithinItsField) {
     MessageRecord m(45);
     m.day = 5;
     m.month = 0;  // no month: the first name is used rather than reading outside the table
@@ -60,8 +58,7 @@ void PrintTo(const DateCase& c, std::ostream* os) { *os << '"' << c.text << '"';
 
 class MsgDateRead : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(MsgDateRead, GivesTheStoredDate)
-{
+TEST_P(MsgDateRead, GivesTheStoredDate) {
     const DateCase& c = GetParam();
     MessageRecord m(45);
     EXPECT_EQ(parseMsgDate(c.text, m), c.ok) << c.text;
@@ -73,22 +70,20 @@ TEST_P(MsgDateRead, GivesTheStoredDate)
     EXPECT_EQ(m.second, c.second) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, MsgDateRead,
-    ::testing::Values(DateCase {"Mon 12 Jan 93 12:34", true, 1993, 1, 12, 12, 34, 0},
-                      DateCase {"12 Jan 23  10:00:00", true, 2023, 1, 12, 10, 0, 0},
-                      DateCase {"12 Xyz 23 10:00:00", true, 2023, 1, 12, 10, 0, 0},
-                      DateCase {"01 dec 79 01:02:03", true, 2079, 12, 1, 1, 2, 3},
-                      DateCase {"01 Dec 80 01:02:03", true, 1980, 12, 1, 1, 2, 3},
-                      DateCase {"31-12-2023 23:59:59", true, 2023, 12, 31, 23, 59, 59},
-                      DateCase {"2023-12-31 23:59:59", true, 1980, 12, 1, 23, 59, 59},
-                      DateCase {"40 Feb 99 24:60:61", true, 1999, 2, 1, 0, 0, 0},
-                      DateCase {"garbage", false, 1980, 1, 1, 0, 0, 0},
-                      DateCase {"", false, 1980, 1, 1, 0, 0, 0},
-                      DateCase {"12 Jan", false, 1980, 1, 1, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Forms, MsgDateRead,
+                         ::testing::Values(DateCase{"Mon 12 Jan 93 12:34", true, 1993, 1, 12, 12, 34, 0},
+                                           DateCase{"12 Jan 23  10:00:00", true, 2023, 1, 12, 10, 0, 0},
+                                           DateCase{"12 Xyz 23 10:00:00", true, 2023, 1, 12, 10, 0, 0},
+                                           DateCase{"01 dec 79 01:02:03", true, 2079, 12, 1, 1, 2, 3},
+                                           DateCase{"01 Dec 80 01:02:03", true, 1980, 12, 1, 1, 2, 3},
+                                           DateCase{"31-12-2023 23:59:59", true, 2023, 12, 31, 23, 59, 59},
+                                           DateCase{"2023-12-31 23:59:59", true, 1980, 12, 1, 23, 59, 59},
+                                           DateCase{"40 Feb 99 24:60:61", true, 1999, 2, 1, 0, 0, 0},
+                                           DateCase{"garbage", false, 1980, 1, 1, 0, 0, 0},
+                                           DateCase{"", false, 1980, 1, 1, 0, 0, 0},
+                                           DateCase{"12 Jan", false, 1980, 1, 1, 0, 0, 0}));
 
-TEST(MsgHeader, WrittenRecordReadsBackTheSame)
-{
+TEST(MsgHeader, WrittenRecordReadsBackTheSame) {
     TempDir dir;
     MessageRecord m = datedRecord("Ann", "Bob", "Re: test", {2024, 2, 29, 7, 8, 9});
     m.attribute = kAttrPrivate | kAttrLocal;
@@ -98,8 +93,8 @@ TEST(MsgHeader, WrittenRecordReadsBackTheSame)
     const std::string path = dir.file("1.msg");
     ASSERT_EQ(createMsgFile(path, msgHeaderFromRecord(m), m.text, false), MsgWriteStatus::ok);
 
-    const std::string expected = rawMsg("Ann", "Bob", "Re: test", "29 Feb 24  07:08:09", 0x0101, m.text, 5020, 1,
-                                        5020, 999);
+    const std::string expected =
+        rawMsg("Ann", "Bob", "Re: test", "29 Feb 24  07:08:09", 0x0101, m.text, 5020, 1, 5020, 999);
     std::string written = dir.read("1.msg");
     // Only the DOS date and time words are not part of the raw builder.
     written[176] = written[177] = written[178] = written[179] = '\0';

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(MsgNumbers, OnlyWellShapedNamesCount)
-{
+TEST(MsgNumbers, OnlyWellShapedNamesCount) {
     EXPECT_EQ(msgNumberOf("12.msg", kMsgExtension), 12u);
     EXPECT_EQ(msgNumberOf("12.MSG", kMsgExtension), 12u);
     EXPECT_EQ(msgNumberOf("65535.msg", kMsgExtension), 65535u);
@@ -21,19 +20,27 @@ TEST(MsgNumbers, OnlyWellShapedNamesCount)
     EXPECT_FALSE(msgNumberTooHigh("65535.msg", kMsgExtension));
 }
 
-TEST(MsgNumbers, RetriesNextTenThenStepsOfTen)
-{
+TEST(MsgNumbers, RetriesNextTenThenStepsOfTen) {
     std::vector<unsigned> tried;
-    EXPECT_EQ(tryMsgNumbers(5, [&](unsigned n) { tried.push_back(n); return false; }), 0u);
-    const std::vector<unsigned> expected {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 25, 35, 45, 55, 65, 75, 85, 95, 105};
+    EXPECT_EQ(tryMsgNumbers(5,
+                            [&](unsigned n) {
+                                tried.push_back(n);
+                                return false;
+                            }),
+              0u);
+    const std::vector<unsigned> expected{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 25, 35, 45, 55, 65, 75, 85, 95, 105};
     EXPECT_EQ(tried, expected);
     tried.clear();
-    EXPECT_EQ(tryMsgNumbers(65534, [&](unsigned n) { tried.push_back(n); return false; }), 0u);
-    EXPECT_EQ(tried, (std::vector<unsigned> {65534, 65535}));
+    EXPECT_EQ(tryMsgNumbers(65534,
+                            [&](unsigned n) {
+                                tried.push_back(n);
+                                return false;
+                            }),
+              0u);
+    EXPECT_EQ(tried, (std::vector<unsigned>{65534, 65535}));
 }
 
-TEST_F(NetmailTest, FinalNumberFollowsHighestMessageWithGapsAndAnyCase)
-{
+TEST_F(NetmailTest, FinalNumberFollowsHighestMessageWithGapsAndAnyCase) {
     for (const char* name : {"1.msg", "3.msg", "12.MSG", "0.msg", "abc.msg", "70000.msg", "20.tlv"})
         dir.write(std::string("netmail/") + name, "x");
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::final), 13);
@@ -41,8 +48,7 @@ TEST_F(NetmailTest, FinalNumberFollowsHighestMessageWithGapsAndAnyCase)
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::final), 14);
 }
 
-TEST_F(NetmailTest, LastReadRaisesTheFinalNumberButNotTheTemporaryOne)
-{
+TEST_F(NetmailTest, LastReadRaisesTheFinalNumberButNotTheTemporaryOne) {
     dir.write("netmail/7.msg", "x");
     dir.write("netmail/lastread", std::string("\x64\x00", 2));
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::final), 101);
@@ -52,27 +58,25 @@ TEST_F(NetmailTest, LastReadRaisesTheFinalNumberButNotTheTemporaryOne)
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::temporary), 5);
 }
 
-TEST_F(NetmailTest, FileTakenBySomeoneElseIsNeverOverwritten)
-{
+TEST_F(NetmailTest, FileTakenBySomeoneElseIsNeverOverwritten) {
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::final), 1);
     dir.write("netmail/2.msg", "other");  // an editor, after this run listed the directory
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::final), 3);
     EXPECT_EQ(dir.read("netmail/2.msg"), "other");
 }
 
-TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit)
-{
+TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit) {
     dir.write("netmail/4.msg", "x");
     EXPECT_EQ(writeMsg(run, sample("first"), MsgTarget::netmail, MsgWriteMode::temporary), 1);
     EXPECT_EQ(writeMsg(run, sample("second"), MsgTarget::netmail, MsgWriteMode::temporary), 2);
     EXPECT_EQ(writeMsg(run, sample("mine"), MsgTarget::personal, MsgWriteMode::temporary), 1);
-    EXPECT_EQ(names("netmail"), (std::vector<std::string> {"1.tlv", "2.tlv", "4.msg"}));
+    EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.tlv", "2.tlv", "4.msg"}));
     EXPECT_EQ(runState().counters.netmail.total, 0);
 
     dir.write("netmail/5.msg", "other");  // appears before the commit
     finishTempMsgs(run);
-    EXPECT_EQ(names("netmail"), (std::vector<std::string> {"4.msg", "5.msg", "6.msg", "7.msg"}));
-    EXPECT_EQ(names("pers"), (std::vector<std::string> {"1.msg"}));
+    EXPECT_EQ(names("netmail"), (std::vector<std::string>{"4.msg", "5.msg", "6.msg", "7.msg"}));
+    EXPECT_EQ(names("pers"), (std::vector<std::string>{"1.msg"}));
     EXPECT_EQ(dir.read("netmail/5.msg"), "other");
     EXPECT_EQ(dir.read("netmail/6.msg").substr(72, 5), std::string("first"));
     EXPECT_EQ(dir.read("netmail/7.msg").substr(72, 6), std::string("second"));
@@ -83,8 +87,7 @@ TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit)
     EXPECT_EQ(names("netmail").size(), 4u);
 }
 
-TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsTemporaries)
-{
+TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsTemporaries) {
     dir.write("netmail/3.msg", rawMsg("A", "B", "S", "01 Jan 24  00:00:00", kAttrLocal, "keep"));
     int code = inChild([&] {
         writeMsg(run, sample(), MsgTarget::netmail, MsgWriteMode::temporary);
@@ -92,19 +95,18 @@ TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsT
         return 0;  // ends without finishTempMsgs, as a failed run does
     });
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(names("netmail"), (std::vector<std::string> {"1.tlv", "3.msg"}));
+    EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.tlv", "3.msg"}));
 
     resetMsgRunState();  // the next run
     NetmailScanHooks hooks;
     scanNetmailDirectory(run, false, hooks);
-    EXPECT_EQ(names("netmail"), (std::vector<std::string> {"3.msg"}));
+    EXPECT_EQ(names("netmail"), (std::vector<std::string>{"3.msg"}));
     EXPECT_TRUE(names("pers").empty());
     finishTempMsgs(run);
-    EXPECT_EQ(names("netmail"), (std::vector<std::string> {"3.msg"}));
+    EXPECT_EQ(names("netmail"), (std::vector<std::string>{"3.msg"}));
 }
 
-TEST_F(NetmailTest, ReceivedFileAttachBecomesOneMessagePerFile)
-{
+TEST_F(NetmailTest, ReceivedFileAttachBecomesOneMessagePerFile) {
     const std::string inbound = dir.file("inbound") + "/";
     MessageRecord m = sample("A.ZIP  B.ZIP", kAttrFileAttached);
     EXPECT_EQ(writeMsg(run, m, MsgTarget::netmail, MsgWriteMode::final), 2);
@@ -125,17 +127,15 @@ TEST_F(NetmailTest, ReceivedFileAttachBecomesOneMessagePerFile)
     MessageRecord many = sample("1 2 3 4 5 6 7 8 9 10 11", kAttrFileAttached);
     EXPECT_EQ(writeMsg(run, many, MsgTarget::netmail, MsgWriteMode::final), 12);
     EXPECT_EQ(writeMsg(run, many, MsgTarget::sentEcho, MsgWriteMode::final), -1);
-    EXPECT_EQ(names("echo"), (std::vector<std::string> {"1.msg"}));
+    EXPECT_EQ(names("echo"), (std::vector<std::string>{"1.msg"}));
 }
 
-TEST_F(NetmailTest, UnsetTargetDirectoryWritesNothing)
-{
+TEST_F(NetmailTest, UnsetTargetDirectoryWritesNothing) {
     run.config.persMailPath[0] = '\0';
     EXPECT_EQ(writeMsg(run, sample(), MsgTarget::personal, MsgWriteMode::final), -1);
 }
 
-TEST_F(NetmailTest, AttributeRewriteChangesOnlyTheAttributeWord)
-{
+TEST_F(NetmailTest, AttributeRewriteChangesOnlyTheAttributeWord) {
     const std::string original = rawMsg("A", "B", "S", "01 Jan 24  00:00:00", kAttrLocal, "text");
     dir.write("netmail/9.MSG", original);
     ASSERT_EQ(setMsgAttributes(run, kAttrLocal | kAttrSent, entry("netmail", "9.MSG", 9)), 0);
@@ -151,8 +151,7 @@ TEST_F(NetmailTest, AttributeRewriteChangesOnlyTheAttributeWord)
     EXPECT_FALSE(std::filesystem::exists(dir.file("netmail/7.msg")));
 }
 
-TEST_F(NetmailTest, SentAndReceivedMovesTakeTheNextFreeNumber)
-{
+TEST_F(NetmailTest, SentAndReceivedMovesTakeTheNextFreeNumber) {
     useSentAndReceived();
     dir.write("rcvd/1.msg", "old");
     dir.write("rcvd/2.MSG", "old");
@@ -160,21 +159,20 @@ TEST_F(NetmailTest, SentAndReceivedMovesTakeTheNextFreeNumber)
     for (int n = 1; n <= 3; ++n) dir.write("netmail/" + std::to_string(n) + ".msg", msg);
 
     ASSERT_EQ(setMsgAttributes(run, kAttrReceived, entry("netmail", "1.msg", 1)), 0);
-    EXPECT_EQ(names("rcvd"), (std::vector<std::string> {"1.msg", "2.MSG", "3.msg"}));
+    EXPECT_EQ(names("rcvd"), (std::vector<std::string>{"1.msg", "2.MSG", "3.msg"}));
     dir.write("rcvd/4.msg", "other");  // the run's remembered number is now behind
     ASSERT_EQ(setMsgAttributes(run, kAttrReceived, entry("netmail", "2.msg", 2)), 0);
-    EXPECT_EQ(names("rcvd"), (std::vector<std::string> {"1.msg", "2.MSG", "3.msg", "4.msg", "5.msg"}));
+    EXPECT_EQ(names("rcvd"), (std::vector<std::string>{"1.msg", "2.MSG", "3.msg", "4.msg", "5.msg"}));
     EXPECT_EQ(dir.read("rcvd/4.msg"), "other");
     EXPECT_EQ(msgRunState().highestReceived, 5u);
 
     ASSERT_EQ(setMsgAttributes(run, kAttrSent, entry("netmail", "3.msg", 3)), 0);
-    EXPECT_EQ(names("sent"), (std::vector<std::string> {"1.msg"}));
+    EXPECT_EQ(names("sent"), (std::vector<std::string>{"1.msg"}));
     EXPECT_TRUE(names("netmail").empty());
     EXPECT_EQ(wordAt(dir.read("sent/1.msg"), 186), kAttrSent);
 }
 
-TEST_F(NetmailTest, ReadOnlyMessageIsNeitherUpdatedNorMovedNorKilled)
-{
+TEST_F(NetmailTest, ReadOnlyMessageIsNeitherUpdatedNorMovedNorKilled) {
     useSentAndReceived();
     run.config.mailOptions |= 0x8000;  // kill empty netmail
     MessageRecord m = sample("", kAttrSent);
@@ -185,18 +183,17 @@ TEST_F(NetmailTest, ReadOnlyMessageIsNeitherUpdatedNorMovedNorKilled)
     moveMsgTo(run, dir.file("netmail/1.msg"), dir.file("sent") + "/");
     NetmailScanHooks hooks;
     scanNetmailDirectory(run, false, hooks);
-    EXPECT_EQ(names("netmail"), (std::vector<std::string> {"1.msg"}));
+    EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.msg"}));
     EXPECT_EQ(dir.read("netmail/1.msg"), before);
     EXPECT_TRUE(names("sent").empty());
 }
 
-TEST_F(NetmailTest, ReadCompletesAddressesFromKludgesAndRefusesBadFiles)
-{
+TEST_F(NetmailTest, ReadCompletesAddressesFromKludgesAndRefusesBadFiles) {
     dir.write("netmail/1.msg", rawMsg("A", "B", "S", "01 Jan 24  00:00:00", 0,
                                       "\x01INTL 1:2/3 2:5020/1\r\x01TOPT 4\rbody\r", 5020, 1, 2, 3));
     ASSERT_EQ(readMsg(run, entry("netmail", "1.msg", 1)), 0);
-    EXPECT_EQ(run.message->destination, (FtnAddress {1, 2, 3, 4}));
-    EXPECT_EQ(run.message->origin, (FtnAddress {2, 5020, 1, 0}));
+    EXPECT_EQ(run.message->destination, (FtnAddress{1, 2, 3, 4}));
+    EXPECT_EQ(run.message->origin, (FtnAddress{2, 5020, 1, 0}));
 
     dir.write("netmail/2.msg", std::string(189, 'x'));
     EXPECT_EQ(readMsg(run, entry("netmail", "2.msg", 2)), -1);
@@ -204,9 +201,8 @@ TEST_F(NetmailTest, ReadCompletesAddressesFromKludgesAndRefusesBadFiles)
     EXPECT_EQ(dir.read("netmail/2.msg"), std::string(189, 'x'));
 }
 
-TEST_F(NetmailTest, MessageForARoutedPointGetsItsPoint)
-{
-    NodeRecord point {};
+TEST_F(NetmailTest, MessageForARoutedPointGetsItsPoint) {
+    NodeRecord point{};
     point.node = {2, 5020, 999, 7};
     point.options = kNodeRoutePoint;
     point.sysopName.set("Bob Receiver");
@@ -214,7 +210,7 @@ TEST_F(NetmailTest, MessageForARoutedPointGetsItsPoint)
 
     dir.write("netmail/1.msg", rawMsg("A", "bob receiver", "S", "01 Jan 24  00:00:00", 0, "hi\r", 5020, 1));
     ASSERT_EQ(readMsg(run, entry("netmail", "1.msg", 1)), 0);
-    EXPECT_EQ(run.message->destination, (FtnAddress {2, 5020, 999, 7}));
+    EXPECT_EQ(run.message->destination, (FtnAddress{2, 5020, 999, 7}));
     EXPECT_EQ(run.message->text, "\x01TOPT 7\rhi\r");
     EXPECT_EQ(run.message->attribute, kAttrInTransit);
 

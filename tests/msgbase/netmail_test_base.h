@@ -20,17 +20,14 @@
 #include "support/temp_dir.h"
 
 // The little-endian word stored at offset of a file's bytes.
-inline unsigned wordAt(const std::string& bytes, size_t offset)
-{
+inline unsigned wordAt(const std::string& bytes, size_t offset) {
     return static_cast<uint8_t>(bytes.at(offset)) + 256u * static_cast<uint8_t>(bytes.at(offset + 1));
 }
 
 // A raw .MSG file built byte by byte, independent of MsgHeader.
 inline std::string rawMsg(const std::string& from, const std::string& to, const std::string& subject,
-                          const std::string& date, uint16_t attribute, const std::string& text,
-                          uint16_t origNet = 5020, uint16_t origNode = 1, uint16_t destNet = 5020,
-                          uint16_t destNode = 999)
-{
+                          const std::string& date, uint16_t attribute, const std::string& text, uint16_t origNet = 5020,
+                          uint16_t origNode = 1, uint16_t destNet = 5020, uint16_t destNode = 999) {
     std::string bytes(190, '\0');
     from.copy(bytes.data(), 35);
     to.copy(bytes.data() + 36, 35);
@@ -50,8 +47,7 @@ inline std::string rawMsg(const std::string& from, const std::string& to, const 
 
 // A record with names, subject and a full date.
 inline MessageRecord datedRecord(const std::string& from, const std::string& to, const std::string& subject,
-                                 std::initializer_list<uint16_t> date)
-{
+                                 std::initializer_list<uint16_t> date) {
     MessageRecord m(45);
     m.fromName.set(from);
     m.toName.set(to);
@@ -64,10 +60,9 @@ inline MessageRecord datedRecord(const std::string& from, const std::string& to,
 
 class NetmailTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         resetMsgRunState();
-        runState() = RunState {};
+        runState() = RunState{};
         for (const char* sub : {"netmail", "sent", "rcvd", "pers", "inbound", "echo"})
             std::filesystem::create_directory(dir.file(sub));
         ASSERT_TRUE(setDirectorySetting(run.config.netmailPath, dir.file("netmail")));
@@ -80,15 +75,13 @@ protected:
     }
     void TearDown() override { resetMsgRunState(); }
 
-    void useSentAndReceived()
-    {
+    void useSentAndReceived() {
         ASSERT_TRUE(setDirectorySetting(run.config.sentNetmailPath, dir.file("sent")));
         ASSERT_TRUE(setDirectorySetting(run.config.rcvdNetmailPath, dir.file("rcvd")));
     }
 
     // Sorted names of a subdirectory, so no test depends on listing order.
-    std::vector<std::string> names(const std::string& sub) const
-    {
+    std::vector<std::string> names(const std::string& sub) const {
         std::vector<std::string> result;
         for (const auto& e : std::filesystem::directory_iterator(dir.file(sub)))
             result.push_back(e.path().filename().string());
@@ -96,8 +89,7 @@ protected:
         return result;
     }
 
-    MessageRecord sample(const std::string& subject = "Hello", uint16_t attribute = 0x0101) const
-    {
+    MessageRecord sample(const std::string& subject = "Hello", uint16_t attribute = 0x0101) const {
         MessageRecord m = datedRecord("Ann Sender", "Bob Receiver", subject, {2024, 3, 14, 15, 9, 26});
         m.attribute = attribute;
         m.origin = {2, 5020, 1, 0};
@@ -106,8 +98,7 @@ protected:
         return m;
     }
 
-    MsgEntry entry(const std::string& sub, const std::string& name, unsigned number) const
-    {
+    MsgEntry entry(const std::string& sub, const std::string& name, unsigned number) const {
         return {number, name, dir.file(sub) + "/" + name};
     }
 

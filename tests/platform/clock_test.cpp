@@ -7,9 +7,8 @@
 
 #include <csignal>
 
-TEST(Clock, ConvertibleRange)
-{
-    std::tm tm {};
+TEST(Clock, ConvertibleRange) {
+    std::tm tm{};
     EXPECT_FALSE(localTime(-1, tm));
     EXPECT_FALSE(utcTime(-1, tm));
     EXPECT_FALSE(utcTime(kLatestConvertibleTime + 1, tm));
@@ -21,8 +20,7 @@ TEST(Clock, ConvertibleRange)
     EXPECT_EQ(tm.tm_year, 70);
 }
 
-TEST(Clock, UtcOffsetFollowsTz)
-{
+TEST(Clock, UtcOffsetFollowsTz) {
     const char* old = std::getenv("TZ");
     std::string saved = old ? old : "";
     struct Case {
@@ -34,13 +32,14 @@ TEST(Clock, UtcOffsetFollowsTz)
         initTimeZone();
         EXPECT_EQ(utcOffsetNow(), c.offset) << c.tz;
     }
-    if (old) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     initTimeZone();
 }
 
-TEST(Clock, MonotonicAndWallClock)
-{
+TEST(Clock, MonotonicAndWallClock) {
     int64_t a = monotonicMs();
     sleepMs(10);
     EXPECT_GE(monotonicMs() - a, 10);
@@ -50,8 +49,7 @@ TEST(Clock, MonotonicAndWallClock)
     yieldProcessor();
 }
 
-TEST(DiskSpace, FreeBytesAndClamp)
-{
+TEST(DiskSpace, FreeBytesAndClamp) {
     TempDir tmp;
     EXPECT_GT(diskFree(tmp.path()), 0u);
     EXPECT_EQ(diskFree(tmp.file("missing")), 0u);
@@ -60,8 +58,7 @@ TEST(DiskSpace, FreeBytesAndClamp)
     EXPECT_EQ(diskFree32(tmp.path()), full > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(full));
 }
 
-TEST(Signals, StopSignalsOnlyRaiseTheFlag)
-{
+TEST(Signals, StopSignalsOnlyRaiseTheFlag) {
     installStopSignalHandlers();
     ignoreBrokenPipe();
     clearStopRequest();

@@ -8,8 +8,7 @@
 namespace {
 
 // Stand-in for the mask matcher: suffix match without regard to ASCII case.
-NamePredicate endsWithNoCase(std::string suffix)
-{
+NamePredicate endsWithNoCase(std::string suffix) {
     return [suffix](std::string_view name) {
         if (name.size() < suffix.size()) return false;
         auto tail = name.substr(name.size() - suffix.size());
@@ -18,24 +17,21 @@ NamePredicate endsWithNoCase(std::string suffix)
     };
 }
 
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
+std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
 
 }  // namespace
 
-TEST(ResolveExisting, FindsUpperCaseFileForLowerCaseName)
-{
+TEST(ResolveExisting, FindsUpperCaseFileForLowerCaseName) {
     TempDir tmp;
     tmp.write("FIDO.JHR", "hdr");
     EXPECT_EQ(resolveExisting(tmp.path(), "fido.jhr"), tmp.file("FIDO.JHR"));
     EXPECT_EQ(findExisting(tmp.path(), "Fido.Jhr"), tmp.file("FIDO.JHR"));
 }
 
-TEST(ResolveExisting, PrefersTheExactName)
-{
+TEST(ResolveExisting, PrefersTheExactName) {
     TempDir tmp;
     tmp.write("FIDO.JHR", "upper");
     tmp.write("fido.jhr", "lower");
@@ -43,8 +39,7 @@ TEST(ResolveExisting, PrefersTheExactName)
     EXPECT_EQ(resolveExisting(tmp.path(), "FIDO.JHR"), tmp.file("FIDO.JHR"));
 }
 
-TEST(ResolveExisting, AmbiguousOrMissingGivesTheNameToCreate)
-{
+TEST(ResolveExisting, AmbiguousOrMissingGivesTheNameToCreate) {
     TempDir tmp;
     tmp.write("FIDO.JHR", "");
     tmp.write("Fido.jhr", "");
@@ -55,15 +50,13 @@ TEST(ResolveExisting, AmbiguousOrMissingGivesTheNameToCreate)
     EXPECT_FALSE(findExisting(tmp.file("nodir"), "echomail.jam"));
 }
 
-TEST(DirectoryListing, PredicateSelectsNamesInAnyCase)
-{
+TEST(DirectoryListing, PredicateSelectsNamesInAnyCase) {
     TempDir tmp;
     tmp.write("A.PKT", "");
     tmp.write("b.pkt", "");
     tmp.write("c.msg", "");
     ASSERT_EQ(mkdir(tmp.file("sub").c_str(), 0777), 0);
-    EXPECT_EQ(sorted(listDirectory(tmp.path(), endsWithNoCase(".pkt"))),
-              (std::vector<std::string>{"A.PKT", "b.pkt"}));
+    EXPECT_EQ(sorted(listDirectory(tmp.path(), endsWithNoCase(".pkt"))), (std::vector<std::string>{"A.PKT", "b.pkt"}));
     EXPECT_EQ(listDirectory(tmp.path()).size(), 4u);  // no "." or ".."
 
     auto items = listDirectoryWithStatus(tmp.path());
@@ -78,8 +71,7 @@ TEST(DirectoryListing, PredicateSelectsNamesInAnyCase)
     EXPECT_EQ(error, ENOENT);
 }
 
-TEST(DirectoryListing, EmptyExistsMatchAndDelete)
-{
+TEST(DirectoryListing, EmptyExistsMatchAndDelete) {
     TempDir tmp;
     EXPECT_TRUE(directoryExists(tmp.path()));
     EXPECT_FALSE(directoryExists(tmp.file("none")));
@@ -96,8 +88,7 @@ TEST(DirectoryListing, EmptyExistsMatchAndDelete)
     EXPECT_EQ(listDirectory(tmp.path()), std::vector<std::string>{"keep.msg"});
 }
 
-TEST(DirectoryCreation, TreeAndRemoval)
-{
+TEST(DirectoryCreation, TreeAndRemoval) {
     TempDir tmp;
     std::string deep = tmp.path() + "/out/zone.002/";
     EXPECT_TRUE(makeDirectoryTree(deep));
@@ -111,8 +102,7 @@ TEST(DirectoryCreation, TreeAndRemoval)
 }
 
 // One call for several names gives what one call per name gives, whatever mix of spellings.
-TEST(ResolveExisting, SeveralNamesAtOnceResolveLikeOneByOne)
-{
+TEST(ResolveExisting, SeveralNamesAtOnceResolveLikeOneByOne) {
     TempDir tmp;
     tmp.write("fido.jhr", "exact");
     tmp.write("FIDO.JDT", "other case");

@@ -1,16 +1,15 @@
-#include "platform/directory.h"
 #include "platform/file_ops.h"
+#include "platform/directory.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <cerrno>
+#include <csignal>
 
-TEST(RenameNoReplace, RefusesAnExistingTarget)
-{
+TEST(RenameNoReplace, RefusesAnExistingTarget) {
     TempDir tmp;
     tmp.write("12.msg", "new");
     tmp.write("13.msg", "old");
@@ -25,8 +24,7 @@ TEST(RenameNoReplace, RefusesAnExistingTarget)
     EXPECT_FALSE(isRegularFile(tmp.file("12.msg")));
 }
 
-TEST(RenameNoReplace, SecondRejectedPacketKeepsTheFirst)
-{
+TEST(RenameNoReplace, SecondRejectedPacketKeepsTheFirst) {
     TempDir tmp;
     tmp.write("x.pkt", "first");
     EXPECT_TRUE(renameAppend(tmp.file("x.pkt"), ".error"));
@@ -36,8 +34,7 @@ TEST(RenameNoReplace, SecondRejectedPacketKeepsTheFirst)
     EXPECT_EQ(tmp.read("x.pkt"), "second");
 }
 
-TEST(RenameReplacing, ReplacesOnPurpose)
-{
+TEST(RenameReplacing, ReplacesOnPurpose) {
     TempDir tmp;
     tmp.write("msghdr.!!!", "sorted");
     tmp.write("msghdr.bbs", "unsorted");
@@ -45,8 +42,7 @@ TEST(RenameReplacing, ReplacesOnPurpose)
     EXPECT_EQ(tmp.read("msghdr.bbs"), "sorted");
 }
 
-TEST(ExclusiveCreate, FailsWhenTheFileExists)
-{
+TEST(ExclusiveCreate, FailsWhenTheFileExists) {
     TempDir tmp;
     File first = createExclusive(tmp.file("0000fffc.bsy"));
     ASSERT_TRUE(first);
@@ -55,8 +51,7 @@ TEST(ExclusiveCreate, FailsWhenTheFileExists)
     EXPECT_EQ(second.error(), EEXIST);
 }
 
-TEST(AtomicReplace, WritesTheNewContent)
-{
+TEST(AtomicReplace, WritesTheNewContent) {
     TempDir tmp;
     tmp.write("tolvo.cfg", "old");
     int error = -1;
@@ -69,14 +64,13 @@ TEST(AtomicReplace, WritesTheNewContent)
     EXPECT_EQ(listDirectory(tmp.path()).size(), 1u);
 }
 
-TEST(AtomicReplace, FailedWriteLeavesTheOldFile)
-{
+TEST(AtomicReplace, FailedWriteLeavesTheOldFile) {
     TempDir tmp;
     tmp.write("tolvo32.dup", "old keys");
     // A file size limit makes the write fail with EFBIG, as a full disk would.
     int code = inChild([&] {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {100, 100};
+        rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
         int error = 0;
         bool ok = replaceFileAtomic(tmp.file("tolvo32.dup"), std::string(1000, 'k'), kSharedFileMode, &error);
@@ -87,16 +81,14 @@ TEST(AtomicReplace, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(listDirectory(tmp.path()).size(), 1u) << "temporary file left behind";
 }
 
-TEST(AtomicReplace, TemporaryThatCannotBeCreatedIsReported)
-{
+TEST(AtomicReplace, TemporaryThatCannotBeCreatedIsReported) {
     TempDir tmp;
     int error = 0;
     EXPECT_FALSE(replaceFileAtomic(tmp.file("missing/tolvo.cfg"), "x", kSharedFileMode, &error));
     EXPECT_EQ(error, ENOENT);
 }
 
-TEST(AtomicReplace, UncommittedWriterDiscardsItsTemporary)
-{
+TEST(AtomicReplace, UncommittedWriterDiscardsItsTemporary) {
     TempDir tmp;
     tmp.write("tolvo.pck", "old");
     {
@@ -108,8 +100,7 @@ TEST(AtomicReplace, UncommittedWriterDiscardsItsTemporary)
     EXPECT_EQ(listDirectory(tmp.path()).size(), 1u);
 }
 
-TEST(FileStatus, RegularFileAndSizes)
-{
+TEST(FileStatus, RegularFileAndSizes) {
     TempDir tmp;
     tmp.write("a.pkt", "12345");
     ASSERT_EQ(symlink(tmp.file("a.pkt").c_str(), tmp.file("link.pkt").c_str()), 0);
@@ -127,8 +118,7 @@ TEST(FileStatus, RegularFileAndSizes)
     EXPECT_EQ(openForReadWriteError(tmp.path()), EISDIR);
 }
 
-TEST(FileHandle, ShortReadIsNotAnError)
-{
+TEST(FileHandle, ShortReadIsNotAnError) {
     TempDir tmp;
     tmp.write("h", "abc");
     File f = File::opened(tmp.file("h"), kOpenRead);
@@ -141,8 +131,7 @@ TEST(FileHandle, ShortReadIsNotAnError)
     EXPECT_EQ(f.error(), EBADF);
 }
 
-TEST(FileHandle, AppendTruncateAndPositionalWrites)
-{
+TEST(FileHandle, AppendTruncateAndPositionalWrites) {
     TempDir tmp;
     File f = File::opened(tmp.file("log"), kOpenWrite | kOpenCreate | kOpenAppend);
     ASSERT_TRUE(f);
@@ -160,8 +149,7 @@ TEST(FileHandle, AppendTruncateAndPositionalWrites)
     EXPECT_EQ(tmp.read("log"), "ONE\ntw");
 }
 
-TEST(Semaphores, TextFileAndTouch)
-{
+TEST(Semaphores, TextFileAndTouch) {
     TempDir tmp;
     EXPECT_TRUE(writeTextFile(tmp.path(), "fdrescan.now", ""));
     EXPECT_EQ(fileSize(tmp.file("fdrescan.now")), 0);
@@ -182,8 +170,7 @@ TEST(Semaphores, TextFileAndTouch)
     EXPECT_TRUE(isRegularFile(tmp.file("new.now")));
 }
 
-TEST(DeferredSyncs, OpenFilesAreFlushedWithTheirFileSystem)
-{
+TEST(DeferredSyncs, OpenFilesAreFlushedWithTheirFileSystem) {
     TempDir tmp;
     tmp.write("a", "data");
     File file = File::opened(tmp.file("a"), kOpenReadWrite);
@@ -193,7 +180,7 @@ TEST(DeferredSyncs, OpenFilesAreFlushedWithTheirFileSystem)
         DeferredSyncs syncs;
         EXPECT_TRUE(syncFileData(file));
         EXPECT_TRUE(syncFileData(tmp.file("a")));  // same file system, noted once
-        file.close();  // the batch holds its own descriptor
+        file.close();                              // the batch holds its own descriptor
         EXPECT_TRUE(syncs.flush());
     }
     File closed;

@@ -8,16 +8,14 @@
 namespace {
 
 // Result of a lock attempt on path made by a separate process.
-int childRangeLock(const std::string& path, int64_t start, int64_t length)
-{
+int childRangeLock(const std::string& path, int64_t start, int64_t length) {
     return inChild([&] {
         File f = File::opened(path, kOpenReadWrite);
         return f ? static_cast<int>(lockRange(f.fd(), start, length)) : 99;
     });
 }
 
-int childWholeLock(const std::string& path)
-{
+int childWholeLock(const std::string& path) {
     return inChild([&] {
         File f = File::opened(path, kOpenReadWrite);
         return f ? static_cast<int>(lockWholeFile(f.fd())) : 99;
@@ -29,8 +27,7 @@ constexpr int kBusy = static_cast<int>(LockResult::Busy);
 
 }  // namespace
 
-TEST(WholeFileLock, SecondProcessIsRefused)
-{
+TEST(WholeFileLock, SecondProcessIsRefused) {
     TempDir tmp;
     tmp.write("tolvo.nod", "");
     File f = File::opened(tmp.file("tolvo.nod"), kOpenReadWrite);
@@ -41,8 +38,7 @@ TEST(WholeFileLock, SecondProcessIsRefused)
     EXPECT_EQ(childWholeLock(tmp.file("tolvo.nod")), kLocked);
 }
 
-TEST(WholeFileLock, ExclusiveOpenRefusesASecondOpener)
-{
+TEST(WholeFileLock, ExclusiveOpenRefusesASecondOpener) {
     TempDir tmp;
     tmp.write("tolvo.ar", "");
     File first = openExclusive(tmp.file("tolvo.ar"), kOpenReadWrite);
@@ -54,8 +50,7 @@ TEST(WholeFileLock, ExclusiveOpenRefusesASecondOpener)
     EXPECT_TRUE(openExclusive(tmp.file("tolvo.ar"), kOpenReadWrite));
 }
 
-TEST(RangeLock, JamHeaderByteZero)
-{
+TEST(RangeLock, JamHeaderByteZero) {
     TempDir tmp;
     tmp.write("fido.jhr", std::string(1024, '\0'));
     File f = File::opened(tmp.file("fido.jhr"), kOpenReadWrite);
@@ -66,8 +61,7 @@ TEST(RangeLock, JamHeaderByteZero)
     EXPECT_EQ(childRangeLock(tmp.file("fido.jhr"), 0, 1), kLocked);
 }
 
-TEST(RangeLock, HudsonByte407PastTheEnd)
-{
+TEST(RangeLock, HudsonByte407PastTheEnd) {
     TempDir tmp;
     tmp.write("msginfo.bbs", std::string(406, '\0'));
     File f = File::opened(tmp.file("msginfo.bbs"), kOpenReadWrite);
@@ -77,8 +71,7 @@ TEST(RangeLock, HudsonByte407PastTheEnd)
     EXPECT_EQ(childRangeLock(tmp.file("msginfo.bbs"), 0, 1000), kBusy);  // imrenum-style span covers it
 }
 
-TEST(RangeLock, SurvivesClosingAnotherDescriptorOfTheFile)
-{
+TEST(RangeLock, SurvivesClosingAnotherDescriptorOfTheFile) {
     // A size check that opens and closes the file must not drop the base lock.
     TempDir tmp;
     tmp.write("fido.jhr", "x");
@@ -90,8 +83,7 @@ TEST(RangeLock, SurvivesClosingAnotherDescriptorOfTheFile)
     EXPECT_EQ(childRangeLock(tmp.file("fido.jhr"), 0, 1), kLocked);
 }
 
-TEST(RangeLock, ErrorClassification)
-{
+TEST(RangeLock, ErrorClassification) {
     EXPECT_EQ(classifyLockError(EAGAIN), LockResult::Busy);
     EXPECT_EQ(classifyLockError(EACCES), LockResult::Busy);
     for (int e : {EINVAL, ENOLCK, EOPNOTSUPP, ENOTSUP}) EXPECT_EQ(classifyLockError(e), LockResult::Unsupported) << e;

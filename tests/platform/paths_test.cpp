@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(StoredDirectory, ConversionTable)
-{
+TEST(StoredDirectory, ConversionTable) {
     struct Case {
         const char* stored;
-        const char* native;     // storedToNativeDir
-        const char* restored;   // nativeToStoredDir of the stored text
+        const char* native;    // storedToNativeDir
+        const char* restored;  // nativeToStoredDir of the stored text
     };
     const Case cases[] = {
         {"/srv/ftn/in/", "/srv/ftn/in/", "/srv/ftn/in/"},
@@ -26,16 +25,14 @@ TEST(StoredDirectory, ConversionTable)
     }
 }
 
-TEST(StoredDirectory, TerminatorRemovedButNeverTheRoot)
-{
+TEST(StoredDirectory, TerminatorRemovedButNeverTheRoot) {
     EXPECT_EQ(withoutTerminator("/srv/hudson/"), "/srv/hudson");
     EXPECT_EQ(withoutTerminator("/srv/hudson\\"), "/srv/hudson");
     EXPECT_EQ(withoutTerminator("/srv/hudson"), "/srv/hudson");
     EXPECT_EQ(withoutTerminator("/"), "/");
 }
 
-TEST(JoinPath, SeparatorOnlyWhenMissing)
-{
+TEST(JoinPath, SeparatorOnlyWhenMissing) {
     EXPECT_EQ(joinPath("/in", "", "a.pkt"), "/in/a.pkt");
     EXPECT_EQ(joinPath("/in/", "", "a.pkt"), "/in/a.pkt");
     EXPECT_EQ(joinPath("c:\\in\\", "", "a.pkt"), "c:\\in\\a.pkt");
@@ -44,8 +41,7 @@ TEST(JoinPath, SeparatorOnlyWhenMissing)
     EXPECT_EQ(joinPath("/", "a.pkt"), "/a.pkt");
 }
 
-TEST(PathParts, BothSeparatorsAccepted)
-{
+TEST(PathParts, BothSeparatorsAccepted) {
     EXPECT_EQ(fileNamePart("/in/sub\\x.pkt"), "x.pkt");
     EXPECT_EQ(directoryPart("/in/sub\\x.pkt"), "/in/sub\\");
     EXPECT_EQ(fileNamePart("x.pkt"), "x.pkt");
@@ -53,8 +49,7 @@ TEST(PathParts, BothSeparatorsAccepted)
     EXPECT_EQ(fileNamePart("/in/"), "");
 }
 
-TEST(PathParts, BareName)
-{
+TEST(PathParts, BareName) {
     EXPECT_TRUE(isBareName("ftscprod.txt"));
     EXPECT_TRUE(isBareName("ab:c"));  // a colon later on is an ordinary POSIX character
     EXPECT_FALSE(isBareName("c:ftscprod.txt"));
@@ -65,8 +60,7 @@ TEST(PathParts, BareName)
     EXPECT_FALSE(hasDriveLetter("1:x"));
 }
 
-TEST(PathIdentity, SameFileUnderDifferentNames)
-{
+TEST(PathIdentity, SameFileUnderDifferentNames) {
     TempDir tmp;
     tmp.write("a", "x");
     ASSERT_EQ(link(tmp.file("a").c_str(), tmp.file("b").c_str()), 0);
@@ -79,8 +73,7 @@ TEST(PathIdentity, SameFileUnderDifferentNames)
     EXPECT_FALSE(samePath(tmp.file("none"), tmp.file("NONE")));
 }
 
-TEST(PathIdentity, SameFileSystemByDevice)
-{
+TEST(PathIdentity, SameFileSystemByDevice) {
     TempDir tmp;
     ASSERT_EQ(mkdir(tmp.file("in").c_str(), 0777), 0);
     EXPECT_TRUE(sameFileSystem(tmp.file("in"), tmp.path()));

@@ -1,6 +1,6 @@
+#include "platform/process.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
-#include "platform/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-TEST(RunProgram, ArgumentWithBlanksAndSemicolonStaysOneArgument)
-{
+TEST(RunProgram, ArgumentWithBlanksAndSemicolonStaysOneArgument) {
     TempDir tmp;
     const std::string name = "x; touch pwned $(id) y.mo0";
     auto before = std::filesystem::current_path();
@@ -20,16 +19,14 @@ TEST(RunProgram, ArgumentWithBlanksAndSemicolonStaysOneArgument)
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
-TEST(RunProgram, ArgumentsArriveExactly)
-{
+TEST(RunProgram, ArgumentsArriveExactly) {
     TempDir tmp;
     ProcessStatus st = runProgram({"sh", "-c", "printf '%s|' \"$@\" > out", "sh", "a b", "c;d", "", "-e"}, tmp.path());
     EXPECT_TRUE(st.succeeded());
     EXPECT_EQ(tmp.read("out"), "a b|c;d||-e|");
 }
 
-TEST(RunProgram, ExitCodeAndSignalStatus)
-{
+TEST(RunProgram, ExitCodeAndSignalStatus) {
     ProcessStatus exited = runProgram({"sh", "-c", "exit 3"});
     EXPECT_EQ(exited.kind, ProcessStatus::Kind::Exited);
     EXPECT_EQ(exited.status, 3);
@@ -42,8 +39,7 @@ TEST(RunProgram, ExitCodeAndSignalStatus)
     EXPECT_GE(killed.elapsedMs, 0);
 }
 
-TEST(RunProgram, MissingProgramIsASpawnError)
-{
+TEST(RunProgram, MissingProgramIsASpawnError) {
     ProcessStatus st = runProgram({"no-such-archiver-here", "-x"});
     EXPECT_EQ(st.kind, ProcessStatus::Kind::SpawnFailed);
     EXPECT_EQ(st.spawnError, ENOENT);
@@ -52,8 +48,7 @@ TEST(RunProgram, MissingProgramIsASpawnError)
     EXPECT_EQ(runProgram({"true"}, tmp.file("missing")).kind, ProcessStatus::Kind::SpawnFailed);
 }
 
-TEST(RunProgram, ChildGetsNoInputAndNoInheritedFiles)
-{
+TEST(RunProgram, ChildGetsNoInputAndNoInheritedFiles) {
     TempDir tmp;
     // A prompt reading stdin must see the end at once instead of waiting.
     EXPECT_EQ(runProgram({"sh", "-c", "read answer; exit $?"}).status, 1);
@@ -66,8 +61,7 @@ TEST(RunProgram, ChildGetsNoInputAndNoInheritedFiles)
     EXPECT_EQ(st.status, 1) << "descriptor leaked into the child";
 }
 
-TEST(StartedPrograms, WaitingForSomeLeavesTheOthersToTheirOwnWait)
-{
+TEST(StartedPrograms, WaitingForSomeLeavesTheOthersToTheirOwnWait) {
     const StartedProgram quick = startProgram({"sh", "-c", "exit 5"});
     const StartedProgram slow = startProgram({"sh", "-c", "sleep 0.2; exit 7"});
     ASSERT_TRUE(quick.running());

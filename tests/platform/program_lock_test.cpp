@@ -11,8 +11,7 @@ namespace {
 // `ready`, and releases the lock when `release` is written to (or closed).
 class LockHolder {
 public:
-    explicit LockHolder(const std::string& path)
-    {
+    explicit LockHolder(const std::string& path) {
         if (pipe(ready_) != 0 || pipe(release_) != 0) std::abort();
         pid_ = fork();
         if (pid_ == 0) {
@@ -32,16 +31,14 @@ public:
         (void)!read(ready_[0], &c, 1);
         held_ = c == 'H';
     }
-    ~LockHolder()
-    {
+    ~LockHolder() {
         release();
         ::close(ready_[0]);
         int status;
         waitpid(pid_, &status, 0);
     }
     bool held() const { return held_; }
-    void release()
-    {
+    void release() {
         if (release_[1] >= 0) ::close(release_[1]);
         release_[1] = -1;
     }
@@ -55,8 +52,7 @@ private:
 
 }  // namespace
 
-TEST(ProgramLock, MissingDirectoryMeansRunWithoutLock)
-{
+TEST(ProgramLock, MissingDirectoryMeansRunWithoutLock) {
     TempDir tmp;
     ProgramLock lock = acquireProgramLock(tmp.file("nodir/tolvo.loc"), 1);
     EXPECT_EQ(lock.status, ProgramLockStatus::NoDirectory);
@@ -65,8 +61,7 @@ TEST(ProgramLock, MissingDirectoryMeansRunWithoutLock)
     EXPECT_EQ(acquireProgramLock(tmp.file("plain/tolvo.loc"), 1).status, ProgramLockStatus::NoDirectory);
 }
 
-TEST(ProgramLock, HeldLockEmptiesTheFile)
-{
+TEST(ProgramLock, HeldLockEmptiesTheFile) {
     TempDir tmp;
     tmp.write("tolvo.loc", "stale");
     int waits = 0;
@@ -77,8 +72,7 @@ TEST(ProgramLock, HeldLockEmptiesTheFile)
     EXPECT_EQ(tmp.read("tolvo.loc"), "");
 }
 
-TEST(ProgramLock, WaitsThenTimesOutWithoutTouchingTheHoldersFile)
-{
+TEST(ProgramLock, WaitsThenTimesOutWithoutTouchingTheHoldersFile) {
     TempDir tmp;
     LockHolder other(tmp.file("tolvo.loc"));
     ASSERT_TRUE(other.held());
@@ -91,8 +85,7 @@ TEST(ProgramLock, WaitsThenTimesOutWithoutTouchingTheHoldersFile)
     EXPECT_EQ(tmp.read("tolvo.loc"), "busy");  // the waiter never truncated it
 }
 
-TEST(ProgramLock, WithoutTimeOutWaitsUntilReleased)
-{
+TEST(ProgramLock, WithoutTimeOutWaitsUntilReleased) {
     TempDir tmp;
     LockHolder other(tmp.file("tolvo.loc"));
     ASSERT_TRUE(other.held());

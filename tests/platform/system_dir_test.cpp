@@ -11,31 +11,29 @@ namespace {
 // Sets TOLVO for one test and restores the previous value.
 class TolvoVariable {
 public:
-    explicit TolvoVariable(const char* value)
-    {
+    explicit TolvoVariable(const char* value) {
         if (const char* old = std::getenv("TOLVO")) saved_ = old;
-        if (value) setenv("TOLVO", value, 1);
-        else unsetenv("TOLVO");
+        if (value)
+            setenv("TOLVO", value, 1);
+        else
+            unsetenv("TOLVO");
     }
-    ~TolvoVariable()
-    {
-        if (saved_) setenv("TOLVO", saved_->c_str(), 1);
-        else unsetenv("TOLVO");
+    ~TolvoVariable() {
+        if (saved_)
+            setenv("TOLVO", saved_->c_str(), 1);
+        else
+            unsetenv("TOLVO");
     }
 
 private:
     std::optional<std::string> saved_;
 };
 
-std::string programDir()
-{
-    return std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
-}
+std::string programDir() { return std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/"; }
 
 }  // namespace
 
-TEST(SystemDirectory, FromTolvoWithSlashAppended)
-{
+TEST(SystemDirectory, FromTolvoWithSlashAppended) {
     TempDir tmp;
     TolvoVariable env(tmp.path().c_str());
     SystemDirectory dir = findSystemDirectory("/usr/bin/TolvoW64");
@@ -48,8 +46,7 @@ TEST(SystemDirectory, FromTolvoWithSlashAppended)
     EXPECT_EQ(findSystemDirectory(nullptr).path, tmp.path() + "/");
 }
 
-TEST(SystemDirectory, FallsBackToTheProgramDirectory)
-{
+TEST(SystemDirectory, FallsBackToTheProgramDirectory) {
     TempDir tmp;
     struct Case {
         const char* tolvo;
@@ -70,8 +67,7 @@ TEST(SystemDirectory, FallsBackToTheProgramDirectory)
     }
 }
 
-TEST(SystemDirectory, TooLongTolvoIsReported)
-{
+TEST(SystemDirectory, TooLongTolvoIsReported) {
     TempDir tmp;
     std::string deep = tmp.path() + "/" + std::string(200, 'a');
     ASSERT_EQ(mkdir(deep.c_str(), 0777), 0);

@@ -9,32 +9,54 @@
 std::string crashmailPrefs(const std::string& root) {
     for (const char* sub : {"in", "cmout", "tmp", "pktc", "msg"}) std::filesystem::create_directories(root + sub);
     return "SYSOP \"Test Sysop\"\n"
-           "LOGFILE \"" + root + "crashmail.log\"\n"
+           "LOGFILE \"" +
+           root +
+           "crashmail.log\"\n"
            "LOGLEVEL 5\n"
-           "DUPEFILE \"" + root + "dupes\" 10000\n"
+           "DUPEFILE \"" +
+           root +
+           "dupes\" 10000\n"
            "DUPEMODE BAD\n"
            "DEFAULTZONE 2\n"
-           "INBOUND \"" + root + "in\"\n"
-           "OUTBOUND \"" + root + "cmout\"\n"
-           "TEMPDIR \"" + root + "tmp\"\n"
-           "CREATEPKTDIR \"" + root + "pktc\"\n"
-           "PACKETDIR \"" + root + "cmout\"\n"
-           "STATSFILE \"" + root + "stats\"\n"
+           "INBOUND \"" +
+           root +
+           "in\"\n"
+           "OUTBOUND \"" +
+           root +
+           "cmout\"\n"
+           "TEMPDIR \"" +
+           root +
+           "tmp\"\n"
+           "CREATEPKTDIR \"" +
+           root +
+           "pktc\"\n"
+           "PACKETDIR \"" +
+           root +
+           "cmout\"\n"
+           "STATSFILE \"" +
+           root +
+           "stats\"\n"
            "IMPORTSEENBY\n"
            "CHECKPKTDEST\n"
            "AKA 2:5020/1.0\n"
            "DOMAIN \"fidonet\"\n"
            "NODE 2:5020/999.0 \"\" \"PKTPW\"\n"
-           "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" + root + "msg/NETMAIL\"\n"
-           "AREA \"BAD\" 2:5020/1.0 JAM \"" + root + "msg/BAD\"\n"
-           "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" + root + "msg/TEST.ECHO\"\n"
+           "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" +
+           root +
+           "msg/NETMAIL\"\n"
+           "AREA \"BAD\" 2:5020/1.0 JAM \"" +
+           root +
+           "msg/BAD\"\n"
+           "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" +
+           root +
+           "msg/TEST.ECHO\"\n"
            "EXPORT 2:5020/999.0\n";
 }
 
 std::string crashmailToss(const std::string& root) {
     std::ofstream(root + "crashmail.prefs") << crashmailPrefs(root);
-    const std::string command = std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root +
-                                "crashmail.out 2>&1";
+    const std::string command =
+        std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root + "crashmail.out 2>&1";
     if (std::system(command.c_str()) != 0) return "crashmail failed: " + readFile(root + "crashmail.out");
     return "";
 }

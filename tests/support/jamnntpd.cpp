@@ -125,8 +125,7 @@ JamnntpdFiles jamnntpdFilesIn(const std::string& dir, const std::string& groupsT
     writeText(files.allow, "127.0.0.1 A A\n");
     writeText(files.users, "");
     std::error_code ec;
-    std::filesystem::copy_file("/etc/jamnntpd.xlat", files.xlat, std::filesystem::copy_options::overwrite_existing,
-                               ec);
+    std::filesystem::copy_file("/etc/jamnntpd.xlat", files.xlat, std::filesystem::copy_options::overwrite_existing, ec);
     return files;
 }
 
@@ -146,10 +145,9 @@ std::string runJamnntpd(const std::string& server, const JamnntpdFiles& files,
             dup2(null, 1);
             dup2(null, 2);
             const std::string portText = std::to_string(port);
-            execlp("timeout", "timeout", "60", server.c_str(), "-p", portText.c_str(), "-g", files.groups.c_str(),
-                   "-a", files.allow.c_str(), "-u", files.users.c_str(), "-x", files.xlat.c_str(), "-l",
-                   files.log.c_str(), "-noecholog", "-echomailjam", files.echomailJam.c_str(),
-                   static_cast<char*>(nullptr));
+            execlp("timeout", "timeout", "60", server.c_str(), "-p", portText.c_str(), "-g", files.groups.c_str(), "-a",
+                   files.allow.c_str(), "-u", files.users.c_str(), "-x", files.xlat.c_str(), "-l", files.log.c_str(),
+                   "-noecholog", "-echomailjam", files.echomailJam.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         const std::string result = conversation(port);

@@ -36,10 +36,10 @@ std::optional<int> connectNntp(uint16_t port);
 
 // The files the server is started with; all paths absolute.
 struct JamnntpdFiles {
-    std::string groups;       // "<TAG> A <AKA> <basepath>" per line
-    std::string allow;        // "127.0.0.1 A A"
+    std::string groups;  // "<TAG> A <AKA> <basepath>" per line
+    std::string allow;   // "127.0.0.1 A A"
     std::string users;
-    std::string xlat;         // a copy of /etc/jamnntpd.xlat
+    std::string xlat;  // a copy of /etc/jamnntpd.xlat
     std::string log;
     std::string echomailJam;  // where posts are listed
 };

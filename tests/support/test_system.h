@@ -21,8 +21,8 @@ struct TestSystem {
 };
 
 struct ProgramResult {
-    int exitCode = -1;  // 128 + signal when killed
-    std::string output; // stdout and stderr
+    int exitCode = -1;   // 128 + signal when killed
+    std::string output;  // stdout and stderr
 };
 
 // Runs a program of this build (e.g. "TolvoW64") with TOLVO set to the system directory, in the system directory.

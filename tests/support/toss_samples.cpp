@@ -104,8 +104,9 @@ PackedMessageSample echoMessage(const std::string& tag, const std::string& body,
     m.from = "Echo Writer";
     m.subject = "About " + body.substr(0, 40);
     m.text = "AREA:" + tag + "\r\x01MSGID: " + formatAddress(from) + " " +
-             std::to_string(std::hash<std::string>{}(body) & 0xFFFFFF) + "\r" + body + "\r--- sample\r * Origin: sample (" +
-             formatAddress(from) + ")\rSEEN-BY: " + netNode(from) + "\r\x01PATH: " + netNode(from) + "\r";
+             std::to_string(std::hash<std::string>{}(body)&0xFFFFFF) + "\r" + body +
+             "\r--- sample\r * Origin: sample (" + formatAddress(from) + ")\rSEEN-BY: " + netNode(from) +
+             "\r\x01PATH: " + netNode(from) + "\r";
     return m;
 }
 

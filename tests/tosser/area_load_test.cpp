@@ -18,16 +18,14 @@ struct AreaSetup {
 };
 
 struct AreaFileFixture : RoutingFixture {
-    AreaFileFixture()
-    {
+    AreaFileFixture() {
         config.maxExports = kMinExportsLimit;
         config.uplinks[3].uplink = {2, 5020, 1, 0};
         addNode({2, 5020, 1, 0});
         addNode({2, 280, 1, 0}).useAka = 3;
     }
 
-    void write(const std::vector<AreaSetup>& setups)
-    {
+    void write(const std::vector<AreaSetup>& setups) {
         RecordFile file;
         ASSERT_EQ(file.openRecordFile(dir.path() + "/", RecordFileKind::areas, {kMinExportsLimit, false}),
                   RecordFileStatus::ok);
@@ -45,8 +43,7 @@ struct AreaFileFixture : RoutingFixture {
         ASSERT_TRUE(file.closeRecordFile());
     }
 
-    AreaLoadResult load()
-    {
+    AreaLoadResult load() {
         RecordFile file;
         EXPECT_EQ(file.openRecordFile(dir.path() + "/", RecordFileKind::areas, {kMinExportsLimit, false}),
                   RecordFileStatus::ok);
@@ -56,8 +53,7 @@ struct AreaFileFixture : RoutingFixture {
         return result;
     }
 
-    std::vector<std::string> storedTags()
-    {
+    std::vector<std::string> storedTags() {
         RecordFile file;
         std::vector<std::string> tags;
         EXPECT_EQ(file.openRecordFile(dir.path() + "/", RecordFileKind::areas, {kMinExportsLimit, false}),
@@ -75,11 +71,13 @@ ExportEntry to(FtnAddress a, uint16_t flags = 0) { return ExportEntry{a, flags};
 
 }  // namespace
 
-TEST(AreaLoad, ExportEntriesBecomeLinksAndBits)
-{
+TEST(AreaLoad, ExportEntriesBecomeLinksAndBits) {
     AreaFileFixture f;
     f.write({
-        {"ONE", 0, kAreaActive, "/jam/one",
+        {"ONE",
+         0,
+         kAreaActive,
+         "/jam/one",
          {to({2, 280, 1, 0}), to({2, 280, 2, 0}, kExportReadOnly), to({2, 280, 3, 0}, kExportWriteOnly),
           to({2, 280, 4, 0}, kExportLocked), to({2, 5020, 999, 0}), to({0, 0, 0, 0}), to({2, 280, 9, 0})}},
         {"two", 2, kAreaActive, "/jam/two", {to({2, 280, 1, 0}), to({2, 280, 2, 0})}},
@@ -108,8 +106,7 @@ TEST(AreaLoad, ExportEntriesBecomeLinksAndBits)
     EXPECT_EQ(result.warnings, 4);
 }
 
-TEST(AreaLoad, ConfigurationErrors)
-{
+TEST(AreaLoad, ConfigurationErrors) {
     {
         AreaFileFixture f;
         f.write({{"GOOD"}, {""}});
@@ -123,8 +120,7 @@ TEST(AreaLoad, ConfigurationErrors)
     }
 }
 
-TEST(AreaLoad, PassThroughAreaFedOnlyByTheUplinkIsDisconnected)
-{
+TEST(AreaLoad, PassThroughAreaFedOnlyByTheUplinkIsDisconnected) {
     AreaFileFixture f;
     f.config.mgrOptions = kMgrAutoDisconnect;
     const FtnAddress uplink{2, 5020, 1, 0};
@@ -155,8 +151,7 @@ TEST(AreaLoad, PassThroughAreaFedOnlyByTheUplinkIsDisconnected)
     EXPECT_EQ(g.storedTags(), (std::vector<std::string>{"FEED.ONLY"}));
 }
 
-TEST(AreaSave, OnlyAreasWithCommittedMailAreStamped)
-{
+TEST(AreaSave, OnlyAreasWithCommittedMailAreStamped) {
     AreaFileFixture f;
     f.write({{"MAIL"}, {"QUIET"}, {"DUPS"}});
     ASSERT_EQ(f.load().status, AreaLoadStatus::ok);

@@ -10,8 +10,7 @@ namespace {
 constexpr int64_t kStart = 1700000000;
 constexpr uint32_t kDay = 86400;
 
-NodeEntry examined(uint16_t days, uint16_t sizeKb, uint32_t refTime, uint64_t bundleTotal)
-{
+NodeEntry examined(uint16_t days, uint16_t sizeKb, uint32_t refTime, uint64_t bundleTotal) {
     NodeEntry e;
     e.record = nodeAt({2, 280, 1, 0}, "Joe Node");
     e.record.autoPassiveDays = days;
@@ -25,8 +24,7 @@ NodeEntry examined(uint16_t days, uint16_t sizeKb, uint32_t refTime, uint64_t bu
 const FtnAddress kMain{2, 5020, 999, 0};
 
 // What every notice has in common, and who it goes to.
-void expectNoticeHeader(const MessageRecord& m, std::string_view toName, const FtnAddress& destination)
-{
+void expectNoticeHeader(const MessageRecord& m, std::string_view toName, const FtnAddress& destination) {
     EXPECT_EQ(m.fromName.view(), "Tolvo AutoPassive");
     EXPECT_EQ(m.toName.view(), toName);
     EXPECT_EQ(m.subject.view(), "Status of system changed to Passive");
@@ -37,8 +35,7 @@ void expectNoticeHeader(const MessageRecord& m, std::string_view toName, const F
 
 }  // namespace
 
-TEST(AutoPassiveRule, WhichRuleFires)
-{
+TEST(AutoPassiveRule, WhichRuleFires) {
     struct Case {
         const char* name;
         NodeEntry entry;
@@ -69,8 +66,7 @@ TEST(AutoPassiveRule, WhichRuleFires)
     }
 }
 
-TEST(AutoPassiveNotice, Texts)
-{
+TEST(AutoPassiveNotice, Texts) {
     NodeSystem s;
     const std::string tear = tearLineText();
     const NodeEntry big = examined(0, 5, kStart, 600 * 1024 + 1000);
@@ -88,18 +84,30 @@ TEST(AutoPassiveNotice, Texts)
     const Case cases[] = {
         {composeSysopNotice, big, AutoPassiveRule::bundleSize, "Test Sysop", kMain,
          "The status of system 2:280/1 (SysOp Joe Node) has been changed to Passive because the maximum total bundle "
-         "size of 500 kb was exceed. The current total bundle size is 600 kb.\r\r" + tear},
-        {composeNodeNotice, big, AutoPassiveRule::bundleSize, "Joe Node", {2, 280, 1, 0},
+         "size of 500 kb was exceed. The current total bundle size is 600 kb.\r\r" +
+             tear},
+        {composeNodeNotice,
+         big,
+         AutoPassiveRule::bundleSize,
+         "Joe Node",
+         {2, 280, 1, 0},
          "The status of your system 2:280/1 has been changed to Passive because the maximum total bundle size of 500 "
          "kb was exceed. The current total bundle size is 600 kb.\r\rYou can reactivate your system by sending a "
-         "message containing %ACTIVE to Tolvo.\r\r" + tear},
+         "message containing %ACTIVE to Tolvo.\r\r" +
+             tear},
         {composeSysopNotice, idle, AutoPassiveRule::noTraffic, "Test Sysop", kMain,
          "The status of system 2:280/1.4 (SysOp Joe Node) has been changed to Passive because no mail was received "
-         "from, or send to that system for at least 30 days.\r\r" + tear},
-        {composeNodeNotice, idle, AutoPassiveRule::noTraffic, "Joe Node", {2, 280, 1, 4},
+         "from, or send to that system for at least 30 days.\r\r" +
+             tear},
+        {composeNodeNotice,
+         idle,
+         AutoPassiveRule::noTraffic,
+         "Joe Node",
+         {2, 280, 1, 4},
          "The status of your system 2:280/1.4 has been changed to Passive because you didn't receive or send any mail "
          "for at least 30 days.\r\rYou can reactivate your system by sending a message containing %ACTIVE to "
-         "Tolvo.\r\r" + tear},
+         "Tolvo.\r\r" +
+             tear},
     };
     MessageRecord m(s.run.config.maxMsgSizeKb);
     for (const Case& c : cases) {
@@ -111,8 +119,7 @@ TEST(AutoPassiveNotice, Texts)
     }
 }
 
-TEST(AutoPassiveNotice, ApplyWritesBothAndClearsActive)
-{
+TEST(AutoPassiveNotice, ApplyWritesBothAndClearsActive) {
     NodeSystem s;
     std::vector<std::pair<std::string, FtnAddress>> written;  // to-name, destination
     const NoticeWriter capture = [&](MessageRecord& m) {

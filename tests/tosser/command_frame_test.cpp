@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fcntl.h>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -51,8 +51,9 @@ TEST_F(FrameTest, TextsThatEndWithExitCode0WithoutAConfiguration) {
         {{"?"}, std::string(kGeneralUsage)},
         {{"Frobnicate"}, std::string(kGeneralUsage)},
         {{"about"}, "About Tolvo:\n\n    Version          : Tolvo-W64-2.1.9.1-Beta20230216\n"},
-        {{"A"}, "    Compiled on      : 2023-02-16\n    Message bases    : JAM and Hudson\n"
-                "    Max. areas       : 8000\n    Max. nodes       : 1024\n"},
+        {{"A"},
+         "    Compiled on      : 2023-02-16\n    Message bases    : JAM and Hudson\n"
+         "    Max. areas       : 8000\n    Max. nodes       : 1024\n"},
         {{"toss", "?"}, std::string(kTossUsage)},
         {{"t", "/?"}, std::string(kTossUsage)},
         {{"scan", "?"}, std::string(kScanUsage)},
@@ -79,8 +80,7 @@ TEST_F(FrameTest, BadConfigurationFilesEndWithExitCode4) {
         {"", {"Can't read: " + cfg + "\n"}, {}},
         {std::string(kConfigRecordSize - 1, '\0'), {"Can't read: " + cfg + "\n"}, {}},
         {std::string("\0$", 2) + std::string(kConfigRecordSize - 2, '\0'),
-         {"ERROR: tolvo.cfg is not created by Tolset 0.94 or later.\n",
-          "Running Tolset will update the config files."},
+         {"ERROR: tolvo.cfg is not created by Tolset 0.94 or later.\n", "Running Tolset will update the config files."},
          {}},
         {std::string("\0]", 2) + std::string(kConfigRecordSize - 2, '\0'),
          {"ERROR: tolvo.cfg is not created by Tolset 0.94 or later.\n"},
@@ -204,8 +204,8 @@ TEST_F(FrameTest, SecondCopyWaitsForTheLockAndGivesUp) {
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(waited.exitCode, 4);
     EXPECT_TRUE(contains(waited.output, "Waiting for another copy of Tolvo, Tolkit or Tolset to finish..."));
-    EXPECT_TRUE(contains(waited.output,
-                         "\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting..."));
+    EXPECT_TRUE(
+        contains(waited.output, "\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting..."));
     EXPECT_FALSE(contains(waited.output, "Netmail: 0")) << "gave up before the command ran";
 
     const ProgramResult free = tolvo({"Toss"});

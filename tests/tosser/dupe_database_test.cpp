@@ -1,3 +1,4 @@
+#include "tosser/dupe_database.h"
 #include "common/log_categories.h"
 #include "common/logging.h"
 #include "common/message_record.h"
@@ -5,17 +6,16 @@
 #include "config/config_record.h"
 #include "platform/directory.h"
 #include "support/temp_dir.h"
-#include "tosser/dupe_database.h"
 #include "tosser/dupe_key.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -49,7 +49,8 @@ protected:
         DupDatabase db;
         ASSERT_TRUE(db.open(path(), sizeK));
         for (unsigned b = 0; b < kDupBucketCount; ++b)
-            for (uint32_t i = 1; i <= perBucket; ++i) ASSERT_FALSE(db.checkAndAdd(b << 16 | i, static_cast<uint8_t>(b)));
+            for (uint32_t i = 1; i <= perBucket; ++i)
+                ASSERT_FALSE(db.checkAndAdd(b << 16 | i, static_cast<uint8_t>(b)));
         db.snapshot();
         ASSERT_TRUE(db.save());
     }
@@ -139,7 +140,8 @@ TEST_P(DupRollBackTest, UncommittedKeysAreNotSaved) {
     EXPECT_TRUE(holds(db, 6, 77));
     for (uint32_t i = 1; i <= c.uncommitted; ++i) EXPECT_FALSE(holds(db, 5, 0x10000 + i)) << i;
     // Committed keys that the packet did not overwrite are kept.
-    const size_t overwritten = std::min<size_t>(c.committed, std::max<int64_t>(0, int64_t(c.committed + c.uncommitted) - int64_t(kRing16)));
+    const size_t overwritten =
+        std::min<size_t>(c.committed, std::max<int64_t>(0, int64_t(c.committed + c.uncommitted) - int64_t(kRing16)));
     EXPECT_EQ(usedSlots(db, 5), c.uncommitted >= kRing16 ? 0 : c.committed - overwritten);
     if (c.uncommitted < kRing16 && c.committed + c.uncommitted <= kRing16) {
         for (uint32_t i = 1; i <= c.committed; ++i) EXPECT_TRUE(holds(db, 5, i)) << i;
@@ -147,11 +149,11 @@ TEST_P(DupRollBackTest, UncommittedKeysAreNotSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, DupRollBackTest,
-                         ::testing::Values(RollBackCase{10, 5},     // within the ring
-                                           RollBackCase{60, 4},     // ends exactly at the wrap
-                                           RollBackCase{60, 10},    // wraps round to 6
-                                           RollBackCase{10, 64},    // once round: back where it began
-                                           RollBackCase{10, 150},   // more than once round
+                         ::testing::Values(RollBackCase{10, 5},    // within the ring
+                                           RollBackCase{60, 4},    // ends exactly at the wrap
+                                           RollBackCase{60, 10},   // wraps round to 6
+                                           RollBackCase{10, 64},   // once round: back where it began
+                                           RollBackCase{10, 150},  // more than once round
                                            RollBackCase{0, 0}));
 
 TEST_F(DupDatabaseTest, RolledBackKeysAreNewWhenThePacketIsTossedAgain) {
@@ -176,12 +178,9 @@ TEST_F(DupDatabaseTest, UnfitFileStartsEmpty) {
     const uint32_t k32 = 32;
     std::memcpy(claimsOtherK.data() + 136, &k32, 4);  // size field still says K 16
     const std::vector<std::pair<const char*, std::string>> files = {
-        {"one byte longer", good + "x"},
-        {"cut short", good.substr(0, good.size() - 1)},
-        {"header only", good.substr(0, 1280)},
-        {"shorter than the header", good.substr(0, 100)},
-        {"K does not fit the size", claimsOtherK},
-        {"empty", ""},
+        {"one byte longer", good + "x"},           {"cut short", good.substr(0, good.size() - 1)},
+        {"header only", good.substr(0, 1280)},     {"shorter than the header", good.substr(0, 100)},
+        {"K does not fit the size", claimsOtherK}, {"empty", ""},
     };
     for (const auto& [what, bytes] : files) {
         tmp.write("tolvo32.dup", bytes);
@@ -262,7 +261,8 @@ TEST_F(DupDatabaseTest, IndexAgreesWithAScanOfTheRing) {
     std::vector<uint32_t> position(4, 0), committed(4, 0), added(4, 0);
     auto modelRollBack = [&] {
         for (unsigned i = 0; i < 4; ++i) {
-            for (uint32_t n = 0, p = committed[i]; n < std::min<uint32_t>(added[i], kRing16); ++n, p = (p + 1) % kRing16)
+            for (uint32_t n = 0, p = committed[i]; n < std::min<uint32_t>(added[i], kRing16);
+                 ++n, p = (p + 1) % kRing16)
                 model[i][p] = 0;
             position[i] = committed[i];
             added[i] = 0;

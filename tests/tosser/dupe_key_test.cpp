@@ -1,6 +1,6 @@
+#include "tosser/dupe_key.h"
 #include "common/crc32.h"
 #include "common/message_record.h"
-#include "tosser/dupe_key.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 namespace {
 constexpr uint32_t kArea = 0x12345678u;
 
-MessageRecord message(const std::string& text, const char* subject = "\xFC" "ber alles") {
+MessageRecord message(const std::string& text, const char* subject =
+                                                   "\xFC"
+                                                   "ber alles") {
     MessageRecord msg(45);
     msg.fromName.set("Ulrich Meier");
     msg.toName.set("All");
@@ -53,8 +55,7 @@ TEST(DupKey, TextBehindTheSerialIsPartOfTheKey) {
 
 TEST(DupKey, MsgIdWithoutAddressIsTakenWhole) {
     MessageRecord msg = message("\x01MSGID: <abc@example.org> 77\rHello\r * Origin: x (2:280/5)\r");
-    EXPECT_EQ(dupKey(msg, kArea, false),
-              expected(crc32Upper("<abc@example.org>"), crc32Upper("<abc@example.org> 77")));
+    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("<abc@example.org>"), crc32Upper("<abc@example.org> 77")));
 }
 
 TEST(DupKey, AddressWithoutSerialFallsBackToTheHeader) {
@@ -78,7 +79,9 @@ TEST(DupKey, WithoutMsgIdTheOriginLineAndHeaderAreUsed) {
 TEST(DupKey, SameMessageAgainIsTheSameKeyOnlyInTheSameArea) {
     const std::string text = "\x01MSGID: 2:280/5 1a2b3c4d\rHello\r";
     MessageRecord first = message(text);
-    MessageRecord second = message(text, "\xFC" "ber etwas anderes");  // same first letter
+    MessageRecord second = message(text,
+                                   "\xFC"
+                                   "ber etwas anderes");  // same first letter
     second.minute = 59;
     EXPECT_EQ(dupKey(first, kArea, false), dupKey(second, kArea, false));
     EXPECT_NE(dupKey(first, kArea, false), dupKey(first, kArea ^ 1, false));

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "config/area_record.h"
 #include "tosser/export_map.h"
 #include "tosser/routing_fixture.h"
-#include "config/area_record.h"
 
-TEST(ExportMap, EntryFlagsGiveTheDocumentedBits)
-{
+TEST(ExportMap, EntryFlagsGiveTheDocumentedBits) {
     EXPECT_EQ(exportBitsForFlags(0), kLinkNormal);
     EXPECT_EQ(exportBitsForFlags(kExportReadOnly), kLinkReadOnly);
     EXPECT_EQ(exportBitsForFlags(kExportWriteOnly), kLinkWriteOnly);
@@ -17,8 +16,7 @@ TEST(ExportMap, EntryFlagsGiveTheDocumentedBits)
     EXPECT_FALSE(linkMayPost(kLinkReadOnly));
 }
 
-TEST(ExportMap, ReceiversAreVisitedInLinkOrderAcrossWords)
-{
+TEST(ExportMap, ReceiversAreVisitedInLinkOrderAcrossWords) {
     ExportBits bits;
     EXPECT_FALSE(bits.any());
     for (size_t link : {1023u, 0u, 31u, 32u, 500u}) bits.set(link, kLinkNormal);
@@ -34,8 +32,7 @@ TEST(ExportMap, ReceiversAreVisitedInLinkOrderAcrossWords)
     EXPECT_EQ(bits.get(7), kLinkWriteOnly);
 }
 
-TEST(InitLink, OwnAddressFollowsUseAkaThenRequestThenMatch)
-{
+TEST(InitLink, OwnAddressFollowsUseAkaThenRequestThenMatch) {
     RoutingFixture f;
     f.addNode({2, 280, 1, 0}).useAka = 3;   // AKA 2 (1:100/5)
     f.addNode({2, 280, 2, 0}).useAka = 10;  // not defined: the request counts
@@ -60,8 +57,7 @@ TEST(InitLink, OwnAddressFollowsUseAkaThenRequestThenMatch)
     }
 }
 
-TEST(InitLink, StoneAgeLinksUseFakenetAndWarnWhenThereIsNone)
-{
+TEST(InitLink, StoneAgeLinksUseFakenetAndWarnWhenThereIsNone) {
     RoutingFixture f;
     // An own point (boss 2:5020/999) of type 2: its address becomes 2:33333/7.
     f.addNode({2, 5020, 999, 7}, kNodeStoneAge);
@@ -79,8 +75,7 @@ TEST(InitLink, StoneAgeLinksUseFakenetAndWarnWhenThereIsNone)
     EXPECT_EQ(link.fakenetUsed, 0);
 }
 
-TEST(LinkTable, OneLinkPerAddressAndRequestedAka)
-{
+TEST(LinkTable, OneLinkPerAddressAndRequestedAka) {
     RoutingFixture f;
     int a = f.addLink({2, 280, 1, 0}, 0);
     int b = f.addLink({2, 280, 1, 0}, 1);
@@ -94,8 +89,7 @@ TEST(LinkTable, OneLinkPerAddressAndRequestedAka)
     EXPECT_EQ(f.addLink({4, 1, 1, 0}), -1);
 }
 
-TEST(LinkTable, PassiveNodesTakeOnlySysopMail)
-{
+TEST(LinkTable, PassiveNodesTakeOnlySysopMail) {
     NodeRecord node{};
     node.sysopName.set("Jane Doe");
     EXPECT_FALSE(nodeTakesEchomail(node, "All"));

@@ -11,8 +11,8 @@
 #include "common/message_record.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
-#include "support/temp_dir.h"
 #include "msgbase/point_routing.h"
+#include "support/temp_dir.h"
 #include "tosser/netmail_rules.h"
 #include "tosser/remote_attach.h"
 
@@ -52,8 +52,8 @@ NodeRecord pointNode(FtnAddress address, const char* sysop, uint16_t options) {
 TEST(PointRouting, FirstMatchingRoutePointOfOurs) {
     Akas akas;
     const std::vector<NodeRecord> nodes = {
-        pointNode({2, 5020, 999, 1}, "Carl Point", 0),                 // no "Route point"
-        pointNode({2, 5020, 1, 2}, "Carl Point", kNodeRoutePoint),     // a point of somebody else
+        pointNode({2, 5020, 999, 1}, "Carl Point", 0),              // no "Route point"
+        pointNode({2, 5020, 1, 2}, "Carl Point", kNodeRoutePoint),  // a point of somebody else
         pointNode({2, 5020, 999, 7}, "Carl Point", kNodeRoutePoint),
         pointNode({2, 5020, 999, 8}, "Carl Point", kNodeRoutePoint),
     };
@@ -162,18 +162,28 @@ TEST_F(RemoteAttach, OnlyBareNamesOfInboundFiles) {
 TEST_F(RemoteAttach, RefusedAttachKeepsMessageWithoutFileAttachedOrSendActions) {
     m.attribute = kAttrFileAttached | kAttrPrivate;
     m.subject.set("/srv/ftn/tolvo.nod");
-    m.text = "\x01" "FLAGS KFS DIR\r\x01" "FLAGS TFS\rSend me\r";
+    m.text =
+        "\x01"
+        "FLAGS KFS DIR\r\x01"
+        "FLAGS TFS\rSend me\r";
     EXPECT_TRUE(checkRemoteAttach(m, inbound.path()));
     EXPECT_EQ(m.attribute, kAttrPrivate);
     EXPECT_EQ(m.subject.view(), "/srv/ftn/tolvo.nod");
-    EXPECT_EQ(m.text, "\x01" "FLAGS DIR\r\x01" "FLAGS\rSend me\r");
+    EXPECT_EQ(m.text,
+              "\x01"
+              "FLAGS DIR\r\x01"
+              "FLAGS\rSend me\r");
 
     m.attribute = kAttrFileAttached;
     m.subject.set("FILE.ZIP");
-    m.text = "\x01" "FLAGS KFS\rok\r";
+    m.text =
+        "\x01"
+        "FLAGS KFS\rok\r";
     EXPECT_FALSE(checkRemoteAttach(m, inbound.path()));
     EXPECT_EQ(m.attribute, kAttrFileAttached);
-    EXPECT_EQ(m.text, "\x01" "FLAGS\rok\r");
+    EXPECT_EQ(m.text,
+              "\x01"
+              "FLAGS\rok\r");
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ struct CapturedNotice {
 
 struct Capture {
     std::vector<CapturedNotice> notices;
-    NoticeWriter writer()
-    {
+    NoticeWriter writer() {
         return [this](MessageRecord& m) {
             notices.push_back({std::string(m.toName.view()), m.destination, m.text});
             return true;
@@ -32,16 +31,14 @@ struct Capture {
 };
 
 // The file with the header's update time taken out, which every save changes.
-std::string withoutUpdateTime(std::string bytes)
-{
+std::string withoutUpdateTime(std::string bytes) {
     bytes.replace(kUpdateTimeOffset, 4, 4, '\0');
     return bytes;
 }
 
 }  // namespace
 
-TEST(NodeActivity, StampsAreWrittenBackAndNothingElseChanges)
-{
+TEST(NodeActivity, StampsAreWrittenBackAndNothingElseChanges) {
     NodeSystem s;
     NodeRecord hub = nodeAt(kHub, "Hub Sysop");
     hub.groupMask = 0xDEADBEEF;
@@ -78,8 +75,7 @@ TEST(NodeActivity, StampsAreWrittenBackAndNothingElseChanges)
     EXPECT_TRUE(sameBytes(withoutUpdateTime(after), withoutUpdateTime(nodeFile({expected, nodeAt(kLeaf)}))));
 }
 
-TEST(NodeActivity, NodesReachedThroughAnotherTakeItsBundleTimes)
-{
+TEST(NodeActivity, NodesReachedThroughAnotherTakeItsBundleTimes) {
     NodeSystem s;
     NodeRecord hub = nodeAt(kHub);
     hub.lastNewBundle = 1000;
@@ -104,8 +100,7 @@ TEST(NodeActivity, NodesReachedThroughAnotherTakeItsBundleTimes)
     EXPECT_EQ(+table.entries[2].record.refTime, 9u);
 }
 
-TEST(NodeActivity, ViaTimesCountBeforeTheRules)
-{
+TEST(NodeActivity, ViaTimesCountBeforeTheRules) {
     NodeSystem s;
     const uint32_t old = static_cast<uint32_t>(runState().startTime) - 40 * kDay;
     NodeRecord hub = nodeAt(kHub, "Hub Sysop");
@@ -137,8 +132,7 @@ TEST(NodeActivity, ViaTimesCountBeforeTheRules)
     EXPECT_EQ(capture.notices[1].destination, kLeaf);
 }
 
-TEST(NodeActivity, SizeRuleUsesTheWaitingBundles)
-{
+TEST(NodeActivity, SizeRuleUsesTheWaitingBundles) {
     NodeSystem s;
     NodeRecord node = nodeAt(kLeaf, "Leaf Sysop");
     node.autoPassiveSizeKb = 5;
@@ -159,8 +153,7 @@ TEST(NodeActivity, SizeRuleUsesTheWaitingBundles)
     EXPECT_EQ(storedRecord(s.readNodes(), 1).options, 0);
 }
 
-TEST(NodeActivity, RecordsBeyond1024AndLargerRecordsAreKept)
-{
+TEST(NodeActivity, RecordsBeyond1024AndLargerRecordsAreKept) {
     struct Case {
         size_t count;
         size_t recordSize;
@@ -189,8 +182,7 @@ TEST(NodeActivity, RecordsBeyond1024AndLargerRecordsAreKept)
     }
 }
 
-TEST(NodeActivity, FailedSaveIsReportedAndLeavesTheFile)
-{
+TEST(NodeActivity, FailedSaveIsReportedAndLeavesTheFile) {
     NodeSystem s;
     const std::string before = nodeFile({nodeAt(kHub)});
     s.writeNodes(before);
@@ -209,8 +201,7 @@ TEST(NodeActivity, FailedSaveIsReportedAndLeavesTheFile)
     EXPECT_TRUE(sameBytes(s.readNodes(), before));
 }
 
-TEST(NodeActivity, NoticesAreWrittenToTheNetmailDirectory)
-{
+TEST(NodeActivity, NoticesAreWrittenToTheNetmailDirectory) {
     NodeSystem s;
     s.run.message = std::make_unique<MessageRecord>(64);
     NodeRecord leaf = nodeAt(kLeaf, "Leaf Sysop");

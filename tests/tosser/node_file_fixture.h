@@ -13,8 +13,7 @@
 #include "support/test_system.h"
 #include "tosser/node_table.h"
 
-inline NodeRecord nodeAt(FtnAddress address, std::string_view sysop = "Node Sysop")
-{
+inline NodeRecord nodeAt(FtnAddress address, std::string_view sysop = "Node Sysop") {
     NodeRecord r{};
     std::memcpy(r.signature, "NO", 2);
     r.node = address;
@@ -24,8 +23,7 @@ inline NodeRecord nodeAt(FtnAddress address, std::string_view sysop = "Node Syso
     return r;
 }
 
-inline std::string recordBytes(const NodeRecord& record, size_t recordSize = kNodeRecordSize)
-{
+inline std::string recordBytes(const NodeRecord& record, size_t recordSize = kNodeRecordSize) {
     std::string bytes(recordSize, '\0');
     std::memcpy(bytes.data(), &record, sizeof record);
     // Bytes a larger record holds beyond the known part: a pattern that must survive.
@@ -33,30 +31,27 @@ inline std::string recordBytes(const NodeRecord& record, size_t recordSize = kNo
     return bytes;
 }
 
-inline std::string nodeFile(const std::vector<NodeRecord>& records, size_t recordSize = kNodeRecordSize)
-{
+inline std::string nodeFile(const std::vector<NodeRecord>& records, size_t recordSize = kNodeRecordSize) {
     std::string bytes = nodeHeader(static_cast<uint16_t>(records.size()), static_cast<uint16_t>(recordSize));
     for (const NodeRecord& r : records) bytes += recordBytes(r, recordSize);
     return bytes;
 }
 
-inline NodeRecord storedRecord(const std::string& file, size_t n, size_t recordSize = kNodeRecordSize)
-{
+inline NodeRecord storedRecord(const std::string& file, size_t n, size_t recordSize = kNodeRecordSize) {
     NodeRecord r{};
     std::memcpy(&r, file.data() + 50 + n * recordSize, sizeof r);
     return r;
 }
 
 // Files compared byte by byte; a mismatch names the first differing offset instead of dumping both files.
-inline testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected)
-{
+inline testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
     if (actual.size() != expected.size())
         return testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i)
         if (actual[i] != expected[i])
-            return testing::AssertionFailure() << "first difference at offset " << i << " (record "
-                                               << (i < 50 ? -1 : static_cast<long>((i - 50) / kNodeRecordSize))
-                                               << " of 256 bytes)";
+            return testing::AssertionFailure()
+                   << "first difference at offset " << i << " (record "
+                   << (i < 50 ? -1 : static_cast<long>((i - 50) / kNodeRecordSize)) << " of 256 bytes)";
     return testing::AssertionSuccess();
 }
 
@@ -66,8 +61,7 @@ struct NodeSystem {
     TestSystem system{dir.path()};
     RunContext run;
 
-    NodeSystem()
-    {
+    NodeSystem() {
         system.config.defCompression = 3;
         system.writeConfig();
         run.systemDir = system.root;

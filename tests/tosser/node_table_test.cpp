@@ -13,8 +13,7 @@ const FtnAddress k1_280_1{1, 280, 1, 0};
 
 }  // namespace
 
-TEST(NodeTable, FindsByFullAddressAndWithoutZone)
-{
+TEST(NodeTable, FindsByFullAddressAndWithoutZone) {
     NodeSystem s;
     // Stored out of order on purpose: the lookups must not depend on the file being sorted.
     s.writeNodes(nodeFile({nodeAt(k5020_7), nodeAt(k280_2), nodeAt(k280_1_5), nodeAt(k280_1), nodeAt(k1_280_1)}));
@@ -28,18 +27,10 @@ TEST(NodeTable, FindsByFullAddressAndWithoutZone)
         int expected;  // index in file order, -1 none
     };
     const Case cases[] = {
-        {k280_1, 3},
-        {k280_1_5, 2},
-        {k280_2, 1},
-        {k5020_7, 0},
-        {k1_280_1, 4},
-        {{0, 280, 2, 0}, 1},
-        {{0, 5020, 7, 0}, 0},
-        {{0, 280, 1, 0}, 3},  // two zones hold 280/1: the first in file order
-        {{2, 280, 3, 0}, -1},
-        {{3, 280, 1, 0}, -1},
-        {{0, 280, 1, 1}, -1},
-        {{2, 280, 1, 6}, -1},
+        {k280_1, 3},          {k280_1_5, 2},        {k280_2, 1},          {k5020_7, 0},         {k1_280_1, 4},
+        {{0, 280, 2, 0}, 1},  {{0, 5020, 7, 0}, 0}, {{0, 280, 1, 0}, 3},  // two zones hold 280/1: the first in file
+                                                                          // order
+        {{2, 280, 3, 0}, -1}, {{3, 280, 1, 0}, -1}, {{0, 280, 1, 1}, -1}, {{2, 280, 1, 6}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(formatAddressFull(c.key));
@@ -52,8 +43,7 @@ TEST(NodeTable, FindsByFullAddressAndWithoutZone)
     EXPECT_EQ(findNodeExact(table, {0, 280, 1, 0}), nullptr);
 }
 
-TEST(NodeTable, UnknownSystemsGetTheDefaultEntry)
-{
+TEST(NodeTable, UnknownSystemsGetTheDefaultEntry) {
     NodeSystem s;
     s.writeNodes(nodeFile({nodeAt(k280_1)}));
     NodeTable table;
@@ -68,8 +58,7 @@ TEST(NodeTable, UnknownSystemsGetTheDefaultEntry)
     EXPECT_EQ(&findNodeOrDefault(table, k280_1), &table.entries[0]);
 }
 
-TEST(NodeTable, StoredTextsAreCutAtTheirFieldLength)
-{
+TEST(NodeTable, StoredTextsAreCutAtTheirFieldLength) {
     NodeSystem s;
     NodeRecord r = nodeAt(k280_1);
     std::string bytes = recordBytes(r);
@@ -85,8 +74,7 @@ TEST(NodeTable, StoredTextsAreCutAtTheirFieldLength)
     EXPECT_EQ(table.entries[0].record.packetPwd.view(), std::string(8, 'P'));
 }
 
-TEST(NodeTable, BadOrMissingFileEndsTheRunAndLeavesTheFile)
-{
+TEST(NodeTable, BadOrMissingFileEndsTheRunAndLeavesTheFile) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -126,12 +114,11 @@ TEST(NodeTable, BadOrMissingFileEndsTheRunAndLeavesTheFile)
               2);
 }
 
-TEST(NodeTable, UsesAtMostTheFirst1024Nodes)
-{
+TEST(NodeTable, UsesAtMostTheFirst1024Nodes) {
     NodeSystem s;
     std::vector<NodeRecord> records;
-    for (uint16_t i = 0; i < 1100; ++i) records.push_back(nodeAt({2, static_cast<uint16_t>(100 + i / 100),
-                                                                   static_cast<uint16_t>(i % 100), 0}));
+    for (uint16_t i = 0; i < 1100; ++i)
+        records.push_back(nodeAt({2, static_cast<uint16_t>(100 + i / 100), static_cast<uint16_t>(i % 100), 0}));
     s.writeNodes(nodeFile(records));
     NodeTable table;
     loadNodes(table, s.run);
@@ -141,8 +128,7 @@ TEST(NodeTable, UsesAtMostTheFirst1024Nodes)
     EXPECT_EQ(findNode(table, records[1024].node), nullptr);
 }
 
-TEST(NodeTable, WaitingBundlesAddUpPerNode)
-{
+TEST(NodeTable, WaitingBundlesAddUpPerNode) {
     NodeSystem s;
     s.writeNodes(nodeFile({nodeAt(k280_1), nodeAt(k280_1_5)}));
     NodeTable table;

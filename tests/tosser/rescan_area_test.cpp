@@ -7,10 +7,10 @@
 
 #include "common/message_record.h"
 #include "common/msgid_serial.h"
+#include "config/area_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "config/node_record.h"
-#include "config/area_record.h"
 #include "msgbase/hudson_files.h"
 #include "msgbase/hudson_reader.h"
 #include "msgbase/hudson_records.h"
@@ -39,8 +39,7 @@ class RescanAreaTest : public ::testing::Test {
 protected:
     RescanAreaTest() : out(config, table.links, serial) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         setDirectorySetting(config.messageBasePath, tmp.path());
         config.akaList[0].address = {2, 5020, 999, 0};
         config.akaList[1].address = {1, 100, 5, 0};
@@ -68,15 +67,13 @@ protected:
         addArea("PASS.THRU", 0, "");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (hudsonWriterOpen()) hudsonCloseWrite(true);
         jamCloseBase();
         jamConfigure(JamSettings{});
     }
 
-    void addArea(const std::string& tag, uint16_t board, const std::string& jamPath)
-    {
+    void addArea(const std::string& tag, uint16_t board, const std::string& jamPath) {
         AreaEntry area;
         area.areaTag = tag;
         area.board = board;
@@ -86,8 +83,7 @@ protected:
         table.addArea(std::move(area));
     }
 
-    MessageRecord& sample(const std::string& subject)
-    {
+    MessageRecord& sample(const std::string& subject) {
         buffer.clear();
         buffer.fromName.set("Sender");
         buffer.toName.set("All");
@@ -103,20 +99,18 @@ protected:
     }
 
     // Hudson messages in this record order, each on its board, named "<board>-<n>" counting per board.
-    void writeHudson(const std::vector<uint16_t>& boards)
-    {
+    void writeHudson(const std::vector<uint16_t>& boards) {
         hudsonOpenWrite(true);
         int counts[256] = {};
         for (uint16_t board : boards)
-            ASSERT_EQ(hudsonWriteMessage(sample(std::to_string(board) + "-" + std::to_string(++counts[board])),
-                                         board, true),
-                      0);
+            ASSERT_EQ(
+                hudsonWriteMessage(sample(std::to_string(board) + "-" + std::to_string(++counts[board])), board, true),
+                0);
         ASSERT_EQ(hudsonCommit(true), 0);
         hudsonCloseWrite(true);
     }
 
-    int rescan(const std::string& tag, unsigned maxCount)
-    {
+    int rescan(const std::string& tag, unsigned maxCount) {
         RescanContext context{table, out, work, buffer};
         testing::internal::CaptureStdout();
         const int result = rescanArea(context, node, tag, maxCount, &firstReply, &secondReply);
@@ -124,8 +118,7 @@ protected:
         return result;
     }
 
-    std::vector<std::string> outboundFiles() const
-    {
+    std::vector<std::string> outboundFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(out.outboundDir))
             names.push_back(entry.path().filename().string());
@@ -133,8 +126,7 @@ protected:
     }
 
     // The messages of the one packet written, as the packet reader finds them.
-    std::vector<MessageRecord> packetMessages()
-    {
+    std::vector<MessageRecord> packetMessages() {
         std::vector<MessageRecord> result;
         const std::vector<std::string> names = outboundFiles();
         EXPECT_EQ(names.size(), 1u);
@@ -148,15 +140,13 @@ protected:
         return result;
     }
 
-    std::vector<std::string> subjects()
-    {
+    std::vector<std::string> subjects() {
         std::vector<std::string> s;
         for (const MessageRecord& m : packetMessages()) s.emplace_back(m.subject.view());
         return s;
     }
 
-    static std::vector<std::string> named(uint16_t board, int first, int last)
-    {
+    static std::vector<std::string> named(uint16_t board, int first, int last) {
         std::vector<std::string> s;
         for (int n = first; n <= last; ++n) s.push_back(std::to_string(board) + "-" + std::to_string(n));
         return s;
@@ -176,8 +166,7 @@ protected:
 };
 
 // 25 on the echo board with 5 of another board in between.
-std::vector<uint16_t> mixedBoards()
-{
+std::vector<uint16_t> mixedBoards() {
     std::vector<uint16_t> boards;
     for (int n = 1; n <= 25; ++n) {
         boards.push_back(kEchoBoard);
@@ -188,8 +177,7 @@ std::vector<uint16_t> mixedBoards()
 
 }  // namespace
 
-TEST_F(RescanAreaTest, HudsonSendsTheLastMessagesOfTheBoardInFileOrder)
-{
+TEST_F(RescanAreaTest, HudsonSendsTheLastMessagesOfTheBoardInFileOrder) {
     struct Case {
         unsigned maxCount;
         int first;
@@ -208,8 +196,7 @@ TEST_F(RescanAreaTest, HudsonSendsTheLastMessagesOfTheBoardInFileOrder)
     }
 }
 
-TEST_F(RescanAreaTest, HudsonDeletedMessagesAreNotCounted)
-{
+TEST_F(RescanAreaTest, HudsonDeletedMessagesAreNotCounted) {
     writeHudson(mixedBoards());
     // Delete the last message of the board as a BBS would: index entry -1, header flag, active count.
     File idx = File::opened(tmp.file("msgidx.bbs"), kOpenReadWrite);
@@ -232,8 +219,7 @@ TEST_F(RescanAreaTest, HudsonDeletedMessagesAreNotCounted)
     EXPECT_EQ(subjects(), named(kEchoBoard, 22, 24));
 }
 
-TEST_F(RescanAreaTest, MessageCarriesTheRescanHeaderAndSeenByPathForTheNode)
-{
+TEST_F(RescanAreaTest, MessageCarriesTheRescanHeaderAndSeenByPathForTheNode) {
     table.areas[0].originAka = 1;  // 1:100/5
     writeHudson({kEchoBoard});
     ASSERT_EQ(rescan("HUDSON.ECHO", 5), 1);
@@ -250,16 +236,14 @@ TEST_F(RescanAreaTest, MessageCarriesTheRescanHeaderAndSeenByPathForTheNode)
     const size_t lineEnd = text.find('\r', stampStart.size());
     EXPECT_GT(lineEnd, stampStart.size() + 26);
     EXPECT_EQ(text.substr(lineEnd + 1, 15), "Text of 10-1\r--");
-    EXPECT_NE(text.find("SEEN-BY: 100/5 280/5 5020/999 1000\r\x01PATH: 5020/1000 100/5\r"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("SEEN-BY: 100/5 280/5 5020/999 1000\r\x01PATH: 5020/1000 100/5\r"), std::string::npos) << text;
     EXPECT_EQ(messages[0].origin.net, 100);
     EXPECT_EQ(messages[0].origin.node, 5);
     EXPECT_EQ(messages[0].destination.net, 280);
     EXPECT_EQ(messages[0].destination.node, 5);
 }
 
-TEST_F(RescanAreaTest, TinySeenByWhenTheNodeAsksForIt)
-{
+TEST_F(RescanAreaTest, TinySeenByWhenTheNodeAsksForIt) {
     node.options |= kNodeTinySeenBy;
     writeHudson({kEchoBoard});
     ASSERT_EQ(rescan("HUDSON.ECHO", 5), 1);
@@ -268,8 +252,7 @@ TEST_F(RescanAreaTest, TinySeenByWhenTheNodeAsksForIt)
     EXPECT_NE(messages[0].text.find("\rSEEN-BY: 280/5 5020/999\r\x01PATH:"), std::string::npos) << messages[0].text;
 }
 
-TEST_F(RescanAreaTest, HudsonWriterOfTheRunIsSetAsideAndRestored)
-{
+TEST_F(RescanAreaTest, HudsonWriterOfTheRunIsSetAsideAndRestored) {
     writeHudson({kEchoBoard, kEchoBoard});
     hudsonOpenWrite(true);
     ASSERT_EQ(hudsonWriteMessage(sample("buffered"), kEchoBoard, true), 0);
@@ -282,15 +265,13 @@ TEST_F(RescanAreaTest, HudsonWriterOfTheRunIsSetAsideAndRestored)
     EXPECT_EQ(hudsonCommittedInfo().totalMsgs, 3);
 }
 
-TEST_F(RescanAreaTest, MissingHudsonFilesGiveMinusOne)
-{
+TEST_F(RescanAreaTest, MissingHudsonFilesGiveMinusOne) {
     EXPECT_EQ(rescan("HUDSON.ECHO", 10), -1);
     EXPECT_TRUE(firstReply.empty());
     EXPECT_TRUE(outboundFiles().empty());
 }
 
-TEST_F(RescanAreaTest, JamRemovedAndDeletedMessagesAreNotSent)
-{
+TEST_F(RescanAreaTest, JamRemovedAndDeletedMessagesAreNotSent) {
     const std::string base = tmp.file("jamecho");
     for (int n = 1; n <= 8; ++n) {
         MessageRecord& m = sample("jam-" + std::to_string(n));
@@ -330,8 +311,7 @@ TEST_F(RescanAreaTest, JamRemovedAndDeletedMessagesAreNotSent)
     EXPECT_EQ(secondReply, "Rescanned 3 messages in area JAM.ECHO\r");
 }
 
-TEST_F(RescanAreaTest, PassThroughUnknownAndNoMessages)
-{
+TEST_F(RescanAreaTest, PassThroughUnknownAndNoMessages) {
     EXPECT_EQ(rescan("PASS.THRU", 10), 0);
     EXPECT_EQ(firstReply, "Can't rescan pass-through area PASS.THRU\r");
     EXPECT_EQ(secondReply, firstReply);

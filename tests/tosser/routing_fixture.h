@@ -10,8 +10,7 @@
 #include "tosser/link_table.h"
 
 struct RoutingFixture {
-    RoutingFixture()
-    {
+    RoutingFixture() {
         config.akaList[0].address = {2, 5020, 999, 0};
         config.akaList[1].address = {2, 5020, 999, 1};  // a point AKA
         config.akaList[1].fakenet = 33333;
@@ -20,8 +19,7 @@ struct RoutingFixture {
         fallback.options = kNodeActive;
     }
 
-    NodeRecord& addNode(FtnAddress address, uint8_t capability = kNodeType2Plus, uint16_t options = kNodeActive)
-    {
+    NodeRecord& addNode(FtnAddress address, uint8_t capability = kNodeType2Plus, uint16_t options = kNodeActive) {
         NodeRecord& node = nodes.emplace_back();
         node.node = address;
         node.capability = capability;
@@ -29,15 +27,13 @@ struct RoutingFixture {
         return node;
     }
 
-    NodeRecord* findNode(const FtnAddress& address)
-    {
+    NodeRecord* findNode(const FtnAddress& address) {
         for (NodeRecord& node : nodes)
             if (FtnAddress(node.node) == address) return &node;
         return nullptr;
     }
 
-    int addLink(FtnAddress address, int requestedAka = 0)
-    {
+    int addLink(FtnAddress address, int requestedAka = 0) {
         LinkEntry link;
         initLink(link, requestedAka, address, config.akaList, findNode(address), fallback);
         return links.add(std::move(link));

@@ -127,8 +127,8 @@ TEST_F(ScanCommandTest, JamnntpdPostLeavesForTheLinkAndCrashmailTossesIt) {
     useBases();
     ASSERT_NE(jamOpenBase(jamBase), nullptr);  // jamnntpd opens no area without its files
     jamCloseBase();
-    const JamnntpdFiles files = jamnntpdFilesIn(dir.path(), "TEST.ECHO A 2:5020/999 " + jamBase + "\n",
-                                                sys.path("msgbase/echomail.jam"));
+    const JamnntpdFiles files =
+        jamnntpdFilesIn(dir.path(), "TEST.ECHO A 2:5020/999 " + jamBase + "\n", sys.path("msgbase/echomail.jam"));
     const std::string reply = runJamnntpd(*server, files, [](uint16_t port) -> std::string {
         auto fd = connectNntp(port);
         if (!fd) return "cannot connect";
@@ -151,8 +151,7 @@ TEST_F(ScanCommandTest, JamnntpdPostLeavesForTheLinkAndCrashmailTossesIt) {
     const std::string packet = allPackets();
     // jamnntpd wrote its own PID, tear line and origin line; they stay.
     for (const char* expected : {"AREA:TEST.ECHO\r", "\x01MSGID: ", "\x01PID: JamNNTPd", "Posted through NNTP.",
-                                 "\r---\r * Origin:  (2:5020/999)\r", "SEEN-BY: 5020/1 999\r",
-                                 "\x01PATH: 5020/999\r"})
+                                 "\r---\r * Origin:  (2:5020/999)\r", "SEEN-BY: 5020/1 999\r", "\x01PATH: 5020/999\r"})
         EXPECT_NE(packet.find(expected), std::string::npos) << expected << "\n" << packet;
 
     // crashmail, as 2:5020/1, tosses what we sent.

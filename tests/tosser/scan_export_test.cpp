@@ -18,8 +18,7 @@
 namespace {
 
 struct ScanFixture : RoutingFixture {
-    ScanFixture() : out(run.config, table.links, serial)
-    {
+    ScanFixture() : out(run.config, table.links, serial) {
         std::filesystem::create_directory(dir.file("out"));
         out.outboundDir = dir.file("out") + "/";
         out.inboundDir = out.outboundDir;
@@ -36,8 +35,7 @@ struct ScanFixture : RoutingFixture {
         table.addArea(std::move(area));
     }
 
-    int exportText(const std::string& text)
-    {
+    int exportText(const std::string& text) {
         run.config = config;
         message.clear();
         message.fromName.set("Sysop");
@@ -58,8 +56,7 @@ struct ScanFixture : RoutingFixture {
 
 }  // namespace
 
-TEST(ExportScannedMessage, TearOriginTidAndAreaLine)
-{
+TEST(ExportScannedMessage, TearOriginTidAndAreaLine) {
     const std::string tear = tearLineText();
     const std::string origin = " * Origin: Their board (2:5020/999)\r";
     struct Case {
@@ -68,7 +65,8 @@ TEST(ExportScannedMessage, TearOriginTidAndAreaLine)
         std::string text;
         std::string expected;  // behind the AREA line
     } cases[] = {
-        {"no origin line: tear and origin appended", 0, "Hello", "Hello\r" + tear + " * Origin: Our board (2:5020/999)\r"},
+        {"no origin line: tear and origin appended", 0, "Hello",
+         "Hello\r" + tear + " * Origin: Our board (2:5020/999)\r"},
         {"an origin line is kept as it is", 0, "Hi\r--- Other 1.0\r" + origin, "Hi\r--- Other 1.0\r" + origin},
         {"ReTear replaces another program's tear line", kMbReTear, "Hi\r--- Other 1.0\r\r" + origin,
          "Hi\r" + tear + "\r" + origin},
@@ -88,8 +86,7 @@ TEST(ExportScannedMessage, TearOriginTidAndAreaLine)
     }
 }
 
-TEST(ExportScannedMessage, TidReplacesAnOldOneAtTheFront)
-{
+TEST(ExportScannedMessage, TidReplacesAnOldOneAtTheFront) {
     ScanFixture f;
     f.config.tearType = kTearDefaultTid;
     ASSERT_EQ(f.exportText("\x01TID: Other 1\rHello\r"), 0);
@@ -97,8 +94,7 @@ TEST(ExportScannedMessage, TidReplacesAnOldOneAtTheFront)
     EXPECT_EQ(f.message.text.find("Other 1"), std::string::npos);
 }
 
-TEST(ExportScannedMessage, LocalAndInactiveAreasAreNotExported)
-{
+TEST(ExportScannedMessage, LocalAndInactiveAreasAreNotExported) {
     for (uint16_t options : {uint16_t{0}, uint16_t(kAreaActive | kAreaLocal)}) {
         ScanFixture f;
         f.table.areas[0].options = options;

@@ -47,7 +47,8 @@ protected:
     }
 
     std::vector<JamScanBase> bases() const {
-        return {{3, "ONE", basePath("one"), true}, {7, "TWO", basePath("two"), true},
+        return {{3, "ONE", basePath("one"), true},
+                {7, "TWO", basePath("two"), true},
                 {9, "LOCAL", basePath("local"), false}};
     }
 
@@ -135,8 +136,8 @@ TEST_F(ScanJamTest, EntriesForOtherPathsAndLocalAreas) {
     post("two", "two");
     dir.write("echomail.jam", "");
     post("two", "two again");
-    dir.write("echomail.jam", list + dir.path() + "/TWO 1\n" + dir.path() + "/link/two 2\n" + dir.path() +
-                                  "/unknown 1\n");
+    dir.write("echomail.jam",
+              list + dir.path() + "/TWO 1\n" + dir.path() + "/link/two 2\n" + dir.path() + "/unknown 1\n");
     std::string out;
     EXPECT_EQ(scan(false, &out), 4u);
     EXPECT_EQ(subjects(), (std::vector<std::string>{"one", "two", "two again"})) << "the local area is not exported";

@@ -39,7 +39,7 @@ TEST(ScanListParse, EchomailJamLines) {
         {"", {}},
         {"/jam/fido 12\n/jam/other 3\n", {{"/jam/fido", 12}, {"/jam/other", 3}}},
         {"/jam/fido 12\r\n/jam/b 7\r\n", {{"/jam/fido", 12}, {"/jam/b", 7}}},
-        {"/jam/fido 12", {{"/jam/fido", 12}}},  // last line without a line end
+        {"/jam/fido 12", {{"/jam/fido", 12}}},                     // last line without a line end
         {"/jam/a 1\nno-blank-here\n/jam/b 2\n", {{"/jam/a", 1}}},  // a line without a blank ends the list
         {"/jam/a 1\n\n/jam/b 2\n", {{"/jam/a", 1}}},
         {"/jam/a x\n", {{"/jam/a", 0}}},

@@ -26,8 +26,7 @@ struct SeenByCase {
 };
 
 // Links 0: 2:280/5, 1: 2:280/6 (both type 2+, active).
-void standardLinks(RoutingFixture& f, AreaEntry& area)
-{
+void standardLinks(RoutingFixture& f, AreaEntry& area) {
     f.addNode({2, 280, 5, 0});
     f.addNode({2, 280, 6, 0});
     area.exportBits.set(static_cast<size_t>(f.addLink({2, 280, 5, 0})), kLinkNormal);
@@ -37,51 +36,99 @@ void standardLinks(RoutingFixture& f, AreaEntry& area)
 const std::string kIncoming = "SEEN-BY: 5020/1 280/5\r\x01PATH: 5020/1\r";
 
 const SeenByCase kCases[] = {
-    {"links and own address join the sorted SEEN-BY, own address ends the PATH", standardLinks, kIncoming,
-     "SEEN-BY: 280/5 6 5020/1 999\r", "SEEN-BY: 280/5 6 5020/999\r", "\x01PATH: 5020/1 999\r",
-     "\x01PATH: 5020/999\r", {0, 1}},
+    {"links and own address join the sorted SEEN-BY, own address ends the PATH",
+     standardLinks,
+     kIncoming,
+     "SEEN-BY: 280/5 6 5020/1 999\r",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "\x01PATH: 5020/1 999\r",
+     "\x01PATH: 5020/999\r",
+     {0, 1}},
     {"Use SeenBy: a link already in the SEEN-BY is not sent the message",
-     [](RoutingFixture& f, AreaEntry& a) { standardLinks(f, a); a.options |= kAreaUseSeenBy; }, kIncoming,
-     "SEEN-BY: 280/5 6 5020/1 999\r", "SEEN-BY: 280/6 5020/999\r", "\x01PATH: 5020/1 999\r",
-     "\x01PATH: 5020/999\r", {1}},
-    {"empty SEEN-BY and PATH get the own address", standardLinks, "", "SEEN-BY: 280/5 6 5020/999\r",
-     "SEEN-BY: 280/5 6 5020/999\r", "\x01PATH: 5020/999\r", "\x01PATH: 5020/999\r", {0, 1}},
-    {"own address already last in the PATH is not repeated", standardLinks, "\x01PATH: 5020/1 999\r",
-     "SEEN-BY: 280/5 6 5020/999\r", "SEEN-BY: 280/5 6 5020/999\r", "\x01PATH: 5020/1 999\r",
-     "\x01PATH: 5020/999\r", {0, 1}},
+     [](RoutingFixture& f, AreaEntry& a) {
+         standardLinks(f, a);
+         a.options |= kAreaUseSeenBy;
+     },
+     kIncoming,
+     "SEEN-BY: 280/5 6 5020/1 999\r",
+     "SEEN-BY: 280/6 5020/999\r",
+     "\x01PATH: 5020/1 999\r",
+     "\x01PATH: 5020/999\r",
+     {1}},
+    {"empty SEEN-BY and PATH get the own address",
+     standardLinks,
+     "",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "\x01PATH: 5020/999\r",
+     "\x01PATH: 5020/999\r",
+     {0, 1}},
+    {"own address already last in the PATH is not repeated",
+     standardLinks,
+     "\x01PATH: 5020/1 999\r",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "\x01PATH: 5020/1 999\r",
+     "\x01PATH: 5020/999\r",
+     {0, 1}},
     {"point origin: PATH stays as received, no own PATH",
-     [](RoutingFixture& f, AreaEntry& a) { standardLinks(f, a); a.originAka = 1; }, kIncoming,
-     "SEEN-BY: 280/5 6 5020/1 999\r", "SEEN-BY: 280/5 6 5020/999\r", "\x01PATH: 5020/1\r", "", {0, 1}},
+     [](RoutingFixture& f, AreaEntry& a) {
+         standardLinks(f, a);
+         a.originAka = 1;
+     },
+     kIncoming,
+     "SEEN-BY: 280/5 6 5020/1 999\r",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "\x01PATH: 5020/1\r",
+     "",
+     {0, 1}},
     {"point origin with No point in PATH: the boss address is added",
      [](RoutingFixture& f, AreaEntry& a) {
          standardLinks(f, a);
          a.originAka = 1;
          f.config.mailOptions |= kMailNoPointInPath;
      },
-     kIncoming, "SEEN-BY: 280/5 6 5020/1 999\r", "SEEN-BY: 280/5 6 5020/999\r", "\x01PATH: 5020/1 999\r",
-     "\x01PATH: 5020/999\r", {0, 1}},
+     kIncoming,
+     "SEEN-BY: 280/5 6 5020/1 999\r",
+     "SEEN-BY: 280/5 6 5020/999\r",
+     "\x01PATH: 5020/1 999\r",
+     "\x01PATH: 5020/999\r",
+     {0, 1}},
     {"fakenet in use: own fakenet entries dropped, own address only into an empty SEEN-BY or PATH",
      [](RoutingFixture& f, AreaEntry& a) {
          a.originAka = 1;
          f.addNode({2, 5020, 999, 7}, kNodeStoneAge);
          a.exportBits.set(static_cast<size_t>(f.addLink({2, 5020, 999, 7}, 1)), kLinkNormal);
      },
-     "SEEN-BY: 33333/7 5020/1\r\x01PATH: 5020/1\r", "SEEN-BY: 5020/1\r", "",
-     "\x01PATH: 5020/1\r", "\x01PATH: 33333/1\r", {0}},
+     "SEEN-BY: 33333/7 5020/1\r\x01PATH: 5020/1\r",
+     "SEEN-BY: 5020/1\r",
+     "",
+     "\x01PATH: 5020/1\r",
+     "\x01PATH: 33333/1\r",
+     {0}},
     {"fakenet in use with nothing received",
      [](RoutingFixture& f, AreaEntry& a) {
          a.originAka = 1;
          f.addNode({2, 5020, 999, 7}, kNodeStoneAge);
          a.exportBits.set(static_cast<size_t>(f.addLink({2, 5020, 999, 7}, 1)), kLinkNormal);
      },
-     "", "SEEN-BY: 33333/1\r", "SEEN-BY: 33333/1\r", "\x01PATH: 33333/1\r", "\x01PATH: 33333/1\r", {0}},
+     "",
+     "SEEN-BY: 33333/1\r",
+     "SEEN-BY: 33333/1\r",
+     "\x01PATH: 33333/1\r",
+     "\x01PATH: 33333/1\r",
+     {0}},
     {"other AKAs: nodes of any zone join, points and undefined entries do not",
      [](RoutingFixture& f, AreaEntry& a) {
          standardLinks(f, a);
          a.seenByAkas = (1u << 1) | (1u << 2) | (1u << 5);
      },
-     kIncoming, "SEEN-BY: 100/5 280/5 6 5020/1 999\r", "SEEN-BY: 100/5 280/5 6 5020/999\r",
-     "\x01PATH: 5020/1 999\r", "\x01PATH: 5020/999\r", {0, 1}},
+     kIncoming,
+     "SEEN-BY: 100/5 280/5 6 5020/1 999\r",
+     "SEEN-BY: 100/5 280/5 6 5020/999\r",
+     "\x01PATH: 5020/1 999\r",
+     "\x01PATH: 5020/999\r",
+     {0, 1}},
     {"points, passive nodes and write-only links are not added",
      [](RoutingFixture& f, AreaEntry& a) {
          standardLinks(f, a);
@@ -91,14 +138,17 @@ const SeenByCase kCases[] = {
          f.addNode({2, 280, 8, 0});
          a.exportBits.set(static_cast<size_t>(f.addLink({2, 280, 8, 0})), kLinkWriteOnly);
      },
-     "", "SEEN-BY: 280/5 5020/999\r", "SEEN-BY: 280/5 5020/999\r", "\x01PATH: 5020/999\r",
-     "\x01PATH: 5020/999\r", {0, 1, 2}},
+     "",
+     "SEEN-BY: 280/5 5020/999\r",
+     "SEEN-BY: 280/5 5020/999\r",
+     "\x01PATH: 5020/999\r",
+     "\x01PATH: 5020/999\r",
+     {0, 1, 2}},
 };
 
 }  // namespace
 
-TEST(BuildSeenByPath, Cases)
-{
+TEST(BuildSeenByPath, Cases) {
     for (const SeenByCase& c : kCases) {
         SCOPED_TRACE(c.name);
         RoutingFixture f;
@@ -121,8 +171,7 @@ TEST(BuildSeenByPath, Cases)
     }
 }
 
-TEST(BuildSeenByPath, RescanAddsOnlyTheSingleLink)
-{
+TEST(BuildSeenByPath, RescanAddsOnlyTheSingleLink) {
     RoutingFixture f;
     AreaEntry area;
     standardLinks(f, area);
@@ -138,8 +187,7 @@ TEST(BuildSeenByPath, RescanAddsOnlyTheSingleLink)
     EXPECT_EQ(message.seenBy, "SEEN-BY: 5020/999\r");
 }
 
-TEST(BuildSeenByPath, HostileSeenByStaysBounded)
-{
+TEST(BuildSeenByPath, HostileSeenByStaysBounded) {
     RoutingFixture f;
     AreaEntry area;
     standardLinks(f, area);

@@ -40,7 +40,8 @@ TEST_F(TossBundles, OldestFirstAndEqualTimesInFrontOfEachOther) {
     // The two bundles of the same age are met in directory order; the later one goes in front.
     std::vector<std::string> same;
     for (const std::string& name : s.filesIn("inbound/"))
-        if (name == "0000000a.mo0" || name == "0000000b.TU1") same.push_back(name == "0000000a.mo0" ? "same1" : "same2");
+        if (name == "0000000a.mo0" || name == "0000000b.TU1")
+            same.push_back(name == "0000000a.mo0" ? "same1" : "same2");
     ASSERT_EQ(same.size(), 2u);
 
     const ProgramResult r = s.toss();
@@ -88,8 +89,9 @@ TEST_F(TossBundles, SummaryAndTossedAreasList) {
     EXPECT_TRUE(has(summary, "  JAM  JAM.ECHO                                                1      0\n")) << summary;
     EXPECT_TRUE(has(summary, "    3                                                          3      1\n")) << summary;
     EXPECT_TRUE(has(summary, "2:5020/1                      2      1      0\n")) << summary;
-    EXPECT_TRUE(has(summary, "\nSent to node              #Msgs\n------------------------  -----\n2:5020/2    "
-                             "                  1\n"))
+    EXPECT_TRUE(has(summary,
+                    "\nSent to node              #Msgs\n------------------------  -----\n2:5020/2    "
+                    "                  1\n"))
         << summary;
 }
 
@@ -99,7 +101,9 @@ TEST_F(TossBundles, RemoteFileAttachOutsideInboundLosesItsAttachFlag) {
     PackedMessageSample attach = netMessage(kLinkA, kLinkB, "Bob", "take this");
     attach.attribute = kAttrFileAttached;
     attach.subject = "/etc/passwd";
-    attach.text += "\x01" "FLAGS KFS\r";
+    attach.text +=
+        "\x01"
+        "FLAGS KFS\r";
     PackedMessageSample fine = netMessage(kLinkA, kLinkB, "Bob", "and this");
     fine.attribute = kAttrFileAttached;
     fine.subject = "REAL.ZIP";
@@ -109,7 +113,8 @@ TEST_F(TossBundles, RemoteFileAttachOutsideInboundLosesItsAttachFlag) {
     EXPECT_TRUE(has(r.output, "File attach with path refused"));
     const auto netmail = s.msgFiles("netmail/");
     ASSERT_EQ(netmail.size(), 2u);
-    const auto refused = std::find_if(netmail.begin(), netmail.end(), [](auto& m) { return m.subject == "/etc/passwd"; });
+    const auto refused =
+        std::find_if(netmail.begin(), netmail.end(), [](auto& m) { return m.subject == "/etc/passwd"; });
     ASSERT_NE(refused, netmail.end());
     EXPECT_EQ(refused->attribute & kAttrFileAttached, 0);
     EXPECT_FALSE(has(refused->text, "KFS"));

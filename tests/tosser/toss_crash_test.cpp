@@ -10,8 +10,8 @@
 #include <random>
 
 #include "platform/file_ops.h"
-#include "tosser/commit_journal.h"
 #include "toss_system.h"
+#include "tosser/commit_journal.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ protected:
     // Runs with a fault plan each until the inbound directory is empty, then once more without one.
     int tossUntilEmpty(const std::string& kind, unsigned seed, unsigned maxOperation) {
         // Another seed can be tried with TOLVO_CRASH_SEED; the failing one is in the test's output.
-        if (const char* other = std::getenv("TOLVO_CRASH_SEED")) seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+        if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
+            seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         std::uniform_int_distribution<unsigned> at(1, maxOperation);
@@ -284,8 +285,8 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
 
     // A flipped byte in the last record, then the record cut short: either way the first two stand.
     const std::string bytes = dir.read("tolvo.jnl");
-    for (const std::string& damaged : {bytes.substr(0, bytes.size() - 1) + static_cast<char>(bytes.back() ^ 1),
-                                       bytes.substr(0, bytes.size() - 3)}) {
+    for (const std::string& damaged :
+         {bytes.substr(0, bytes.size() - 1) + static_cast<char>(bytes.back() ^ 1), bytes.substr(0, bytes.size() - 3)}) {
         dir.write("tolvo.jnl", damaged);
         const JournalState state = foldJournal(readJournalRecords(path));
         EXPECT_EQ(state.records, 2u);

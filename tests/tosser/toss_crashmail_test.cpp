@@ -10,8 +10,8 @@
 #include "platform/file_ops.h"
 #include "platform/process.h"
 #include "support/crashmail.h"
-#include "tosser/inbound_bundles.h"
 #include "toss_system.h"
+#include "tosser/inbound_bundles.h"
 
 namespace {
 
@@ -23,21 +23,38 @@ public:
     explicit CrashmailPeer(const std::string& root) : root_(root + "cm/") {
         for (const char* sub : {"", "in", "out", "tmp", "pktc", "msg", "write"})
             std::filesystem::create_directories(root_ + sub);
-        std::ofstream(root_ + "prefs") << "SYSOP \"Peer Sysop\"\n"
-                                          "LOGFILE \"" << root_ << "crashmail.log\"\nLOGLEVEL 5\n"
-                                          "DUPEFILE \"" << root_ << "dupes\" 10000\nDUPEMODE IGNORE\nDEFAULTZONE 2\n"
-                                          "INBOUND \"" << root_ << "in\"\nOUTBOUND \"" << root_ << "out\"\n"
-                                          "TEMPDIR \"" << root_ << "tmp\"\nCREATEPKTDIR \"" << root_ << "pktc\"\n"
-                                          "PACKETDIR \"" << root_ << "out\"\nSTATSFILE \"" << root_ << "stats\"\n"
-                                          "IMPORTSEENBY\nWEEKDAYNAMING\n"
-                                          "PACKER \"ZIP\" \"/usr/bin/zip -j -q %a %f\" \"/usr/bin/unzip -o -j -qq %a\" \"PK\"\n"
-                                          "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
-                                          "NODE 2:5020/999.0 \"ZIP\" \"SECRET\" PACKNETMAIL\n"
-                                          "ROUTE \"2:5020/999.*\" \"2:5020/999.0\" 2:5020/1.0\n"
-                                          "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" << root_ << "msg/NETMAIL\"\n"
-                                          "AREA \"BAD\" 2:5020/1.0 JAM \"" << root_ << "msg/BAD\"\n"
-                                          "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" << root_ << "msg/TEST.ECHO\"\n"
-                                          "EXPORT 2:5020/999.0\n";
+        std::ofstream(root_ + "prefs")
+            << "SYSOP \"Peer Sysop\"\n"
+               "LOGFILE \""
+            << root_
+            << "crashmail.log\"\nLOGLEVEL 5\n"
+               "DUPEFILE \""
+            << root_
+            << "dupes\" 10000\nDUPEMODE IGNORE\nDEFAULTZONE 2\n"
+               "INBOUND \""
+            << root_ << "in\"\nOUTBOUND \"" << root_
+            << "out\"\n"
+               "TEMPDIR \""
+            << root_ << "tmp\"\nCREATEPKTDIR \"" << root_
+            << "pktc\"\n"
+               "PACKETDIR \""
+            << root_ << "out\"\nSTATSFILE \"" << root_
+            << "stats\"\n"
+               "IMPORTSEENBY\nWEEKDAYNAMING\n"
+               "PACKER \"ZIP\" \"/usr/bin/zip -j -q %a %f\" \"/usr/bin/unzip -o -j -qq %a\" \"PK\"\n"
+               "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
+               "NODE 2:5020/999.0 \"ZIP\" \"SECRET\" PACKNETMAIL\n"
+               "ROUTE \"2:5020/999.*\" \"2:5020/999.0\" 2:5020/1.0\n"
+               "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \""
+            << root_
+            << "msg/NETMAIL\"\n"
+               "AREA \"BAD\" 2:5020/1.0 JAM \""
+            << root_
+            << "msg/BAD\"\n"
+               "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \""
+            << root_
+            << "msg/TEST.ECHO\"\n"
+               "EXPORT 2:5020/999.0\n";
     }
 
     std::string path(const std::string& relative) const { return root_ + relative; }
@@ -92,8 +109,9 @@ TEST_F(TossCrashmail, ItsBundlesAreTossedWithEveryMessage) {
                    {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "All", "SUBJECT", subjects[i], "AREA",
                     "TEST.ECHO", "ORIGIN", "Far away"},
                    bodies[i] + "\n");
-    peer.write("n", {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "Test Sysop", "TOADDR",
-                     "2:5020/999", "SUBJECT", "Routed netmail"},
+    peer.write("n",
+               {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "Test Sysop", "TOADDR", "2:5020/999",
+                "SUBJECT", "Routed netmail"},
                "netmail through crashmail\n");
     peer.toss(true);
 
@@ -127,9 +145,9 @@ TEST_F(TossCrashmail, ItsBundlesAreTossedWithEveryMessage) {
 TEST_F(TossCrashmail, OurForwardedPacketsAreTossedByItWithOurSeenByAndPath) {
     s.write();
     // B sends into TEST.ECHO; we forward to crashmail.
-    s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
-                 {echoMessage("TEST.ECHO", "from B to crashmail", kLinkB),
-                  echoMessage("TEST.ECHO", "another one", kLinkB)});
+    s.dropPacket(
+        "inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
+        {echoMessage("TEST.ECHO", "from B to crashmail", kLinkB), echoMessage("TEST.ECHO", "another one", kLinkB)});
     const ProgramResult r = s.toss();
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int packets = 0;

@@ -12,8 +12,8 @@ namespace {
 
 // TolvoW64 Toss with every file limited to limitKb kilobytes (writes beyond fail with EFBIG).
 ProgramResult tossWithFileLimit(const TossSystem& s, unsigned limitKb) {
-    const std::string script = "trap '' XFSZ; ulimit -f " + std::to_string(limitKb) + "; exec '" +
-                               programPath("TolvoW64") + "' Toss";
+    const std::string script =
+        "trap '' XFSZ; ulimit -f " + std::to_string(limitKb) + "; exec '" + programPath("TolvoW64") + "' Toss";
     const std::string outputPath = s.path(".limited-output");
     const pid_t pid = fork();
     if (pid == 0) {

@@ -28,11 +28,9 @@ TEST(PersonalMail, SysopUsersAndTopics) {
         const char* subject;
         bool personal;
     } cases[] = {
-        {"ANN SYSOP", "hello", true},
-        {"Bob User", "hello", true},
+        {"ANN SYSOP", "hello", true},       {"Bob User", "hello", true},
         {"All", "about tolvo setup", true},  // topic found in the upper-cased subject
-        {"All", "about tol vo", false},
-        {"", "", false},
+        {"All", "about tol vo", false},     {"", "", false},
     };
     MessageRecord m(45);
     for (const Case& c : cases) {
@@ -49,7 +47,9 @@ TEST(AreaLineRead, TagsNetmailAndInvalidTags) {
         std::string tag;
     } cases[] = {
         {"AREA:FIDO.TEST\rBody\r", AreaLine::Kind::tag, "FIDO.TEST"},
-        {"\x01" "AREA:  R50.SYSOP extra\rBody", AreaLine::Kind::tag, "R50.SYSOP"},
+        {"\x01"
+         "AREA:  R50.SYSOP extra\rBody",
+         AreaLine::Kind::tag, "R50.SYSOP"},
         {"AREA:LAST", AreaLine::Kind::tag, "LAST"},
         {"Hello\rAREA:NOT.FIRST\r", AreaLine::Kind::netmail, ""},
         {"area:lower\r", AreaLine::Kind::netmail, ""},
@@ -72,7 +72,9 @@ TEST(AreaLineRead, TagsNetmailAndInvalidTags) {
 }
 
 TEST(AreaLineRead, ReplaceKeepsTheRest) {
-    std::string text = "\x01" "AREA:alias\r\x01MSGID: 1:2/3 abc\rBody\r";
+    std::string text =
+        "\x01"
+        "AREA:alias\r\x01MSGID: 1:2/3 abc\rBody\r";
     const AreaLine line = readAreaLine(text);
     ASSERT_EQ(line.kind, AreaLine::Kind::tag);
     replaceAreaLine(text, line.lineLength, "REAL.TAG");

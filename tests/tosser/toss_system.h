@@ -69,9 +69,7 @@ public:
         return runProgram(system, "TolvoW64", args);
     }
 
-    std::vector<std::string> filesIn(const std::string& relativeDir) const {
-        return listDirectory(path(relativeDir));
-    }
+    std::vector<std::string> filesIn(const std::string& relativeDir) const { return listDirectory(path(relativeDir)); }
     bool exists(const std::string& relative) const { return ::access(path(relative).c_str(), F_OK) == 0; }
 
     std::vector<StoredMessage> hudson(unsigned board = 0) const { return hudsonMessages(path("msgbase/"), board); }
@@ -89,7 +87,6 @@ inline const FtnAddress kLinkA{2, 5020, 1, 0};
 inline const FtnAddress kLinkB{2, 5020, 2, 0};
 inline const FtnAddress kLinkC{2, 5020, 3, 0};
 
-
 // Three links: A (with a packet password) feeds a Hudson, a JAM and a pass-through area, B and C take them.
 class TossRunTest : public ::testing::Test {
 protected:
@@ -106,4 +103,3 @@ protected:
 
     PacketHeader fromA() const { return type2PlusHeader(kLinkA, kUs, "SECRET"); }
 };
-

@@ -28,8 +28,9 @@ TEST_F(TossRunTest, EchomailNetmailAndUnknownAreaEachWhereTheyBelong) {
 
     const auto bad = s.hudson(kTestBadBoard);
     ASSERT_EQ(bad.size(), 1u);
-    EXPECT_TRUE(has(bad[0].text, "AREA:NO.SUCH.AREA\r\x01TOLVO SRC: 2:5020/1\r\x01TOLVO DEST: 2:5020/999\r"
-                                 "\x01TOLVO BAD: Area not in configuration ("))
+    EXPECT_TRUE(has(bad[0].text,
+                    "AREA:NO.SUCH.AREA\r\x01TOLVO SRC: 2:5020/1\r\x01TOLVO DEST: 2:5020/999\r"
+                    "\x01TOLVO BAD: Area not in configuration ("))
         << bad[0].text;
 
     const auto netmail = s.msgFiles("netmail/");
@@ -75,7 +76,8 @@ TEST_F(TossRunTest, LocalPacketsSkipPasswordAndDestinationChecks) {
 }
 
 TEST_F(TossRunTest, CommentAliasFindsTheAreaAndRewritesTheAreaLine) {
-    s.addArea({.tag = "REAL.TAG", .board = 11, .exports = {exportTo(kLinkA), exportTo(kLinkB)}, .comment = "^old.name"});
+    s.addArea(
+        {.tag = "REAL.TAG", .board = 11, .exports = {exportTo(kLinkA), exportTo(kLinkB)}, .comment = "^old.name"});
     s.write();
     s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("OLD.NAME", "aliased", kLinkA)});
     const ProgramResult r = s.toss();
@@ -136,7 +138,9 @@ TEST_F(TossRunTest, ReadOnlyLinksAndWriteLevelsUnderSecurity) {
     s.nodes.clear();
     s.addNode(kLinkA, "SECRET", 5);
     s.addNode(kLinkB);
-    s.addArea({.tag = "SECURE.RO", .board = 10, .exports = {exportTo(kLinkA, kExportReadOnly), exportTo(kLinkB)},
+    s.addArea({.tag = "SECURE.RO",
+               .board = 10,
+               .exports = {exportTo(kLinkA, kExportReadOnly), exportTo(kLinkB)},
                .options = kAreaActive | kAreaSecurity});
     s.addArea({.tag = "OPEN.RO", .board = 11, .exports = {exportTo(kLinkA, kExportReadOnly), exportTo(kLinkB)}});
     s.addArea({.tag = "HIGH.LEVEL", .board = 12, .exports = {exportTo(kLinkA), exportTo(kLinkB)}, .writeLevel = 9});
@@ -174,7 +178,9 @@ TEST_F(TossRunTest, DuplicateGoesToTheDupeBoardWithViaAsSecondLine) {
 
 TEST_F(TossRunTest, SoleLinkMessageKeepsSeenByAndPathOnlyWhereTheAreaImportsThem) {
     s.addArea({.tag = "ONLY.A", .board = 11, .exports = {exportTo(kLinkA)}});
-    s.addArea({.tag = "ONLY.A.IMPORT", .board = 12, .exports = {exportTo(kLinkA)},
+    s.addArea({.tag = "ONLY.A.IMPORT",
+               .board = 12,
+               .exports = {exportTo(kLinkA)},
                .options = kAreaActive | kAreaImportSeenByPath});
     s.write();
     s.dropPacket("inbound/", "00000001.pkt", fromA(),

@@ -11,14 +11,12 @@ namespace {
 
 ArchiverType detect(std::vector<uint8_t> bytes) { return detectArchiveBytes(bytes); }
 
-std::vector<uint8_t> padded(std::vector<uint8_t> head, size_t size)
-{
+std::vector<uint8_t> padded(std::vector<uint8_t> head, size_t size) {
     head.resize(size, 0x20);
     return head;
 }
 
-TEST(ArchiveType, SignaturesInOrder)
-{
+TEST(ArchiveType, SignaturesInOrder) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -57,14 +55,12 @@ TEST(ArchiveType, SignaturesInOrder)
     for (const Case& c : cases) EXPECT_EQ(detect(c.bytes), c.expected) << c.what;
 }
 
-TEST(ArchiveType, OnlyTheFirst29BytesCount)
-{
+TEST(ArchiveType, OnlyTheFirst29BytesCount) {
     // An ARC header followed by more data: the longer file is still looked at as 29 bytes.
     EXPECT_EQ(detect(padded({0x1A, 0x08}, 4000)), kArchiverArc);
 }
 
-TEST(ArchiveType, FilesThatCannotBeRead)
-{
+TEST(ArchiveType, FilesThatCannotBeRead) {
     OutboundFixture f;
     EXPECT_EQ(detectArchiveType(f.inbound("missing.mo0")), kArchiverUnreadable);
     EXPECT_EQ(detectArchiveType(f.temp.path()), kArchiverUnreadable);  // a directory
@@ -72,8 +68,7 @@ TEST(ArchiveType, FilesThatCannotBeRead)
     EXPECT_EQ(detectArchiveType(f.temp.file("one")), kArchiverUnreadable);
 }
 
-TEST(ArchiveType, Names)
-{
+TEST(ArchiveType, Names) {
     EXPECT_EQ(archiverName(kArchiverArc), "arc");
     EXPECT_EQ(archiverName(kArchiverCustom), "Custom");
     EXPECT_EQ(archiverName(kArchiverJar), "jar");
@@ -82,8 +77,7 @@ TEST(ArchiveType, Names)
 }
 
 // Archives written by the real programs are recognised from their bytes.
-TEST(ArchiveType, ArchivesOfDebianArchivers)
-{
+TEST(ArchiveType, ArchivesOfDebianArchivers) {
     OutboundFixture f;
     f.temp.write("a.pkt", packetBytes({2, 5020, 1, 0}, {2, 5020, 999, 0}, std::string(300, 'x')));
     const std::string member = f.temp.file("a.pkt");

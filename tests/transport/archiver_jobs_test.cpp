@@ -9,13 +9,11 @@
 
 namespace {
 
-ArchiverRun shell(const std::string& script, std::vector<std::string> keys)
-{
+ArchiverRun shell(const std::string& script, std::vector<std::string> keys) {
     return {"sh", {"sh", "-c", script}, std::move(keys)};
 }
 
-TEST(ArchiverJobs, RunsSharingAKeyKeepTheirOrderAndEndsAreReported)
-{
+TEST(ArchiverJobs, RunsSharingAKeyKeepTheirOrderAndEndsAreReported) {
     TempDir temp;
     const std::string log = temp.file("log");
     std::vector<std::string> ends;
@@ -39,8 +37,7 @@ TEST(ArchiverJobs, RunsSharingAKeyKeepTheirOrderAndEndsAreReported)
     EXPECT_LT(pos("killed 1"), 4);
 }
 
-TEST(ArchiverJobs, NoMoreRunsAtOnceThanTheLimit)
-{
+TEST(ArchiverJobs, NoMoreRunsAtOnceThanTheLimit) {
     TempDir temp;
     const std::string live = temp.file("live");
     const std::string script = "mkdir -p " + live + "; touch " + live + "/$$; ls " + live + " | wc -l >> " +
@@ -61,8 +58,7 @@ TEST(ArchiverJobs, NoMoreRunsAtOnceThanTheLimit)
     EXPECT_EQ(lines, 5);
 }
 
-TEST(ArchiverJobs, AProgramThatCannotStartAndALimitOfOneEndAtOnce)
-{
+TEST(ArchiverJobs, AProgramThatCannotStartAndALimitOfOneEndAtOnce) {
     for (unsigned limit : {1u, 3u}) {
         ArchiverJobs jobs(limit);
         std::vector<int> results;

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <csignal>
-#include <filesystem>
 #include <netinet/in.h>
 #include <spawn.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "common/run_state.h"
@@ -25,8 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int freeLoopbackPort()
-{
+int freeLoopbackPort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -41,8 +40,7 @@ int freeLoopbackPort()
     return ntohs(a.sin_port);
 }
 
-bool portAccepts(int port)
-{
+bool portAccepts(int port) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -56,15 +54,13 @@ bool portAccepts(int port)
 // A binkd server running for the test; its life is bounded by timeout(1) as well.
 class BackgroundServer {
 public:
-    bool start(const std::vector<std::string>& args)
-    {
+    bool start(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         return posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
     }
-    ~BackgroundServer()
-    {
+    ~BackgroundServer() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         int status = 0;
@@ -76,13 +72,19 @@ private:
 };
 
 std::string binkdConfig(const std::string& root, const std::string& address, const std::string& outbound,
-                        const std::string& peer, const std::string& extra)
-{
-    return "domain fidonet " + outbound + " 2\n"
-           "address " + address + "@fidonet\n"
+                        const std::string& peer, const std::string& extra) {
+    return "domain fidonet " + outbound +
+           " 2\n"
+           "address " +
+           address +
+           "@fidonet\n"
            "sysname \"Test\"\nsysop \"Test\"\nlocation \"Test\"\nnodeinfo TCP,BINKP\n"
-           "log " + root + "/binkd.log\nloglevel 4\nconlog 4\n"
-           "inbound " + root + "/in\ninbound-nonsecure " + root + "/in\ntemp-inbound " + root + "/tmp\n"
+           "log " +
+           root +
+           "/binkd.log\nloglevel 4\nconlog 4\n"
+           "inbound " +
+           root + "/in\ninbound-nonsecure " + root + "/in\ntemp-inbound " + root +
+           "/tmp\n"
            "timeout 10\ntry 1\nhold 1\n" +
            extra + "node " + peer + "\n";
 }
@@ -90,8 +92,7 @@ std::string binkdConfig(const std::string& root, const std::string& address, con
 // A bundle made by bundlePacket and announced in our flow file is sent by one binkd to
 // another over 127.0.0.1, truncated after sending as the "#" line asks, and unpacks at the
 // other end into the packet we bundled.
-TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives)
-{
+TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives) {
     for (const char* program : {"binkd", "timeout", "zip", "unzip"})
         ASSERT_TRUE(programOnPath(program)) << program << " is missing (Debian packages binkd zip unzip)";
 
@@ -116,13 +117,12 @@ TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives)
 
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
-    receiver.write("binkd.cfg", binkdConfig(receiver.path(), "2:5020/1", receiver.file("out"),
-                                            "2:5020/999@fidonet - secret",
-                                            "listen 127.0.0.1:" + std::to_string(port) + "\n"));
-    sender.temp.write("binkd.cfg",
-                      binkdConfig(sender.temp.path(), "2:5020/999", sender.temp.file("out"),
-                                  "2:5020/1@fidonet 127.0.0.1:" + std::to_string(port) + " secret",
-                                  "bindaddr 127.0.0.1\n"));
+    receiver.write("binkd.cfg",
+                   binkdConfig(receiver.path(), "2:5020/1", receiver.file("out"), "2:5020/999@fidonet - secret",
+                               "listen 127.0.0.1:" + std::to_string(port) + "\n"));
+    sender.temp.write("binkd.cfg", binkdConfig(sender.temp.path(), "2:5020/999", sender.temp.file("out"),
+                                               "2:5020/1@fidonet 127.0.0.1:" + std::to_string(port) + " secret",
+                                               "bindaddr 127.0.0.1\n"));
 
     BackgroundServer server;
     ASSERT_TRUE(server.start({"timeout", "60", "binkd", "-s", receiver.file("binkd.cfg")}));
@@ -146,8 +146,7 @@ TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives)
     // The receiving side unpacks it into the packet we bundled.
     ConfigRecord other = sender.cfg;
     setFieldText(other.inboundPath, receiver.file("in") + "/");
-    EXPECT_EQ(unpackBundle(other, {receiver.file("in/" + bundleName), 0}),
-              (std::vector<std::string>{"0badcafe.pkt"}));
+    EXPECT_EQ(unpackBundle(other, {receiver.file("in/" + bundleName), 0}), (std::vector<std::string>{"0badcafe.pkt"}));
     EXPECT_EQ(receiver.read("in/0badcafe.pkt"), packet);
 }
 

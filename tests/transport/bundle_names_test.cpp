@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(BundleNames, ArcmailBaseNames)
-{
+TEST(BundleNames, ArcmailBaseNames) {
     struct Case {
         FtnAddress origin, destination;
         const char* expected;
@@ -24,8 +23,7 @@ TEST(BundleNames, ArcmailBaseNames)
     for (const Case& c : cases) EXPECT_EQ(arcmailBaseName(c.origin, c.destination), c.expected);
 }
 
-TEST(BundleNames, CrcNameMixesTheMainAddressIn)
-{
+TEST(BundleNames, CrcNameMixesTheMainAddressIn) {
     // 16-bit sums: net + main point, node - main net, point + main node.
     const FtnAddress main{2, 5020, 999, 0};
     char expected[16];
@@ -33,8 +31,7 @@ TEST(BundleNames, CrcNameMixesTheMainAddressIn)
     EXPECT_EQ(crcBaseName({2, 5020, 1, 3}, main), expected);
 }
 
-TEST(BundleNames, ArcmailOrCrcName)
-{
+TEST(BundleNames, ArcmailOrCrcName) {
     const FtnAddress main{2, 280, 1, 0};
     const FtnAddress own{2, 280, 1, 0};
     const std::string crcOtherZone = crcBaseName({1, 280, 5, 0}, main);
@@ -56,14 +53,12 @@ TEST(BundleNames, ArcmailOrCrcName)
     for (const Case& c : cases) EXPECT_EQ(bundleBaseName(c.origin, c.destination, c.rule), c.expected) << c.what;
 }
 
-TEST(BundleNames, DayCodes)
-{
+TEST(BundleNames, DayCodes) {
     const char* expected[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     for (int d = 0; d < 7; ++d) EXPECT_EQ(bundleDayCode(d), expected[d]);
 }
 
-TEST(BundleNames, SequenceCharacters)
-{
+TEST(BundleNames, SequenceCharacters) {
     struct Case {
         char highest;
         bool extended;
@@ -79,8 +74,7 @@ TEST(BundleNames, SequenceCharacters)
     EXPECT_EQ(lastSequenceChar(true), 'Z');
 }
 
-TEST(OutboundNames, FlowFilesAndFlags)
-{
+TEST(OutboundNames, FlowFilesAndFlags) {
     EXPECT_EQ(flowBaseName({2, 5020, 1, 0}), "139c0001");
     EXPECT_EQ(flowBaseName({2, 5020, 1, 7}), "00000007");
     EXPECT_EQ(binkleyFlagName({2, 5020, 1, 0}), "139c0001.bsy");
@@ -99,8 +93,7 @@ TEST(OutboundNames, FlowFilesAndFlags)
     EXPECT_EQ(interMailFlagName(a), std::string(im, 7) + "." + im[7] + "TV");
 }
 
-TEST(OutboundNames, ZoneAndPointDirectories)
-{
+TEST(OutboundNames, ZoneAndPointDirectories) {
     EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {2, 5020, 1, 0}, false), "/f/out/");
     EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {3, 5020, 1, 0}, false), "/f/out.003/");
     EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {2, 5020, 1, 7}, false), "/f/out/139c0001.pnt/");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
 #include "common/message_record.h"
 #include "common/run_state.h"
 #include "config/config_options.h"
@@ -19,14 +20,12 @@
 #include "transport/bundle_pack.h"
 #include "transport/bundle_table.h"
 #include "transport/busy_flags.h"
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string today()
-{
+std::string today() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
@@ -34,8 +33,7 @@ std::string today()
 }
 
 // Member names of a zip, through unzip -Z1.
-std::vector<std::string> zipMembers(const TempDir& temp, const std::string& zip)
-{
+std::vector<std::string> zipMembers(const TempDir& temp, const std::string& zip) {
     const std::string list = temp.file("members.txt");
     const std::string script = temp.file("list.sh");
     temp.write("list.sh", "#!/bin/sh\nunzip -Z1 \"$1\" > \"$2\"\n");
@@ -56,8 +54,7 @@ protected:
     std::vector<MessageRecord> attaches;
     int serial = 0;
 
-    OutboundContext context()
-    {
+    OutboundContext context() {
         return OutboundContext{cfg,
                                [this](const FtnAddress& a) -> NodeRecord& {
                                    auto it = nodes.find({a.net, a.node});
@@ -69,30 +66,23 @@ protected:
                                }};
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         bundleTable().clear();
         runState().startTime = 1700000000;
     }
     void TearDown() override { bundleTable().clear(); }
 
     // A closed packet as the packet writer leaves it.
-    std::string newPacket(const FtnAddress& destination, const std::string& extension = "QQQ")
-    {
+    std::string newPacket(const FtnAddress& destination, const std::string& extension = "QQQ") {
         char name[32];
-        std::snprintf(name, sizeof name, "%08x.%s", 0xab000000u + static_cast<unsigned>(++serial),
-                      extension.c_str());
+        std::snprintf(name, sizeof name, "%08x.%s", 0xab000000u + static_cast<unsigned>(++serial), extension.c_str());
         temp.write(std::string("out/") + name, packetBytes(own, destination, std::string(200, 'p')));
         return outbound(name);
     }
-    std::vector<std::string> outNames(const std::string& sub = {})
-    {
-        return sorted(listDirectory(outbound(sub)));
-    }
+    std::vector<std::string> outNames(const std::string& sub = {}) { return sorted(listDirectory(outbound(sub))); }
 };
 
-TEST_F(BundlePack, TwoPacketsGoIntoOneBundleWithOneFlowLine)
-{
+TEST_F(BundlePack, TwoPacketsGoIntoOneBundleWithOneFlowLine) {
     NodeRecord n = node(link, kArchiverZip);
     std::string first = newPacket(link), second = newPacket(link);
     const std::string firstPkt = fs::path(first).replace_extension(".pkt").filename();
@@ -111,8 +101,7 @@ TEST_F(BundlePack, TwoPacketsGoIntoOneBundleWithOneFlowLine)
     EXPECT_EQ(uint32_t{n.refTime}, 1700000000u);
 }
 
-TEST_F(BundlePack, NextRunAddsToTheUnsentBundleOfTheDay)
-{
+TEST_F(BundlePack, NextRunAddsToTheUnsentBundleOfTheDay) {
     NodeRecord n = node(link, kArchiverZip);
     std::string p = newPacket(link);
     ASSERT_EQ(bundlePacket(context(), p, own, link, n), 0);
@@ -127,8 +116,7 @@ TEST_F(BundlePack, NextRunAddsToTheUnsentBundleOfTheDay)
     EXPECT_EQ(uint32_t{n.lastNewBundle}, 0u);  // no new bundle was started
 }
 
-TEST_F(BundlePack, SequenceCharacterFromTheBundlesOnDisk)
-{
+TEST_F(BundlePack, SequenceCharacterFromTheBundlesOnDisk) {
     const std::string stem = "000003E6." + today();
     struct Case {
         const char* what;
@@ -171,8 +159,7 @@ TEST_F(BundlePack, SequenceCharacterFromTheBundlesOnDisk)
 
 // Several links at once, each with two packets given in turn: side by side the outbound ends as when
 // each archiver was waited for, and a link whose archiver fails keeps only its own packets back.
-TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther)
-{
+TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther) {
     setFieldText(cfg.arcCmd[kArchiverArj], "false");
     const auto run = [&](ArchiverJobs* jobs) {
         fs::remove_all(outbound());
@@ -220,8 +207,7 @@ TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther)
     EXPECT_EQ(retries, 2);
 }
 
-TEST_F(BundlePack, SizeLimitStartsTheNextBundle)
-{
+TEST_F(BundlePack, SizeLimitStartsTheNextBundle) {
     cfg.maxBundleSizeKb = 1;
     NodeRecord n = node(link, kArchiverZip);
     std::string p = newPacket(link);
@@ -238,8 +224,7 @@ TEST_F(BundlePack, SizeLimitStartsTheNextBundle)
     EXPECT_EQ(temp.read("out/139c0001.flo"), "#" + outbound(stem + "0") + "\r\n#" + outbound(stem + "1") + "\r\n");
 }
 
-TEST_F(BundlePack, NodeOnLineKeepsThePacketForTheNextRun)
-{
+TEST_F(BundlePack, NodeOnLineKeepsThePacketForTheNextRun) {
     temp.write("out/139c0001.bsy", "1234");
     NodeRecord n = node(link, kArchiverZip);
     std::string p = newPacket(link);
@@ -250,8 +235,7 @@ TEST_F(BundlePack, NodeOnLineKeepsThePacketForTheNextRun)
     EXPECT_EQ(temp.read("out/139c0001.bsy"), "1234");
 }
 
-TEST_F(BundlePack, FailuresBackOffAndRemoveOurFlag)
-{
+TEST_F(BundlePack, FailuresBackOffAndRemoveOurFlag) {
     struct Case {
         const char* what;
         uint8_t archiver;
@@ -275,8 +259,7 @@ TEST_F(BundlePack, FailuresBackOffAndRemoveOurFlag)
     }
 }
 
-TEST_F(BundlePack, ZoneAndPointDirectories)
-{
+TEST_F(BundlePack, ZoneAndPointDirectories) {
     NodeRecord zoneNode = node({3, 100, 5, 0}, kArchiverZip);
     std::string p = newPacket(zoneNode.node);
     ASSERT_EQ(bundlePacket(context(), p, own, zoneNode.node, zoneNode), 0);
@@ -296,18 +279,15 @@ TEST_F(BundlePack, ZoneAndPointDirectories)
     EXPECT_EQ(temp.read("out/139c0001.pnt/00000007.clo"), "#" + outbound("139c0001.pnt/" + pointFiles[1]) + "\r\n");
 }
 
-TEST_F(BundlePack, ExistingFlowFileOfAnyFlavourIsUsed)
-{
+TEST_F(BundlePack, ExistingFlowFileOfAnyFlavourIsUsed) {
     temp.write("out/139c0001.hlo", "^/elsewhere/file\r\n");
     NodeRecord n = node(link, kArchiverZip);
     std::string p = newPacket(link);
     ASSERT_EQ(bundlePacket(context(), p, own, link, n), 0);
-    EXPECT_EQ(temp.read("out/139c0001.hlo"),
-              "^/elsewhere/file\r\n#" + outbound("000003E6." + today() + "0") + "\r\n");
+    EXPECT_EQ(temp.read("out/139c0001.hlo"), "^/elsewhere/file\r\n#" + outbound("000003E6." + today() + "0") + "\r\n");
 }
 
-TEST_F(BundlePack, UncompressedNodeGetsTheLoosePacket)
-{
+TEST_F(BundlePack, UncompressedNodeGetsTheLoosePacket) {
     NodeRecord n = node({3, 100, 5, 0}, kArchiverUnknown);
     std::string p = newPacket(n.node);
     const std::string pkt = fs::path(p).replace_extension(".pkt").filename();
@@ -317,8 +297,7 @@ TEST_F(BundlePack, UncompressedNodeGetsTheLoosePacket)
     EXPECT_TRUE(bundleTable().entries.empty());
 }
 
-TEST_F(BundlePack, ViaNodeNamesAddressesAndFlagsTheBundle)
-{
+TEST_F(BundlePack, ViaNodeNamesAddressesAndFlagsTheBundle) {
     nodes[{5020, 2}] = node({2, 5020, 2, 0}, kArchiverZip);
     cfg.akaList[1].address = {2, 5020, 998, 0};
     nodes[{5020, 2}].useAka = 2;
@@ -334,8 +313,7 @@ TEST_F(BundlePack, ViaNodeNamesAddressesAndFlagsTheBundle)
     EXPECT_EQ(uint32_t{n.lastNewBundle}, 0u);
 }
 
-TEST_F(BundlePack, FileBoxTakesThePacketOnly)
-{
+TEST_F(BundlePack, FileBoxTakesThePacketOnly) {
     ::mkdir(temp.file("box").c_str(), 0777);
     NodeRecord n = node(link, kArchiverZip);
     n.fileBox.set(temp.file("box"));
@@ -349,8 +327,7 @@ TEST_F(BundlePack, FileBoxTakesThePacketOnly)
     EXPECT_TRUE(outNames().empty());
 }
 
-TEST_F(BundlePack, FileAttachMailerGetsOneNetmailPerBundle)
-{
+TEST_F(BundlePack, FileAttachMailerGetsOneNetmailPerBundle) {
     cfg.mailer = 0;  // FrontDoor
     NodeRecord n = node(link, kArchiverZip);
     n.outStatus = 4;  // crash/direct
@@ -364,13 +341,14 @@ TEST_F(BundlePack, FileAttachMailerGetsOneNetmailPerBundle)
     EXPECT_EQ(m.toName.view(), "Jo Link");
     EXPECT_EQ(m.subject.view(), outbound("000003E6." + today() + "0"));
     EXPECT_EQ(m.attribute, 0x0193);
-    EXPECT_EQ(m.text, "\x01" "FLAGS TFS DIR\r");
+    EXPECT_EQ(m.text,
+              "\x01"
+              "FLAGS TFS DIR\r");
     EXPECT_EQ(m.origin, own);
     EXPECT_EQ(m.destination, link);
 }
 
-TEST_F(BundlePack, FrontDoorFlagsOfTheMailerBlockTheNode)
-{
+TEST_F(BundlePack, FrontDoorFlagsOfTheMailerBlockTheNode) {
     cfg.mailer = 0;
     ::mkdir(temp.file("sem").c_str(), 0777);
     setFieldText(cfg.semaphorePath, temp.file("sem") + "/");
@@ -390,8 +368,7 @@ TEST_F(BundlePack, FrontDoorFlagsOfTheMailerBlockTheNode)
     EXPECT_EQ(listDirectory(temp.file("sem")), (std::vector<std::string>{mailerFlag}));
 }
 
-TEST_F(BundlePack, QueuedPacketsAreRetried)
-{
+TEST_F(BundlePack, QueuedPacketsAreRetried) {
     nodes[{5020, 1}] = node(link, kArchiverZip);
     std::string p = newPacket(link, "qqq");
     temp.write("out/garbage.QQQ", "short");
@@ -407,8 +384,7 @@ TEST_F(BundlePack, QueuedPacketsAreRetried)
 
 namespace {
 
-TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory)
-{
+TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory) {
     OutboundFixture f;
     std::filesystem::create_directory(f.temp.file("netmail"));
     RunContext run;
@@ -418,9 +394,9 @@ TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory)
     NodeRecord n = OutboundFixture::node({2, 5020, 1, 0}, 255);
     n.outStatus = 1;  // hold
     const std::string packet = f.outbound("ab000001.pkt");
-    ASSERT_EQ(createFileAttachNetmail(netmailDirectoryWriter(run), 64, packet, {2, 5020, 999, 0}, {2, 5020, 1, 0},
-                                      n, false),
-              0);
+    ASSERT_EQ(
+        createFileAttachNetmail(netmailDirectoryWriter(run), 64, packet, {2, 5020, 999, 0}, {2, 5020, 1, 0}, n, false),
+        0);
     const std::vector<std::string> files = listDirectory(f.temp.file("netmail"));
     ASSERT_EQ(files.size(), 1u);
     const std::string msg = f.temp.read("netmail/" + files[0]);
@@ -429,7 +405,9 @@ TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory)
     std::memcpy(&header, msg.data(), sizeof header);
     EXPECT_EQ(std::string(header.subject, strnlen(header.subject, sizeof header.subject)), packet);
     EXPECT_EQ(uint16_t{header.attribute}, 0x0391);
-    EXPECT_NE(msg.find("\x01" "FLAGS KFS\r"), std::string::npos);
+    EXPECT_NE(msg.find("\x01"
+                       "FLAGS KFS\r"),
+              std::string::npos);
 
     // A path that does not fit the subject is refused rather than cut.
     EXPECT_EQ(createFileAttachNetmail(netmailDirectoryWriter(run), 64, "/" + std::string(80, 'x'), {2, 5020, 999, 0},

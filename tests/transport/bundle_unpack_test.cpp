@@ -28,8 +28,7 @@ struct ZipMember {
     bool symlink = false;  // data is the link target
 };
 
-std::string zipArchive(const std::vector<ZipMember>& members)
-{
+std::string zipArchive(const std::vector<ZipMember>& members) {
     std::string local, central;
     for (const ZipMember& m : members) {
         const uint32_t offset = static_cast<uint32_t>(local.size());
@@ -39,8 +38,8 @@ std::string zipArchive(const std::vector<ZipMember>& members)
                                    le16(static_cast<uint16_t>(m.name.size())) + le16(0);
         local += "PK\x03\x04" + common + m.name + m.data;
         const uint32_t mode = m.symlink ? 0120777u : 0100644u;
-        central += std::string("PK\x01\x02") + le16(0x031E) + common + le16(0) + le16(0) + le16(0) +
-                   le32(mode << 16) + le32(offset) + m.name;
+        central += std::string("PK\x01\x02") + le16(0x031E) + common + le16(0) + le16(0) + le16(0) + le32(mode << 16) +
+                   le32(offset) + m.name;
     }
     const uint16_t count = static_cast<uint16_t>(members.size());
     return local + central + "PK\x05\x06" + le16(0) + le16(0) + le16(count) + le16(count) +
@@ -48,8 +47,7 @@ std::string zipArchive(const std::vector<ZipMember>& members)
 }
 
 // A level-0 LZH archive with one stored (-lh0-) member.
-std::string lzhArchive(const std::string& name, const std::string& data)
-{
+std::string lzhArchive(const std::string& name, const std::string& data) {
     auto crc16 = [](const std::string& bytes) {
         uint16_t crc = 0;
         for (unsigned char b : bytes) {
@@ -58,8 +56,8 @@ std::string lzhArchive(const std::string& name, const std::string& data)
         }
         return crc;
     };
-    std::string body = "-lh0-" + le32(static_cast<uint32_t>(data.size())) +
-                       le32(static_cast<uint32_t>(data.size())) + le32(0x5A210000) + "\x20" + std::string(1, '\0') +
+    std::string body = "-lh0-" + le32(static_cast<uint32_t>(data.size())) + le32(static_cast<uint32_t>(data.size())) +
+                       le32(0x5A210000) + "\x20" + std::string(1, '\0') +
                        std::string(1, static_cast<char>(name.size())) + name + le16(crc16(data));
     unsigned sum = 0;
     for (unsigned char b : body) sum += b;
@@ -71,20 +69,15 @@ class BundleUnpack : public ::testing::Test, protected OutboundFixture {
 protected:
     void setUnpack(int slot, const std::string& line) { setFieldText(cfg.unarcCmd[slot], line); }
     std::vector<std::string> inboundNames() { return sorted(listDirectory(inbound())); }
-    std::vector<std::string> unpack(const std::string& name)
-    {
-        return sorted(unpackBundle(cfg, {inbound(name), 0}));
-    }
-    void makeWith(const std::vector<std::string>& args)
-    {
+    std::vector<std::string> unpack(const std::string& name) { return sorted(unpackBundle(cfg, {inbound(name), 0})); }
+    void makeWith(const std::vector<std::string>& args) {
         ASSERT_TRUE(programOnPath(args[0])) << args[0] << " is missing";
         ASSERT_TRUE(runProgram(args, temp.path()).succeeded()) << args[0];
     }
     std::string packet = packetBytes({2, 5020, 1, 0}, {2, 5020, 999, 0}, std::string(500, 'm'));
 };
 
-TEST_F(BundleUnpack, ZipBundleIsUnpackedIntoInboundAndDeleted)
-{
+TEST_F(BundleUnpack, ZipBundleIsUnpackedIntoInboundAndDeleted) {
     temp.write("0000fffc.pkt", packet);
     temp.write("notes.txt", "not mail");
     makeWith({"zip", "-j", "-q", inbound("0000FFFC.MO0"), temp.file("0000fffc.pkt"), temp.file("notes.txt")});
@@ -95,8 +88,7 @@ TEST_F(BundleUnpack, ZipBundleIsUnpackedIntoInboundAndDeleted)
 
 // Started ahead, the archiver says nothing until the bundle's turn, and ends as it would have then;
 // one that is never taken, or that another bundle's turn meets, leaves the bundle as it was.
-TEST_F(BundleUnpack, StartedAheadEndsAsInItsTurn)
-{
+TEST_F(BundleUnpack, StartedAheadEndsAsInItsTurn) {
     setUnpack(1, "unzip -o -j -qq %a -d %f");
     temp.write("in/a.mo0", zipArchive({{"a.pkt", "mail a"}}));
     temp.write("in/b.mo1", "PK\x03\x04 truncated");
@@ -128,8 +120,7 @@ TEST_F(BundleUnpack, StartedAheadEndsAsInItsTurn)
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{"a.pkt", "b.mo1.unpack_error", "c.mo2"}));
 }
 
-TEST_F(BundleUnpack, HostileMembersStayConfined)
-{
+TEST_F(BundleUnpack, HostileMembersStayConfined) {
     temp.write("outside.pkt", "original");
     const std::string outside = temp.file("outside.pkt");
     const std::string zip = zipArchive({
@@ -172,8 +163,7 @@ TEST_F(BundleUnpack, HostileMembersStayConfined)
     checkNothingEscaped();
 }
 
-TEST_F(BundleUnpack, NameTakenInInboundGetsANumber)
-{
+TEST_F(BundleUnpack, NameTakenInInboundGetsANumber) {
     temp.write("in/a.pkt", "waiting");
     temp.write("in/dup.mo0", zipArchive({{"a.pkt", "new"}}));
     EXPECT_EQ(unpack("dup.mo0"), (std::vector<std::string>{"a_1.pkt"}));
@@ -181,8 +171,7 @@ TEST_F(BundleUnpack, NameTakenInInboundGetsANumber)
     EXPECT_EQ(temp.read("in/a_1.pkt"), "new");
 }
 
-TEST_F(BundleUnpack, ArchiverThatExtractsNothingKeepsTheBundle)
-{
+TEST_F(BundleUnpack, ArchiverThatExtractsNothingKeepsTheBundle) {
     // A packet left from an earlier run must not make the bundle look unpacked.
     temp.write("in/old.pkt", "earlier");
     temp.write("in/b.mo0", zipArchive({{"x.pkt", "mail"}}));
@@ -191,8 +180,7 @@ TEST_F(BundleUnpack, ArchiverThatExtractsNothingKeepsTheBundle)
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{"b.mo0", "old.pkt"}));
 }
 
-TEST_F(BundleUnpack, FailuresRenameTheBundle)
-{
+TEST_F(BundleUnpack, FailuresRenameTheBundle) {
     const std::string zip = zipArchive({{"x.pkt", "mail"}});
     struct Case {
         const char* what;
@@ -216,31 +204,27 @@ TEST_F(BundleUnpack, FailuresRenameTheBundle)
     }
 }
 
-TEST_F(BundleUnpack, MissingCommandFallsBackToTheGeneralUnpacker)
-{
+TEST_F(BundleUnpack, MissingCommandFallsBackToTheGeneralUnpacker) {
     temp.write("in/b.mo0", zipArchive({{"x.pkt", "mail"}}));
     setUnpack(1, "");
     setUnpack(9, "unzip -o -j -qq %a -d %f");
     EXPECT_EQ(unpack("b.mo0"), (std::vector<std::string>{"x.pkt"}));
 }
 
-TEST_F(BundleUnpack, TooShortFileIsLeftAlone)
-{
+TEST_F(BundleUnpack, TooShortFileIsLeftAlone) {
     temp.write("in/b.mo0", "P");
     EXPECT_TRUE(unpack("b.mo0").empty());
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{"b.mo0"}));
 }
 
-TEST_F(BundleUnpack, NameWithControlBytesIsSkipped)
-{
+TEST_F(BundleUnpack, NameWithControlBytesIsSkipped) {
     const std::string name = "bad\x1b[2J.mo0";
     temp.write("in/" + name, zipArchive({{"x.pkt", "mail"}}));
     EXPECT_TRUE(unpack(name).empty());
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{name}));
 }
 
-TEST_F(BundleUnpack, OtherArchiversOfDebian)
-{
+TEST_F(BundleUnpack, OtherArchiversOfDebian) {
     temp.write("c0de0001.pkt", packet);
     const std::string member = temp.file("c0de0001.pkt");
     struct Case {
@@ -253,9 +237,11 @@ TEST_F(BundleUnpack, OtherArchiversOfDebian)
     const Case cases[] = {
         {"arj", {"arj", "a", "-e", "-y", inbound("j.mo0"), member}, "j.mo0", 5, "arj e -y %a %f/"},
         {"7zip reads arj", {"arj", "a", "-e", "-y", inbound("k.mo0"), member}, "k.mo0", 5, "7zz e -y -bd -o%f %a"},
-        {"arc extracts into its current directory", {"arc", "aw", inbound("c.mo0"), member}, "c.mo0", 0,
-         "arc xow %a"},
-        {"7zip writes zip", {"7zz", "a", "-tzip", "-bd", inbound("s.mo0"), member}, "s.mo0", 1,
+        {"arc extracts into its current directory", {"arc", "aw", inbound("c.mo0"), member}, "c.mo0", 0, "arc xow %a"},
+        {"7zip writes zip",
+         {"7zz", "a", "-tzip", "-bd", inbound("s.mo0"), member},
+         "s.mo0",
+         1,
          "unzip -o -j -qq %a -d %f"},
         {"lhasa", {}, "h.mo0", 2, "lha -xqw=%f %a"},
         {"7zip reads lzh", {}, "l.mo0", 2, "7zz e -y -bd -o%f %a"},

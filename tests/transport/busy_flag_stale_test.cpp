@@ -25,10 +25,10 @@ TEST(BusyFlagStale, OnlyOurOwnFlagOfAnEndedRunIsTakenOver) {
         std::string content;
         bool taken;
     } rows[] = {
-        {std::to_string(deadPid()) + " TolvoW64\n", true},   // a killed run of ours
-        {std::to_string(getpid()) + " TolvoW64\n", false},   // a run of ours that is still going
-        {"1234", false},                                     // the mailer's
-        {std::to_string(deadPid()) + "\n", false},           // someone else's, even if its process is gone
+        {std::to_string(deadPid()) + " TolvoW64\n", true},  // a killed run of ours
+        {std::to_string(getpid()) + " TolvoW64\n", false},  // a run of ours that is still going
+        {"1234", false},                                    // the mailer's
+        {std::to_string(deadPid()) + "\n", false},          // someone else's, even if its process is gone
         {"", false},
     };
     for (const Row& r : rows) {

@@ -27,9 +27,8 @@ void run(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> packetsIn(const std::string& dir) {
-    std::vector<std::string> names = listDirectory(dir, [](std::string_view name) {
-        return name.size() > 4 && name.substr(name.size() - 4) == ".pkt";
-    });
+    std::vector<std::string> names = listDirectory(
+        dir, [](std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".pkt"; });
     for (std::string& name : names) name = dir + "/" + name;
     return names;
 }
@@ -82,14 +81,25 @@ TEST_F(CrashmailInterop, NetmailFromNodeAndPoint) {
         std::string from, to, subject, body;
     } rows[] = {
         {"node to us",
-         {"FROMNAME", "Joe Sender", "FROMADDR", "2:5020/1", "TONAME", "Ann Reader", "TOADDR", "2:5020/999",
-          "SUBJECT", "Interop subject", "PASSWORD", "SECRET"},
-         {2, 5020, 1, 0}, {2, 5020, 999, 0}, 0, "Joe Sender", "Ann Reader", "Interop subject",
+         {"FROMNAME", "Joe Sender", "FROMADDR", "2:5020/1", "TONAME", "Ann Reader", "TOADDR", "2:5020/999", "SUBJECT",
+          "Interop subject", "PASSWORD", "SECRET"},
+         {2, 5020, 1, 0},
+         {2, 5020, 999, 0},
+         0,
+         "Joe Sender",
+         "Ann Reader",
+         "Interop subject",
          "Hello there\rSecond line\r"},
         {"our point to our second AKA, password in lower case, longest fields",
-         {"FROMNAME", name35, "FROMADDR", "2:5020/999.7", "TONAME", "Boss", "TOADDR", "2:5020/2", "SUBJECT",
-          subject71, "PASSWORD", "pw"},
-         {2, 5020, 999, 7}, {2, 5020, 2, 0}, 1, name35, "Boss", subject71, "Point text\r"},
+         {"FROMNAME", name35, "FROMADDR", "2:5020/999.7", "TONAME", "Boss", "TOADDR", "2:5020/2", "SUBJECT", subject71,
+          "PASSWORD", "pw"},
+         {2, 5020, 999, 7},
+         {2, 5020, 2, 0},
+         1,
+         name35,
+         "Boss",
+         subject71,
+         "Point text\r"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -133,31 +143,53 @@ TEST_F(CrashmailInterop, EchomailTossedAndExportedWithSeenByAndPath) {
     const std::string cm = dir.path() + "/cm";
     for (const char* sub : {"in", "out", "tmp", "pktc", "msg"}) std::filesystem::create_directories(cm + "/" + sub);
     std::ofstream(cm + "/prefs") << "SYSOP \"Test Sysop\"\n"
-                                    "LOGFILE \"" << cm << "/crashmail.log\"\n"
+                                    "LOGFILE \""
+                                 << cm
+                                 << "/crashmail.log\"\n"
                                     "LOGLEVEL 5\n"
-                                    "DUPEFILE \"" << cm << "/dupes\" 10000\n"
+                                    "DUPEFILE \""
+                                 << cm
+                                 << "/dupes\" 10000\n"
                                     "DUPEMODE BAD\n"
                                     "DEFAULTZONE 2\n"
-                                    "INBOUND \"" << cm << "/in\"\n"
-                                    "OUTBOUND \"" << cm << "/out\"\n"
-                                    "TEMPDIR \"" << cm << "/tmp\"\n"
-                                    "CREATEPKTDIR \"" << cm << "/pktc\"\n"
-                                    "PACKETDIR \"" << cm << "/out\"\n"
-                                    "STATSFILE \"" << cm << "/stats\"\n"
+                                    "INBOUND \""
+                                 << cm
+                                 << "/in\"\n"
+                                    "OUTBOUND \""
+                                 << cm
+                                 << "/out\"\n"
+                                    "TEMPDIR \""
+                                 << cm
+                                 << "/tmp\"\n"
+                                    "CREATEPKTDIR \""
+                                 << cm
+                                 << "/pktc\"\n"
+                                    "PACKETDIR \""
+                                 << cm
+                                 << "/out\"\n"
+                                    "STATSFILE \""
+                                 << cm
+                                 << "/stats\"\n"
                                     "AKA 2:5020/999.0\n"
                                     "DOMAIN \"fidonet\"\n"
                                     "NODE 2:5020/1.0 \"\" \"SECRET\"\n"
                                     "NODE 2:5020/2.0 \"\" \"PW2\"\n"
-                                    "NETMAIL \"NETMAIL\" 2:5020/999.0 JAM \"" << cm << "/msg/NETMAIL\"\n"
-                                    "AREA \"BAD\" 2:5020/999.0 JAM \"" << cm << "/msg/BAD\"\n"
-                                    "AREA \"TEST.ECHO\" 2:5020/999.0 JAM \"" << cm << "/msg/TEST.ECHO\"\n"
+                                    "NETMAIL \"NETMAIL\" 2:5020/999.0 JAM \""
+                                 << cm
+                                 << "/msg/NETMAIL\"\n"
+                                    "AREA \"BAD\" 2:5020/999.0 JAM \""
+                                 << cm
+                                 << "/msg/BAD\"\n"
+                                    "AREA \"TEST.ECHO\" 2:5020/999.0 JAM \""
+                                 << cm
+                                 << "/msg/TEST.ECHO\"\n"
                                     "EXPORT 2:5020/1.0 2:5020/2.0\n";
     const int64_t before = timeNow();
-    const std::string written = crashwrite("echo",
-                                           {"FROMNAME", "Echo Writer", "FROMADDR", "2:5020/1", "TONAME", "All",
-                                            "SUBJECT", "Echo subject", "AREA", "TEST.ECHO", "ORIGIN",
-                                            "Interop origin", "PKTTOADDR", "2:5020/999", "PASSWORD", "SECRET"},
-                                           "Echo body line\nAnother line\n");
+    const std::string written =
+        crashwrite("echo",
+                   {"FROMNAME", "Echo Writer", "FROMADDR", "2:5020/1", "TONAME", "All", "SUBJECT", "Echo subject",
+                    "AREA", "TEST.ECHO", "ORIGIN", "Interop origin", "PKTTOADDR", "2:5020/999", "PASSWORD", "SECRET"},
+                   "Echo body line\nAnother line\n");
     ASSERT_FALSE(written.empty());
     std::filesystem::rename(written, cm + "/in/" + std::filesystem::path(written).filename().string());
     run({"crashmail", "SETTINGS", cm + "/prefs", "TOSS"});

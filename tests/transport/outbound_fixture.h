@@ -1,12 +1,12 @@
 #pragma once
 // A configuration with inbound and outbound directories in a fresh temporary directory,
 // and helpers for the archiver tests.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/field_text.h"
@@ -16,8 +16,7 @@
 #include "support/temp_dir.h"
 
 // The archiver tests run the real programs; a missing one is a failure, not a skip.
-inline bool programOnPath(const std::string& name)
-{
+inline bool programOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "";
     size_t pos = 0;
@@ -35,8 +34,7 @@ struct OutboundFixture {
     TempDir temp;
     ConfigRecord cfg = newConfigRecord(0, true);
 
-    OutboundFixture()
-    {
+    OutboundFixture() {
         ::mkdir(temp.file("in").c_str(), 0777);
         ::mkdir(temp.file("out").c_str(), 0777);
         setFieldText(cfg.inboundPath, temp.file("in") + "/");
@@ -49,8 +47,7 @@ struct OutboundFixture {
     std::string inbound(const std::string& name = {}) const { return temp.file("in") + "/" + name; }
     std::string outbound(const std::string& name = {}) const { return temp.file("out") + "/" + name; }
 
-    static NodeRecord node(FtnAddress address, uint8_t archiver)
-    {
+    static NodeRecord node(FtnAddress address, uint8_t archiver) {
         NodeRecord n{};
         n.node = address;
         n.archiver = archiver;
@@ -59,15 +56,13 @@ struct OutboundFixture {
     }
 };
 
-inline std::vector<std::string> sorted(std::vector<std::string> v)
-{
+inline std::vector<std::string> sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
 }
 
 // A minimal type 2 packet header (58 bytes) and terminator for the given addresses.
-inline std::string packetBytes(FtnAddress origin, FtnAddress destination, const std::string& filler = {})
-{
+inline std::string packetBytes(FtnAddress origin, FtnAddress destination, const std::string& filler = {}) {
     std::string p(58, '\0');
     auto put = [&](size_t offset, uint16_t v) {
         p[offset] = static_cast<char>(v & 0xFF);

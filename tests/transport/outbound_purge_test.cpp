@@ -19,27 +19,24 @@ namespace fs = std::filesystem;
 // Tuesday (2) is "today" for purgeSentBundles.
 class OutboundPurge : public ::testing::Test, protected OutboundFixture {
 protected:
-    void SetUp() override
-    {
-        temp.write("out/aaaa0001.tu0", "");       // today, empty
-        temp.write("out/aaaa0002.TU1", "data");   // today, waiting
-        temp.write("out/aaaa0003.mo0", "");       // other day, sent
-        temp.write("out/aaaa0004.FR3", "data");   // other day, waiting
-        temp.write("out/aaaa0005.pkt", "");       // no bundle
+    void SetUp() override {
+        temp.write("out/aaaa0001.tu0", "");      // today, empty
+        temp.write("out/aaaa0002.TU1", "data");  // today, waiting
+        temp.write("out/aaaa0003.mo0", "");      // other day, sent
+        temp.write("out/aaaa0004.FR3", "data");  // other day, waiting
+        temp.write("out/aaaa0005.pkt", "");      // no bundle
     }
     std::vector<std::string> names(const std::string& dir) { return sorted(listDirectory(dir)); }
 };
 
-TEST_F(OutboundPurge, OnlyEmptyBundlesOfOtherDaysGo)
-{
+TEST_F(OutboundPurge, OnlyEmptyBundlesOfOtherDaysGo) {
     BundleTable table;
     purgeSentBundles(outbound(), 3, table, 2);
     EXPECT_EQ(names(outbound()),
               (std::vector<std::string>{"aaaa0001.tu0", "aaaa0002.TU1", "aaaa0004.FR3", "aaaa0005.pkt"}));
 }
 
-TEST_F(OutboundPurge, DBridgeKeepsOnlyTheRunsBundles)
-{
+TEST_F(OutboundPurge, DBridgeKeepsOnlyTheRunsBundles) {
     BundleTable table;
     table.entries.push_back({"AAAA0002.TU1", {}, {}});
     table.entries.push_back({"AAAA0004.FR3", {}, {}});
@@ -52,16 +49,15 @@ TEST_F(OutboundPurge, DBridgeKeepsOnlyTheRunsBundles)
     EXPECT_EQ(temp.read("out/aaaa0002.TU1"), "data");
 }
 
-TEST_F(OutboundPurge, ZoneAndPointDirectoriesOfFlowFileMailers)
-{
+TEST_F(OutboundPurge, ZoneAndPointDirectoriesOfFlowFileMailers) {
     // Every day but today counts as another day, so an empty bundle of some other day goes.
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     const char* days[] = {"su", "mo", "tu", "we", "th", "fr", "sa"};
     const std::string otherDay = days[(t.tm_wday + 3) % 7];
-    for (const char* d : {"out.003", "OUT.0A1", "out.3", "out.003/00640005.pnt", "out/139c0001.pnt",
-                          "out/139c0002.pnt"})
+    for (const char* d :
+         {"out.003", "OUT.0A1", "out.3", "out.003/00640005.pnt", "out/139c0001.pnt", "out/139c0002.pnt"})
         fs::create_directories(temp.file(d));
     for (const char* d : {"out.003", "OUT.0A1", "out.3", "out.003/00640005.pnt", "out/139c0001.pnt"})
         temp.write(std::string(d) + "/bbbb0001." + otherDay + "0", "");
@@ -74,8 +70,7 @@ TEST_F(OutboundPurge, ZoneAndPointDirectoriesOfFlowFileMailers)
     EXPECT_TRUE(fs::exists(temp.file("out/139c0002.pnt/00000001.flo")));
 }
 
-TEST_F(OutboundPurge, BackupCopiesUnderTheSameName)
-{
+TEST_F(OutboundPurge, BackupCopiesUnderTheSameName) {
     EXPECT_TRUE(backupOutgoingFile(cfg, outbound("aaaa0002.TU1")));  // no backup directory: nothing to do
     fs::create_directory(temp.file("backup"));
     setFieldText(cfg.outboundBackupPath, temp.file("backup") + "/");

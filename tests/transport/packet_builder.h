@@ -1,7 +1,7 @@
 #pragma once
 // Packet bytes for tests: a header of any variant and packed messages, built field by field.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

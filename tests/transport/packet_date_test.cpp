@@ -10,17 +10,17 @@ TEST(PacketDate, FormsAndCorrections) {
         uint16_t year, month, day, hour, minute, second;
     } rows[] = {
         {"05 Mar 24  13:07:09", 2024, 3, 5, 13, 7, 9},
-        {"Tue  5 Mar 24 13:07", 2024, 3, 5, 13, 7, 0},   // week day in front, no seconds
+        {"Tue  5 Mar 24 13:07", 2024, 3, 5, 13, 7, 0},  // week day in front, no seconds
         {"Tue 5 Mar 24 13:07", 2024, 3, 5, 13, 7, 0},
         {"05-03-24 13:07:09", 2024, 3, 5, 13, 7, 9},
-        {"31 Feb 99 25:61:00", 1999, 2, 31, 0, 0, 0},    // the calendar is left to later steps
+        {"31 Feb 99 25:61:00", 1999, 2, 31, 0, 0, 0},      // the calendar is left to later steps
         {"01 dec 79  23:59:59", 2079, 12, 1, 23, 59, 59},  // case of the month name does not matter
-        {"01 Xyz 80  00:00:00", 1980, 1, 1, 0, 0, 0},    // unknown month name
-        {"00 Jan 150 00:00:00", 2050, 1, 1, 0, 0, 0},    // 100-199 taken modulo 100; day 0
+        {"01 Xyz 80  00:00:00", 1980, 1, 1, 0, 0, 0},      // unknown month name
+        {"00 Jan 150 00:00:00", 2050, 1, 1, 0, 0, 0},      // 100-199 taken modulo 100; day 0
         {"12 Jan 1999 10:00:00", 1999, 1, 12, 10, 0, 0},
         {"12 Jan 250 10:00:00", 1980, 1, 12, 10, 0, 0},
-        {"12-13-24 10:00:00", 2024, 1, 12, 10, 0, 0},   // month 13
-        {"-5--3--24 10:00:00", 1980, 1, 1, 10, 0, 0},   // signs read like numbers, then corrected
+        {"12-13-24 10:00:00", 2024, 1, 12, 10, 0, 0},  // month 13
+        {"-5--3--24 10:00:00", 1980, 1, 1, 10, 0, 0},  // signs read like numbers, then corrected
         {"99999 Jan 99999 99999:1:1", 65535, 1, 1, 0, 1, 1},
     };
     for (const Row& r : rows) {

@@ -9,9 +9,9 @@ namespace {
 
 const char* variantName(PacketVariant v) {
     switch (v) {
-    case PacketVariant::type2: return "2";
-    case PacketVariant::type2Plus: return "2+";
-    case PacketVariant::type22: return "2.2";
+        case PacketVariant::type2: return "2";
+        case PacketVariant::type2Plus: return "2+";
+        case PacketVariant::type22: return "2.2";
     }
     return "?";
 }
@@ -48,9 +48,13 @@ TEST(PacketHeaderDecode, VariantsAddressesAndProduct) {
         {"type 2+", plus, PacketVariant::type2Plus, node, boss, 1, 0x12FE},
         {"point with auxNet", fromPoint, PacketVariant::type2Plus, point, boss, 1, 0xFE},
         {"broken copy, known product", brokenCopyFrontDoorFamily, PacketVariant::type2Plus, node, boss, 0, 0x1A},
-        {"broken copy, other product", brokenCopyOther, PacketVariant::type2, {0, 280, 1, 0}, {0, 280, 2, 0}, 0,
-         0x30},
-        {"copy matches but bit 0 clear", plusWithoutBit0, PacketVariant::type2, {0, 280, 1, 0}, {0, 280, 2, 0}, 0,
+        {"broken copy, other product", brokenCopyOther, PacketVariant::type2, {0, 280, 1, 0}, {0, 280, 2, 0}, 0, 0x30},
+        {"copy matches but bit 0 clear",
+         plusWithoutBit0,
+         PacketVariant::type2,
+         {0, 280, 1, 0},
+         {0, 280, 2, 0},
+         0,
          0xFE},
         {"type 2.2", twoTwo, PacketVariant::type22, {2, 280, 1, 7}, {2, 280, 2, 3}, 0xFFFF, 0},
         {"type 2", plain, PacketVariant::type2, {0, 280, 1, 0}, {0, 280, 2, 0}, 0, 1},

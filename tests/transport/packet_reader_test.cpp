@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 #include "common/logging.h"
@@ -93,8 +93,11 @@ TEST_F(PacketReaderTest, OriginDestinationAndAka) {
         uint16_t akaIndex;
     } rows[] = {
         {"type 2+ to the main AKA", type2PlusHeader(kLink, kOwn), kLink, kOwn, 0},
-        {"type 2 without zones", type2Header({0, 5020, 1, 0}, {0, 5020, 999, 0}), {0, 5020, 1, 0},
-         {0, 5020, 999, 0}, 0},
+        {"type 2 without zones",
+         type2Header({0, 5020, 1, 0}, {0, 5020, 999, 0}),
+         {0, 5020, 1, 0},
+         {0, 5020, 999, 0},
+         0},
         {"from a point with auxNet", type2PlusHeader({2, 5020, 1, 5}, kOwn), {2, 5020, 1, 5}, kOwn, 0},
         {"to our point by fakenet", type2PlusHeader(kLink, {2, 31999, 7, 0}), kLink, {2, 5020, 999, 7}, 1},
         {"type 2.2 to our point", type22Header(kLink, {2, 5020, 999, 7}), kLink, {2, 5020, 999, 7}, 0},
@@ -149,8 +152,7 @@ TEST_F(PacketReaderTest, Passwords) {
         {"full eight characters", "ABCDEFGH", 0, "abcdefgh", false, kPacketOk, kPasswordVerified, false},
         {"wrong", "SECRET", 0, "GUESSED", false, kPacketWrongPassword, kPasswordPresent, false},
         {"missing", "SECRET", 0, "", false, kPacketWrongPassword, kPasswordNone, false},
-        {"node ignores passwords", "SECRET", kNodeIgnorePassword, "GUESSED", false, kPacketOk, kPasswordPresent,
-         false},
+        {"node ignores passwords", "SECRET", kNodeIgnorePassword, "GUESSED", false, kPacketOk, kPasswordPresent, false},
         {"secure packet", "SECRET", 0, "GUESSED", true, kPacketOk, kPasswordPresent, false},
         {"node has none", "", 0, "mypass", false, kPacketOk, kPasswordPresent, true},
         {"unknown node", nullptr, 0, "mypass", false, kPacketOk, kPasswordPresent, true},
@@ -168,8 +170,7 @@ TEST_F(PacketReaderTest, Passwords) {
         EXPECT_EQ(r.openPacket(path, row.secure), row.result);
         EXPECT_EQ(r.info().passwordState, row.state);
         const std::string text = log();
-        EXPECT_EQ(text.find("Unexpected packet password from node 2:5020/1") != std::string::npos,
-                  row.unexpectedLine);
+        EXPECT_EQ(text.find("Unexpected packet password from node 2:5020/1") != std::string::npos, row.unexpectedLine);
         if (row.result == kPacketWrongPassword) {
             EXPECT_TRUE(exists("p.pkt.wrong_password"));
             EXPECT_NE(text.find("Received wrong packet password from node 2:5020/1"), std::string::npos);
@@ -201,7 +202,7 @@ TEST_F(PacketReaderTest, MessagesFieldByField) {
     PackedMessageSample second;
     second.origNode = 3;
     second.destNet = 5021;
-    second.date = "Tue 5 Mar 24 13:07";    // short date followed by a padding byte some writers add
+    second.date = "Tue 5 Mar 24 13:07";  // short date followed by a padding byte some writers add
     second.to = std::string(35, 'T');
     second.from = "";
     second.subject = std::string(71, 'S');

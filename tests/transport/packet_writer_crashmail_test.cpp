@@ -17,8 +17,7 @@
 #include "tosser/seenby_rebuild.h"
 #include "transport/packet_writer.h"
 
-TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath)
-{
+TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath) {
     ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";
     TempDir dir;
     const std::string root = dir.path() + "/";

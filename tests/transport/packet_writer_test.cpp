@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <csignal>
-#include <filesystem>
 #include <sys/resource.h>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 
 #include "common/message_record.h"
 #include "config/area_record.h"
@@ -21,8 +21,7 @@
 
 namespace {
 
-std::vector<std::string> filesIn(const std::string& dir)
-{
+std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
@@ -30,8 +29,7 @@ std::vector<std::string> filesIn(const std::string& dir)
 }
 
 struct WriterFixture : RoutingFixture {
-    WriterFixture() : out(config, links, serial)
-    {
+    WriterFixture() : out(config, links, serial) {
         std::filesystem::create_directory(dir.file("out"));
         std::filesystem::create_directory(dir.file("in"));
         out.outboundDir = dir.file("out") + "/";
@@ -47,8 +45,7 @@ struct WriterFixture : RoutingFixture {
         bits.set(static_cast<size_t>(addLink({2, 280, 6, 0})), kLinkNormal);
     }
 
-    MessageRecord& echomail(const std::string& body)
-    {
+    MessageRecord& echomail(const std::string& body) {
         message.clear();
         message.fromName.set("Joe Sender");
         message.toName.set("All");
@@ -76,8 +73,7 @@ struct WriterFixture : RoutingFixture {
     std::string read(const std::string& name) { return readFile(out.outboundDir + name); }
 
     // The messages of a packet as the packet reader finds them.
-    std::vector<std::string> texts(const std::string& name, PacketInfo* info = nullptr)
-    {
+    std::vector<std::string> texts(const std::string& name, PacketInfo* info = nullptr) {
         PacketReader reader(config, [](const FtnAddress&) { return nullptr; });
         std::vector<std::string> result;
         if (reader.openPacket(out.outboundDir + name, true) != kPacketOk) return result;
@@ -90,8 +86,7 @@ struct WriterFixture : RoutingFixture {
 
     // One packet is left, cut back to the committed length plus its end mark, holding one
     // message with text.
-    void expectOnlyCommittedPacket(uint32_t committed, const std::string& text)
-    {
+    void expectOnlyCommittedPacket(uint32_t committed, const std::string& text) {
         std::vector<std::string> names = packets();
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(fileSize(out.outboundDir + names[0]), committed + 2);
@@ -110,8 +105,7 @@ struct WriterFixture : RoutingFixture {
 
 }  // namespace
 
-TEST(PacketWriter, EchomailReachesEveryLinkWithItsSeenByAndDate)
-{
+TEST(PacketWriter, EchomailReachesEveryLinkWithItsSeenByAndDate) {
     WriterFixture f;
     ASSERT_EQ(writeEchomail(f.out, f.echomail("Hello"), kAreaTinyPath, f.bits), 0);
     // The text ends with exactly one CR; SEEN-BY and PATH did not stay in it.
@@ -158,8 +152,7 @@ TEST(PacketWriter, EchomailReachesEveryLinkWithItsSeenByAndDate)
     EXPECT_EQ(first.substr(first.size() - 2), std::string(2, '\0'));
 }
 
-TEST(PacketWriter, TinySeenByFromAreaOrNode)
-{
+TEST(PacketWriter, TinySeenByFromAreaOrNode) {
     WriterFixture f;
     f.nodes[1].options |= kNodeTinySeenBy;
     ASSERT_EQ(writeEchomail(f.out, f.echomail("Hi"), 0, f.bits), 0);
@@ -172,8 +165,7 @@ TEST(PacketWriter, TinySeenByFromAreaOrNode)
     EXPECT_NE(f.texts(f.handed(1))[0].find("Hi\rSEEN-BY: 5020/999\r"), std::string::npos);
 }
 
-TEST(PacketWriter, PassiveNodeGetsOnlyMailToItsSysop)
-{
+TEST(PacketWriter, PassiveNodeGetsOnlyMailToItsSysop) {
     WriterFixture f;
     f.nodes[0].options = 0;
     f.nodes[0].sysopName.set("Ann");
@@ -192,8 +184,7 @@ TEST(PacketWriter, PassiveNodeGetsOnlyMailToItsSysop)
     EXPECT_EQ(f.texts(f.packets()[0]).size(), 1u);
 }
 
-TEST(PacketWriter, UncommittedDataIsCutBack)
-{
+TEST(PacketWriter, UncommittedDataIsCutBack) {
     WriterFixture f;
     ExportBits one;
     one.set(0, kLinkNormal);
@@ -212,8 +203,7 @@ TEST(PacketWriter, UncommittedDataIsCutBack)
 
 // Packets stay open from one inbound packet to the next: each one's messages are still committed, in order,
 // also across the write chunk.
-TEST(PacketWriter, MessagesOfEveryInboundPacketAreCommittedInOrder)
-{
+TEST(PacketWriter, MessagesOfEveryInboundPacketAreCommittedInOrder) {
     WriterFixture f;
     ExportBits one;
     one.set(0, kLinkNormal);
@@ -234,8 +224,7 @@ TEST(PacketWriter, MessagesOfEveryInboundPacketAreCommittedInOrder)
 }
 
 // Messages gathered for a link that cannot be written: the flush says so and the commit keeps what it had.
-TEST(PacketWriter, FailedWriteOfGatheredMessagesIsReported)
-{
+TEST(PacketWriter, FailedWriteOfGatheredMessagesIsReported) {
     WriterFixture f;
     ExportBits one;
     one.set(0, kLinkNormal);
@@ -250,8 +239,7 @@ TEST(PacketWriter, FailedWriteOfGatheredMessagesIsReported)
     f.expectOnlyCommittedPacket(committed, "committed");
 }
 
-TEST(PacketWriter, SizeLimitStartsANewPacket)
-{
+TEST(PacketWriter, SizeLimitStartsANewPacket) {
     WriterFixture f;
     f.config.maxPktSizeKb = 1;
     ExportBits one;
@@ -275,8 +263,7 @@ TEST(PacketWriter, SizeLimitStartsANewPacket)
     EXPECT_EQ(f.packets().size(), 2u);
 }
 
-TEST(PacketWriter, FinishedPacketOfAFailedInboundPacketIsDeleted)
-{
+TEST(PacketWriter, FinishedPacketOfAFailedInboundPacketIsDeleted) {
     WriterFixture f;
     f.config.maxPktSizeKb = 1;
     ExportBits one;
@@ -289,8 +276,7 @@ TEST(PacketWriter, FinishedPacketOfAFailedInboundPacketIsDeleted)
     EXPECT_TRUE(f.handedOver.empty());
 }
 
-TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted)
-{
+TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted) {
     WriterFixture f;
     ExportBits one;
     one.set(0, kLinkNormal);
@@ -315,8 +301,7 @@ TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted)
 
 // A packet whose hand-over could not move it is a failure of the run: its mail reaches the link only through
 // the recovery, which finds it under its working name.
-TEST(PacketWriter, FailedHandOverIsReportedAndKeepsThePacket)
-{
+TEST(PacketWriter, FailedHandOverIsReportedAndKeepsThePacket) {
     WriterFixture f;
     f.out.handOver = [&f](LinkEntry& link, const std::string& path) {
         f.handedOver.push_back({static_cast<size_t>(&link - &f.links[0]), path});
@@ -332,14 +317,17 @@ TEST(PacketWriter, FailedHandOverIsReportedAndKeepsThePacket)
     f.expectOnlyCommittedPacket(committed, "kept");
 }
 
-TEST(PacketWriter, NetmailKludgesInEchomailAreRemovedWhenAsked)
-{
+TEST(PacketWriter, NetmailKludgesInEchomailAreRemovedWhenAsked) {
     WriterFixture f;
     f.echomail("Body");
-    f.message.text = "\x01INTL 2:280/5 2:5020/999\r\x01" "FMPT 3\rBody\r\x01TOPT 4\r";
+    f.message.text =
+        "\x01INTL 2:280/5 2:5020/999\r\x01"
+        "FMPT 3\rBody\r\x01TOPT 4\r";
     ExportBits none;
     EXPECT_EQ(writeEchomail(f.out, f.message, 0, none), 0);
-    EXPECT_EQ(f.message.text, "\x01INTL 2:280/5 2:5020/999\r\x01" "FMPT 3\rBody\r\x01TOPT 4\r");
+    EXPECT_EQ(f.message.text,
+              "\x01INTL 2:280/5 2:5020/999\r\x01"
+              "FMPT 3\rBody\r\x01TOPT 4\r");
     f.config.mailOptions |= kMailRemoveNetmailKludges;
     EXPECT_EQ(writeEchomail(f.out, f.message, 0, none), 0);
     EXPECT_EQ(f.message.text, "Body\r");
@@ -347,14 +335,15 @@ TEST(PacketWriter, NetmailKludgesInEchomailAreRemovedWhenAsked)
 
 // Netmail kludges only behind other kludge lines, a bare LF or the body are still found;
 // the same names elsewhere in a line are not kludges.
-TEST(PacketWriter, NetmailKludgesAreFoundAnywhereAtALineStartOnly)
-{
+TEST(PacketWriter, NetmailKludgesAreFoundAnywhereAtALineStartOnly) {
     struct Case {
         std::string text, kept;
     };
     const Case cases[] = {
         {"\x01MSGID: 2:5020/999 1\r\x01PID: x\r\x01TOPT 4\rBody\r", "\x01MSGID: 2:5020/999 1\r\x01PID: x\rBody\r"},
-        {"Body\nx\r\x01" "FMPT 3\rmore\r", "Body\nx\rmore\r"},
+        {"Body\nx\r\x01"
+         "FMPT 3\rmore\r",
+         "Body\nx\rmore\r"},
         {"Body\n\x01INTL 2:280/5 2:5020/999\rmore\r", "Body\nmore\r"},
         {"\x01MSGID: 1 \x01INTL 2\rsee \x01TOPT\r\x01TOPTX\r", "\x01MSGID: 1 \x01INTL 2\rsee \x01TOPT\r"},
         {"no kludge at all\r", "no kludge at all\r"},
@@ -370,8 +359,7 @@ TEST(PacketWriter, NetmailKludgesAreFoundAnywhereAtALineStartOnly)
     }
 }
 
-TEST(PacketWriter, NetmailIsCommittedAtOnce)
-{
+TEST(PacketWriter, NetmailIsCommittedAtOnce) {
     WriterFixture f;
     MessageRecord& m = f.echomail("");
     m.text = "\x01INTL 2:280/6 2:5020/999\rNetmail text\r";
@@ -387,8 +375,7 @@ TEST(PacketWriter, NetmailIsCommittedAtOnce)
     EXPECT_EQ(f.texts(names[0]), (std::vector<std::string>{"\x01INTL 2:280/6 2:5020/999\rNetmail text\r"}));
 }
 
-TEST(PacketWriter, PacketNames)
-{
+TEST(PacketWriter, PacketNames) {
     EXPECT_EQ(packetTempName("/o/", 0x1a2b), "/o/00001a2b.tmp");
     EXPECT_EQ(packetRetryName("/o.d/00001a2b.tmp"), "/o.d/00001a2b.QQQ");
     EXPECT_EQ(packetRetryName("/o.d/name"), "/o.d/name.QQQ");

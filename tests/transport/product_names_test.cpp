@@ -18,7 +18,7 @@ TEST(Ftscprod, LineRules) {
         "001A,D'Bridge,1.58,extra\r\n"  // version and more after a second comma
         "no comma here\r\n"
         "1FFFF,Too big\n"
-        "0020,\n"                        // empty name
+        "0020,\n"  // empty name
         ",Nameless code\n"
         "00ff Space,Name\n"
         "beef,lower case hex\r"
