@@ -11,7 +11,7 @@
 #include "config/record_file.h"
 #include "platform/directory.h"
 #include "support/test_system.h"
-#include "tosser/dupe_file_layout.h"
+#include "tosser/dupe/dupe_file_layout.h"
 #include "transport/archive_type.h"
 
 namespace {

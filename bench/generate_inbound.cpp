@@ -16,8 +16,8 @@
 #include "common/message_record.h"
 #include "inbound_writer.h"
 #include "mail_synth.h"
-#include "msgbase/jam_settings.h"
-#include "msgbase/jam_write.h"
+#include "msgbase/jam/jam_settings.h"
+#include "msgbase/jam/jam_write.h"
 #include "platform/directory.h"
 
 namespace {

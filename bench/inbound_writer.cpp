@@ -15,8 +15,8 @@
 
 #include "config/node_record.h"
 #include "mail_synth.h"
-#include "tosser/link_table.h"
 #include "transport/bundle_names.h"
+#include "transport/link_table.h"
 #include "transport/outbound_packets.h"
 #include "transport/packet_header.h"
 #include "transport/packet_writer.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "common/message_record.h"
-#include "msgbase/jam_base.h"
-#include "msgbase/jam_header_io.h"
-#include "msgbase/jam_outgoing.h"
-#include "msgbase/jam_subfields.h"
+#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_header_io.h"
+#include "msgbase/jam/jam_outgoing.h"
+#include "msgbase/jam/jam_subfields.h"
 #include "platform/file_handle.h"
 
 namespace {

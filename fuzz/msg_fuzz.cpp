@@ -10,12 +10,12 @@
 #include "common/message_record.h"
 #include "config/directory_setting.h"
 #include "config/run_context.h"
-#include "msgbase/msg_date.h"
-#include "msgbase/msg_file.h"
-#include "msgbase/msg_flags.h"
-#include "msgbase/msg_header.h"
-#include "msgbase/netmail_dir.h"
-#include "msgbase/netmail_scan.h"
+#include "msgbase/msg/msg_date.h"
+#include "msgbase/msg/msg_file.h"
+#include "msgbase/msg/msg_flags.h"
+#include "msgbase/msg/msg_header.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "msgbase/msg/netmail_scan.h"
 #include "platform/file_handle.h"
 
 namespace {

@@ -1,11 +1,10 @@
 #include "platform/directory.h"
 
-#include "common/text_compare.h"
-
 #include "platform/paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 #include <cerrno>
 #include <memory>
@@ -84,7 +83,7 @@ std::vector<std::optional<std::string>> findExistingAll(const std::string& dir, 
     if (DirPtr d = openDirectory(dir, nullptr))
         forEachEntry(d.get(), {}, [&](const char* entry) {
             for (size_t i = 0; i < names.size(); ++i) {
-                if (exact[i] || matches[i] >= 2 || compareNoCase(entry, names[i]) != 0) continue;
+                if (exact[i] || matches[i] >= 2 || strcasecmp(entry, names[i].c_str()) != 0) continue;
                 if (++matches[i] == 1)
                     found[i] = joinPath(dir, entry);
                 else

@@ -1,5 +1,7 @@
 #include "platform/fault_hook.h"
 
+#if TOLVO_FAULT_HOOK_BUILT
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -55,3 +57,5 @@ bool faultAtOperation() {
     }
     return false;
 }
+
+#endif

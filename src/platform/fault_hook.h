@@ -1,7 +1,19 @@
 #pragma once
+#ifdef TOLVO_FAULT_HOOK
+#define TOLVO_FAULT_HOOK_BUILT 1
+#else
+#define TOLVO_FAULT_HOOK_BUILT 0
+#endif
 // A test hook at the file operations that make a run's work permanent (writes, syncs, truncations, renames and
 // deletes). TOLVO_FAULT="kill:N" ends the process with SIGKILL at the Nth such operation, "fail:N" makes the Nth
 // one and every Nth after it fail with EIO, "term:N" sends the process SIGTERM there. Unset, it costs one branch.
 
+// Built only with TOLVO_FAULT_HOOK (test builds); elsewhere no operation ever fails through it.
+inline constexpr bool kFaultHookBuilt = TOLVO_FAULT_HOOK_BUILT;
+
 // True when this operation is to fail (errno is then EIO).
+#if TOLVO_FAULT_HOOK_BUILT
 bool faultAtOperation();
+#else
+inline bool faultAtOperation() { return false; }
+#endif

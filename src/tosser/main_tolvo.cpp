@@ -1,3 +1,3 @@
-#include "tosser/command_frame.h"
+#include "tosser/run/command_frame.h"
 
 int main(int argc, char** argv) { return tolvoMain(argc, argv); }

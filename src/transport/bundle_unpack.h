@@ -7,7 +7,7 @@
 
 #include "platform/process.h"
 
-#include "tosser/inbound_bundles.h"
+#include "transport/inbound_bundles.h"
 
 struct ConfigRecord;
 

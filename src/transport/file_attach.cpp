@@ -4,7 +4,7 @@
 #include "common/logging.h"
 #include "common/message_record.h"
 #include "config/node_record.h"
-#include "msgbase/netmail_dir.h"
+#include "msgbase/msg/netmail_dir.h"
 
 namespace {
 constexpr uint16_t kAttachAttributes = kAttrPrivate | kAttrFileAttached | kAttrKillSent | kAttrLocal;  // 0x0191

@@ -12,8 +12,8 @@
 #include "platform/file_ops.h"
 #include "platform/locks.h"
 #include "platform/paths.h"
-#include "tosser/link_table.h"
 #include "transport/bundle_pack.h"
+#include "transport/link_table.h"
 #include "transport/product_names.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
-#include "tosser/export_map.h"
-#include "tosser/link_table.h"
+#include "transport/export_map.h"
+#include "transport/link_table.h"
 
 namespace {
 

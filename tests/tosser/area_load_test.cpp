@@ -3,8 +3,8 @@
 #include "config/config_options.h"
 #include "config/record_file.h"
 #include "support/temp_dir.h"
-#include "tosser/area_load.h"
-#include "tosser/area_save.h"
+#include "tosser/areas/area_load.h"
+#include "tosser/areas/area_save.h"
 #include "tosser/routing_fixture.h"
 
 namespace {

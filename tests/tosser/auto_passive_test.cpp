@@ -2,8 +2,8 @@
 
 #include "common/message_record.h"
 #include "common/version_text.h"
-#include "tosser/auto_passive.h"
 #include "tosser/node_file_fixture.h"
+#include "tosser/nodes/auto_passive.h"
 
 namespace {
 

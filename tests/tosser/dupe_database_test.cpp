@@ -1,4 +1,4 @@
-#include "tosser/dupe_database.h"
+#include "tosser/dupe/dupe_database.h"
 #include "common/log_categories.h"
 #include "common/logging.h"
 #include "common/message_record.h"
@@ -6,7 +6,7 @@
 #include "config/config_record.h"
 #include "platform/directory.h"
 #include "support/temp_dir.h"
-#include "tosser/dupe_key.h"
+#include "tosser/dupe/dupe_key.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tosser/dupe_key.h"
+#include "tosser/dupe/dupe_key.h"
 #include "common/crc32.h"
 #include "common/message_record.h"
 

@@ -11,10 +11,10 @@
 #include "common/message_record.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
-#include "msgbase/point_routing.h"
+#include "msgbase/msg/point_routing.h"
 #include "support/temp_dir.h"
-#include "tosser/netmail_rules.h"
-#include "tosser/remote_attach.h"
+#include "tosser/toss/netmail_rules.h"
+#include "tosser/toss/remote_attach.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "common/message_record.h"
 #include "config/record_file.h"
-#include "tosser/node_activity.h"
 #include "tosser/node_file_fixture.h"
+#include "tosser/nodes/node_activity.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "config/run_context.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
-#include "tosser/node_table.h"
+#include "tosser/nodes/node_table.h"
 
 inline NodeRecord nodeAt(FtnAddress address, std::string_view sysop = "Node Sysop") {
     NodeRecord r{};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tosser/node_file_fixture.h"
-#include "tosser/node_table.h"
+#include "tosser/nodes/node_table.h"
 
 namespace {
 
@@ -27,10 +27,19 @@ TEST(NodeTable, FindsByFullAddressAndWithoutZone) {
         int expected;  // index in file order, -1 none
     };
     const Case cases[] = {
-        {k280_1, 3},          {k280_1_5, 2},        {k280_2, 1},          {k5020_7, 0},         {k1_280_1, 4},
-        {{0, 280, 2, 0}, 1},  {{0, 5020, 7, 0}, 0}, {{0, 280, 1, 0}, 3},  // two zones hold 280/1: the first in file
-                                                                          // order
-        {{2, 280, 3, 0}, -1}, {{3, 280, 1, 0}, -1}, {{0, 280, 1, 1}, -1}, {{2, 280, 1, 6}, -1},
+        {k280_1, 3},
+        {k280_1_5, 2},
+        {k280_2, 1},
+        {k5020_7, 0},
+        {k1_280_1, 4},
+        {{0, 280, 2, 0}, 1},
+        {{0, 5020, 7, 0}, 0},
+        {{0, 280, 1, 0}, 3},  // two zones hold 280/1: the first in file
+                              // order
+        {{2, 280, 3, 0}, -1},
+        {{3, 280, 1, 0}, -1},
+        {{0, 280, 1, 1}, -1},
+        {{2, 280, 1, 6}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(formatAddressFull(c.key));

@@ -8,9 +8,9 @@
 #include "support/temp_dir.h"
 
 using namespace std::string_literals;
-#include "tosser/bad_echo_list.h"
-#include "tosser/inbound_bundles.h"
-#include "tosser/packet_disposal.h"
+#include "tosser/commit/packet_disposal.h"
+#include "tosser/toss/bad_echo_list.h"
+#include "transport/inbound_bundles.h"
 
 namespace {
 

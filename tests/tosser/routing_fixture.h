@@ -7,7 +7,7 @@
 #include "common/ftn_address.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
-#include "tosser/link_table.h"
+#include "transport/link_table.h"
 
 struct RoutingFixture {
     RoutingFixture() {

@@ -8,7 +8,7 @@
 #include "config/run_context.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
-#include "tosser/run_end.h"
+#include "tosser/run/run_end.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "config/config_options.h"
 #include "config/run_context.h"
 #include "support/temp_dir.h"
-#include "tosser/area_table.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
 #include "tosser/routing_fixture.h"
-#include "tosser/scan_export.h"
-#include "tosser/seenby_rebuild.h"
+#include "tosser/scan/scan_export.h"
 #include "transport/packet_writer.h"
 
 namespace {

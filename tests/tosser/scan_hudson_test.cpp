@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "msgbase/hudson_reader.h"
+#include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson_test_base.h"
-#include "tosser/scan_hudson.h"
-#include "tosser/scan_lists.h"
+#include "tosser/scan/scan_hudson.h"
+#include "tosser/scan/scan_lists.h"
 
 namespace {
 

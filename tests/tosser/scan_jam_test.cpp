@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "common/run_state.h"
-#include "msgbase/jam_outgoing.h"
+#include "msgbase/jam/jam_outgoing.h"
+#include "msgbase/jam/jam_write.h"
 #include "msgbase/jam_test_base.h"
-#include "msgbase/jam_write.h"
-#include "tosser/scan_jam.h"
-#include "tosser/scan_lists.h"
+#include "tosser/scan/scan_jam.h"
+#include "tosser/scan/scan_lists.h"
 
 namespace {
 

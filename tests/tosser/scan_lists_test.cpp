@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "support/temp_dir.h"
-#include "tosser/scan_lists.h"
+#include "tosser/scan/scan_lists.h"
 
 namespace {
 

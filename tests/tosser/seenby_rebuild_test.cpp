@@ -6,9 +6,9 @@
 #include "common/message_record.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
-#include "tosser/area_table.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
 #include "tosser/routing_fixture.h"
-#include "tosser/seenby_rebuild.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include <map>
 #include <random>
 
+#include "platform/fault_hook.h"
 #include "platform/file_ops.h"
 #include "toss_system.h"
-#include "tosser/commit_journal.h"
+#include "tosser/commit/commit_journal.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ protected:
     bool disposalFailed = false;
 
     void SetUp() override {
+        if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
         for (const FtnAddress& link : links) s.addNode(link);
         std::vector<ExportEntry> all;
         for (const FtnAddress& link : links) all.push_back(exportTo(link));

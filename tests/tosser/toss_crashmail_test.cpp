@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "support/crashmail.h"
 #include "toss_system.h"
-#include "tosser/inbound_bundles.h"
+#include "transport/inbound_bundles.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "common/field_text.h"
 #include "common/message_record.h"
 #include "config/config_record.h"
-#include "tosser/area_tag.h"
-#include "tosser/bad_message.h"
-#include "tosser/personal_mail.h"
-#include "tosser/toss_summary.h"
+#include "tosser/areas/area_tag.h"
+#include "tosser/toss/bad_message.h"
+#include "tosser/toss/personal_mail.h"
+#include "tosser/toss/toss_summary.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "toss_system.h"
-#include "tosser/bad_echo_list.h"
+#include "tosser/toss/bad_echo_list.h"
 
 namespace {
 

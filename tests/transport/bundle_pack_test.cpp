@@ -379,8 +379,8 @@ TEST_F(BundlePack, QueuedPacketsAreRetried) {
 }  // namespace
 
 #include "config/run_context.h"
-#include "msgbase/msg_header.h"
-#include "msgbase/netmail_dir.h"
+#include "msgbase/msg/msg_header.h"
+#include "msgbase/msg/netmail_dir.h"
 
 namespace {
 

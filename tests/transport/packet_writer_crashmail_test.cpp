@@ -12,9 +12,9 @@
 #include "support/crashmail.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
-#include "tosser/area_table.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
 #include "tosser/routing_fixture.h"
-#include "tosser/seenby_rebuild.h"
 #include "transport/packet_writer.h"
 
 TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath) {

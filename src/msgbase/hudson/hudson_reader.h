@@ -1,0 +1,46 @@
+#pragma once
+// Reading messages back from the base opened by hudsonOpenWrite (Scan, the bad-board re-toss), and marking
+// exported ones.
+#include <cstdint>
+#include <memory>
+
+#include "msgbase/hudson/hudson_records.h"
+#include "platform/file_handle.h"
+
+struct MessageRecord;
+struct HudsonWriterState;
+
+enum HudsonReadMode {
+    kHudsonReadOutgoing = 0,  // only local mail not yet exported
+    kHudsonReadAny = 1,       // rescan
+    kHudsonReadRetoss = 2,    // bad-board re-toss
+};
+
+// Reads header record n and its text into message. Returns the board, -1 when the message is to be skipped,
+// 0 at the end of the file or on a read error.
+int hudsonReadRecord(uint32_t n, MessageRecord& message, int mode);
+
+// Updates the header hudsonReadRecord read last after its export (message as exported, with its SEEN-BY and
+// PATH lines). Non-zero on failure.
+int hudsonMarkSent(const MessageRecord& message);
+
+// The real files (msginfo, msghdr, msgtxt, msgidx) opened read-only for a rescan while the run's writer may be
+// open: for as long as this lives hudsonReadRecord reads from them, and the writer's own files and buffers are
+// set aside untouched. hudsonMarkSent is not for these records.
+class HudsonReadOnlyFiles {
+public:
+    HudsonReadOnlyFiles();
+    ~HudsonReadOnlyFiles();
+    HudsonReadOnlyFiles(const HudsonReadOnlyFiles&) = delete;
+    HudsonReadOnlyFiles& operator=(const HudsonReadOnlyFiles&) = delete;
+
+    // False when one of the files cannot be opened; nothing is set aside then.
+    bool opened() const { return saved_ != nullptr; }
+    const HudsonInfo& info() const { return info_; }
+    File& index() { return index_; }
+
+private:
+    std::unique_ptr<HudsonWriterState> saved_;
+    HudsonInfo info_{};
+    File index_;
+};

@@ -1,0 +1,53 @@
+#include "msgbase/hudson/hudson_temporary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson/hudson_writer_state.h"
+#include "platform/file_ops.h"
+
+namespace {
+
+template <typename Record>
+bool cutBeyond(const std::string& path, uint32_t records) {
+    const int64_t limit = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record));
+    const int64_t size = fileSize(path);
+    if (size <= limit) return true;
+    File file;
+    return file.open(path, kOpenWrite) && file.truncate(limit) && file.close();
+}
+
+}  // namespace
+
+int hudsonTrimTemporary() {
+    const std::string headerPath = hudsonFileName(kHudsonHeaderName, false);
+    File header;
+    if (!header.open(headerPath, kOpenRead)) return 0;  // nothing left over
+    // The temporary set is numbered from 1 without gaps, so HighMsg is the committed header count.
+    const HudsonInfo info = readHudsonInfo(hudsonFileName(kHudsonInfoName, false));
+    const uint32_t onDisk = static_cast<uint32_t>(openFileSize(header) / static_cast<int64_t>(sizeof(HudsonHeader)));
+    const uint32_t committed = std::min<uint32_t>(info.highMsg, onDisk);
+
+    // Text was appended in message order, but a sort may have reordered the headers: take the furthest end.
+    uint32_t textEnd = 0;
+    std::vector<HudsonHeader> chunk(kHudsonHeaderBuffer);
+    for (uint32_t at = 0; at < committed; at += kHudsonHeaderBuffer) {
+        const uint32_t n = std::min<uint32_t>(kHudsonHeaderBuffer, committed - at);
+        if (!header.readFullyAt(chunk.data(), n * sizeof(HudsonHeader), int64_t{at} * int64_t{sizeof(HudsonHeader)}))
+            return 1;
+        for (uint32_t i = 0; i < n; ++i)
+            textEnd = std::max<uint32_t>(textEnd, uint32_t{chunk[i].startRec} + chunk[i].numRecs);
+    }
+    header.close();
+    const bool ok = cutBeyond<HudsonHeader>(headerPath, committed) &&
+                    cutBeyond<HudsonIndex>(hudsonFileName(kHudsonIndexName, false), committed) &&
+                    cutBeyond<HudsonToIndex>(hudsonFileName(kHudsonToIndexName, false), committed) &&
+                    cutBeyond<HudsonTextRecord>(hudsonFileName(kHudsonTextName, false), textEnd);
+    return ok ? 0 : 1;
+}
+
+std::string hudsonMergeJournalPath() { return hudsonDirectory() + kHudsonMergeJournalName; }
+
+void hudsonForgetMergeJournal() { std::remove(hudsonMergeJournalPath().c_str()); }

@@ -1,0 +1,392 @@
+#include "msgbase/hudson/hudson_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/date_time.h"
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/message_lines.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "config/config_options.h"
+#include "config/netmail_board.h"
+#include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_writer_state.h"
+#include "msgbase/sharing_mode.h"
+#include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+
+HudsonWriterState& hudsonWriter() {
+    static HudsonWriterState s;
+    return s;
+}
+
+namespace {
+
+template <typename Record>
+uint32_t wholeRecords(File& file) {
+    return static_cast<uint32_t>(openFileSize(file) / static_cast<int64_t>(sizeof(Record)));
+}
+
+template <typename Record>
+bool appendRecords(File& file, uint32_t& records, std::vector<Record>& buffer) {
+    if (buffer.empty()) return true;
+    const bool ok = file.writeFullyAt(buffer.data(), buffer.size() * sizeof(Record),
+                                      static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record)));
+    if (ok) records += static_cast<uint32_t>(buffer.size());
+    buffer.clear();
+    return ok;
+}
+
+template <typename Record>
+bool cutTo(File& file, uint32_t records) {
+    return file.truncate(static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record)));
+}
+
+int flushText() {
+    HudsonWriterState& w = hudsonWriter();
+    return appendRecords(w.text, w.textRecords, w.texts) ? 0 : 1;
+}
+
+bool lineStarts(std::string_view text, size_t at, std::string_view prefix) {
+    return text.substr(at, prefix.size()) == prefix;
+}
+
+size_t nextLine(std::string_view text, size_t at) {
+    const size_t cr = text.find('\r', at);
+    return cr == std::string_view::npos ? text.size() : cr + 1;
+}
+
+// "\x01DATE: " with the packet's date text goes behind the leading kludge and AREA lines, unless one of them
+// already is a DATE line.
+void insertDateLine(MessageRecord& message) {
+    if (message.dateText.empty()) return;
+    const std::string_view text = message.text;
+    size_t at = 0;
+    while (at < text.size() && (text[at] == '\x01' || lineStarts(text, at, "AREA:"))) {
+        if (lineStarts(text, at,
+                       "\x01"
+                       "DATE:"))
+            return;
+        at = nextLine(text, at);
+        if (at < text.size() && text[at] == '\n') ++at;
+    }
+    std::string line =
+        "\x01"
+        "DATE: ";
+    line.append(message.dateText.view());
+    line.push_back('\r');
+    message.text.insert(at, line);
+}
+
+}  // namespace
+
+std::string hudsonStoredText(const MessageRecord& message, bool dropAreaLine) {
+    std::string_view text = message.text;
+    if (dropAreaLine && text.starts_with("AREA:")) {
+        size_t end = nextLine(text, 0);
+        if (end < text.size() && text[end] == '\n') ++end;
+        text.remove_prefix(end);
+    }
+    std::string stored;
+    stored.reserve(text.size() + message.seenBy.size() + message.seenBy.size() / 60 + message.path.size());
+    stored.append(text);
+    const std::string_view seenBy = message.seenBy;
+    for (size_t at = 0; at < seenBy.size();) {
+        const size_t end = nextLine(seenBy, at);
+        if (lineStarts(seenBy, at, "SEEN-BY: ")) stored.push_back('\x01');
+        stored.append(seenBy.substr(at, end - at));
+        at = end;
+    }
+    stored.append(message.path);
+    return stored;
+}
+
+namespace {
+
+void setPostDateTime(HudsonHeader& header, const MessageRecord& message) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "\x05%02u:%02u\b%02u-%02u-%02u", message.hour % 100u, message.minute % 100u,
+                  message.month % 100u, message.day % 100u, message.year % 100u);
+    static_assert(sizeof header.postTime + sizeof header.postDate == 15);
+    std::memcpy(header.postTime, stamp, 6);
+    std::memcpy(header.postDate, stamp + 6, 9);
+}
+
+HudsonHeader buildHeader(const MessageRecord& message, uint16_t board, int16_t number, uint16_t startRec,
+                         uint16_t numRecs) {
+    const ConfigRecord& cfg = hudsonConfig();
+    HudsonHeader header{};
+    header.msgNum = number;
+    header.startRec = startRec;
+    header.numRecs = numRecs;
+    setPostDateTime(header, message);
+    if (message.attribute & kAttrPrivate) header.msgAttr |= kHudsonPrivate;
+    setHudsonText(header.whoTo, message.toName.view());
+    setHudsonText(header.whoFrom, message.fromName.view());
+    const std::string_view subject = message.subject.view();
+    setHudsonText(header.subject, (cfg.mbOptions & kMbRemoveRe) ? stripReplyPrefix(subject) : subject);
+    header.board = static_cast<uint8_t>(board);
+    if (isNetmailBoard(cfg, board)) {
+        header.msgAttr |= kHudsonNetmail;
+        header.netAttr = netAttrFromFts(message.attribute);
+        header.origNet = message.origin.net;
+        header.origNode = message.origin.node;
+        header.destNet = message.destination.net;
+        header.destNode = message.destination.node;
+        header.origZone = static_cast<uint8_t>(message.origin.zone);
+        header.destZone = static_cast<uint8_t>(message.destination.zone);
+        header.cost = message.cost;
+    }
+    const int64_t messageTime =
+        dateToTime(message.year, message.month, message.day, message.hour, message.minute, message.second);
+    setHudsonStamp(header, static_cast<uint32_t>(messageTime), static_cast<uint32_t>(runState().startTime));
+    return header;
+}
+
+}  // namespace
+
+int hudsonFlushHeaders() {
+    HudsonWriterState& w = hudsonWriter();
+    bool ok = appendRecords(w.header, w.headerRecords, w.headers);
+    ok = appendRecords(w.index, w.indexRecords, w.indexes) && ok;
+    ok = appendRecords(w.toIndex, w.toIndexRecords, w.toIndexes) && ok;
+    return ok ? 0 : 1;
+}
+
+int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numRecs) {
+    HudsonWriterState& w = hudsonWriter();
+    const uint32_t records =
+        static_cast<uint32_t>((stored.size() + kHudsonTextRecordChars - 1) / kHudsonTextRecordChars);
+    const uint32_t start = w.nextStartRec();
+    if (start + records + w.existingRealText > kHudsonMaxTextRecords) {
+        std::fputs("\n", stdout);
+        logMessage("Maximum message base size has been reached (# records)", LOG_ALWAYS);
+        logPrintf(LOG_ALWAYS, 0, "- new txt recs: %hu, orig txt recs: %hu",
+                  static_cast<unsigned short>(start + records), static_cast<unsigned short>(w.existingRealText));
+        return 1;
+    }
+    for (size_t at = 0; at < stored.size(); at += kHudsonTextRecordChars) {
+        if (w.texts.size() == kHudsonTextBuffer && flushText() != 0) return 1;
+        HudsonTextRecord& record = w.texts.emplace_back();
+        const std::string_view part = stored.substr(at, kHudsonTextRecordChars);
+        std::memset(&record, 0, sizeof record);
+        record.length = static_cast<uint8_t>(part.size());
+        std::memcpy(record.text, part.data(), part.size());
+    }
+    startRec = static_cast<uint16_t>(start);
+    numRecs = static_cast<uint16_t>(records);
+    return 0;
+}
+
+HudsonExisting hudsonCountExisting() {
+    HudsonExisting existing;
+    const int64_t headerBytes = fileSize(hudsonFileName(kHudsonHeaderName, false));
+    if (headerBytes > 0) existing.headers = static_cast<uint32_t>(headerBytes / sizeof(HudsonHeader));
+    if (messageBaseSharing()) {
+        const int64_t textBytes = fileSize(hudsonFileName(kHudsonTextName, true));
+        if (textBytes > 0) existing.realText = static_cast<uint32_t>(textBytes / sizeof(HudsonTextRecord));
+    }
+    hudsonWriter().existingHeaders = existing.headers;
+    hudsonWriter().existingRealText = existing.realText;
+    return existing;
+}
+
+void hudsonOpenWrite(bool real) {
+    HudsonWriterState& w = hudsonWriter();
+    if (w.open) hudsonCloseWrite(w.real);
+    if (messageBaseSharing() && !real) {
+        // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
+        if (!findExisting(hudsonDirectory(), std::string(kHudsonHeaderName) + ".tlv")) hudsonForgetMergeJournal();
+        hudsonTrimTemporary();
+    }
+    w.existingRealText = hudsonCountExisting().realText;
+    if (real) w.existingRealText = 0;  // the real text file itself is written
+    w.real = real;
+    try {
+        w.headers.reserve(kHudsonHeaderBuffer);
+        w.indexes.reserve(kHudsonHeaderBuffer);
+        w.toIndexes.reserve(kHudsonHeaderBuffer);
+        w.texts.reserve(kHudsonTextBuffer);
+    } catch (const std::bad_alloc&) {
+        logMessage("Not enough memory to allocate message base file buffers", LOG_ALWAYS, kExitResources);
+    }
+    const unsigned flags = kOpenReadWrite | kOpenCreate;
+    if (!w.info.open(hudsonFileName(kHudsonInfoName, real), flags) ||
+        !w.header.open(hudsonFileName(kHudsonHeaderName, real), flags) ||
+        !w.text.open(hudsonFileName(kHudsonTextName, real), flags) ||
+        !w.toIndex.open(hudsonFileName(kHudsonToIndexName, real), flags) ||
+        !w.index.open(hudsonFileName(kHudsonIndexName, real), flags)) {
+        logMessage("Can't open message base files for output", LOG_ALWAYS, kExitFileError);
+        return;
+    }
+    w.working = w.committed = readHudsonInfo(w.info);
+    w.committedHeaders = w.headerRecords = wholeRecords<HudsonHeader>(w.header);
+    w.committedIndexes = w.indexRecords = wholeRecords<HudsonIndex>(w.index);
+    w.committedToIndexes = w.toIndexRecords = wholeRecords<HudsonToIndex>(w.toIndex);
+    w.committedText = w.textRecords = wholeRecords<HudsonTextRecord>(w.text);
+    w.open = true;
+}
+
+bool hudsonWriterOpen() { return hudsonWriter().open; }
+
+int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy) {
+    if (board == 0) return 0;
+    HudsonWriterState& w = hudsonWriter();
+    const ConfigRecord& cfg = hudsonConfig();
+    if (!w.open) return 1;
+    if (board > kHudsonBoards) {
+        logPrintf(LOG_ALWAYS, 0, "Hudson board %u is out of range (1-200)", static_cast<unsigned>(board));
+        return 1;
+    }
+    if (cfg.genOptions & kGenTolvoMtAware) yieldProcessor();
+    const unsigned number = w.working.highMsg + 1u;
+    if (number > static_cast<unsigned>(kHudsonMaxMsgNum)) {
+        logMessage("Highest allowed message number has been reached", LOG_ALWAYS);
+        return 1;
+    }
+    if (!keepSeenBy) {
+        message.seenBy.clear();
+        message.path.clear();
+    }
+    insertDateLine(message);
+    uint16_t startRec = 0;
+    uint16_t numRecs = 0;
+    // The bad and duplicate boards keep the AREA line: a re-toss needs it.
+    const bool dropArea = board != cfg.badBoard && board != cfg.dupBoard;
+    if (hudsonAppendText(hudsonStoredText(message, dropArea), startRec, numRecs) != 0) return 1;
+    const HudsonHeader header = buildHeader(message, board, static_cast<int16_t>(number), startRec, numRecs);
+    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders() != 0) return 1;
+    w.headers.push_back(header);
+    HudsonIndex& index = w.indexes.emplace_back();
+    index.msgNum = header.msgNum;
+    index.board = header.board;
+    HudsonToIndex& toIndex = w.toIndexes.emplace_back();
+    std::memcpy(toIndex.whoTo, header.whoTo, sizeof toIndex.whoTo);
+
+    if (w.working.lowMsg == 0 || w.working.lowMsg > number) w.working.lowMsg = static_cast<uint16_t>(number);
+    w.working.highMsg = static_cast<uint16_t>(number);
+    ++w.working.totalMsgs;
+    ++hudsonBoardCount(w.working, board);
+    return 0;
+}
+
+int hudsonFlush() {
+    if (!hudsonWriter().open) return 1;
+    const int headers = hudsonFlushHeaders();
+    const int text = flushText();
+    return headers != 0 || text != 0 ? 1 : 0;
+}
+
+namespace {
+
+bool syncOnCommit() { return (hudsonConfig().mbOptions & kMbQuickToss) == 0; }
+
+}  // namespace
+
+int hudsonPrepareCommit() {
+    HudsonWriterState& w = hudsonWriter();
+    // Whatever is still buffered belongs to what is committed; without this a commit would count messages
+    // that the roll-back then cuts off.
+    if (hudsonFlush() != 0) return 1;
+    const bool written = w.headerRecords != w.committedHeaders || w.textRecords != w.committedText;
+    if (written && syncOnCommit()) {
+        // Inside a commit's deferred syncs these are one flush of their disk with the rest of the commit.
+        bool ok = syncFileData(w.header) && syncFileData(w.text) && syncFileData(w.toIndex) && syncFileData(w.index);
+        if (!ok) return 1;
+    }
+    return 0;
+}
+
+int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync) {
+    HudsonWriterState& w = hudsonWriter();
+    const bool sync = syncOnCommit() && infoSync == HudsonInfoSync::now;
+    // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
+    const bool temporary = messageBaseSharing() && !real;
+    if (syncOnCommit() || temporary) {
+        if (!writeHudsonInfo(w.info, w.working)) return 1;
+        if (sync && !w.info.dataSync()) return 1;
+    }
+    w.committed = w.working;
+    w.committedHeaders = w.headerRecords;
+    w.committedIndexes = w.indexRecords;
+    w.committedToIndexes = w.toIndexRecords;
+    w.committedText = w.textRecords;
+    return 0;
+}
+
+int hudsonCommit(bool real) {
+    if (hudsonPrepareCommit() != 0) return 1;
+    return hudsonCommitPrepared(real, HudsonInfoSync::now);
+}
+
+HudsonCommitPoint hudsonPendingCommit() {
+    const HudsonWriterState& w = hudsonWriter();
+    return {w.real, w.headerRecords, w.indexRecords, w.toIndexRecords, w.textRecords, w.working};
+}
+
+HudsonCommitPoint hudsonCommittedPoint() {
+    const HudsonWriterState& w = hudsonWriter();
+    return {w.real, w.committedHeaders, w.committedIndexes, w.committedToIndexes, w.committedText, w.committed};
+}
+
+namespace {
+
+template <typename Record>
+bool cutFileTo(std::string_view name, bool real, uint32_t records) {
+    const std::string path = hudsonFileName(name, real);
+    const int64_t limit = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record));
+    if (fileSize(path) <= limit) return true;
+    File file;
+    return file.open(path, kOpenWrite) && file.truncate(limit) && file.close();
+}
+
+}  // namespace
+
+bool hudsonCutBack(const HudsonCommitPoint& point) {
+    if (!isRegularFile(hudsonFileName(kHudsonHeaderName, point.real))) return true;
+    const bool cut = cutFileTo<HudsonHeader>(kHudsonHeaderName, point.real, point.headers) &&
+                     cutFileTo<HudsonIndex>(kHudsonIndexName, point.real, point.indexes) &&
+                     cutFileTo<HudsonToIndex>(kHudsonToIndexName, point.real, point.toIndexes) &&
+                     cutFileTo<HudsonTextRecord>(kHudsonTextName, point.real, point.texts);
+    File info;
+    return cut && info.open(hudsonFileName(kHudsonInfoName, point.real), kOpenReadWrite | kOpenCreate) &&
+           writeHudsonInfo(info, point.info) && info.dataSync() && info.close();
+}
+
+void hudsonCloseWrite([[maybe_unused]] bool real) {
+    HudsonWriterState& w = hudsonWriter();
+    if (!w.open) return;
+    cutTo<HudsonHeader>(w.header, w.committedHeaders);
+    cutTo<HudsonToIndex>(w.toIndex, w.committedToIndexes);
+    cutTo<HudsonIndex>(w.index, w.committedIndexes);
+    cutTo<HudsonTextRecord>(w.text, w.committedText);
+    // The cut tail must not come back after a power loss once the run's journal is gone.
+    if (syncOnCommit()) {
+        w.header.dataSync();
+        w.toIndex.dataSync();
+        w.index.dataSync();
+        w.text.dataSync();
+    }
+    w.header.close();
+    w.toIndex.close();
+    w.index.close();
+    w.text.close();
+    w.headers = {};
+    w.indexes = {};
+    w.toIndexes = {};
+    w.texts = {};
+    w.headerRecords = w.indexRecords = w.toIndexRecords = w.textRecords = 0;
+    w.open = false;
+    w.working = w.committed;
+    const bool ok = writeHudsonInfo(w.info, w.committed) && (!syncOnCommit() || w.info.dataSync()) && w.info.close();
+    if (!ok) logMessage("Can't open file msginfo.bbs for output", LOG_ALWAYS, kExitFileError);
+}
+
+const HudsonInfo& hudsonWorkingInfo() { return hudsonWriter().working; }
+const HudsonInfo& hudsonCommittedInfo() { return hudsonWriter().committed; }

@@ -1,0 +1,54 @@
+#pragma once
+// The buffered Hudson writer: messages are appended to the four files (".tlv" in sharing mode unless real names
+// are asked) and become permanent with hudsonCommit; hudsonCloseWrite cuts everything after the last commit off.
+#include <cstdint>
+
+#include "msgbase/hudson/hudson_records.h"
+
+struct MessageRecord;
+
+struct HudsonExisting {
+    uint32_t headers = 0;   // where this run's messages start (for sorting and linking)
+    uint32_t realText = 0;  // sharing mode: text records of msgtxt.bbs; else 0
+};
+HudsonExisting hudsonCountExisting();
+
+// Exits the program (codes 1 and 2) when the files cannot be opened or the buffers not allocated.
+void hudsonOpenWrite(bool real);
+bool hudsonWriterOpen();
+
+// Appends a message to a board (board 0: nothing to do). Without keepSeenBy the message's SEEN-BY and PATH
+// buffers are emptied first. Non-zero on failure.
+int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy);
+// Writes the buffered headers and text records; non-zero when a write came short.
+int hudsonFlush();
+// Makes everything written so far permanent (flushing first); non-zero when that fails.
+int hudsonCommit(bool real);
+// The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
+// "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
+// holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
+enum class HudsonInfoSync { now, atClose };
+int hudsonPrepareCommit();
+int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync);
+
+// The extent a commit covers: whole records per file and the base information.
+struct HudsonCommitPoint {
+    bool real = false;
+    uint32_t headers = 0;
+    uint32_t indexes = 0;
+    uint32_t toIndexes = 0;
+    uint32_t texts = 0;
+    HudsonInfo info{};
+};
+// What a commit now would cover (after hudsonPrepareCommit) / what the last one covered.
+HudsonCommitPoint hudsonPendingCommit();
+HudsonCommitPoint hudsonCommittedPoint();
+// Cuts a file set that a crashed run left back to a commit point and writes its msginfo, as the writer's own
+// roll-back would have. Nothing when the set is gone. False on failure.
+bool hudsonCutBack(const HudsonCommitPoint& point);
+// Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
+void hudsonCloseWrite(bool real);
+
+// The message base information as written so far / as of the last commit.
+const HudsonInfo& hudsonWorkingInfo();
+const HudsonInfo& hudsonCommittedInfo();

@@ -1,0 +1,60 @@
+#pragma once
+// The one Hudson writer of a process, shared by the writer, the reader, the update after export and the bad-board
+// re-toss (they all work on the files hudsonOpenWrite opened).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/hudson/hudson_records.h"
+#include "platform/file_handle.h"
+
+inline constexpr size_t kHudsonHeaderBuffer = 104;
+inline constexpr size_t kHudsonTextBuffer = 200;
+
+struct HudsonWriterState {
+    bool open = false;
+    bool real = false;
+    File header;
+    File text;
+    File toIndex;
+    File index;
+    File info;
+    std::vector<HudsonHeader> headers;
+    std::vector<HudsonIndex> indexes;
+    std::vector<HudsonToIndex> toIndexes;
+    std::vector<HudsonTextRecord> texts;
+    // Whole records in each file (appends go there), not counting the buffers.
+    uint32_t headerRecords = 0;
+    uint32_t indexRecords = 0;
+    uint32_t toIndexRecords = 0;
+    uint32_t textRecords = 0;
+    HudsonInfo working{};
+    HudsonInfo committed{};
+    // Roll-back extents, in records.
+    uint32_t committedHeaders = 0;
+    uint32_t committedIndexes = 0;
+    uint32_t committedToIndexes = 0;
+    uint32_t committedText = 0;
+    // Found before the run (hudsonCountExisting).
+    uint32_t existingHeaders = 0;
+    uint32_t existingRealText = 0;
+    // Reader: the record hudsonReadRecord read last, and the rolling seconds for dates without them.
+    int64_t lastRead = -1;
+    unsigned dateSeconds = 0;
+
+    uint32_t nextStartRec() const { return textRecords + static_cast<uint32_t>(texts.size()); }
+};
+
+HudsonWriterState& hudsonWriter();
+
+// Cuts text into records behind the buffered ones (writing the buffer out when it is full). Fails, adding
+// nothing, when the base would pass its record limit. 0 on success.
+int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
+struct MessageRecord;
+// A message's text as stored: optionally without its AREA line, then the SEEN-BY lines hidden behind 0x01,
+// then the PATH lines.
+std::string hudsonStoredText(const MessageRecord& message, bool dropAreaLine);
+
+// Header, index and to-index buffers to the ends of their files; 0 on success.
+int hudsonFlushHeaders();

@@ -1,0 +1,45 @@
+#include "msgbase/jam/jam_date.h"
+
+#include <ctime>
+
+#include "common/date_time.h"
+#include "common/message_record.h"
+#include "platform/clock.h"
+
+namespace {
+
+int64_t computeOffset() {
+    int64_t now = timeNow();
+    std::tm utc{};
+    if (!utcTime(now, utc)) return 0;
+    utc.tm_isdst = -1;
+    time_t asLocal = std::mktime(&utc);
+    return asLocal == static_cast<time_t>(-1) ? 0 : now - static_cast<int64_t>(asLocal);
+}
+
+uint32_t toStored(int64_t value) { return value < 0 || value > 0xFFFFFFFFll ? 0 : static_cast<uint32_t>(value); }
+
+}  // namespace
+
+int64_t jamDateOffset() {
+    static const int64_t offset = computeOffset();
+    return offset;
+}
+
+uint32_t jamDateOfMessage(const MessageRecord& message) {
+    int64_t local = dateToTime(message.year, message.month, message.day, message.hour, message.minute, message.second);
+    if (local < 0) return 0;
+    return toStored(local + jamDateOffset());
+}
+
+uint32_t jamDateNow() { return toStored(timeNow() + jamDateOffset()); }
+
+void jamDateToMessage(uint32_t jamDate, MessageRecord& message) {
+    std::tm tm{};
+    if (!utcTime(jamDate, tm)) {
+        tm = {};
+        tm.tm_year = 70;
+        tm.tm_mday = 1;
+    }
+    setMessageDate(message, tm);
+}

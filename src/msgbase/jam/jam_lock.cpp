@@ -1,0 +1,67 @@
+#include "msgbase/jam/jam_lock.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <random>
+
+#include "common/log_categories.h"
+#include "common/logging.h"
+#include "msgbase/jam/jam_header_io.h"
+#include "msgbase/jam/jam_settings.h"
+#include "msgbase/sharing_mode.h"
+#include "platform/clock.h"
+#include "platform/locks.h"
+
+namespace {
+
+JamLocking lockingState = JamLocking::Unknown;
+
+// Spreads the retries of competing writers so they do not wake in step.
+unsigned retryPauseMs() {
+    static std::minstd_rand random(static_cast<unsigned>(getpid()));
+    return 10 + static_cast<unsigned>(random() % 41);
+}
+
+}  // namespace
+
+JamLocking jamLockingState() { return lockingState; }
+
+void jamResetLockingState() { lockingState = JamLocking::Unknown; }
+
+bool jamHeaderLock(File& jhr) {
+    if (lockingState == JamLocking::Off) return true;
+    const int64_t deadline = monotonicMs() + jamSettings().lockTimeoutMs;
+    for (;;) {
+        switch (lockRange(jhr.fd(), 0, 1)) {
+            case LockResult::Locked: lockingState = JamLocking::On; return true;
+            case LockResult::Unsupported:
+                if (messageBaseSharing()) {
+                    std::fputs("\n", stdout);
+                    logMessage("SHARE is required when Message Base Sharing is enabled", LOG_ALWAYS);
+                    return false;
+                }
+                if (lockingState == JamLocking::Unknown) lockingState = JamLocking::Off;
+                return true;
+            case LockResult::Busy:
+                if (monotonicMs() >= deadline) return false;
+                sleepMs(retryPauseMs());
+                break;
+            case LockResult::Failed: return false;
+        }
+    }
+}
+
+void jamHeaderUnlock(File& jhr) {
+    if (lockingState == JamLocking::On) unlockRange(jhr.fd(), 0, 1);
+}
+
+bool jamHeaderUpdate(File& jhr) {
+    JamBaseHeader header;
+    bool ok = jamReadBaseHeader(jhr, header);
+    if (ok) {
+        ++header.modCounter;
+        ok = jamWriteBaseHeader(jhr, header);
+    }
+    jamHeaderUnlock(jhr);
+    return ok;
+}

@@ -1,0 +1,164 @@
+#include "msgbase/jam/jam_outgoing.h"
+
+#include <cstdio>
+
+#include "common/log_categories.h"
+#include "common/logging.h"
+#include "common/message_record.h"
+#include "common/text_compare.h"
+#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_date.h"
+#include "msgbase/jam/jam_file_rollback.h"
+#include "msgbase/jam/jam_header_io.h"
+#include "msgbase/jam/jam_lock.h"
+#include "msgbase/jam/jam_settings.h"
+#include "msgbase/jam/jam_subfields.h"
+#include "msgbase/msg/msg_flags.h"
+
+namespace {
+
+constexpr size_t kIndexChunk = 4096;
+
+// Reads the message at hdrOffset into message; true when it is one for Scan.
+bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message) {
+    if (!jamReadMessage(base, hdrOffset, number, kJamAttrLocal | kJamAttrTypeEcho, kJamAttrSent | kJamAttrDeleted,
+                        message))
+        return false;
+    return !(flagsKludgeBits(message.text) & kFlagsLok);
+}
+
+// Stores the message's current text as a new version of the message at hdrOffset.
+bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexPos, const JamMessageHeader& old,
+                 const MessageRecord& message) {
+    JamSubfieldBuild build = jamBuildSubfields(message);
+    int64_t jdtSize = base.jdt.size();
+    int64_t jhrSize = base.jhr.size();
+    if (jdtSize < 0 || jhrSize < 0) return false;
+    size_t recordSize = sizeof(JamMessageHeader) + build.subfields.size();
+    if (uint64_t(jdtSize) + build.text.size() > kJamMaxFileSize || uint64_t(jhrSize) + recordSize > kJamMaxFileSize)
+        return false;
+
+    JamMessageHeader fresh = old;
+    fresh.subfieldLen = static_cast<uint32_t>(build.subfields.size());
+    fresh.msgIdCrc = build.msgIdCrc;
+    fresh.replyCrc = build.replyCrc;
+    fresh.offset = static_cast<uint32_t>(jdtSize);
+    fresh.txtLen = static_cast<uint32_t>(build.text.size());
+    fresh.attribute = (old.attribute & ~kJamAttrDeleted) | kJamAttrSent;
+    std::string record(reinterpret_cast<const char*>(&fresh), sizeof fresh);
+    record += build.subfields;
+    JamIndexRecord moved{index.toCrc, static_cast<uint32_t>(jhrSize)};
+    JamMessageHeader retired = old;
+    retired.attribute |= kJamAttrDeleted;
+    retired.txtLen = 0;
+
+    JamFileRollback rollback;
+    rollback.remember(base.jdt, jdtSize);
+    rollback.remember(base.jhr, jhrSize);
+    int64_t indexAt = static_cast<int64_t>(indexPos * sizeof(JamIndexRecord));
+    if (!base.jdt.writeFullyAt(build.text.data(), build.text.size(), jdtSize) ||
+        !base.jhr.writeFullyAt(record.data(), record.size(), jhrSize) ||
+        !base.jdx.writeFullyAt(&moved, sizeof moved, indexAt))
+        return false;
+    if (!jamWriteHeaderOnly(base.jhr, index.hdrOffset, retired)) {
+        base.jdx.writeFullyAt(&index, sizeof index, indexAt);
+        return false;
+    }
+    rollback.commit();
+    return true;
+}
+
+}  // namespace
+
+bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required, uint32_t excluded,
+                    MessageRecord& message) {
+    message.clear();
+    auto stored = jamReadMessageHeader(base.jhr, hdrOffset);
+    if (!stored) return false;
+    const JamMessageHeader& header = stored->header;
+    jamDateToMessage(header.dateWritten, message);
+    if (header.attribute & kJamAttrPrivate) message.attribute |= kAttrPrivate;
+    if ((header.attribute & required) != required || (header.attribute & excluded) != 0) return false;
+
+    // Room for the restored kludge lines and for what the export adds.
+    uint64_t needed = uint64_t{header.txtLen} + header.subfieldLen;
+    if (needed > message.textCapacity() - kTextReserveBytes) {
+        std::fputs("\r", stdout);
+        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in JAM base %s -> Skipped", number, base.path.c_str());
+        return false;
+    }
+    std::string body(header.txtLen, '\0');
+    if (!base.jdt.readFullyAt(body.data(), body.size(), header.offset)) return false;
+    jamRestoreSubfields(stored->subfields, body, message);
+    cleanText(message.text, jamSettings().cleanUps);
+    return true;
+}
+
+uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message) {
+    jamCloseBase();
+    const JamBaseHeader* baseHeader = jamOpenBase(basePath);
+    if (!baseHeader) return 0;
+    JamOpenBase& base = jamOpenBaseCache();
+    uint32_t number = baseHeader->baseMsgNum;
+    if (startNumber != 0) {
+        if (startNumber < number) {
+            jamCloseBase();
+            return 0;
+        }
+        number = startNumber;
+    }
+    uint64_t position = number - baseHeader->baseMsgNum;
+    for (;;) {
+        std::vector<JamIndexRecord> records = jamReadIndex(base.jdx, position, single ? 1 : kIndexChunk);
+        if (records.empty()) break;
+        for (const JamIndexRecord& record : records) {
+            if (record.hdrOffset != kJamRemovedHeader && readOutgoing(base, record.hdrOffset, number, message)) {
+                jamCloseBase();
+                return number;
+            }
+            if (single) {
+                std::fputs("\r", stdout);
+                jamCloseBase();
+                return 0;
+            }
+            ++number;
+        }
+        position += records.size();
+    }
+    jamCloseBase();
+    return 0;
+}
+
+bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message) {
+    jamCloseBase();
+    const JamBaseHeader* opened = jamOpenBase(basePath);
+    if (!opened || number < opened->baseMsgNum) {
+        jamCloseBase();
+        return false;
+    }
+    JamOpenBase& base = jamOpenBaseCache();
+    if (!jamHeaderLock(base.jhr)) {
+        jamCloseBase();
+        return false;
+    }
+    bool ok = true;
+    JamBaseHeader current;
+    if (jamReadBaseHeader(base.jhr, current) && number >= current.baseMsgNum) {
+        uint64_t position = number - current.baseMsgNum;
+        std::vector<JamIndexRecord> records = jamReadIndex(base.jdx, position, 1);
+        JamMessageHeader header;
+        if (records.size() == 1 && records[0].hdrOffset != kJamRemovedHeader &&
+            jamReadHeaderOnly(base.jhr, records[0].hdrOffset, header)) {
+            if (jamSettings().updateTextAfterScan) {
+                ok = replaceText(base, records[0], position, header, message);
+            } else {
+                header.attribute |= kJamAttrSent;
+                ok = jamWriteHeaderOnly(base.jhr, records[0].hdrOffset, header);
+            }
+        }
+    }
+    if (!ok) logPrintf(LOG_ALWAYS, 0, "Can't mark JAM message #%u sent in %s", number, basePath.c_str());
+    ok = jamHeaderUpdate(base.jhr) && ok;
+    jamCloseBase();
+    return ok;
+}

@@ -1,0 +1,26 @@
+#include "msgbase/jam/jam_settings.h"
+
+#include "common/field_text.h"
+#include "config/config_options.h"
+#include "config/directory_setting.h"
+
+namespace {
+JamSettings& current() {
+    static JamSettings settings;
+    return settings;
+}
+}  // namespace
+
+JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program) {
+    JamSettings settings;
+    uint16_t mtBit = program == JamProgram::Tools ? kGenTolkitMtAware : kGenTolvoMtAware;
+    settings.mtAware = (cfg.genOptions & mtBit) != 0;
+    settings.messageBaseDir = directorySetting(fieldText(cfg.messageBasePath));
+    settings.updateTextAfterScan = (cfg.mbOptions & kMbUpdateTextAfterScan) != 0;
+    settings.cleanUps = TextCleanUps{(cfg.mbOptions & kMbRemoveLf) != 0, (cfg.mbOptions & kMbRemoveSoftCr) != 0};
+    return settings;
+}
+
+void jamConfigure(JamSettings settings) { current() = std::move(settings); }
+
+const JamSettings& jamSettings() { return current(); }

@@ -1,6 +1,0 @@
-#include "msgbase/jam_file_rollback.h"
-
-JamFileRollback::~JamFileRollback() {
-    for (const Mark& mark : marks_)
-        if (mark.file->size() != mark.size) mark.file->truncate(mark.size);
-}

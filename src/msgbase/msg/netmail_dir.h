@@ -1,0 +1,77 @@
+#pragma once
+// The .MSG netmail directory and its companions (personal mail, sent echomail, sent and
+// received netmail): reading, writing, numbering, temporary names and moves.
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "msgbase/msg/msg_files.h"
+
+struct MessageRecord;
+struct NodeRecord;
+struct RunContext;
+
+enum class MsgTarget {
+    netmail = -1,   // "Netmail" (netmailPath)
+    personal = -2,  // "Pers. mail path" (persMailPath)
+    sentEcho = -5,  // "Sent echomail" (sentEchoPath)
+};
+
+enum class MsgWriteMode {
+    temporary = 0,      // N.tlv, finished by finishTempMsgs when the run commits
+    final = 1,          // N.msg
+    finalReadOnly = 2,  // N.msg with no write bits (FLAGS LOK attaches)
+};
+
+// What this part keeps for the whole run.
+struct MsgRunState {
+    unsigned highestSent = 0;           // "Sent netmail": highest number used, 0 = not yet known
+    unsigned highestReceived = 0;       // "Received netmail"
+    std::vector<MsgEntry> tempNetmail;  // .tlv files written this run, not yet finished
+    std::vector<MsgEntry> tempPersonal;
+    // The first ones of each list are committed and only wait for their final names (a rename failed).
+    size_t committedNetmail = 0;
+    size_t committedPersonal = 0;
+    bool printedDuringScan = false;
+    // Node records with "Route point", in table order (set once the command has loaded the table).
+    std::vector<const NodeRecord*> routePoints;
+    // Highest number seen per directory and extension, so that writing a message does not
+    // list the whole directory each time; a taken name makes it list again.
+    std::map<std::string, unsigned> knownHighest;
+};
+MsgRunState& msgRunState();
+void resetMsgRunState();
+
+// Reads the listed netmail file into run.message. 0, or -1 when it cannot be opened
+// ("Can't open file %s"), is too large for the text buffer or is shorter than a header.
+int readMsg(RunContext& run, const MsgEntry& entry);
+
+// Writes record into the target directory; a received file attach naming several files
+// becomes one message per file. The number of the (last) message written, or -1.
+int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, MsgWriteMode mode);
+
+// A message composed here: dated now, marked Local, with INTL, TOPT/FMPT, MSGID (with
+// msgIdSerial, from nextMsgIdSerial), TZUTC and PID lines put at the start of its text,
+// then written as writeMsg does.
+int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode, uint32_t msgIdSerial);
+
+// Gives this run's temporary messages their final names (personal mail first) and takes
+// the netmail and personal counters into the run totals. False when some keep their
+// temporary names: those stay listed, for the next commit to try again.
+bool finishTempMsgs(RunContext& run);
+// Deletes the temporary messages written since the last commit: their inbound packet is tossed again.
+void discardUncommittedTempMsgs();
+
+// Rewrites the attribute word of a listed netmail file in place, then moves it to
+// "Received netmail" or "Sent netmail" when the new attributes ask for it and the
+// directory is set. 0 or -1 ("Can't update file %s").
+int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry);
+
+// Moves the file at path to the next free number of directory; nothing when the directory
+// is not set.
+void moveMsgTo(RunContext& run, const std::string& path, const std::string& directory);
+
+// The native directory of a target, empty when it is not set.
+std::string msgTargetDirectory(const RunContext& run, MsgTarget target);

@@ -1,0 +1,24 @@
+#include "msgbase/msg/point_routing.h"
+
+#include <string>
+
+#include "common/aka_lookup.h"
+#include "common/kludge_lines.h"
+#include "common/message_record.h"
+#include "common/text_compare.h"
+#include "config/node_record.h"
+
+bool routeToOwnPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,
+                     std::span<const AkaEntry> akas) {
+    const FtnAddress& to = message.destination;
+    for (const NodeRecord* node : routePoints) {
+        const FtnAddress point = node->node;
+        if (!(node->options & kNodeRoutePoint) || !isOwnPoint(akas, point)) continue;
+        if (point.zone != to.zone || point.net != to.net || point.node != to.node) continue;
+        if (compareNoCase(node->sysopName.view(), message.toName.view()) != 0) continue;
+        message.destination.point = point.point;
+        addKludge(message.text, 0, "TOPT", std::to_string(point.point));
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,155 @@
+#include "tosser/commit/crash_recovery.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/wildcard.h"
+#include "config/config_write_back.h"
+#include "config/run_context.h"
+#include "msgbase/jam/jam_commit.h"
+#include "msgbase/msg/msg_files.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "tosser/commit/commit_journal.h"
+#include "tosser/commit/packet_disposal.h"
+#include "tosser/dupe/dupe_database.h"
+
+namespace {
+
+bool cantRecover(const std::string& what) {
+    logPrintf(LOG_ALWAYS, 0, "Can't recover %s: %s", printableText(what).c_str(), std::strerror(errno));
+    return false;
+}
+
+bool sameFile(const JournalFile& file) {
+    const auto now = fileIdentity(file.path);
+    return now && *now == file.identity;
+}
+
+bool recoverPackets(const RunContext& run, const JournalState& state) {
+    bool ok = true;
+    for (const PacketExtent& packet : state.packets) {
+        if (!isRegularFile(packet.path)) continue;  // handed on before the end
+        if (endPacketAt(packet.path, packet.length))
+            logPrintf(LOG_ALWAYS, 0, "Recovered outbound packet %s (%u bytes)", printableText(packet.path).c_str(),
+                      packet.length);
+        else
+            ok = cantRecover(packet.path);
+    }
+    // Packets the crashed run created after its last commit hold nothing committed.
+    const std::string outbound = run.directory(run.config.outboundPath);
+    for (const DirectoryItem& item :
+         listDirectoryWithStatus(outbound, [](std::string_view name) { return matchFileMask("????????.tmp", name); })) {
+        const std::string path = outbound + item.name;
+        const bool known = std::any_of(state.packets.begin(), state.packets.end(),
+                                       [&](const PacketExtent& p) { return p.path == path; });
+        if (known || !item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_mtime < state.runStart) continue;
+        if (deleteFile(path))
+            logPrintf(LOG_ALWAYS, 0, "Removed uncommitted outbound packet %s", printableText(path).c_str());
+        else
+            ok = cantRecover(path);
+    }
+    return (outbound.empty() || syncDirectory(outbound)) && ok;
+}
+
+bool recoverBases(const JournalState& state) {
+    bool ok = true;
+    for (const JamBaseMark& mark : state.jamBases) {
+        if (jamCutBack(mark))
+            logPrintf(LOG_ALWAYS, 0, "JAM base %s is at its last commit (%" PRIu32 " messages)",
+                      printableText(mark.basePath).c_str(), mark.activeMsgs);
+        else
+            ok = cantRecover(mark.basePath);
+    }
+    if (state.hudson) {
+        if (hudsonCutBack(*state.hudson))
+            logPrintf(LOG_ALWAYS, 0, "Hudson base is at its last commit (%u messages)",
+                      static_cast<unsigned>(state.hudson->info.totalMsgs));
+        else
+            ok = cantRecover("the Hudson base");
+    }
+    return ok;
+}
+
+// A commit whose record was written before its netmail got the final names and its packet was disposed of.
+// False when some netmail keeps its temporary name: the start would delete it as uncommitted.
+bool finishLastCommit(RunContext& run, const JournalCommit& commit) {
+    MsgRunState& msgs = msgRunState();
+    for (const JournalFile& temp : commit.tempMessages) {
+        if (!sameFile(temp)) continue;
+        const std::string name(fileNamePart(temp.path));
+        MsgEntry entry{msgNumberOf(name, kTempMsgExtension).value_or(0), name, temp.path};
+        (temp.personal ? msgs.tempPersonal : msgs.tempNetmail).push_back(std::move(entry));
+    }
+    const bool anyTemp = !msgs.tempNetmail.empty() || !msgs.tempPersonal.empty();
+    if (anyTemp && !finishTempMsgs(run)) return false;
+    const std::string backup = run.directory(run.config.inboundBackupPath);
+    for (const JournalFile& packet : commit.inbound) {
+        if (!sameFile(packet)) continue;  // disposed of before the end
+        logPrintf(LOG_ALWAYS, 0, "Packet %s was committed", printableText(packet.path).c_str());
+        disposePacket(packet.path, backup);
+        syncDirectoryOf(packet.path);
+        if (!backup.empty()) syncDirectory(backup);
+    }
+    return true;
+}
+
+bool restoreDupKeys(const RunContext& run, const JournalState& state) {
+    if (state.dupKeys.empty()) return true;
+    dupOpen(run.config, run.systemDir);
+    DupDatabase& database = runDupDatabase();
+    if (!database.isOpen()) return true;
+    unsigned restored = 0;
+    for (const DupStoredKey& key : state.dupKeys)
+        if (!database.checkAndAdd(key.key, key.bucket)) ++restored;
+    database.snapshot();
+    if (!dupSave()) return cantRecover(database.path());
+    if (restored != 0) logPrintf(LOG_ALWAYS, 0, "Restored %u duplicate keys", restored);
+    return true;
+}
+
+// The crashed run never wrote its serial back; names and MSGIDs it gave out must not come again, also when this
+// run ends early too.
+bool takeSerial(RunContext& run, uint32_t serial) {
+    uint32_t& stored = run.config.lastMsgIdSerial;
+    if (static_cast<int32_t>(serial - stored) <= 0) return true;
+    stored = serial;
+    return saveMsgIdSerial(run) || cantRecover(run.configPath);
+}
+
+}  // namespace
+
+bool saveMsgIdSerial(const RunContext& run) {
+    const uint32_t serial = run.config.lastMsgIdSerial;
+    File config;
+    return config.open(run.configPath, kOpenWrite) &&
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
+}
+
+std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }
+
+void recoverCrashedRun(RunContext& run) {
+    const std::string path = commitJournalPath(run);
+    if (!isRegularFile(path)) return;
+    const JournalState state = foldJournal(readJournalRecords(path));
+    if (state.any) {
+        logPrintf(LOG_ALWAYS, 0, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
+                  state.records);
+        bool ok = recoverPackets(run, state);
+        ok = recoverBases(state) && ok;
+        if (ok && state.lastCommit) ok = finishLastCommit(run, *state.lastCommit);
+        ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
+        if (!ok)
+            logMessage("Recovery of the interrupted run failed; it is tried again at the next start", LOG_ALWAYS,
+                       kExitFileError);
+    }
+    if (!removeJournal(path)) logPrintf(LOG_ALWAYS, kExitFileError, "Can't remove %s", printableText(path).c_str());
+}

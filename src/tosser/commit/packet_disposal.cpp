@@ -1,0 +1,50 @@
+#include "tosser/commit/packet_disposal.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr uint16_t kDisposalLog = LOG_INBOUND | LOG_PKTINFO | LOG_PACK;
+
+// The backup name actually used, or empty when every candidate was taken or the move failed.
+std::string moveToBackup(const std::string& path, const std::string& backupDir) {
+    const std::string target = joinPath(backupDir, fileNamePart(path));
+    if (renameNoReplace(path, target)) return target;
+    for (int n = 0; n <= 98 && errno == EEXIST; ++n) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "~%02d", n);
+        if (renameNoReplace(path, target + suffix)) return target + suffix;
+    }
+    return {};
+}
+
+}  // namespace
+
+void disposePacket(const std::string& path, const std::string& backupDir) {
+    const std::string shown = printableText(path);
+    if (backupDir.empty()) {
+        if (deleteFile(path))
+            logPrintf(kDisposalLog, 0, "Deleted: %s", shown.c_str());
+        else
+            logPrintf(kDisposalLog, 0, "Delete Failed! %s", shown.c_str());
+        return;
+    }
+    const std::string moved = moveToBackup(path, backupDir);
+    if (!moved.empty()) {
+        logPrintf(kDisposalLog, 0, "Moved to backup: %s -> %s", shown.c_str(), printableText(moved).c_str());
+        return;
+    }
+    const std::string target = joinPath(backupDir, fileNamePart(path));
+    logPrintf(kDisposalLog, 0, "Backup Failed! %s -> %s", shown.c_str(), printableText(target).c_str());
+    const std::string failed = path + ".backup_failed";
+    if (renameNoReplace(path, failed))
+        logPrintf(kDisposalLog, 0, "Renamed: %s -> %s", shown.c_str(), printableText(failed).c_str());
+    else
+        logPrintf(kDisposalLog, 0, "Rename Failed! %s -> %s", shown.c_str(), printableText(failed).c_str());
+}

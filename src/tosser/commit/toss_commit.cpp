@@ -1,0 +1,141 @@
+#include "tosser/commit/toss_commit.h"
+
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/run_state.h"
+#include "config/config_options.h"
+#include "config/run_context.h"
+#include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/jam/jam_commit.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "platform/file_ops.h"
+#include "tosser/commit/commit_journal.h"
+#include "tosser/commit/crash_recovery.h"
+#include "tosser/commit/packet_disposal.h"
+#include "tosser/dupe/dupe_database.h"
+#include "tosser/toss/toss_run.h"
+
+namespace {
+
+std::optional<HudsonCommitPoint> hudsonPoint(bool pending) {
+    if (!hudsonWriterOpen()) return std::nullopt;
+    return pending ? hudsonPendingCommit() : hudsonCommittedPoint();
+}
+
+// The temporary netmail written since the last commit, with what identifies each file.
+bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files) {
+    const MsgRunState& msgs = msgRunState();
+    for (bool personal : {false, true}) {
+        const std::vector<MsgEntry>& list = personal ? msgs.tempPersonal : msgs.tempNetmail;
+        for (const MsgEntry& entry : list) {
+            const auto identity = fileIdentity(entry.path);
+            if (!identity || (toss.durable && !syncFileData(entry.path))) return false;
+            files.push_back({entry.path, *identity, personal});
+        }
+        const MsgTarget target = personal ? MsgTarget::personal : MsgTarget::netmail;
+        if (toss.durable && !list.empty() && !syncDirectory(msgTargetDirectory(toss.run, target))) return false;
+    }
+    return true;
+}
+
+// Before the record: everything it covers is on the disk.
+bool prepareCommit(TossRun& toss, JournalCommit& commit) {
+    {
+        DeferredSyncs syncs;
+        if (hudsonWriterOpen() && hudsonPrepareCommit() != 0) return false;
+        if (syncPackets(*toss.output) != 0 || !jamSyncAppended()) return false;
+        if (!collectTempMessages(toss, commit.tempMessages)) return false;
+        if (toss.durable && !syncs.flush()) return false;
+    }
+    commit.hudson = hudsonPoint(true);
+    commit.packets = pendingPacketExtents(*toss.output);
+    commit.jamBases = jamPendingMarks();
+    commit.dupKeys = dupKeysSinceSnapshot();
+    commit.msgIdSerial = toss.cfg.lastMsgIdSerial;
+    return true;
+}
+
+void syncDisposalDirectories(const TossRun& toss) {
+    for (const auto* field :
+         {&toss.cfg.inboundPath, &toss.cfg.localPktPath, &toss.cfg.inboundBackupPath, &toss.cfg.outboundPath}) {
+        const std::string dir = toss.run.directory(*field);
+        if (!dir.empty()) syncDirectory(dir);
+    }
+}
+
+void forgetUncommittedPackets(TossRun& toss) {
+    toss.uncommittedPackets.clear();
+    toss.uncommittedBytes = 0;
+}
+
+}  // namespace
+
+bool beginTossJournal(TossRun& toss) {
+    toss.durable = (toss.cfg.mbOptions & kMbQuickToss) == 0;
+    toss.output->durable = toss.durable;
+    const std::string path = commitJournalPath(toss.run);
+    JournalBegin begin;
+    begin.runStart = runState().startTime;
+    begin.hudson = hudsonPoint(false);
+    begin.packets = pendingPacketExtents(*toss.output);
+    begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
+    if (!toss.journal.open(path, toss.durable) || !toss.journal.append(encodeJournalBegin(begin))) {
+        logPrintf(LOG_ALWAYS, 0, "Can't write %s", printableText(path).c_str());
+        return false;
+    }
+    jamTrackAppends(toss.durable,
+                    [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); });
+    return true;
+}
+
+bool commitTossedPackets(TossRun& toss) {
+    if (toss.uncommittedPackets.empty()) return true;
+    JournalCommit commit;
+    for (const std::string& path : toss.uncommittedPackets) {
+        const auto identity = fileIdentity(path);
+        if (!identity) return false;
+        commit.inbound.push_back({path, *identity, false});
+    }
+    if (!prepareCommit(toss, commit)) return false;
+    if (!toss.journal.append(encodeJournalCommit(commit))) return false;
+
+    // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
+    const std::string& last = toss.uncommittedPackets.back();
+    if (hudsonWriterOpen() && hudsonCommitPrepared(false, HudsonInfoSync::atClose) != 0) {
+        logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
+                  printableText(last).c_str());
+    }
+    if (commitPackets(*toss.output) != 0) {
+        logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
+                  printableText(last).c_str());
+    }
+    runState().counters.commitAll();
+    finishTempMsgs(toss.run);
+    dupSnapshot();
+    jamCommitAppends();
+    const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
+    for (const std::string& path : toss.uncommittedPackets) disposePacket(path, backup);
+    forgetUncommittedPackets(toss);
+    toss.commitAreaCounters();
+    return true;
+}
+
+void rollBackTossedPacket(TossRun& toss) {
+    if (!jamRollBackAppends()) logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
+    discardUncommittedTempMsgs();
+    forgetUncommittedPackets(toss);
+}
+
+void endTossJournal(TossRun& toss, bool complete) {
+    jamStopTracking();
+    if (!toss.journal.isOpen()) return;
+    if (complete && !saveMsgIdSerial(toss.run)) complete = false;
+    if (!complete) {
+        logPrintf(LOG_ALWAYS, 0, "%s stays for the next run", printableText(toss.journal.path()).c_str());
+        return;
+    }
+    // A disposal or hand-over that a power loss could undo would bring a packet back without its journal.
+    if (toss.durable) syncDisposalDirectories(toss);
+    if (!toss.journal.clear()) logPrintf(LOG_ALWAYS, 0, "Can't remove %s", printableText(toss.journal.path()).c_str());
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The duplicate database: the last 4K keys of each of 256 buckets, kept in memory for a
+// run and written back to tolvo32.dup at its end. Keys added since the last snapshot
+// belong to work that has not been committed and are removed again before the save.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tosser/dupe/dupe_bucket_index.h"
+#include "tosser/dupe/dupe_file_layout.h"
+
+struct ConfigRecord;
+struct MessageRecord;
+
+struct DupStoredKey {
+    uint32_t key = 0;
+    uint8_t bucket = 0;
+};
+
+class DupDatabase {
+public:
+    // Loads path; a file that is missing, short or of the wrong size gives an empty
+    // database. A different stored size is converted bucket by bucket. sizeK below
+    // kDupMinSizeK is raised to it. False only when the memory cannot be had.
+    bool open(const std::string& path, unsigned sizeK);
+    bool isOpen() const { return open_; }
+
+    // True when the key is in the bucket; otherwise it is recorded there.
+    bool checkAndAdd(uint32_t key, uint8_t bucket);
+    // The keys recorded since the last snapshot, bucket by bucket in the order they came.
+    std::vector<DupStoredKey> keysSinceSnapshot() const;
+    // The current write positions become the committed ones.
+    void snapshot();
+    // Clears every key recorded since the last snapshot.
+    void rollBack();
+    // Rolls back, replaces the file as a whole and closes. False when the file could not
+    // be written (the previous file is then left as it was); closed either way.
+    bool save();
+    // Frees the memory without saving.
+    void close();
+
+    unsigned sizeK() const { return header_.sizeK; }
+    const std::string& path() const { return path_; }
+    const DupFileHeader& header() const { return header_; }
+    std::span<const uint32_t> bucket(unsigned index) const;
+
+private:
+    bool load(const std::string& path);
+    std::span<uint32_t> ring(unsigned index);
+    void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key);
+    void clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to);
+
+    bool open_ = false;
+    std::string path_;
+    DupFileHeader header_{};
+    size_t ringSize_ = 0;
+    std::vector<uint32_t> table_;
+    std::array<uint32_t, kDupBucketCount> committed_{};
+    // Keys added per bucket since the snapshot; a whole ring of them leaves nothing committed.
+    std::array<uint32_t, kDupBucketCount> added_{};
+    std::vector<DupBucketIndex> index_;
+    std::array<bool, kDupBucketCount> indexed_{};  // built on the bucket's first test
+};
+
+// The run's database, as the toss and scan use it. Only with "Dupe detection".
+// A failed allocation ends the run (exit code 2).
+void dupOpen(const ConfigRecord& cfg, const std::string& systemDir);
+// True when the message was seen before in this area (areaKey: the area's tagCrc);
+// otherwise its key is recorded. Always false while the database is not open.
+bool dupCheck(const MessageRecord& msg, uint32_t areaKey);
+void dupSnapshot();
+// Keys recorded since the last snapshot (none while the database is not open).
+std::vector<DupStoredKey> dupKeysSinceSnapshot();
+// Rolls back uncommitted keys, writes tolvo32.dup and closes; nothing when not open, so
+// it can be the fatal-exit hook (setFatalExitHook(dupSave)) and still be called at the end.
+// False when the file could not be written.
+bool dupSave();
+// The run's database itself, for tests and statistics.
+DupDatabase& runDupDatabase();

@@ -1,0 +1,91 @@
+#include "tosser/nodes/disconnect_reports.h"
+
+#include "common/aka_lookup.h"
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/message_record.h"
+#include "common/version_text.h"
+#include "config/record_file.h"
+#include "config/run_context.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "tosser/nodes/node_table.h"
+
+namespace {
+
+uint32_t nextSerial(RunContext& run, MsgIdSerialState& serial) {
+    uint32_t last = run.config.lastMsgIdSerial;
+    uint32_t next = nextMsgIdSerial(serial, last);
+    run.config.lastMsgIdSerial = last;
+    return next;
+}
+
+void writeReport(RunContext& run, MessageRecord& message, MsgIdSerialState& serial) {
+    if (writeLocalMsg(run, message, MsgTarget::netmail, MsgWriteMode::final, nextSerial(run, serial)) < 0)
+        logMessage("ERROR: Cannot write the report on disconnected areas", LOG_ALWAYS);
+}
+
+}  // namespace
+
+void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnection>& disconnected,
+                             MsgIdSerialState& serial) {
+    if (disconnected.empty()) return;
+    const ConfigRecord& cfg = run.config;
+    MessageRecord message(cfg.maxMsgSizeKb < kMinMessageSizeKb ? kMinMessageSizeKb : cfg.maxMsgSizeKb);
+
+    for (int u = 0; u < kUplinkCount; ++u) {
+        std::string lines;
+        for (const AreaDisconnection& d : disconnected)
+            if (d.uplinkIndex == u) lines += "-" + d.areaTag + "\r";
+        if (lines.empty()) continue;
+        const UplinkEntry& uplink = cfg.uplinks[u];
+        message.clear();
+        message.fromName.set(fieldText(cfg.sysopName));
+        message.toName.set(fieldText(uplink.areaFixProg));
+        message.subject.set(fieldText(uplink.areaFixPwd));
+        message.origin = akaAddress(cfg.akaList, uplink.originAka, true);
+        message.destination = uplink.uplink;
+        message.attribute = kAttrPrivate | kAttrKillSent;
+        message.text = lines + tearLineText();
+        writeReport(run, message, serial);
+    }
+
+    message.clear();
+    message.fromName.set("Tolvo");
+    message.toName.set(fieldText(cfg.sysopName));
+    message.subject.set("Areas disconnected from uplink");
+    message.origin = cfg.akaList[0].address;
+    message.destination = cfg.akaList[0].address;
+    message.attribute = kAttrPrivate;
+    for (const AreaDisconnection& d : disconnected) {
+        std::string line =
+            "Area " + d.areaTag + " has been disconnected from " + formatAddress(cfg.uplinks[d.uplinkIndex].uplink);
+        logMessage(line, LOG_ALWAYS);
+        message.text += line + "\r";
+    }
+    message.text += tearLineText();
+    writeReport(run, message, serial);
+}
+
+void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, NodeRecord& fallbackNode,
+               MsgIdSerialState& serial) {
+    RecordFile file;
+    RecordFileOptions options;
+    options.maxExports = run.config.maxExports;
+    if (file.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok)
+        logMessage(areaLoadStatusText(AreaLoadStatus::readFailed), LOG_ALWAYS,
+                   areaLoadExitCode(AreaLoadStatus::readFailed));
+    AreaLoadResult result = buildAreaTable(table, file, run.config, findNode, fallbackNode);
+    if (!file.closeRecordFile() && result.status == AreaLoadStatus::ok) result.status = AreaLoadStatus::readFailed;
+    if (result.status != AreaLoadStatus::ok)
+        logMessage(areaLoadStatusText(result.status), LOG_ALWAYS, areaLoadExitCode(result.status));
+    if (run.message) run.message->clear();
+    reportDisconnectedAreas(run, result.disconnected, serial);
+}
+
+void loadAreas(RunContext& run, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial) {
+    NodeLookup lookup = [&nodes](const FtnAddress& address) -> NodeRecord* {
+        NodeEntry* entry = findNode(nodes, address);
+        return entry ? &entry->record : nullptr;
+    };
+    loadAreas(run, table, lookup, nodes.defaultEntry.record, serial);
+}

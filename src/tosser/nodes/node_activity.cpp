@@ -1,0 +1,54 @@
+#include "tosser/nodes/node_activity.h"
+
+#include <string>
+
+#include "common/logging.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "config/record_file.h"
+#include "config/run_context.h"
+
+void propagateViaNodes(NodeTable& table) {
+    for (NodeEntry& s : table.entries) {
+        const NodeEntry* r = findNodeExact(table, s.record.viaNode);
+        if (!r || r == &s) continue;
+        s.record.lastNewBundle = r->record.lastNewBundle;
+        s.record.refTime = r->record.refTime;
+    }
+}
+
+bool saveNodes(NodeTable& table, RunContext& run) { return saveNodes(table, run, netmailNoticeWriter(run)); }
+
+bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice) {
+    if (!table.loaded) return true;
+    propagateViaNodes(table);
+    NodeTable emptied;
+    emptied.defaultEntry = table.defaultEntry;
+
+    RecordFile file;
+    const RecordFileStatus status = file.openRecordFile(run.systemDir, RecordFileKind::nodes);
+    if (status != RecordFileStatus::ok) {
+        logPrintf(LOG_ALWAYS, 0, "Can't update tolvo.nod (%.*s): node activity and passive changes are lost",
+                  static_cast<int>(recordFileStatusText(status).size()), recordFileStatusText(status).data());
+        table = emptied;
+        return false;
+    }
+    // Records beyond those used stay, and so does the count that includes them.
+    if (file.recordCount() <= kMaxNodes) file.setRecordCount(static_cast<uint16_t>(table.entries.size()));
+
+    MessageRecord message(run.config.maxMsgSizeKb);
+    unsigned failedWrites = 0;
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        NodeEntry& entry = table.entries[i];
+        applyAutoPassive(entry, run.config, runState().startTime, message, writeNotice);
+        file.nodeRecord() = entry.record;
+        if (!file.writeRecord(i)) ++failedWrites;
+    }
+    const bool closed = file.closeRecordFile();
+    if (failedWrites != 0)
+        logPrintf(LOG_ALWAYS, 0, "Error writing tolvo.nod: %u node records not saved", failedWrites);
+    else if (!closed)
+        logMessage("Error writing tolvo.nod", LOG_ALWAYS);
+    table = emptied;
+    return failedWrites == 0 && closed;
+}

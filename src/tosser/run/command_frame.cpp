@@ -1,0 +1,130 @@
+#include "tosser/run/command_frame.h"
+
+#include <sys/utsname.h>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/run_state.h"
+#include "common/switch_parser.h"
+#include "common/text_compare.h"
+#include "common/version_text.h"
+#include "config/run_context.h"
+#include "config/startup.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
+#include "platform/system_dir.h"
+#include "tosser/run/run_end.h"
+#include "tosser/run/usage_texts.h"
+#include "tosser/scan/scan_command.h"
+#include "tosser/toss/toss_command.h"
+
+namespace {
+
+using CommandBody = int (*)(RunContext& run, int argc, char** argv);
+
+struct TosserCommand {
+    std::string_view word;
+    uint32_t allowedSwitches;
+    std::string_view usage;
+    CommandBody body;  // nullptr: not built into this version
+};
+
+constexpr uint32_t switches(std::string_view letters) {
+    uint32_t bits = 0;
+    for (char c : letters) bits |= switchBit(c);
+    return bits;
+}
+
+// The run names are the command words; each also answers to its first letter.
+const TosserCommand kCommands[] = {
+    {"Toss", switches("AB"), kTossUsage, tossCommand},
+    {"Scan", switches("AEHJNS"), kScanUsage, scanCommand},
+    {"Import", switches("A"), kImportUsage, nullptr},
+    {"Pack", switches("ACHILO"), kPackUsage, nullptr},
+    {"Mgr", 0, kMgrUsage, nullptr},
+};
+
+void printLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printBanner() {
+    printLine(versionLong() + " - The FTN Echomail and Netmail Processor");
+    printLine("Copyright (c) The Tolvo developers");
+    printLine("");
+}
+
+void printAbout() {
+    struct utsname system {};
+    const std::string osName = uname(&system) == 0 ? system.sysname : "POSIX";
+    std::printf(
+        "About Tolvo:\n\n    Version          : %s\n    Operating system : %s\n    Compiled on      : %04u-%02u-%02u\n"
+        "    Message bases    : JAM and Hudson\n    Max. areas       : %u\n    Max. nodes       : %u\n",
+        versionLong().c_str(), osName.c_str(), kBuildYear, kBuildMonth, kBuildDay, 8000u, 1024u);
+    std::fflush(stdout);
+}
+
+bool matchesCommand(std::string_view word, std::string_view command) {
+    return compareNoCase(word, command) == 0 || (word.size() == 1 && compareNoCaseN(word, command, 1) == 0);
+}
+
+bool asksForUsage(const char* arg) { return arg && (arg[0] == '?' || (arg[0] != '\0' && arg[1] == '?')); }
+
+int notAvailable(std::string_view name) {
+    logPrintf(LOG_ALWAYS, 0, "The %.*s command is not available in this version", static_cast<int>(name.size()),
+              name.data());
+    return kExitConfigError;
+}
+
+void startRunClock() {
+    initTimeZone();
+    RunState& state = runState();
+    state = RunState{};
+    state.startTime = timeNow();
+    state.utcOffset = utcOffsetByReadBack(state.startTime);
+}
+
+}  // namespace
+
+int tolvoMain(int argc, char** argv) {
+    setProgramKind(ProgramKind::tosser);
+    startRunClock();
+    ignoreBrokenPipe();
+    const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
+    printBanner();
+
+    if (argc < 2) {
+        printLine(kGeneralUsage);
+        return kExitOk;
+    }
+    const std::string_view word = argv[1];
+    if (matchesCommand(word, "About")) {
+        printAbout();
+        return kExitOk;
+    }
+    const TosserCommand* command = nullptr;
+    for (const TosserCommand& c : kCommands)
+        if (matchesCommand(word, c.word)) command = &c;
+    if (!command) {
+        printLine(kGeneralUsage);
+        return kExitOk;
+    }
+    if (argc > 2 && asksForUsage(argv[2])) {
+        printLine(command->usage);
+        return kExitOk;
+    }
+    const uint32_t switchBits = parseSwitches(argc, argv, command->allowedSwitches);
+
+    RunContext run;
+    run.systemDir = systemDir.path;
+    startUp(run, command->word, switchBits);
+    installStopSignalHandlers();
+    const int bodyExit = command->body ? command->body(run, argc, argv) : notAvailable(command->word);
+    return finishRun(run, bodyExit);
+}

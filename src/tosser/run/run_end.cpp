@@ -1,0 +1,91 @@
+#include "tosser/run/run_end.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/run_state.h"
+#include "config/run_context.h"
+#include "config/startup.h"
+#include "platform/file_ops.h"
+#include "platform/signals.h"
+
+namespace {
+
+const char* errorStateText(uint16_t state) {
+    switch (state) {
+        case 2: return "File validate error";
+        case 3: return "Echo PKT write error";
+        case 4: return "Close PKT write error";
+        case 5: return "Scan handling error";
+        case 6: return "Net message write error";
+        case 16: return "Hudson echo write error";
+        case 17: return "Hudson bad message write error";
+        case 18: return "Hudson dup message write error";
+        case 32: return "JAM echo write error";
+        case 65535: return "Internal overflow control error";
+        default: return "Unknown disk error";
+    }
+}
+
+void logStatistics() {
+    const RunCounters& c = runState().counters;
+    logPrintf(LOG_STATS, 0, "Netmail: %u,  Personal: %u,  Hudson: %u,  JAMbase: %u", c.netmail.total, c.personal.total,
+              c.hudson.total, c.jam);
+    logPrintf(LOG_STATS, 0, "Msgbase net: %u, echo: %u, dup: %u, bad: %u", c.baseNetmail, c.echo.total, c.dup.total,
+              c.bad.total);
+}
+
+// FrontDoor and InterMail also watch the name with an upper-case M as its second letter.
+std::string secondForm(std::string name) {
+    name[1] = 'M';
+    return name;
+}
+
+}  // namespace
+
+void writeRescanSemaphores(const RunContext& run) {
+    const std::string dir = run.directory(run.config.semaphorePath);
+    const RunCounters& counters = runState().counters;
+    const bool rescan = !dir.empty() && counters.netmailDirChanged != 0;
+    auto rescanFile = [&](const std::string& name, bool withSecondForm) {
+        if (!rescan) return;
+        writeTextFile(dir, name, "");
+        if (withSecondForm) writeTextFile(dir, secondForm(name), "");
+    };
+    switch (run.config.mailer) {
+        case 0: rescanFile("fdrescan.now", true); break;
+        case 1: rescanFile("ierescan.now", true); break;
+        case 2:
+            rescanFile("dbridge.rsn", false);
+            if (counters.hudson.total != 0) writeTextFile(dir, "dbridge.emw", "Mail");
+            if (counters.sysopNetmail != 0) writeTextFile(dir, "dbridge.nmw", "");
+            break;
+        case 4: rescanFile("mdrescan.now", false); break;
+        case 5: rescanFile("xmrescan.flg", false); break;
+        default: break;
+    }
+}
+
+int finishRun(RunContext& run, int bodyExitCode) {
+    logStatistics();
+    writeRescanSemaphores(run);
+    const RunState& state = runState();
+    if (state.errorState != 0) {
+        std::fputc('\n', stdout);
+        logMessage(errorStateText(state.errorState), LOG_ALWAYS, kExitFileError);
+    }
+    if (state.mailBomb != 0) {
+        std::fputc('\n', stdout);
+        logMessage("Mail bomb protection", LOG_ALWAYS, kExitMailBomb);
+    }
+    logActiveTime();
+    writeBackConfig(run);
+    run.lock = ProgramLock{};
+    if (stopRequested()) {
+        logPrintf(LOG_ALWAYS, 0, "Stopped by signal %d", stopSignal());
+        return kExitFileError;
+    }
+    return state.hudsonUpdateFailed ? kExitHudsonUpdate : bodyExitCode;
+}

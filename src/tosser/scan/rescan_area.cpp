@@ -1,0 +1,189 @@
+#include "tosser/scan/rescan_area.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "common/aka_lookup.h"
+#include "common/kludge_lines.h"
+#include "common/logging.h"
+#include "common/message_record.h"
+#include "common/text_compare.h"
+#include "config/config_record.h"
+#include "config/node_record.h"
+#include "msgbase/hudson/hudson_reader.h"
+#include "msgbase/hudson/hudson_records.h"
+#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_header_io.h"
+#include "msgbase/jam/jam_outgoing.h"
+#include "msgbase/jam/jam_records.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
+#include "transport/export_map.h"
+#include "transport/link_table.h"
+#include "transport/outbound_packets.h"
+#include "transport/packet_writer.h"
+
+namespace {
+
+constexpr size_t kHudsonIndexChunk = 256;
+constexpr size_t kJamIndexChunk = 4096;
+
+// The area with exactly this tag; the table's index folds case, so a hit is checked.
+AreaEntry* findExactArea(AreaTable& table, std::string_view tag) {
+    AreaEntry* area = table.findArea(tag);
+    if (area == nullptr || area->areaTag == tag) return area;
+    for (AreaEntry& other : table.areas)
+        if (other.areaTag == tag) return &other;
+    return nullptr;
+}
+
+void report(const std::string& line, std::string* firstReply, std::string* secondReply) {
+    logAreaMgr(line);
+    for (std::string* reply : {firstReply, secondReply})
+        if (reply) *reply += line + "\r";
+}
+
+// The node's link for the area's own AKA, made when the area load did not need it.
+LinkEntry* linkFor(PacketOutput& out, NodeRecord& node, const AreaEntry& area, int& index) {
+    index = out.links.find(node.node, area.originAka);
+    if (index < 0) {
+        LinkEntry link;
+        initLink(link, area.originAka, node.node, out.config.akaList, &node, node);
+        index = out.links.add(std::move(link));
+        if (index < 0) {
+            logMessage("Can't send mail to more than 1024 nodes in one run", LOG_ALWAYS);
+            return nullptr;
+        }
+    }
+    return &out.links[static_cast<size_t>(index)];
+}
+
+// Sends the messages one by one; each is committed, so a failure later keeps those sent.
+class RescanSender {
+public:
+    RescanSender(RescanContext& rescan, const AreaEntry& area, LinkEntry& link, size_t linkIndex)
+        : rescan_(rescan), area_(area), link_(link) {
+        bits_.set(linkIndex, kLinkNormal);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const std::string origin = akaText(rescan.out.config.akaList, area.originAka, true);
+        header_ = "AREA:" + area.areaTag + "\r\x01RESCANNED" + programStamp(origin, now, runName());
+    }
+
+    // False when the packet cannot be written: the rescan ends there.
+    bool send(MessageRecord& message) {
+        const ConfigRecord& config = rescan_.out.config;
+        ExportBits bits = bits_;
+        buildSeenByPath(message, bits, area_, &link_, rescan_.out.links, config, rescan_.work);
+        message.origin = akaAddress(config.akaList, area_.originAka, true);
+        message.destination = link_.exportAddress;
+        insertText(message.text, 0, header_);
+        if (writeEchomail(rescan_.out, message, area_.options, bits) != 0) return false;
+        if (commitPackets(rescan_.out) != 0) return false;
+        ++count_;
+        return true;
+    }
+
+    unsigned count() const { return count_; }
+
+private:
+    RescanContext& rescan_;
+    const AreaEntry& area_;
+    LinkEntry& link_;
+    ExportBits bits_;
+    std::string header_;
+    unsigned count_ = 0;
+};
+
+// Counts the area's active messages down over its existing ones in file order; the last maxCount are taken.
+class TakeLast {
+public:
+    TakeLast(uint32_t active, unsigned maxCount) : remaining_(active), maxCount_(maxCount) {}
+    bool next() { return remaining_-- <= int64_t{maxCount_}; }
+
+private:
+    int64_t remaining_;
+    unsigned maxCount_;
+};
+
+int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
+    HudsonReadOnlyFiles files;
+    if (!files.opened()) {
+        logPrintf(LOG_ALWAYS, 0, "Can't open message base files for rescan of %s", area.areaTag.c_str());
+        return -1;
+    }
+    logPrintf(LOG_ALWAYS, 0, "Scanning for messages in HUDSON area: %s", area.areaTag.c_str());
+    HudsonInfo info = files.info();
+    TakeLast take(hudsonBoardCount(info, area.board), maxCount);
+    std::vector<HudsonIndex> chunk(kHudsonIndexChunk);
+    for (uint32_t record = 0;;) {
+        const ssize_t got = files.index().readAt(chunk.data(), chunk.size() * sizeof(HudsonIndex),
+                                                 int64_t{record} * int64_t{sizeof(HudsonIndex)});
+        if (got <= 0) break;
+        const size_t entries = static_cast<size_t>(got) / sizeof(HudsonIndex);
+        for (size_t i = 0; i < entries; ++i, ++record) {
+            if (chunk[i].board != area.board || chunk[i].msgNum == -1 || !take.next()) continue;
+            if (hudsonReadRecord(record, message, kHudsonReadAny) > 0 && !sender.send(message)) return 0;
+        }
+        if (entries < chunk.size()) break;
+    }
+    return 0;
+}
+
+int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
+    jamCloseBase();
+    const JamBaseHeader* header = jamOpenBase(area.jamPath);
+    if (!header) {
+        logPrintf(LOG_ALWAYS, 0, "Can't open JAM base %s for rescan", area.jamPath.c_str());
+        return -1;
+    }
+    logPrintf(LOG_ALWAYS, 0, "Scanning for messages in JAM area: %s", area.areaTag.c_str());
+    JamOpenBase& base = jamOpenBaseCache();
+    TakeLast take(header->activeMsgs, maxCount);
+    uint32_t number = header->baseMsgNum;
+    for (uint64_t position = 0;;) {
+        const std::vector<JamIndexRecord> records = jamReadIndex(base.jdx, position, kJamIndexChunk);
+        if (records.empty()) break;
+        for (const JamIndexRecord& record : records) {
+            const uint32_t current = number++;
+            if (record.hdrOffset == kJamRemovedHeader || !take.next()) continue;
+            if (jamReadMessage(base, record.hdrOffset, current, kJamAttrTypeEcho, kJamAttrDeleted, message) &&
+                !sender.send(message)) {
+                jamCloseBase();
+                return 0;
+            }
+        }
+        position += records.size();
+    }
+    jamCloseBase();
+    return 0;
+}
+
+}  // namespace
+
+int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag, unsigned maxCount,
+               std::string* firstReply, std::string* secondReply) {
+    AreaEntry* area = findExactArea(rescan.table, areaTag);
+    if (area == nullptr) return -1;
+    if (area->isPassThrough()) {
+        report("Can't rescan pass-through area " + area->areaTag, firstReply, secondReply);
+        return 0;
+    }
+    int linkIndex = -1;
+    LinkEntry* link = linkFor(rescan.out, node, *area, linkIndex);
+    if (link == nullptr) return -1;
+
+    RescanSender sender(rescan, *area, *link, static_cast<size_t>(linkIndex));
+    const int result = area->jamPath.empty() ? rescanHudson(sender, *area, maxCount, rescan.message)
+                                             : rescanJam(sender, *area, maxCount, rescan.message);
+    finishLinkPacket(rescan.out, *link);
+    if (result < 0) return result;
+
+    std::fputs("\r", stdout);
+    std::fflush(stdout);
+    report("Rescanned " + std::to_string(sender.count()) + " messages in area " + area->areaTag, firstReply,
+           secondReply);
+    return static_cast<int>(sender.count());
+}

@@ -1,0 +1,121 @@
+#include "tosser/scan/scan_command.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/exit_codes.h"
+#include "common/run_state.h"
+#include "common/switch_parser.h"
+#include "config/area_record.h"
+#include "config/config_options.h"
+#include "config/directory_setting.h"
+#include "config/run_context.h"
+#include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/jam/jam_settings.h"
+#include "msgbase/msg/netmail_scan.h"
+#include "tosser/areas/area_load.h"
+#include "tosser/areas/area_save.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
+#include "tosser/commit/crash_recovery.h"
+#include "tosser/dupe/dupe_database.h"
+#include "tosser/nodes/disconnect_reports.h"
+#include "tosser/nodes/node_activity.h"
+#include "tosser/nodes/node_table.h"
+#include "tosser/scan/scan_export.h"
+#include "tosser/scan/scan_hudson.h"
+#include "tosser/scan/scan_jam.h"
+#include "transport/archiver_jobs.h"
+#include "transport/bundle_pack.h"
+#include "transport/file_attach.h"
+#include "transport/outbound_packets.h"
+
+namespace {
+
+constexpr uint16_t kClosePacketErrorState = 4;  // "Close PKT write error"
+
+// echomail.bbs and netmail.bbs are where QUICK points, else beside the Hudson base.
+std::string hudsonListDirectory() {
+    const char* quick = std::getenv("QUICK");
+    if (quick && *quick) return directorySetting(quick);
+    return hudsonDirectory();
+}
+
+std::vector<JamScanBase> jamScanBases(const AreaTable& table) {
+    std::vector<JamScanBase> bases;
+    for (size_t i = 0; i < table.areas.size(); ++i) {
+        const AreaEntry& area = table.areas[i];
+        if (area.jamPath.empty()) continue;
+        const bool echo = (area.options & kAreaActive) && !(area.options & kAreaLocal);
+        bases.push_back({i, area.areaTag, area.jamPath, echo});
+    }
+    return bases;
+}
+
+}  // namespace
+
+int scanCommand(RunContext& run, int, char**) {
+    const uint32_t sw = run.switches;
+    const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
+    hudsonUseConfig(run.config);
+    jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
+    recoverCrashedRun(run);
+
+    NodeTable nodes;
+    loadNodes(nodes, run);
+    const auto lookup = [&nodes](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(nodes, a).record; };
+    AreaTable areas;
+    loadAreas(run, areas, nodes, run.msgIdSerial);
+    NetmailScanHooks hooks;
+    scanNetmailDirectory(run, (sw & switchBit('A')) != 0, hooks);
+    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(run)};
+    ArchiverJobs archivers(archiverJobLimit());  // ends its runs before outbound goes
+    outbound.jobs = &archivers;
+    retryQueuedPackets(outbound);
+
+    runState().hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared());
+    hudsonCountExisting();
+    dupOpen(run.config, run.systemDir);
+    hudsonOpenWrite(true);
+
+    PacketOutput packets(run.config, areas.links, run.msgIdSerial);
+    packets.outboundDir = run.directory(run.config.outboundPath);
+    packets.inboundDir = run.directory(run.config.inboundPath);
+    packets.runStart = runState().startTime;
+    packets.handOver = [&outbound](LinkEntry& link, const std::string& path) {
+        std::string packetPath = path;
+        return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
+    };
+    SeenByWork work;
+    ScanExport exportRun{run, areas, packets, work, run.msgIdSerial};
+    const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex) {
+        return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr);
+    };
+
+    if (!(sw & (switchBit('H') | switchBit('N')))) {
+        JamScanOptions options;
+        options.listDir = jamSettings().messageBaseDir;
+        options.scanAll = scanAll;
+        runState().counters.jam =
+            static_cast<uint32_t>(scanJamBases(jamScanBases(areas), options, exporter, *run.message));
+    }
+    if (!(sw & switchBit('J'))) {
+        HudsonScanOptions options;
+        options.listDir = hudsonListDirectory();
+        options.scanAll = scanAll;
+        options.echomail = !(sw & switchBit('N'));
+        options.netmail = !(sw & switchBit('E'));
+        scanHudsonBase(options, exporter, *run.message);
+    }
+
+    if (closeAllPackets(packets) != 0) runState().errorState = kClosePacketErrorState;
+    archivers.finishAll();
+    hudsonCloseWrite(true);
+    saveNodes(nodes, run);
+    saveAreas(run, areas, AreaRun::scan, runState().startTime);
+    dupSave();
+    return kExitOk;
+}

@@ -1,0 +1,134 @@
+#include "tosser/scan/scan_export.h"
+
+#include "common/aka_lookup.h"
+#include "common/field_text.h"
+#include "common/kludge_addressing.h"
+#include "common/kludge_lines.h"
+#include "common/logging.h"
+#include "common/message_lines.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "common/tear_line.h"
+#include "common/text_compare.h"
+#include "config/area_record.h"
+#include "config/config_options.h"
+#include "config/netmail_board.h"
+#include "config/run_context.h"
+#include "msgbase/hudson/hudson_reader.h"
+#include "msgbase/msg/msg_flags.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
+#include "tosser/dupe/dupe_database.h"
+#include "transport/packet_writer.h"
+
+namespace {
+
+constexpr std::string_view kOriginLine = " * Origin:";
+
+int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
+    RunContext& run = scan.run;
+    const ConfigRecord& cfg = run.config;
+    message.attribute |= kAttrLocal;
+    if (!(cfg.mailOptions & kMailKeepExportedNetmail)) message.attribute |= kAttrKillSent;
+    if (flagsKludgeBits(message.text) & kFlagsFrq) message.attribute |= kAttrFileRequest;
+    pointsFromKludges(message, cfg.akaList);
+    if (findLine(message.text, "\x01MSGID:") == std::string::npos) {
+        uint32_t last = run.config.lastMsgIdSerial;
+        uint32_t serial = nextMsgIdSerial(scan.serial, last);
+        run.config.lastMsgIdSerial = last;
+        addMsgId(message, 0, serial);
+    }
+    if (message.origin.zone != message.destination.zone) addIntlIfMissing(message, 0);
+    if (writeMsg(run, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
+    logPrintf(LOG_NETEXP, 0, "Netmail message for %s moved to netmail directory",
+              formatAddress(message.destination).c_str());
+    if (hudsonMarkSent(message) != 0) return 1;
+    finishTempMsgs(run);
+    ++runState().counters.baseNetmail;
+    return 0;
+}
+
+// Start of the last non-empty line before position (a line start); npos when there is none.
+size_t previousLineStart(std::string_view text, size_t position) {
+    size_t end = position;
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
+    if (end == 0) return std::string_view::npos;
+    size_t before = text.find_last_of("\r\n", end - 1);
+    return before == std::string_view::npos ? 0 : before + 1;
+}
+
+void addOriginAndTear(MessageRecord& message, const AreaEntry& area, const AreaTable& table, const ConfigRecord& cfg,
+                      const std::string& tear) {
+    std::string& text = message.text;
+    size_t origin = findLine(text, kOriginLine);
+    if (origin == std::string::npos) {
+        if (!text.empty() && text.back() != '\r' && text.back() != '\n') text.push_back('\r');
+        text += tear + std::string(kOriginLine) + " " + table.originTextOf(area) + " (" +
+                formatAddress(akaAddress(cfg.akaList, area.originAka, true)) + ")\r";
+        return;
+    }
+    if (!(cfg.mbOptions & kMbReTear)) return;
+    size_t previous = previousLineStart(text, origin);
+    std::string_view line =
+        previous == std::string::npos ? std::string_view{} : std::string_view(text).substr(previous);
+    if (line.starts_with("---") && !line.starts_with("----")) {
+        deleteFirstLine(text, previous);
+        insertText(text, previous, tear);
+    } else {
+        insertText(text, origin, tear);
+    }
+}
+
+bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg) {
+    if (compareNoCase(message.fromName.view(), fieldText(cfg.sysopName)) == 0) return true;
+    for (std::string_view topic : {fieldText(cfg.topic1), fieldText(cfg.topic2)})
+        if (!topic.empty() && findNoCase(message.subject.view(), topic) != std::string::npos) return true;
+    for (const ScanUserEntry& user : cfg.users) {
+        std::string_view name = fieldText(user.name);
+        if (!name.empty() && compareNoCase(message.fromName.view(), name) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea) {
+    RunContext& run = scan.run;
+    const ConfigRecord& cfg = run.config;
+    const TearLine tear = tearLine(cfg.tearType, fieldText(cfg.customTear));
+
+    if (board != 0 && isNetmailBoard(cfg, board)) return exportBaseNetmail(scan, message);
+    AreaEntry* area = board != 0 ? scan.table.findBoardArea(board) : jamArea;
+    if (!area) {
+        logPrintf(LOG_ALWAYS, 0, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
+        if (board != 0) hudsonMarkSent(message);
+        return 0;
+    }
+    if (!(area->options & kAreaActive) || (area->options & kAreaLocal)) return 0;
+    logPrintf(LOG_ECHOEXP, 0, "Echomail message, area %s", area->areaTag.c_str());
+    message.attribute = (area->options & kAreaPrivate) && (message.attribute & kAttrPrivate) ? kAttrPrivate : 0;
+    ExportBits bits = area->exportBits;
+
+    addOriginAndTear(message, *area, scan.table, cfg, tear.text);
+    if (tear.withTid) addTid(message.text);
+    insertText(message.text, 0, "AREA:" + area->areaTag + "\r");
+
+    buildSeenByPath(message, bits, *area, nullptr, scan.table.links, cfg, scan.work);
+    if (writeEchomail(scan.out, message, area->options, bits) != 0) return 1;
+    if (board != 0 && hudsonMarkSent(message) != 0) return 1;
+    if (commitPackets(scan.out) != 0) return 1;
+
+    if (!run.directory(cfg.sentEchoPath).empty()) writeMsg(run, message, MsgTarget::sentEcho, MsgWriteMode::final);
+    if ((cfg.mbOptions & kMbIncludeSentMail) && !run.directory(cfg.persMailPath).empty() &&
+        wantedInPersonalMail(message, cfg))
+        writeMsg(run, message, MsgTarget::personal, MsgWriteMode::final);
+
+    dupCheck(message, area->tagCrc);
+    dupSnapshot();
+    ++area->tossed;
+    ++area->tossedCommitted;
+    runState().counters.echo.add();
+    runState().counters.echo.commit();
+    return 0;
+}

@@ -1,0 +1,82 @@
+#include "tosser/scan/scan_hudson.h"
+
+#include <cstdio>
+
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "config/netmail_board.h"
+#include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson/hudson_reader.h"
+#include "tosser/scan/scan_lists.h"
+
+namespace {
+
+class HudsonScan {
+public:
+    HudsonScan(const ScanExporter& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
+
+    // The records a list names; entries that are gone, already sent or on the other kind of board are misses.
+    void scanList(std::string_view name, bool netmailList, const std::string& dir) {
+        ClaimedList list = claimScanList(dir, name, ScanListKind::recordNumbers);
+        if (!list.present) return;
+        for (uint16_t record : parseRecordList(list.contents)) {
+            if (runState().errorState != 0) break;
+            const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
+            if (board <= 0 || isNetmailBoard(hudsonConfig(), static_cast<uint16_t>(board)) != netmailList) {
+                missed_ = true;
+                continue;
+            }
+            if (!exportMessage(static_cast<uint16_t>(board))) break;
+        }
+        finishScanList(list, runState().errorState == 0, ScanListKind::recordNumbers);
+    }
+
+    void scanAll(bool echomail, bool netmail) {
+        for (uint32_t record = 0; runState().errorState == 0; ++record) {
+            const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
+            if (board == 0) break;
+            if (board < 0) continue;
+            const bool netmailBoard = isNetmailBoard(hudsonConfig(), static_cast<uint16_t>(board));
+            if (netmailBoard ? !netmail : !echomail) continue;
+            if (!exportMessage(static_cast<uint16_t>(board))) break;
+        }
+    }
+
+    bool missed() const { return missed_; }
+    unsigned count() const { return count_; }
+
+private:
+    bool exportMessage(uint16_t board) {
+        if (exporter_(message_, board, 0) != 0) {
+            runState().errorState = kScanErrorState;
+            return false;
+        }
+        ++count_;
+        return true;
+    }
+
+    const ScanExporter& exporter_;
+    MessageRecord& message_;
+    bool missed_ = false;
+    unsigned count_ = 0;
+};
+
+}  // namespace
+
+unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExporter& exporter, MessageRecord& message) {
+    std::fputs("Scanning Hudson message base for outgoing messages...\n", stdout);
+    std::fflush(stdout);
+    HudsonScan scan(exporter, message);
+    if (!options.scanAll) {
+        if (options.echomail) scan.scanList(kEchomailBbsName, false, options.listDir);
+        if (options.netmail && runState().errorState == 0) scan.scanList(kNetmailBbsName, true, options.listDir);
+        if (!scan.missed() || runState().errorState != 0) {
+            printScanResult(scan.count());
+            return scan.count();
+        }
+    }
+    scan.scanAll(options.echomail, options.netmail);
+    std::fputc('\n', stdout);
+    printScanResult(scan.count());
+    return scan.count();
+}

@@ -1,0 +1,137 @@
+#include "tosser/scan/scan_jam.h"
+
+#include <sys/stat.h>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "common/ascii_case.h"
+#include "common/logging.h"
+#include "common/message_lines.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_outgoing.h"
+#include "tosser/scan/scan_lists.h"
+
+namespace {
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toUpperAscii(c);
+    return out;
+}
+
+std::optional<std::pair<dev_t, ino_t>> headerFileIdentity(std::string_view basePath) {
+    struct stat status {};
+    if (::stat(jamFileName(basePath, ".jhr").c_str(), &status) != 0) return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
+void printLine(const char* text) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class JamScan {
+public:
+    JamScan(const ScanExporter& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
+
+    // Exports a found message (echo areas only) and marks it sent. False when the export failed.
+    bool handle(const JamScanBase& base, uint32_t number) {
+        if (base.echoArea) {
+            if (exporter_(message_, 0, base.areaIndex) != 0) {
+                runState().errorState = kScanErrorState;
+                return false;
+            }
+            // The export put the packet's "AREA:" line in front; the base keeps the text without it.
+            if (message_.text.starts_with("AREA:")) deleteFirstLine(message_.text, 0);
+        }
+        if (!jamMarkSent(base.path, number, message_))
+            logPrintf(LOG_ALWAYS, 0, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
+        ++count_;
+        return true;
+    }
+
+    // Every local unsent message of the base, each looked for from behind the last one found.
+    void scanBase(const JamScanBase& base) {
+        logPrintf(LOG_ALWAYS, 0, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
+        for (uint32_t start = 0; runState().errorState == 0;) {
+            const uint32_t number = jamFindOutgoing(base.path, start, false, message_);
+            if (number == 0 || !handle(base, number)) break;
+            start = number + 1;
+        }
+    }
+
+    unsigned count() const { return count_; }
+
+private:
+    const ScanExporter& exporter_;
+    MessageRecord& message_;
+    unsigned count_ = 0;
+};
+
+}  // namespace
+
+JamPathIndex::JamPathIndex(std::span<const JamScanBase> bases) : bases_(bases) {
+    for (size_t i = 0; i < bases.size(); ++i) {
+        exact_.try_emplace(bases[i].path, i);
+        folded_.try_emplace(folded(bases[i].path), i);
+    }
+}
+
+long JamPathIndex::find(std::string_view path) {
+    if (auto it = exact_.find(std::string(path)); it != exact_.end()) return static_cast<long>(it->second);
+    if (auto it = folded_.find(folded(path)); it != folded_.end()) return static_cast<long>(it->second);
+    const auto identity = headerFileIdentity(path);
+    if (!identity) return -1;
+    if (!filesIndexed_) {
+        filesIndexed_ = true;
+        for (size_t i = 0; i < bases_.size(); ++i)
+            if (const auto id = headerFileIdentity(bases_[i].path)) files_.try_emplace(*id, i);
+    }
+    if (auto it = files_.find(*identity); it != files_.end()) return static_cast<long>(it->second);
+    return -1;
+}
+
+unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExporter& exporter,
+                      MessageRecord& message) {
+    bool anyEchoArea = false;
+    for (const JamScanBase& base : bases) anyEchoArea = anyEchoArea || base.echoArea;
+    if (!anyEchoArea) return 0;
+    printLine("Scanning JAM message bases for outgoing messages...");
+
+    JamScan scan(exporter, message);
+    std::vector<bool> selected(bases.size(), false);
+    bool missed = false;
+    ClaimedList list;
+    if (!options.scanAll) {
+        list = claimScanList(options.listDir, kEchomailJamName, ScanListKind::text);
+        JamPathIndex index(bases);
+        for (const JamListEntry& entry : parseEchomailJam(list.contents)) {
+            if (runState().errorState != 0) break;
+            const long at = index.find(entry.path);
+            if (at < 0 || selected[static_cast<size_t>(at)]) continue;
+            const JamScanBase& base = bases[static_cast<size_t>(at)];
+            // Number 0 names no message (the search would start at the first one).
+            if (entry.number != 0 && jamFindOutgoing(base.path, entry.number, true, message) == entry.number) {
+                if (!scan.handle(base, entry.number)) break;
+            } else {
+                selected[static_cast<size_t>(at)] = true;
+                missed = true;
+            }
+        }
+    }
+    if (runState().errorState == 0 && (options.scanAll || missed)) {
+        if (options.scanAll)
+            printLine("Rescanning all JAM areas");
+        else
+            std::fputs("Rescanning selected JAM areas\n", stdout);
+        for (size_t i = 0; i < bases.size() && runState().errorState == 0; ++i)
+            if (options.scanAll ? bases[i].echoArea : selected[i]) scan.scanBase(bases[i]);
+    }
+    if (list.present) finishScanList(list, runState().errorState == 0, ScanListKind::text);
+    printScanResult(scan.count());
+    return scan.count();
+}

@@ -1,0 +1,179 @@
+#include "tosser/toss/echomail_toss.h"
+
+#include <cstdio>
+
+#include "common/date_time.h"
+#include "common/kludge_lines.h"
+#include "common/logging.h"
+#include "common/message_lines.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "common/string_printf.h"
+#include "common/text_compare.h"
+#include "config/area_record.h"
+#include "config/config_options.h"
+#include "config/run_context.h"
+#include "msgbase/jam/jam_write.h"
+#include "tosser/dupe/dupe_database.h"
+#include "tosser/toss/hudson_store.h"
+#include "tosser/toss/personal_mail.h"
+#include "tosser/toss/toss_run.h"
+#include "transport/packet_writer.h"
+
+namespace {
+
+void countIn(TossRun& toss, size_t areaIndex) { toss.touchedAreas.push_back(static_cast<uint16_t>(areaIndex)); }
+
+// Statistics of the sender go to the first link that has its address.
+int firstSenderLink(const TossRun& toss) { return toss.source.links.empty() ? -1 : toss.source.links.front(); }
+
+// A sender that is no link of the area, or that may not post there.
+std::string securityViolation(TossRun& toss, const AreaEntry& area, int& counted) {
+    counted = firstSenderLink(toss);
+    for (uint16_t link : toss.source.links) {
+        if (!linkMayPost(area.exportBits.get(link))) continue;
+        counted = link;
+        if (toss.areas.links[link].node->writeLevel < area.writeLevel)
+            return stringPrintf("%s has no write access to area", formatAddress(toss.source.origin).c_str());
+        return {};
+    }
+    if (area.options & kAreaSecurity)
+        return stringPrintf("%s is not connected to this area", formatAddress(toss.source.origin).c_str());
+    return {};
+}
+
+bool tooOld(const TossRun& toss, const MessageRecord& m) {
+    if (toss.ageLimit == 0) return false;
+    const int64_t written = dateToTime(m.year, m.month, m.day, m.hour, m.minute, m.second);
+    return written >= 0 && written < toss.ageLimit;
+}
+
+TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, size_t areaIndex) {
+    const int sender = firstSenderLink(toss);
+    if (sender < 0)
+        ++toss.notInExportList.dups;
+    else
+        ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
+    std::fputs(" -> Duplicate message", stdout);
+    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
+    if (storeInHudson(m, toss.cfg.dupBoard, true) != 0) {
+        runState().errorState = kErrorHudsonDupWrite;
+        return TossOutcome::failed();
+    }
+    ++area.dups;
+    runState().counters.dup.add();
+    countIn(toss, areaIndex);
+    return TossOutcome::placed();
+}
+
+// Every line that begins with prefix is removed.
+void removeLines(std::string& text, std::string_view prefix) {
+    size_t at = findLine(text, prefix);
+    while (at != std::string::npos) {
+        deleteFirstLine(text, at);
+        const size_t next = findLine(std::string_view(text).substr(at), prefix);
+        at = next == std::string::npos ? next : at + next;
+    }
+}
+
+// A message nobody else gets keeps its SEEN-BY and PATH only where the area imports them; in a Hudson base they
+// become hidden kludge lines there.
+void settleSeenByForLocalCopy(MessageRecord& m, const AreaEntry& area) {
+    if (!(area.options & kAreaImportSeenByPath)) {
+        removeLines(m.text, "SEEN-BY: ");
+        removeLines(m.text, "\x01PATH: ");
+        return;
+    }
+    if (!area.jamPath.empty()) return;
+    size_t at = findLine(m.text, "SEEN-BY: ");
+    while (at != std::string::npos) {
+        m.text.insert(at, 1, '\x01');
+        const size_t next = findLine(std::string_view(m.text).substr(at + 2), "SEEN-BY: ");
+        at = next == std::string::npos ? next : at + 2 + next;
+    }
+}
+
+TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
+    if (area.options & kAreaImportSeenByPath) {
+        m.text += m.seenBy;
+        m.text += m.path;
+    }
+    if (m.text.starts_with("AREA:")) deleteFirstLine(m.text, 0);
+    if (toss.cfg.mbOptions & kMbRemoveRe) {
+        const std::string subject(stripReplyPrefix(m.subject.view()));
+        m.subject.set(subject);
+    }
+    if (!jamWriteMessage(area.jamPath, m, false)) {
+        std::fputc('\n', stdout);
+        logPrintf(LOG_ALWAYS, 0, "Can't write JAM message to: %s", area.jamPath.c_str());
+        runState().errorState = kErrorJamWrite;
+        return TossOutcome::failed();
+    }
+    ++runState().counters.jam;
+    return TossOutcome::placed();
+}
+
+}  // namespace
+
+TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
+    const size_t areaIndex = static_cast<size_t>(&area - toss.areas.areas.data());
+    std::fputs(area.areaTag.c_str(), stdout);
+    m.seenBy.clear();
+    m.tinySeenBy.clear();
+    m.path.clear();
+    m.ownPath.clear();
+    if (isPersonalMessage(toss.cfg, m)) writePersonalCopy(toss.run, m);
+
+    if (!toss.source.secure) {
+        int counted = -1;
+        std::string violation = securityViolation(toss, area, counted);
+        if (!violation.empty()) {
+            if (counted < 0)
+                ++toss.notInExportList.secViolations;
+            else
+                ++toss.areas.links[static_cast<size_t>(counted)].secViolations;
+            std::fputs(" Security violation -> Bad message", stdout);
+            return TossOutcome::bad(std::move(violation));
+        }
+    }
+    if (tooOld(toss, m)) {
+        std::fputs(" -> Old message", stdout);
+        return TossOutcome::bad("Message too old");
+    }
+    if (dupCheck(m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
+
+    ++area.tossed;
+    runState().counters.echo.add();
+    countIn(toss, areaIndex);
+    m.attribute = ((area.options & kAreaPrivate) && (m.attribute & kAttrPrivate)) ? kAttrPrivate : 0;
+
+    ExportBits targets = area.exportBits;
+    unsigned remaining = area.linkCount;
+    for (uint16_t link : toss.source.links) {
+        if (targets.get(link) == 0) continue;
+        targets.clear(link);
+        --remaining;
+    }
+    const int sender = firstSenderLink(toss);
+    if (sender < 0)
+        ++toss.notInExportList.received;
+    else
+        ++toss.areas.links[static_cast<size_t>(sender)].msgsReceived;
+
+    if (remaining > 0) {
+        buildSeenByPath(m, targets, area, nullptr, toss.areas.links, toss.cfg, toss.seenByWork);
+        if (writeEchomail(*toss.output, m, area.options, targets) != 0) {
+            runState().errorState = kErrorEchoPacketWrite;
+            return TossOutcome::failed();
+        }
+    } else {
+        settleSeenByForLocalCopy(m, area);
+    }
+
+    if (!area.jamPath.empty()) return storeInJam(toss, m, area);
+    if (storeInHudson(m, area.board, (area.options & kAreaImportSeenByPath) != 0) != 0) {
+        runState().errorState = kErrorHudsonEchoWrite;
+        return TossOutcome::failed();
+    }
+    return TossOutcome::placed();
+}

@@ -1,0 +1,49 @@
+#include "tosser/toss/netmail_rules.h"
+
+#include <string>
+
+#include "common/aka_lookup.h"
+#include "common/field_text.h"
+#include "common/kludge_addressing.h"
+#include "common/kludge_lines.h"
+#include "common/message_record.h"
+#include "common/text_compare.h"
+#include "config/config_record.h"
+#include "config/node_record.h"
+
+bool isAreaMgrName(std::string_view name) {
+    for (std::string_view manager : {"AREAFIX", "AREAMGR", "AREALINK", "ECHOMGR", "TOLVO"})
+        if (compareNoCase(name, manager) == 0) return true;
+    return false;
+}
+
+bool isPingName(std::string_view name) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    return compareNoCase(name, "PING") == 0;
+}
+
+bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
+    return compareNoCase(name, "SysOp") == 0 || (!name.empty() && compareNoCase(name, fieldText(cfg.sysopName)) == 0);
+}
+
+bool hasNoteLine(std::string_view text) { return findLineNoCase(text, "%NOTE") != std::string_view::npos; }
+
+TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<const AkaEntry> akas,
+                          const NodeRecord* destinationNode) {
+    TransitKind kind = TransitKind::inTransit;
+    if (securePacket && findAkaNoZone(akas, message.origin) >= 0) {
+        kind = TransitKind::localSecure;
+        message.attribute |= kAttrLocal | kAttrKillSent;
+    } else {
+        message.attribute |= kAttrInTransit | kAttrKillSent;
+    }
+    const bool type2Plus = destinationNode && destinationNode->capability == kNodeType2Plus;
+    if (!type2Plus && isOwnPoint(akas, message.destination)) pointsToFakenet(message, akas);
+    return kind;
+}
+
+bool isLockedTransitAttach(const MessageRecord& message) {
+    constexpr uint16_t both = kAttrFileAttached | kAttrInTransit;
+    const std::string_view subject = message.subject.view();
+    return (message.attribute & both) == both && subject.find_first_of("*?") != std::string_view::npos;
+}

@@ -1,0 +1,76 @@
+#include "tosser/toss/netmail_toss.h"
+
+#include <cstdio>
+
+#include "common/aka_lookup.h"
+#include "common/field_text.h"
+#include "common/kludge_addressing.h"
+#include "common/kludge_lines.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "config/config_options.h"
+#include "config/run_context.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "msgbase/msg/point_routing.h"
+#include "tosser/toss/netmail_rules.h"
+#include "tosser/toss/personal_mail.h"
+#include "tosser/toss/remote_attach.h"
+#include "tosser/toss/toss_run.h"
+
+namespace {
+
+bool forThisSystem(const TossRun& toss, const MessageRecord& m) {
+    return findAkaNoZone(toss.cfg.akaList, m.destination) >= 0;
+}
+
+void personalCopy(TossRun& toss, MessageRecord& m) {
+    if (!(toss.cfg.mailOptions & kMailIncludeNetmail) || !isPersonalMessage(toss.cfg, m)) return;
+    writePersonalCopy(toss.run, m, "AREA: Netmail  SOURCE: " + formatAddress(m.origin) + "\r");
+}
+
+TossOutcome write(TossRun& toss, MessageRecord& m, MsgWriteMode mode) {
+    if (writeMsg(toss.run, m, MsgTarget::netmail, mode) < 0) {
+        runState().errorState = kErrorNetmailWrite;
+        return TossOutcome::failed();
+    }
+    ++toss.packetNetmails;
+    return TossOutcome::placed();
+}
+
+TossOutcome forward(TossRun& toss, MessageRecord& m) {
+    const NodeEntry* destination = findNode(toss.nodes, m.destination);
+    const TransitKind kind =
+        markInTransit(m, toss.source.secure, toss.cfg.akaList, destination ? &destination->record : nullptr);
+    std::fputs(kind == TransitKind::localSecure ? " (local secure)" : " (in transit)", stdout);
+    if (isLockedTransitAttach(m)) {
+        m.text.insert(0,
+                      "\x01"
+                      "FLAGS LOK\r");
+        return write(toss, m, MsgWriteMode::finalReadOnly);
+    }
+    return write(toss, m, MsgWriteMode::temporary);
+}
+
+}  // namespace
+
+// AreaMgr, PING and TRACE requests are not answered by this version: they are stored like any other netmail, so
+// the SysOp finds them in the netmail directory.
+TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
+    zonesFromKludges(m, toss.cfg.akaList);
+    bool forUs = forThisSystem(toss, m);
+    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, true, "Toss");
+    if (!toss.source.secure) checkRemoteAttach(m, toss.inboundDir);
+    if (forUs) personalCopy(toss, m);
+
+    std::fputs("NETMAIL", stdout);
+    m.attribute &= kNetmailKeptAttributes;
+
+    if (forUs && routeToOwnPoint(m, toss.routePoints, toss.cfg.akaList)) forUs = forThisSystem(toss, m);
+    if (!forUs) return forward(toss, m);
+
+    if (isSysopName(toss.cfg, m.toName.view())) {
+        if (!fieldText(toss.cfg.sysopName).empty()) m.toName.set(fieldText(toss.cfg.sysopName));
+        ++runState().counters.sysopNetmail;
+    }
+    return write(toss, m, MsgWriteMode::temporary);
+}

@@ -1,0 +1,25 @@
+#include "tosser/toss/toss_bundles.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "config/run_context.h"
+#include "tosser/toss/toss_directory.h"
+#include "tosser/toss/toss_run.h"
+#include "transport/bundle_unpack.h"
+#include "transport/inbound_bundles.h"
+
+void tossBundles(TossRun& toss) {
+    if (!tossMayContinue()) return;
+    // Every bundle listed is unpacked, also once the toss has stopped: its packets then wait in inbound.
+    removeStaleUnpackDirectories(toss.inboundDir);
+    const std::vector<InboundBundle> bundles = listInboundBundles(toss.inboundDir);
+    std::unique_ptr<UnpackAhead> ahead;
+    for (size_t i = 0; i < bundles.size(); ++i) {
+        std::puts("");
+        unpackBundle(toss.cfg, bundles[i], std::move(ahead));
+        // The next archiver unpacks while this bundle's packets are tossed.
+        if (i + 1 < bundles.size()) ahead = startUnpackAhead(toss.cfg, bundles[i + 1]);
+        tossDirectory(toss, false);
+    }
+}

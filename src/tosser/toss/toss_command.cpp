@@ -1,0 +1,60 @@
+#include "tosser/toss/toss_command.h"
+
+#include <cstdio>
+
+#include "common/exit_codes.h"
+#include "common/run_state.h"
+#include "common/switch_parser.h"
+#include "config/run_context.h"
+#include "msgbase/hudson/hudson_retoss.h"
+#include "msgbase/hudson/hudson_writer.h"
+#include "tosser/commit/toss_commit.h"
+#include "tosser/dupe/dupe_database.h"
+#include "tosser/toss/toss_bundles.h"
+#include "tosser/toss/toss_directory.h"
+#include "tosser/toss/toss_finish.h"
+#include "tosser/toss/toss_message.h"
+#include "tosser/toss/toss_run.h"
+#include "tosser/toss/toss_start.h"
+#include "transport/outbound_packets.h"
+
+namespace {
+
+constexpr uint16_t kErrorJournal = 2;
+
+void retossBadMessages(TossRun& toss) {
+    std::puts("Tossing messages from bad message board...");
+    hudsonOpenWrite(true);
+    RetossHandlers handlers;
+    handlers.toss = [&toss](BadBoardMessage& bad) { return retossMessage(toss, bad); };
+    handlers.closeOutbound = [&toss] {
+        const bool committed = commitPackets(*toss.output) == 0;
+        return flushLinkPackets(*toss.output) && committed;
+    };
+    if (retossBadBoard(*toss.run.message, handlers) >= 0) {
+        runState().counters.commitAll();
+        toss.commitAreaCounters();
+    }
+    hudsonCloseWrite(true);
+    dupSnapshot();
+}
+
+}  // namespace
+
+int tossCommand(RunContext& run, int /*argc*/, char** /*argv*/) {
+    TossRun toss(run);
+    toss.noAreaMgr = (run.switches & switchBit('A')) != 0;
+    startToss(toss);
+    if (run.switches & switchBit('B')) retossBadMessages(toss);
+
+    hudsonOpenWrite(false);
+    if (runState().errorState == 0 && !beginTossJournal(toss)) runState().errorState = kErrorJournal;
+    if (runState().errorState == 0) {
+        std::puts("Tossing messages...");
+        if (run.config.oldMsgDays != 0) toss.ageLimit = runState().startTime - int64_t{run.config.oldMsgDays} * 86400;
+        tossDirectory(toss, true);
+    }
+    tossBundles(toss);
+    finishToss(toss);
+    return kExitOk;
+}

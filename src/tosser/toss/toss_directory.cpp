@@ -1,0 +1,144 @@
+#include "tosser/toss/toss_directory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/exit_codes.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/run_state.h"
+#include "common/wildcard.h"
+#include "config/run_context.h"
+#include "msgbase/jam/jam_base.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/signals.h"
+#include "tosser/commit/toss_commit.h"
+#include "tosser/toss/echomail_toss.h"
+#include "tosser/toss/toss_message.h"
+#include "tosser/toss/toss_run.h"
+#include "transport/packet_writer.h"
+
+namespace {
+
+constexpr uint16_t kErrorCommit = 2;
+
+struct PacketDirectory {
+    std::string path;
+    bool secure = false;
+};
+
+void requireAccess(const std::string& path) {
+    const int error = openForReadWriteError(path);
+    if (error != 0)
+        logPrintf(LOG_ALWAYS, kExitResources, "Not sufficient access rights on: %s (\"%s\")",
+                  printableText(path).c_str(), std::strerror(error));
+}
+
+void takeSource(TossRun& toss, const PacketInfo& info, bool secure) {
+    TossSource& source = toss.source;
+    source = TossSource{};
+    source.origin = info.origin;
+    source.destination = info.destination;
+    source.akaIndex = info.akaIndex;
+    source.secure = secure;
+    source.passwordVerified = info.passwordState == kPasswordVerified;
+    source.node = findNode(toss.nodes, info.origin);
+    source.links = linksWithAddress(toss.areas.links, info.origin);
+}
+
+// Reads and tosses every message; true when the packet was read to its end.
+bool tossMessages(TossRun& toss, MessageRecord& message) {
+    const uint16_t maxNetMsgs = toss.cfg.maxNetMsgs;
+    unsigned number = 0;
+    while (tossMayContinue()) {
+        if (toss.reader->readPackedMessage(message) != 0) return toss.reader->readError() == 0;
+        std::printf("\rPkt message %u -> ", ++number);
+        tossMessage(toss, message);
+        if (maxNetMsgs != 0 && toss.packetNetmails >= maxNetMsgs) runState().mailBomb = 1;
+    }
+    return false;
+}
+
+void renameMailBomb(const TossRun& toss, const std::string& path) {
+    const std::string renamed = path + ".mailbomb";
+    logPrintf(LOG_ALWAYS, 0, "Max # net msgs per packet exceeded in packet from %s",
+              formatAddress(toss.source.origin).c_str());
+    if (renameNoReplace(path, renamed))
+        logPrintf(LOG_ALWAYS, 0, "Packet %s has been renamed to %s", printableText(path).c_str(),
+                  printableText(renamed).c_str());
+}
+
+// The packets tossed since the last commit; what fails to commit is rolled back and stops the toss.
+void commitGroup(TossRun& toss) {
+    if (commitTossedPackets(toss)) return;
+    runState().errorState = kErrorCommit;
+    rollBackTossedPacket(toss);
+}
+
+void tossPacket(TossRun& toss, const std::string& path, const struct stat& listed, bool secure) {
+    requireAccess(path);
+    std::puts("");
+    if (toss.reader->openPacket(path, secure, &listed) != kPacketOk) return;
+    logPacketStart(fileNamePart(path), toss.reader->info());
+    takeSource(toss, toss.reader->info(), secure);
+    toss.packetNetmails = 0;
+
+    const bool complete = tossMessages(toss, *toss.run.message);
+    toss.reader->closePacket();
+    if (!flushLinkPackets(*toss.output) && runState().errorState == 0) runState().errorState = kErrorEchoPacketWrite;
+    std::puts("");
+
+    if (runState().mailBomb) {
+        rollBackTossedPacket(toss);
+        renameMailBomb(toss, path);
+        return;
+    }
+    // A packet that could not be read to its end stays for the next run, and nothing of it is committed.
+    if (!complete && runState().errorState == 0 && !stopRequested()) {
+        logPrintf(LOG_ALWAYS, 0, "Read error in packet %s", printableText(path).c_str());
+        runState().errorState = kErrorCommit;
+    }
+    if (complete && runState().errorState == 0) {
+        toss.uncommittedPackets.push_back(path);
+        toss.uncommittedBytes += listed.st_size;
+        if (toss.uncommittedPackets.size() >= kPacketsPerCommit || toss.uncommittedBytes >= kPacketBytesPerCommit)
+            commitGroup(toss);
+        return;
+    }
+    rollBackTossedPacket(toss);
+}
+
+std::vector<PacketDirectory> packetDirectories(const TossRun& toss, bool first) {
+    std::vector<PacketDirectory> dirs;
+    const std::string local = toss.run.directory(toss.cfg.localPktPath);
+    if (first && !local.empty()) dirs.push_back({local, true});
+    dirs.push_back({toss.inboundDir, false});
+    return dirs;
+}
+
+}  // namespace
+
+bool tossMayContinue() {
+    const RunState& state = runState();
+    return state.errorState == 0 && state.mailBomb == 0 && !stopRequested();
+}
+
+uint16_t tossDirectory(TossRun& toss, bool first) {
+    for (const PacketDirectory& dir : packetDirectories(toss, first)) {
+        const auto packets =
+            listDirectoryWithStatus(dir.path, [](std::string_view name) { return matchFileMask("*.pkt", name); });
+        for (const DirectoryItem& item : packets) {
+            if (!tossMayContinue()) break;
+            if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
+            tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.secure);
+        }
+        commitGroup(toss);  // at the end of each directory
+    }
+    jamCloseBase();
+    return runState().errorState;
+}

@@ -1,0 +1,115 @@
+#include "tosser/toss/toss_finish.h"
+
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/message_record.h"
+#include "common/run_state.h"
+#include "common/version_text.h"
+#include "config/config_options.h"
+#include "config/run_context.h"
+#include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "tosser/areas/area_save.h"
+#include "tosser/commit/toss_commit.h"
+#include "tosser/dupe/dupe_database.h"
+#include "tosser/nodes/node_activity.h"
+#include "tosser/toss/toss_run.h"
+#include "tosser/toss/toss_summary.h"
+
+namespace {
+
+constexpr uint16_t kErrorClosePackets = 4;
+
+void sendNewMailWarning(TossRun& toss) {
+    RunContext& run = toss.run;
+    if (!(run.config.mailOptions & kMailNewMailWarning) || runState().counters.personal.total == 0) return;
+    logMessage("Send warning for new mail", LOG_ALWAYS);
+    MessageRecord& m = *run.message;
+    m.clear();
+    m.fromName.set("Tolvo");
+    m.toName.set(fieldText(run.config.sysopName));
+    m.subject.set("New messages");
+    m.attribute = kAttrPrivate;
+    m.origin = m.destination = run.config.akaList[0].address;
+    m.text = "New personal netmail and/or echomail messages have arrived on your system!\r\r" + tearLineText();
+    writeLocalMsg(run, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial());
+}
+
+void writeSummaryFiles(const TossRun& toss) {
+    const RunCounters& c = runState().counters;
+    if (c.echo.total == 0 && c.dup.total == 0 && c.bad.total == 0) return;
+    const TossSummary summary = collectTossSummary(toss);
+    const std::string tossedList(fieldText(toss.cfg.tossedAreasList));
+    if (!tossedList.empty() && !writeTossedAreasList(tossedList, summary.areas))
+        logPrintf(LOG_ALWAYS, 0, "Can't write %s", tossedList.c_str());
+    const std::string summaryFile(fieldText(toss.cfg.tossSummaryFile));
+    if (!summaryFile.empty() && !writeTossSummary(summaryFile, summary))
+        logPrintf(LOG_ALWAYS, 0, "Can't write %s", summaryFile.c_str());
+}
+
+// Reply chains and the Hudson sort are maintenance work of their own; this version leaves them to later runs of
+// a program that has them and says so.
+void noteSkippedMaintenance(const TossRun& toss) {
+    const RunState& state = runState();
+    const uint16_t mb = toss.cfg.mbOptions;
+    if ((mb & kMbUpdateReplyChains) && state.counters.jam != 0)
+        logMessage("Updating reply chains: not available in this version", LOG_ALWAYS);
+    if ((mb & (kMbSortNewMessages | kMbUpdateReplyChains)) && state.counters.hudson.total != 0 && !state.mailBomb)
+        logMessage("Sorting and linking the Hudson base: not available in this version", LOG_ALWAYS);
+}
+
+}  // namespace
+
+TossSummary collectTossSummary(const TossRun& toss) {
+    const RunCounters& c = runState().counters;
+    TossSummary s;
+    s.startTime = runState().startTime;
+    s.version = versionLong();
+    s.badBoard = toss.cfg.badBoard;
+    s.badTotal = c.bad.total;
+    s.echoTotal = c.echo.total;
+    s.dupTotal = c.dup.total;
+    for (const AreaEntry& area : toss.areas.areas) {
+        if (area.tossedCommitted == 0 && area.dupsCommitted == 0) continue;
+        SummaryArea row;
+        row.tag = area.areaTag;
+        row.base = !area.jamPath.empty() ? SummaryArea::Base::jam
+                   : area.board == 0     ? SummaryArea::Base::none
+                                         : SummaryArea::Base::hudson;
+        row.board = area.board;
+        row.messages = area.tossedCommitted;
+        row.dups = area.dupsCommitted;
+        s.areas.push_back(std::move(row));
+    }
+    for (size_t i = 0; i < toss.areas.links.size(); ++i) {
+        const LinkEntry& link = toss.areas.links[i];
+        s.links.push_back(
+            {formatAddress(link.linkAddress), link.msgsReceived, link.dupsReceived, link.secViolations, link.msgsSent});
+    }
+    s.notInExportList = toss.notInExportList;
+    return s;
+}
+
+void finishToss(TossRun& toss) {
+    RunContext& run = toss.run;
+    RunState& state = runState();
+    const bool closed = closeAllPackets(*toss.output) == 0;
+    toss.archivers->finishAll();
+    if (!closed) state.errorState = kErrorClosePackets;
+    if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
+        logPrintf(LOG_ALWAYS, 0, "Can't write %s", toss.badEchoPath.c_str());
+    sendNewMailWarning(toss);
+    hudsonCloseWrite(false);
+    saveNodes(toss.nodes, run);
+    const bool saved = dupSave();
+    // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the
+    // recovery, as the next start deletes temporary names.
+    const MsgRunState& msgs = msgRunState();
+    const bool named = (msgs.tempNetmail.empty() && msgs.tempPersonal.empty()) || finishTempMsgs(run);
+    endTossJournal(toss, closed && saved && named);
+    writeSummaryFiles(toss);
+    noteSkippedMaintenance(toss);
+    saveAreas(run, toss.areas, AreaRun::toss, state.startTime);
+    if (hudsonMergeShared() != 0) state.hudsonUpdateFailed = 1;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What one Toss run works with, from the start-up to the summary: the tables, the packet reader and writer, the
+// packet being read and the counters of senders that are no link.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/ftn_address.h"
+#include "tosser/areas/area_table.h"
+#include "tosser/areas/seenby_rebuild.h"
+#include "tosser/commit/commit_journal.h"
+#include "tosser/nodes/node_table.h"
+#include "tosser/toss/bad_echo_list.h"
+#include "tosser/toss/toss_summary.h"
+#include "transport/archiver_jobs.h"
+#include "transport/bundle_pack.h"
+#include "transport/outbound_packets.h"
+#include "transport/packet_reader.h"
+
+struct RunContext;
+struct ConfigRecord;
+
+// The packet a message came from (or, in a re-toss of the bad board, the addresses noted on the message).
+struct TossSource {
+    FtnAddress origin;
+    FtnAddress destination;
+    uint16_t akaIndex = 0;
+    bool secure = false;              // the local-packets directory
+    bool passwordVerified = false;    // the origin's packet password was checked and matched
+    const NodeEntry* node = nullptr;  // the origin in the node table, null when it is not there
+    std::vector<uint16_t> links;      // links whose address is the origin, in table order
+};
+
+struct TossRun {
+    explicit TossRun(RunContext& run);
+    TossRun(const TossRun&) = delete;
+    TossRun& operator=(const TossRun&) = delete;
+
+    RunContext& run;
+    ConfigRecord& cfg;
+    bool noAreaMgr = false;  // /A
+    int64_t ageLimit = 0;    // messages dated before are too old; 0 = no limit
+    std::string inboundDir;
+    std::string badEchoPath;
+
+    NodeTable nodes;
+    std::vector<const NodeRecord*> routePoints;
+    AreaTable areas;
+    std::unordered_map<std::string, uint16_t> byAlias;  // upper-cased alias tag -> area
+    SeenByWork seenByWork;
+    std::unique_ptr<PacketReader> reader;
+    std::unique_ptr<OutboundContext> bundler;
+    std::unique_ptr<PacketOutput> output;
+    std::unique_ptr<ArchiverJobs> archivers;  // declared after the tables their runs end in
+    BadEchoList badEchoes;
+    CommitJournal journal;
+    bool durable = false;  // commits flush to the disk (not "Quick toss")
+    // Inbound packets tossed whole since the last commit: the next commit covers them together.
+    std::vector<std::string> uncommittedPackets;
+    int64_t uncommittedBytes = 0;
+
+    TossSource source;
+    unsigned packetNetmails = 0;         // written to the netmail directory from the current packet
+    std::vector<uint16_t> touchedAreas;  // areas counted in since the last commit
+    SummaryLink notInExportList;
+
+    // The node table's record of an address, null when the node is not defined.
+    NodeRecord* nodeRecord(const FtnAddress& address);
+    // The areas' working counters become their committed ones (after a packet has been committed).
+    void commitAreaCounters();
+};
+
+// Links whose address (net, node and point; as linked or as exported) is the given one, in table order.
+std::vector<uint16_t> linksWithAddress(const LinkTable& links, const FtnAddress& address);

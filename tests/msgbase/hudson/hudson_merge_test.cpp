@@ -1,0 +1,207 @@
+#include "hudson_test_base.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <csignal>
+
+#include "msgbase/hudson/hudson_lock.h"
+#include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/sharing_mode.h"
+#include "platform/file_ops.h"
+#include "platform/locks.h"
+
+namespace {
+
+// Old messages written straight into the real base, new ones through the temporary files.
+class HudsonMerge : public HudsonBaseTest {
+protected:
+    static constexpr int kOld = 30;
+    static constexpr int kNew = 150;  // more than one chunk of headers and of text
+
+    void SetUp() override {
+        HudsonBaseTest::SetUp();
+        setMessageBaseSharing(false);
+        writeMessages(1, kOld, true);
+        setMessageBaseSharing(true);
+        writeMessages(kOld + 1, kNew, false);
+        before = baseFiles();
+    }
+    void TearDown() override {
+        setHudsonMergeHook({});
+        HudsonBaseTest::TearDown();
+    }
+
+    // What writing all messages straight into the real base gives.
+    std::string directResult() {
+        TempDir other;
+        ConfigRecord copy = cfg;
+        setDirectorySetting(copy.messageBasePath, other.path());
+        hudsonUseConfig(copy);
+        setMessageBaseSharing(false);
+        writeMessages(1, kOld + kNew, true);
+        std::string all;
+        for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
+            all += std::string(name) + "=" + other.read(name) + "|";
+        hudsonUseConfig(cfg);
+        setMessageBaseSharing(true);
+        return all;
+    }
+
+    bool temporaryFilesLeft() const { return std::filesystem::exists(tmp.file("msghdr.tlv")); }
+
+    void expectMergedLikeDirectWrite() {
+        EXPECT_FALSE(temporaryFilesLeft());
+        EXPECT_TRUE(baseFiles() == directResult());
+        expectInfoMatchesHeaders();
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            EXPECT_NE(entry.path().extension(), ".tlv") << entry.path();
+    }
+
+    std::string before;
+};
+
+TEST_F(HudsonMerge, ResultEqualsADirectWrite) {
+    expectInfoMatchesHeaders(".tlv");
+    ASSERT_EQ(hudsonMergeShared(), 0);
+    expectMergedLikeDirectWrite();
+    EXPECT_EQ(hudsonMergeShared(), 0);  // nothing left to merge
+}
+
+TEST_F(HudsonMerge, NothingHappensWithoutSharingMode) {
+    setMessageBaseSharing(false);
+    EXPECT_EQ(hudsonMergeShared(), 0);
+    EXPECT_TRUE(temporaryFilesLeft());
+    EXPECT_TRUE(baseFiles() == before);
+}
+
+TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
+    // A run that dies after writing part of a packet: its messages reach the files but not msginfo.tlv.
+    EXPECT_EQ(inChild([&] {
+                  hudsonOpenWrite(false);
+                  for (int n = 1000; n < 1150; ++n)
+                      if (hudsonWriteMessage(sample(n, 700), kEchoBoard, false) != 0) return 1;
+                  if (hudsonFlush() != 0) return 2;
+                  _exit(0);  // no commit, no close
+              }),
+              0);
+    ASSERT_GT(tmp.read("msghdr.tlv").size(), kNew * 187u);
+    ASSERT_EQ(hudsonMergeShared(), 0);
+    expectMergedLikeDirectWrite();
+}
+
+TEST_F(HudsonMerge, AWriteFailureLeavesTheBaseAsItWas) {
+    // The file size limit lets the first chunk of text through and stops the second.
+    ASSERT_GT(tmp.read("msgtxt.tlv").size(), 60000u);
+    const rlim_t limit = static_cast<rlim_t>(tmp.read("msgtxt.bbs").size() + 60000);
+    EXPECT_EQ(inChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const struct rlimit rl = {limit, limit};
+                  setrlimit(RLIMIT_FSIZE, &rl);
+                  return hudsonMergeShared();
+              }),
+              1);
+    EXPECT_TRUE(baseFiles() == before);
+    EXPECT_TRUE(temporaryFilesLeft());
+    ASSERT_EQ(hudsonMergeShared(), 0);
+    expectMergedLikeDirectWrite();
+}
+
+TEST_F(HudsonMerge, UnlockRequestAbortsAndRollsBack) {
+    for (HudsonMergePoint point : {HudsonMergePoint::TextChunk, HudsonMergePoint::HeaderChunk}) {
+        int calls = 0;
+        // Another program asks for the base while the second chunk is due.
+        setHudsonMergeHook([&](HudsonMergePoint at) {
+            if (at == point && ++calls == 2) touchFile(tmp.file("mbunlock.now"));
+        });
+        EXPECT_EQ(hudsonMergeShared(), 1);
+        EXPECT_EQ(calls, 2);
+        EXPECT_TRUE(baseFiles() == before);
+        EXPECT_TRUE(temporaryFilesLeft());
+    }
+    setHudsonMergeHook({});
+    ASSERT_EQ(hudsonMergeShared(), 0);
+    expectMergedLikeDirectWrite();
+}
+
+// A crash at any point of the merge: the next merge gives the same base as an uninterrupted one.
+TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
+    const std::string start = tmp.path() + "/start";
+    std::filesystem::create_directory(start);
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), start + "/" + entry.path().filename().string());
+    const std::string expected = directResult();
+    struct Case {
+        HudsonMergePoint point;
+        int hit;
+    };
+    for (const Case c : {Case{HudsonMergePoint::TextChunk, 2}, Case{HudsonMergePoint::HeaderChunk, 1},
+                         Case{HudsonMergePoint::HeaderChunk, 2}, Case{HudsonMergePoint::InfoWritten, 1},
+                         Case{HudsonMergePoint::TemporaryDeleted, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.point) * 10 + c.hit);
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+            if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+        for (const auto& entry : std::filesystem::directory_iterator(start))
+            std::filesystem::copy_file(entry.path(), tmp.file(entry.path().filename().string()));
+        EXPECT_EQ(inChild([&] {
+                      int calls = 0;
+                      setHudsonMergeHook([&](HudsonMergePoint at) {
+                          if (at == c.point && ++calls == c.hit) _exit(42);
+                      });
+                      hudsonMergeShared();
+                      return 0;
+                  }),
+                  42);
+        ASSERT_EQ(hudsonMergeShared(), 0);
+        EXPECT_FALSE(temporaryFilesLeft());
+        EXPECT_TRUE(baseFiles() == expected);
+    }
+}
+
+// Another program holds byte 407 and gives it up when it sees "mbunlock.now" change.
+TEST_F(HudsonMerge, WaitsForTheHolderOfTheLock) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string info = tmp.file("msginfo.bbs");
+    const std::string signal = tmp.file("mbunlock.now");
+    const pid_t holder = fork();
+    if (holder == 0) {
+        File file = File::opened(info, kOpenReadWrite);
+        if (lockRange(file.fd(), 407, 1) != LockResult::Locked) _exit(1);
+        const auto noted = fileModifiedTime(signal);
+        if (write(ready[1], "x", 1) != 1) _exit(2);
+        for (;;) {
+            const auto now = fileModifiedTime(signal);
+            if (now && (!noted || now->tv_sec != noted->tv_sec || now->tv_nsec != noted->tv_nsec)) break;
+            usleep(1000);
+        }
+        // The merge must not have got in while the lock was held.
+        if (!std::filesystem::exists(std::filesystem::path(info).parent_path() / "msghdr.tlv")) _exit(3);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(hudsonMergeShared(), 0);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(std::filesystem::exists(signal));
+    expectMergedLikeDirectWrite();
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(HudsonMerge, OwnUnlockRequestIsNotTakenForAnother) {
+    ASSERT_EQ(hudsonLockInfo(), 0);
+    EXPECT_FALSE(hudsonUnlockRequested());
+    hudsonRequestUnlock();
+    EXPECT_FALSE(hudsonUnlockRequested());
+    touchFile(tmp.file("mbunlock.now"));
+    EXPECT_TRUE(hudsonUnlockRequested());
+    EXPECT_FALSE(hudsonUnlockRequested());
+    std::filesystem::remove(tmp.file("mbunlock.now"));
+    EXPECT_FALSE(hudsonUnlockRequested());
+    hudsonUnlockInfo();
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// Shared set-up of the JAM tests: a fresh directory holding the base and echomail.jam.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "common/message_record.h"
+#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_lock.h"
+#include "msgbase/jam/jam_settings.h"
+#include "msgbase/sharing_mode.h"
+#include "support/temp_dir.h"
+
+inline uint32_t u32At(const std::string& bytes, size_t offset) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+    return value;
+}
+
+inline uint16_t u16At(const std::string& bytes, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
+                                 (static_cast<uint8_t>(bytes.at(offset + 1)) << 8));
+}
+
+class JamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        jamCloseBase();
+        jamResetLockingState();
+        setMessageBaseSharing(true);
+        JamSettings settings;
+        settings.messageBaseDir = dir.path() + "/";
+        jamConfigure(settings);
+        base = dir.file("fido");
+    }
+    void TearDown() override {
+        jamCloseBase();
+        jamConfigure(JamSettings{});
+    }
+
+    MessageRecord message(const std::string& from, const std::string& to, const std::string& subject,
+                          const std::string& text) const {
+        MessageRecord m(64);
+        m.fromName.set(from);
+        m.toName.set(to);
+        m.subject.set(subject);
+        m.year = 2024;
+        m.month = 3;
+        m.day = 14;
+        m.hour = 15;
+        m.minute = 9;
+        m.second = 26;
+        m.text = text;
+        return m;
+    }
+
+    std::string file(const char* extension) const { return dir.read(std::string("fido") + extension); }
+
+    TempDir dir;
+    std::string base;
+};
