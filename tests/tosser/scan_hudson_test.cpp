@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "msgbase/hudson/hudson_reader.h"
-#include "msgbase/hudson_test_base.h"
+#include "msgbase/hudson/hudson_test_base.h"
 #include "tosser/scan/scan_hudson.h"
 #include "tosser/scan/scan_lists.h"
 

@@ -7,7 +7,7 @@
 #include "common/run_state.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_write.h"
-#include "msgbase/jam_test_base.h"
+#include "msgbase/jam/jam_test_base.h"
 #include "tosser/scan/scan_jam.h"
 #include "tosser/scan/scan_lists.h"
 
