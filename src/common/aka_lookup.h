@@ -22,7 +22,7 @@ int findAka(std::span<const AkaEntry> akas, const FtnAddress& address);
 // Index of the first entry equal in net, node and point, else -1.
 int findAkaNoZone(std::span<const AkaEntry> akas, const FtnAddress& address);
 // The address is a point of one of the own nodes.
-bool isOwnPoint(std::span<const AkaEntry> akas, const FtnAddress& address);
+[[nodiscard]] bool isOwnPoint(std::span<const AkaEntry> akas, const FtnAddress& address);
 
 // Point 4D address -> fakenet 2D form (zone:fakenet/point); returns the entry index, or -1
 // with the address unchanged.

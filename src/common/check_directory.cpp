@@ -6,7 +6,7 @@
 
 bool checkDirectory(const std::string& path, std::string_view label) {
     if (directoryExists(path)) return true;
-    logPrintf(LOG_ALWAYS, 0, "The %.*s [%s] directory does not exist", static_cast<int>(label.size()), label.data(),
+    logPrintf(LOG_ALWAYS, "The %.*s [%s] directory does not exist", static_cast<int>(label.size()), label.data(),
               printableText(path).c_str());
     return false;
 }

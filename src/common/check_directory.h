@@ -3,4 +3,4 @@
 #include <string_view>
 
 // True when the directory can be opened; otherwise logs which configured directory is missing.
-bool checkDirectory(const std::string& path, std::string_view label);
+[[nodiscard]] bool checkDirectory(const std::string& path, std::string_view label);

@@ -10,7 +10,7 @@ std::string_view fixedText(std::span<const char> field);
 
 // Stores value zero-filled, keeping room for the terminator. Refuses (and leaves the field
 // unchanged) a value longer than maxChars or than the field's width - 1, or one holding a NUL.
-bool setFixedText(std::span<char> field, std::string_view value, std::size_t maxChars);
+[[nodiscard]] bool setFixedText(std::span<char> field, std::string_view value, std::size_t maxChars);
 
 template <std::size_t N>
 std::string_view fieldText(const char (&field)[N]) {

@@ -20,7 +20,6 @@ struct LogState {
     int64_t startTime = 0;
     bool headerWritten = false;
     int areaMgrLines = 0;
-    std::function<void()> fatalHook;
 };
 
 LogState& state() {
@@ -95,7 +94,6 @@ void setRunName(std::string_view name) { state().runName = name; }
 const std::string& runName() { return state().runName; }
 void setRunStartTime(int64_t startTime) { state().startTime = startTime; }
 void setLogVersionText(std::string_view text) { state().versionText = text; }
-void setFatalExitHook(std::function<void()> hook) { state().fatalHook = std::move(hook); }
 
 std::string switchText(uint32_t switches) {
     std::string text;
@@ -132,40 +130,30 @@ void writeRunHeader(uint32_t switches) {
     state().headerWritten = true;
 }
 
-void logMessage(std::string_view text, uint16_t category, int exitStatus) {
+bool logMessageLogged(std::string_view text, uint16_t category) {
     const LogSettings& settings = state().settings;
     if (!(category & LOG_NOSCREEN)) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
-    bool logged = false;
     if (category != 0 &&
-        ((category & LOG_ALWAYS) || (category & settings.logMask) || (settings.logMask & LOG_ALWAYS)) &&
-        mayWriteLog()) {
-        logged = appendToFile(settings.logFileName, stampedLine(text));
-    }
-    if (exitStatus == 0) return;
-
-    const std::string exiting = stringPrintf("Exiting with errorlevel %u", static_cast<unsigned>(exitStatus));
-    std::fputs((exiting + "\n").c_str(), stdout);
-    std::fflush(stdout);
-    if (logged) appendToFile(settings.logFileName, stampedLine(exiting));
-    if (category != 0 && state().fatalHook) {
-        auto hook = std::move(state().fatalHook);
-        state().fatalHook = nullptr;  // a failure inside the hook must not run it again
-        hook();
-    }
-    std::exit(exitStatus);
+        ((category & LOG_ALWAYS) || (category & settings.logMask) || (settings.logMask & LOG_ALWAYS)) && mayWriteLog())
+        return appendToFile(settings.logFileName, stampedLine(text));
+    return false;
 }
 
-void logPrintf(uint16_t category, int exitStatus, const char* format, ...) {
+void logMessage(std::string_view text, uint16_t category) { logMessageLogged(text, category); }
+
+void logFileLine(std::string_view text) { appendToFile(state().settings.logFileName, stampedLine(text)); }
+
+void logPrintf(uint16_t category, const char* format, ...) {
     char buffer[1024];
     va_list args;
     va_start(args, format);
     vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    logMessage(buffer, category, exitStatus);
+    logMessage(buffer, category);
 }
 
 void logAreaMgr(std::string_view text) {
@@ -201,7 +189,7 @@ void logActiveTime() {
     const double seconds = static_cast<double>(ms) / 1000.0;
     const int decimals = seconds < 0.01 ? 4 : 3;
     if (state().runName.empty())
-        logPrintf(LOG_STATS, 0, "Active: %.*f sec.", decimals, seconds);
+        logPrintf(LOG_STATS, "Active: %.*f sec.", decimals, seconds);
     else
-        logPrintf(LOG_STATS, 0, "%s Active: %.*f sec.", state().runName.c_str(), decimals, seconds);
+        logPrintf(LOG_STATS, "%s Active: %.*f sec.", state().runName.c_str(), decimals, seconds);
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,15 +25,19 @@ const std::string& runName();
 void setRunStartTime(int64_t startTime);
 // Program identifier text of the banners and headers (versionLong).
 void setLogVersionText(std::string_view text);
-// Called on a fatal exit before the process ends (saves the duplicate database, removes work files).
-void setFatalExitHook(std::function<void()> hook);
 
 // Letters of the given switch bits as " /A /B", in letter order.
 std::string switchText(uint32_t switches);
 
 void writeRunHeader(uint32_t switches);
-void logMessage(std::string_view text, uint16_t category, int exitStatus = 0);
-void logPrintf(uint16_t category, int exitStatus, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The line goes to the console (unless LOG_NOSCREEN) and, when its category is logged, to the log file. A run
+// that must end goes through fatalExit (common/fatal_exit.h) instead.
+void logMessage(std::string_view text, uint16_t category);
+void logPrintf(uint16_t category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// As logMessage; true when the line went into the log file.
+bool logMessageLogged(std::string_view text, uint16_t category);
+// A stamped line in the log file alone.
+void logFileLine(std::string_view text);
 void logAreaMgr(std::string_view text);
 void logActiveTime();
 

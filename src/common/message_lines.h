@@ -31,4 +31,4 @@ struct TextCleanUps {
 void cleanText(std::string& text, TextCleanUps cleanUps);
 
 // Every line is empty or a kludge line (also true for an empty text).
-bool onlyKludges(std::string_view text);
+[[nodiscard]] bool onlyKludges(std::string_view text);

@@ -122,7 +122,7 @@ bool parsePacketDate(std::string_view text, MessageRecord& message) {
     if (scanNumericForm(fields, f) < 5) {
         f = DateFields{};
         if (scanMonthNameForm(fields, f) < 5) {
-            logPrintf(LOG_ALWAYS, 0, "Error in pkt date: %s", printableText(text).c_str());
+            logPrintf(LOG_ALWAYS, "Error in pkt date: %s", printableText(text).c_str());
             f = DateFields{1, 1, 1980, 0, 0, 0};
         }
     }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "common/error_state.h"
+
 // A statistics counter that counts message by message and takes over the working value into the total only when
 // what was counted has been committed (a tossed packet completely processed). 32 bits: a hub's run can pass
 // 65535 messages, and a count that wrapped to 0 would also skip the work that follows new mail.
@@ -37,8 +39,8 @@ struct RunCounters {
 // State of the one command this process runs; everything starts at 0.
 struct RunState {
     int64_t startTime = 0;
-    int64_t utcOffset = 0;    // start time minus its UTC fields read back as local time
-    uint16_t errorState = 0;  // once set, the toss and scan loops stop
+    int64_t utcOffset = 0;                     // start time minus its UTC fields read back as local time
+    ErrorState errorState = ErrorState::none;  // once set, the toss and scan loops stop
     uint16_t mailBomb = 0;
     uint16_t hudsonUpdateFailed = 0;
     RunCounters counters;

@@ -43,7 +43,7 @@ public:
     // False when the list is full.
     bool push(NetNode entry);
     // False when the list is full; position is clamped to the end.
-    bool insertAt(size_t position, NetNode entry);
+    [[nodiscard]] bool insertAt(size_t position, NetNode entry);
 
     std::span<NetNode> entries() { return items_; }
     std::span<const NetNode> entries() const { return items_; }

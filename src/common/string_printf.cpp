@@ -34,3 +34,9 @@ void appendPrintf(std::string& out, const char* format, ...) {
     appendFormatted(out, format, args);
     va_end(args);
 }
+
+std::string vstringPrintf(const char* format, va_list args) {
+    std::string out;
+    appendFormatted(out, format, args);
+    return out;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 
@@ -32,7 +33,7 @@ uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed) {
             if (allowed & (1u << bit)) {
                 result |= 1u << bit;
             } else {
-                logPrintf(LOG_ALWAYS, 0, "Illegal switch: %s", printableText(arg).c_str());
+                logPrintf(LOG_ALWAYS, "Illegal switch: %s", printableText(arg).c_str());
                 ++errors;
             }
         } else {
@@ -41,6 +42,6 @@ uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed) {
             ++errors;
         }
     }
-    if (errors) logMessage("Bad parameters", LOG_ALWAYS, kExitConfigError);
+    if (errors) fatalExit(kExitConfigError, "Bad parameters");
     return result;
 }

@@ -4,6 +4,6 @@
 // Case-insensitive: '*' matches any run (also none), '?' exactly one character, anything
 // else itself. The whole name must be consumed. Linear backtracking, so hostile masks or
 // names cannot make it blow up.
-bool matchWildcard(std::string_view pattern, std::string_view name);
+[[nodiscard]] bool matchWildcard(std::string_view pattern, std::string_view name);
 // As matchWildcard, but the mask "*.*" also takes names without a dot.
-bool matchFileMask(std::string_view pattern, std::string_view name);
+[[nodiscard]] bool matchFileMask(std::string_view pattern, std::string_view name);

@@ -19,4 +19,4 @@ ConfigVersionStatus setupConfigVersion(std::span<const std::byte> bytes);
 
 // The setup program's acceptance step on a loaded record: refused records are left alone;
 // an accepted one gets minor version 94. Returns whether the record changed.
-bool stampCurrentVersion(ConfigRecord& cfg);
+[[nodiscard]] bool stampCurrentVersion(ConfigRecord& cfg);

@@ -21,7 +21,7 @@ static_assert(kUplinkTableRange.offset == 7168 && kUplinkTableRange.length == 20
 std::span<const std::byte> configRangeBytes(const ConfigRecord& cfg, ConfigByteRange range);
 
 // The tools write the serial back only when one was loaded and it moved; the tosser always does.
-bool toolsWriteBackSerial(uint32_t serialAtLoad, uint32_t serialNow);
+[[nodiscard]] bool toolsWriteBackSerial(uint32_t serialAtLoad, uint32_t serialNow);
 
 struct UplinkMergeResult {
     int replaced = 0;  // areasFileName fields taken from this run

@@ -10,4 +10,4 @@
 int netmailBoardOf(const ConfigRecord& cfg, const FtnAddress& addr);
 
 // Whether any own address uses this board; 0 counts while any address has none.
-bool isNetmailBoard(const ConfigRecord& cfg, uint16_t board);
+[[nodiscard]] bool isNetmailBoard(const ConfigRecord& cfg, uint16_t board);

@@ -20,5 +20,5 @@ std::string conversionTempPath(const std::string& path);
 // success converted is the new file, open and locked under path's name. On failure the
 // temporary is removed, path still names the untouched original, and error has errno
 // (0 for a file that ended early).
-bool convertRecordFile(File& original, const std::string& path, const RecordFileHeader& oldHeader,
-                       const RecordConversion& conversion, File& converted, int& error);
+[[nodiscard]] bool convertRecordFile(File& original, const std::string& path, const RecordFileHeader& oldHeader,
+                                     const RecordConversion& conversion, File& converted, int& error);

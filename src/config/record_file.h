@@ -52,14 +52,14 @@ public:
     RecordFileStatus openRecordFile(const std::string& systemDir, RecordFileKind kind,
                                     const RecordFileOptions& options = {});
     // Record n into the record buffer (the known part of larger records).
-    bool readRecord(size_t n);
+    [[nodiscard]] bool readRecord(size_t n);
     // The record buffer, with the kind's signature, to record n; bytes of larger records
     // that this version does not know are left as they are.
-    bool writeRecord(size_t n);
+    [[nodiscard]] bool writeRecord(size_t n);
     // Moves records n.. up by one and writes the record buffer at n (n == count appends).
-    bool insertRecord(size_t n);
+    [[nodiscard]] bool insertRecord(size_t n);
     // Moves records n+1.. down by one and cuts the file. The record buffer is kept.
-    bool deleteRecord(size_t n);
+    [[nodiscard]] bool deleteRecord(size_t n);
     // The file is cut or extended to match when it is closed.
     bool setRecordCount(uint16_t count);
     // Rewrites a changed header, fits the file to the record count and closes. False when
@@ -87,9 +87,9 @@ private:
     RecordFileStatus fail(RecordFileStatus status);
     int64_t recordOffset(size_t n) const;
     size_t knownBytes() const;
-    bool moveRecord(size_t from, size_t to, std::vector<uint8_t>& scratch);
-    bool writeHeader();
-    bool fitFileToCount();
+    [[nodiscard]] bool moveRecord(size_t from, size_t to, std::vector<uint8_t>& scratch);
+    [[nodiscard]] bool writeHeader();
+    [[nodiscard]] bool fitFileToCount();
     bool ioFailed();
 
     File file_;

@@ -51,7 +51,7 @@ struct RecordKindInfo {
 
 // Kinds 0-3 only.
 const RecordKindInfo& recordKindInfo(RecordFileKind kind);
-bool isAreaKind(RecordFileKind kind);
+[[nodiscard]] bool isAreaKind(RecordFileKind kind);
 // The record size the current settings expect for the kind.
 uint16_t expectedRecordSize(RecordFileKind kind, unsigned maxExports);
 

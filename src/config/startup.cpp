@@ -9,6 +9,7 @@
 #include "common/ascii_case.h"
 #include "common/check_directory.h"
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/field_text.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
@@ -78,7 +79,7 @@ void checkDirectories(const RunContext& run) {
     const ConfigRecord& cfg = run.config;
     if (fieldText(cfg.netmailPath).empty() || fieldText(cfg.messageBasePath).empty() ||
         fieldText(cfg.inboundPath).empty() || fieldText(cfg.outboundPath).empty())
-        logMessage("Not all required subdirectories are defined in Tolset!", LOG_ALWAYS, kExitConfigError);
+        fatalExit(kExitConfigError, "Not all required subdirectories are defined in Tolset!");
 
     struct Check {
         const char (&field)[48];
@@ -94,7 +95,7 @@ void checkDirectories(const RunContext& run) {
     for (const Check& check : checks) {
         if (!check.required && fieldText(check.field).empty()) continue;
         if (!checkDirectory(withoutTerminator(run.directory(check.field)), check.label))
-            logMessage("Please enter the required subdirectories first!", LOG_ALWAYS, kExitConfigError);
+            fatalExit(kExitConfigError, "Please enter the required subdirectories first!");
     }
 }
 
@@ -122,14 +123,13 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunStartTime(runState().startTime);
     writeRunHeader(switches);
 
-    if (cfg.akaList[0].address.zone == 0)
-        logMessage("Main nodenumber not defined in Tolset!", LOG_ALWAYS, kExitConfigError);
+    if (cfg.akaList[0].address.zone == 0) fatalExit(kExitConfigError, "Main nodenumber not defined in Tolset!");
     checkDirectories(run);
 
     try {
         run.message = std::make_unique<MessageRecord>(cfg.maxMsgSizeKb);
     } catch (const std::bad_alloc&) {
-        logMessage("Not enough memory to initialize Tolvo", LOG_ALWAYS, kExitResources);
+        fatalExit(kExitResources, "Not enough memory to initialize Tolvo");
     }
     upperCaseField(run.config.topic1, sizeof run.config.topic1);
     upperCaseField(run.config.topic2, sizeof run.config.topic2);
@@ -147,7 +147,7 @@ void writeBackConfig(RunContext& run) {
         if (ok) {
             const UplinkMergeResult merged = mergeUplinkChanges(table, run.uplinksAtLoad, run.config.uplinks);
             if (merged.skipped)
-                logPrintf(LOG_ALWAYS, 0, "Uplink table changed during the run: %d entries not written back",
+                logPrintf(LOG_ALWAYS, "Uplink table changed during the run: %d entries not written back",
                           merged.skipped);
             ok = file.writeFullyAt(table.data(), table.size(), kUplinkTableRange.offset);
         }
@@ -155,7 +155,6 @@ void writeBackConfig(RunContext& run) {
         ok = ok && file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.close();
     }
     if (!ok)
-        logPrintf(LOG_ALWAYS, 0, "Can't write: %s [%s]", printableText(run.configPath).c_str(),
-                  file.errorText().c_str());
+        logPrintf(LOG_ALWAYS, "Can't write: %s [%s]", printableText(run.configPath).c_str(), file.errorText().c_str());
     run.message.reset();
 }

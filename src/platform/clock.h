@@ -21,8 +21,8 @@ WallTime wallTimeNow();
 int64_t timeNow();
 
 // Broken-down time; false when t is not convertible.
-bool localTime(int64_t t, std::tm& out);
-bool utcTime(int64_t t, std::tm& out);
+[[nodiscard]] bool localTime(int64_t t, std::tm& out);
+[[nodiscard]] bool utcTime(int64_t t, std::tm& out);
 // Seconds east of UTC for the current moment (tm_gmtoff); none when conversion fails.
 std::optional<long> utcOffsetNow();
 

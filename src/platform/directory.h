@@ -33,15 +33,15 @@ std::string resolveExisting(const std::string& dir, std::string_view name);
 // the directory (a new JAM base misses all its files).
 std::vector<std::string> resolveExistingAll(const std::string& dir, std::span<const std::string> names);
 
-bool directoryExists(const std::string& path);
+[[nodiscard]] bool directoryExists(const std::string& path);
 // Nothing but "." and ".."; false when the directory cannot be read.
-bool directoryEmpty(const std::string& path);
-bool anyFileMatching(const std::string& path, const NamePredicate& accept);
+[[nodiscard]] bool directoryEmpty(const std::string& path);
+[[nodiscard]] bool anyFileMatching(const std::string& path, const NamePredicate& accept);
 // Unlinks every matching entry; returns how many were deleted.
 int deleteMatching(const std::string& path, const NamePredicate& accept);
 
 // mkdir with 0777 minus the umask; an existing directory is fine.
-bool makeDirectory(const std::string& path);
+[[nodiscard]] bool makeDirectory(const std::string& path);
 // Creates every missing level of the path.
-bool makeDirectoryTree(const std::string& path);
+[[nodiscard]] bool makeDirectoryTree(const std::string& path);
 bool removeDirectory(const std::string& path);

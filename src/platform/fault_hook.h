@@ -13,7 +13,7 @@ inline constexpr bool kFaultHookBuilt = TOLVO_FAULT_HOOK_BUILT;
 
 // True when this operation is to fail (errno is then EIO).
 #if TOLVO_FAULT_HOOK_BUILT
-bool faultAtOperation();
+[[nodiscard]] bool faultAtOperation();
 #else
 inline bool faultAtOperation() { return false; }
 #endif

@@ -56,7 +56,7 @@ public:
     int64_t tell() { return seek(0, SEEK_CUR); }
     int64_t size();  // -1 on failure
     bool truncate(int64_t length);
-    bool sync();
+    [[nodiscard]] bool sync();
     bool dataSync();
     // Closing can report a delayed write error, so it is checked too.
     bool close();
@@ -66,8 +66,8 @@ public:
 private:
     bool fail();
     ssize_t readLoop(void* buffer, size_t count, int64_t offset);
-    bool readExactly(void* buffer, size_t count, int64_t offset);
-    bool writeLoop(const void* data, size_t count, int64_t offset);
+    [[nodiscard]] bool readExactly(void* buffer, size_t count, int64_t offset);
+    [[nodiscard]] bool writeLoop(const void* data, size_t count, int64_t offset);
     int fd_ = -1;
     int error_ = 0;
 };

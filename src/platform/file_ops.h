@@ -9,7 +9,7 @@
 #include <string_view>
 
 // The path itself (not a link target) is a plain file.
-bool isRegularFile(const std::string& path);
+[[nodiscard]] bool isRegularFile(const std::string& path);
 // Size in bytes, -1 when it cannot be examined.
 int64_t fileSize(const std::string& path);
 // Size of an open file, 0 on failure.
@@ -20,9 +20,9 @@ inline int64_t openFileSize(File& file) { return openFileSize(file.fd()); }
 int openForReadWriteError(const std::string& path);
 
 // Renames only when the target does not exist (EEXIST otherwise); errno is set on failure.
-bool renameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] bool renameNoReplace(const std::string& from, const std::string& to);
 // Renames over an existing target, for saves that mean to replace.
-bool renameReplacing(const std::string& from, const std::string& to);
+[[nodiscard]] bool renameReplacing(const std::string& from, const std::string& to);
 // unlink(2); errno is set on failure.
 bool deleteFile(const std::string& path);
 // fsync of a directory, so that the entries created, renamed or removed in it are on the disk.
@@ -30,9 +30,9 @@ bool syncDirectory(const std::string& dir);
 // The same for the directory a path is in.
 bool syncDirectoryOf(const std::string& path);
 // fdatasync of a file by name (Linux flushes the file whatever descriptor asks).
-bool syncFileData(const std::string& path);
+[[nodiscard]] bool syncFileData(const std::string& path);
 // fdatasync of a file we hold open.
-bool syncFileData(File& file);
+[[nodiscard]] bool syncFileData(File& file);
 
 // While one is alive, syncDirectory and both syncFileData only note the file system of their path; flush() then
 // flushes each noted file system once (syncfs). Many files written for one commit cost one flush per disk.
@@ -42,7 +42,7 @@ public:
     ~DeferredSyncs();  // drops what was noted and flushes nothing
     DeferredSyncs(const DeferredSyncs&) = delete;
     DeferredSyncs& operator=(const DeferredSyncs&) = delete;
-    bool flush();
+    [[nodiscard]] bool flush();
 };
 
 // What tells one file from another that later takes its name: inode and status-change time (a rename or a new
@@ -82,8 +82,8 @@ public:
 
     bool open(const std::string& path, mode_t mode = kSharedFileMode);
     File& file() { return file_; }
-    bool write(const void* data, size_t count);
-    bool commit();
+    [[nodiscard]] bool write(const void* data, size_t count);
+    [[nodiscard]] bool commit();
     void discard();
     int error() const { return error_; }
     const std::string& tempPath() const { return tempPath_; }
@@ -96,5 +96,5 @@ private:
 };
 
 // AtomicFile in one call; errno of the failing step in *error.
-bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode,
-                       int* error = nullptr);
+[[nodiscard]] bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode,
+                                     int* error = nullptr);

@@ -28,11 +28,11 @@ std::string_view fileNamePart(std::string_view path);
 std::string_view directoryPart(std::string_view path);
 
 // "X:" at the start: a DOS drive path, which is no POSIX path.
-bool hasDriveLetter(std::string_view path);
+[[nodiscard]] bool hasDriveLetter(std::string_view path);
 // No '/', no '\' and no drive prefix: a name to be looked up in the system directory.
-bool isBareName(std::string_view name);
+[[nodiscard]] bool isBareName(std::string_view name);
 
 // Both directories exist and lie on the same file system (same st_dev).
-bool sameFileSystem(const std::string& a, const std::string& b);
+[[nodiscard]] bool sameFileSystem(const std::string& a, const std::string& b);
 // Same file when both exist (st_dev, st_ino); otherwise the texts compared exactly.
-bool samePath(const std::string& a, const std::string& b);
+[[nodiscard]] bool samePath(const std::string& a, const std::string& b);

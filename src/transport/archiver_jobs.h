@@ -33,7 +33,7 @@ public:
     void start(ArchiverRun run, ArchiverDone done);
     // Finishes the runs that hold key.
     void waitFor(std::string_view key);
-    bool holds(std::string_view key) const;
+    [[nodiscard]] bool holds(std::string_view key) const;
     // Finishes every run; after runs side by side, one line tells their time and our wait.
     void finishAll();
 

@@ -109,7 +109,7 @@ public:
     int backOff() {
         flag_.release();
         if (!renameNoReplace(readyPath_, backOffPath_))
-            logPrintf(LOG_ALWAYS, 0, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
+            logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
                       std::strerror(errno));
         std::fputc('\n', stdout);
         return 1;
@@ -137,7 +137,7 @@ bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeR
 }
 
 void logFromTo(const char* format, const FtnAddress& origin, const FtnAddress& destination) {
-    logPrintf(LOG_OUTBOUND, 0, format, formatAddress(origin).c_str(), formatAddress(destination).c_str());
+    logPrintf(LOG_OUTBOUND, format, formatAddress(origin).c_str(), formatAddress(destination).c_str());
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ int finishBundle(BundleWork& work, int archiverResult) {
         const FlowAddOutcome added =
             addToFlowFile(flowPath, work.compressed ? kFlowTruncate : kFlowDelete, absolutePath(bundlePath));
         if (added.result == FlowAddResult::Failed) return endWith(work, work.packet.backOff());
-        logPrintf(LOG_OUTBOUND, 0, "%s %s", added.created ? "Create" : "Update", flowPath.c_str());
+        logPrintf(LOG_OUTBOUND, "%s %s", added.created ? "Create" : "Update", flowPath.c_str());
         logFromTo(added.result == FlowAddResult::Added ? "Sending new mail from %s to %s"
                                                        : "Mail bundle already going from %s to %s",
                   work.origin, work.destination);
@@ -264,14 +264,14 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
             nodeOutboundDirectory(outbound, cfg.akaList[0].address.zone, destination, true);
         if (dir) bundleDir = *dir;
         if (!dir) {
-            logPrintf(LOG_ALWAYS, 0, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());
+            logPrintf(LOG_ALWAYS, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());
             return endWith(*work, packet.backOff());
         }
     }
     const BusySettings busy{cfg.mailer, (cfg.mailOptions & kMailBusyFlags) != 0,
                             directorySetting(fieldText(cfg.semaphorePath)), bundleDir};
     if (!acquireBusyFlag(busy, destination, packet.flag())) {
-        logPrintf(LOG_ALWAYS, 0, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());
+        logPrintf(LOG_ALWAYS, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());
         return endWith(*work, packet.backOff());
     }
 
@@ -311,12 +311,12 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
                 node->refTime = start;
             }
             if (type > kArchiverJar) {
-                logPrintf(LOG_ALWAYS, 0, "Unknown archiving utility listed for node %s",
+                logPrintf(LOG_ALWAYS, "Unknown archiving utility listed for node %s",
                           formatAddress(destination).c_str());
                 return endWith(*work, packet.backOff());
             }
             if (compressionCommand(cfg, type).empty()) {
-                logPrintf(LOG_ALWAYS, 0, "Archive compression program for %s method not defined",
+                logPrintf(LOG_ALWAYS, "Archive compression program for %s method not defined",
                           std::string(archiverName(type)).c_str());
                 return endWith(*work, packet.backOff());
             }

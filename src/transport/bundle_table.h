@@ -21,7 +21,7 @@ struct BundleTable {
     bool full() const { return entries.size() >= kBundleTableSize; }
     void clear() { entries.clear(); }
     // An entry whose name equals name without regard to case.
-    bool containsName(std::string_view name) const;
+    [[nodiscard]] bool containsName(std::string_view name) const;
 };
 
 // The run's table; cleared at the start of every command.

@@ -73,8 +73,7 @@ std::vector<std::string> collectUnpacked(const std::string& privateDir, const st
                 break;
             }
             if (errno != EEXIST) {
-                logPrintf(LOG_ALWAYS, 0, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(),
-                          std::strerror(errno));
+                logPrintf(LOG_ALWAYS, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(), std::strerror(errno));
                 break;
             }
             target = numberedName(item.name, n);
@@ -87,12 +86,12 @@ void logArchiveInfo(const InboundBundle& entry) {
     const long size = static_cast<long>(std::max<int64_t>(fileSize(entry.path), 0));
     std::tm t{};
     if (localTime(entry.modified, t))
-        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, %04u-%02u-%02u %02u:%02u:%02u", size,
+        logPrintf(LOG_INBOUND, "Archive info: %ld, %04u-%02u-%02u %02u:%02u:%02u", size,
                   static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
                   static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
                   static_cast<unsigned>(t.tm_sec));
     else
-        logPrintf(LOG_INBOUND, 0, "Archive info: %ld, * Illegal date/time", size);
+        logPrintf(LOG_INBOUND, "Archive info: %ld, * Illegal date/time", size);
 }
 
 // What unpacking a bundle takes: its type and the command (with the name the messages use).
@@ -165,14 +164,14 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     const std::string inbound = directorySetting(fieldText(cfg.inboundPath));
     const std::string& path = entry.path;
     if (hasControlBytes(fileNamePart(path))) {
-        logPrintf(LOG_ALWAYS, 0, "Bundle skipped, control characters in its name: %s", printableText(path).c_str());
+        logPrintf(LOG_ALWAYS, "Bundle skipped, control characters in its name: %s", printableText(path).c_str());
         return {};
     }
     const ArchiverType type = detectArchiveType(path);
     if (type == kArchiverUnreadable) return {};
 
     const UnpackPlan plan = planUnpack(cfg, type);
-    logPrintf(LOG_INBOUND, 0, "Decompressing %s (%s)", path.c_str(), std::string(archiverName(type)).c_str());
+    logPrintf(LOG_INBOUND, "Decompressing %s (%s)", path.c_str(), std::string(archiverName(type)).c_str());
     logArchiveInfo(entry);
     const std::string_view method = plan.method;
 
@@ -181,7 +180,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
             logMessage("Unknown archiving utility used", LOG_ALWAYS);
             renameAppend(path, ".unknown_archiver");
         } else {
-            logPrintf(LOG_ALWAYS, 0, "Archive decompression program for %s method not defined",
+            logPrintf(LOG_ALWAYS, "Archive decompression program for %s method not defined",
                       std::string(method).c_str());
             renameAppend(path, ".undefined_archiver");
         }
@@ -205,7 +204,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         const std::string_view pre = fieldText(cfg.preUnarcCmd);
         if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
         if (!makePrivateDirectory(inbound, privateDir)) {
-            logPrintf(LOG_ALWAYS, 0, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
+            logPrintf(LOG_ALWAYS, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
                       std::strerror(errno));
             return {};
         }
@@ -216,7 +215,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     if (failed == 0) produced = collectUnpacked(privateDir, inbound);
     removeTree(privateDir);
     if (failed != 0) {
-        logPrintf(LOG_ALWAYS, 0, "Cannot unpack bundle %s", path.c_str());
+        logPrintf(LOG_ALWAYS, "Cannot unpack bundle %s", path.c_str());
         renameAppend(path, ".unpack_error");
         std::fputc('\n', stdout);
         return {};
@@ -226,12 +225,12 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     if (!post.empty()) runExternalProgram("Post-Unpack", post, path, inbound, {});
 
     if (produced.empty()) {
-        logPrintf(LOG_ALWAYS, 0, "No PKT or BCL file(s) found after un%sing file %s", std::string(method).c_str(),
+        logPrintf(LOG_ALWAYS, "No PKT or BCL file(s) found after un%sing file %s", std::string(method).c_str(),
                   path.c_str());
         std::fputc('\n', stdout);
         return {};
     }
     if (::unlink(path.c_str()) != 0)
-        logPrintf(LOG_ALWAYS, 0, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
+        logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
     return produced;
 }

@@ -27,7 +27,7 @@ public:
 
     // Creates the file exclusively; false when it exists (someone holds the node) or
     // cannot be made.
-    bool create(const std::string& path);
+    [[nodiscard]] bool create(const std::string& path);
     void release();
     bool held() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
@@ -46,4 +46,4 @@ struct BusySettings {
 
 // Takes the node for this program as the mailer expects it. False when the mailer (or
 // another program) is on line with the node. flag receives the flag created, if any.
-bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination, BusyFlag& flag);
+[[nodiscard]] bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination, BusyFlag& flag);

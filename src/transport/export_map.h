@@ -28,7 +28,7 @@ public:
     }
     void clear(size_t link) { set(link, 0); }
     bool receives(size_t link) const { return (get(link) & kLinkReceives) != 0; }
-    bool any() const;
+    [[nodiscard]] bool any() const;
 
     // Calls f(link) for every link with bit 0 set, in link order; zero words are passed over
     // whole, so the cost follows the links that get the message.

@@ -76,7 +76,7 @@ std::vector<std::string> programArguments(std::string_view commandLine, std::str
 }
 
 void announceExternalProgram(std::string_view name, const std::vector<std::string>& args) {
-    logPrintf(LOG_EXEC, 0, "Executing: \"%s\"", joined(args).c_str());
+    logPrintf(LOG_EXEC, "Executing: \"%s\"", joined(args).c_str());
     std::printf("<-- %s Start -->\n", std::string(name).c_str());
     std::fflush(stdout);
 }
@@ -87,12 +87,12 @@ int externalProgramResult(std::string_view name, const ProcessStatus& status) {
     std::printf("<-- %s End [%.*f] -->\n", nameText.c_str(), seconds < 0.01 ? 4 : 3, seconds);
     std::fflush(stdout);
     if (status.kind == ProcessStatus::Kind::SpawnFailed) {
-        logPrintf(LOG_ALWAYS, 0, "Cannot execute %s utility: [%d] %s", nameText.c_str(), status.spawnError,
+        logPrintf(LOG_ALWAYS, "Cannot execute %s utility: [%d] %s", nameText.c_str(), status.spawnError,
                   std::strerror(status.spawnError));
         return 1;
     }
     if (status.status != 0) {
-        logPrintf(LOG_ALWAYS, 0, "Archiving utility for %s method exited with status: %u", nameText.c_str(),
+        logPrintf(LOG_ALWAYS, "Archiving utility for %s method exited with status: %u", nameText.c_str(),
                   static_cast<unsigned>(status.status));
         return 1;
     }
@@ -103,7 +103,7 @@ std::vector<std::string> externalProgramArguments(std::string_view name, std::st
                                                   std::string_view archivePath, std::string_view filePath,
                                                   std::string_view extraPath) {
     std::vector<std::string> args = programArguments(commandLine, absolutePath(archivePath), filePath, extraPath);
-    if (args.empty()) logPrintf(LOG_ALWAYS, 0, "Command for %s not specified!", std::string(name).c_str());
+    if (args.empty()) logPrintf(LOG_ALWAYS, "Command for %s not specified!", std::string(name).c_str());
     return args;
 }
 

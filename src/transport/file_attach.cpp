@@ -41,14 +41,14 @@ int createFileAttachNetmail(const NetmailWriter& writeNetmail, unsigned maxMsgSi
                             bool compressed) {
     // A cut subject would name another file (or none).
     if (bundlePath.size() > decltype(MessageRecord::subject)::kMaxLength) {
-        logPrintf(LOG_ALWAYS, 0, "Path too long for a file attach: %s", bundlePath.c_str());
+        logPrintf(LOG_ALWAYS, "Path too long for a file attach: %s", bundlePath.c_str());
         return 1;
     }
     if (!writeNetmail) return 1;
     MessageRecord record(maxMsgSizeKb);
     fillFileAttachMessage(record, bundlePath, origin, destination, node, compressed);
     if (writeNetmail(record) < 0) return 1;
-    logPrintf(LOG_OUTBOUND, 0, "Created file attach netmail from %s to %s", formatAddress(origin).c_str(),
+    logPrintf(LOG_OUTBOUND, "Created file attach netmail from %s to %s", formatAddress(origin).c_str(),
               formatAddress(destination).c_str());
     return 0;
 }

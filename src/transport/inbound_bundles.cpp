@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 #include "common/wildcard.h"
@@ -22,7 +23,7 @@ std::vector<InboundBundle> listInboundBundles(const std::string& inboundDir) {
     for (const DirectoryItem& item : listDirectoryWithStatus(inboundDir, isBundleName)) {
         const std::string path = joinPath(inboundDir, item.name);
         if (!item.statusOk || !S_ISREG(item.status.st_mode) || openForReadWriteError(path) != 0)
-            logPrintf(LOG_ALWAYS, kExitResources, "Not sufficient rights on: %s", printableText(path).c_str());
+            fatalPrintf(kExitResources, "Not sufficient rights on: %s", printableText(path).c_str());
         const int64_t modified = item.status.st_mtim.tv_sec;
         // Before the first one that is not older: equal times put the later-listed bundle in front.
         auto at = std::find_if(bundles.begin(), bundles.end(),

@@ -4,7 +4,7 @@
 #include <vector>
 
 // A name with a mail bundle's extension: two letters of a week day ("su" ... "sa", any case) and one more character.
-bool isBundleName(std::string_view name);
+[[nodiscard]] bool isBundleName(std::string_view name);
 
 struct InboundBundle {
     std::string path;

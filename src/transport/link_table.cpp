@@ -29,7 +29,7 @@ int initLink(LinkEntry& link, int requestedAka, const FtnAddress& exportAddress,
 
     int warnings = 0;
     if (!link.nodeDefined) {
-        logPrintf(LOG_ALWAYS, 0, "Warning: Node %s is not defined in the node manager",
+        logPrintf(LOG_ALWAYS, "Warning: Node %s is not defined in the node manager",
                   formatAddress(exportAddress).c_str());
         ++warnings;
     }
@@ -41,8 +41,7 @@ int initLink(LinkEntry& link, int requestedAka, const FtnAddress& exportAddress,
         if (aka == 0)
             logMessage("Warning: Fakenet not defined but required for the main node number", LOG_ALWAYS);
         else
-            logPrintf(LOG_ALWAYS, 0, "Warning: Fakenet not defined but required for AKA %u",
-                      static_cast<unsigned>(aka));
+            logPrintf(LOG_ALWAYS, "Warning: Fakenet not defined but required for AKA %u", static_cast<unsigned>(aka));
         ++warnings;
     }
     return warnings;

@@ -68,4 +68,4 @@ private:
 
 // A passive node gets echomail only when it takes SysOp mail and the message is addressed
 // to its SysOp; an active node gets all of it.
-bool nodeTakesEchomail(const NodeRecord& node, std::string_view toName);
+[[nodiscard]] bool nodeTakesEchomail(const NodeRecord& node, std::string_view toName);

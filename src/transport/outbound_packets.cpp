@@ -59,7 +59,7 @@ bool cutBackAndEnd(OutboundPacket& packet) { return cutBackAndEnd(packet.current
 bool handOver(PacketOutput& out, LinkEntry& link, const std::string& path) {
     out.handOver(link, path);
     if (packetRetryName(path) == path || fileSize(path) < 0) return true;
-    logPrintf(LOG_ALWAYS, 0, "ERROR: Cannot rename %s", path.c_str());
+    logPrintf(LOG_ALWAYS, "ERROR: Cannot rename %s", path.c_str());
     return false;
 }
 
@@ -261,7 +261,7 @@ int commitPackets(PacketOutput& out) {
             if (finished.committedName) continue;
             std::string retry = packetRetryName(finished.path);
             if (!renameNoReplace(finished.path, retry)) {
-                logPrintf(LOG_ALWAYS, 0, "ERROR: Cannot rename %s", finished.path.c_str());
+                logPrintf(LOG_ALWAYS, "ERROR: Cannot rename %s", finished.path.c_str());
                 result = 1;
                 continue;
             }

@@ -58,10 +58,10 @@ PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now);
 int createPacket(PacketOutput& out, LinkEntry& link);
 // Makes the link's current packet ready for appending: reopens a closed one at its end or
 // creates a new one. False when that fails.
-bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created = nullptr);
+[[nodiscard]] bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created = nullptr);
 // Ends the current packet because of the size limit: end mark, closed, into the finished
 // list (not yet committed). False when the end mark cannot be written.
-bool finishForSizeLimit(PacketOutput& out, LinkEntry& link);
+[[nodiscard]] bool finishForSizeLimit(PacketOutput& out, LinkEntry& link);
 // The size limit in bytes, 0 = none.
 uint64_t packetSizeLimit(const ConfigRecord& config);
 
@@ -73,13 +73,13 @@ inline constexpr size_t kPacketsKeptOpen = 128;
 
 // Appends bytes to the link's open packet, writing when enough has gathered. False on a write failure:
 // the handle is then closed and what was gathered is gone (a reopen finds the file's length).
-bool appendToPacket(OutboundPacket& packet, std::string_view bytes);
+[[nodiscard]] bool appendToPacket(OutboundPacket& packet, std::string_view bytes);
 // Writes what was gathered. False as above.
-bool flushPacket(OutboundPacket& packet);
+[[nodiscard]] bool flushPacket(OutboundPacket& packet);
 
 // After each inbound packet: what was gathered is written; the names and lengths are kept, and the handles
 // too unless the links are many. False when a write failed (nothing of the inbound packet may be committed).
-bool flushLinkPackets(PacketOutput& out);
+[[nodiscard]] bool flushLinkPackets(PacketOutput& out);
 // After an inbound packet tossed without error: what was written becomes committed.
 int commitPackets(PacketOutput& out);
 
@@ -96,7 +96,7 @@ std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
 int syncPackets(PacketOutput& out);
 // A packet of a run that ended early: cut to length, given its end mark and its ".QQQ" name, as a finished
 // packet waiting to be bundled. False on failure.
-bool endPacketAt(const std::string& path, uint32_t length);
+[[nodiscard]] bool endPacketAt(const std::string& path, uint32_t length);
 // End of the toss: uncommitted data is cut off and every packet is handed over.
 int closeAllPackets(PacketOutput& out);
 // When Scan, Pack or AreaMgr is done with one link.

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kWeekDays[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
 
 void removeBundle(const std::string& path) {
-    logPrintf(LOG_ALWAYS, 0, "Removing: %s", path.c_str());
+    logPrintf(LOG_ALWAYS, "Removing: %s", path.c_str());
     ::unlink(path.c_str());
 }
 
@@ -96,7 +96,7 @@ void purgeOutbound(const ConfigRecord& cfg) {
     const std::vector<DirectoryItem> zones = listDirectoryWithStatus(
         parent, [&](std::string_view n) { return isZoneDirectoryName(n, base); }, &error);
     if (error != 0) {
-        logPrintf(LOG_ALWAYS, 0, "*** Error opendir on: %s [%s]", parent.c_str(), std::strerror(error));
+        logPrintf(LOG_ALWAYS, "*** Error opendir on: %s [%s]", parent.c_str(), std::strerror(error));
         return;
     }
     for (const DirectoryItem& item : zones)

@@ -19,6 +19,6 @@ bool backupOutgoingFile(const ConfigRecord& cfg, const std::string& path) {
     const std::string target = dir + std::string(fileNamePart(path));
     std::error_code ec;
     const bool copied = std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
-    logPrintf(kBackupLogMask, 0, copied ? "Backup %s -> %s" : "Backup Failed! %s -> %s", path.c_str(), target.c_str());
+    logPrintf(kBackupLogMask, copied ? "Backup %s -> %s" : "Backup Failed! %s -> %s", path.c_str(), target.c_str());
     return copied;
 }

@@ -4,13 +4,14 @@
 #include <new>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 
 PacketReadBuffer::PacketReadBuffer() {
     try {
         data_.resize(kPacketReadBufferSize);
     } catch (const std::bad_alloc&) {
-        logMessage("Error allocating memory for packet read buffer", LOG_ALWAYS, kExitResources);
+        fatalExit(kExitResources, "Error allocating memory for packet read buffer");
     }
 }
 

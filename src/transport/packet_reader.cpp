@@ -49,7 +49,7 @@ std::string printablePath(const std::string& path) { return printableText(path);
 // Renames a rejected packet; the caller's line says so only when it happened.
 bool renameRejected(const std::string& path, std::string_view suffix) {
     if (renameAppend(path, suffix)) return true;
-    logPrintf(LOG_ALWAYS, 0, "Error renaming packet file: %s with extension: '%.*s' [%s]", printablePath(path).c_str(),
+    logPrintf(LOG_ALWAYS, "Error renaming packet file: %s with extension: '%.*s' [%s]", printablePath(path).c_str(),
               static_cast<int>(suffix.size()), suffix.data(), std::strerror(errno));
     return false;
 }
@@ -73,7 +73,7 @@ int PacketReader::openPacket(const std::string& path, bool secure, const struct 
     struct stat now {};
     if (file_ && listed && (fstat(file_.fd(), &now) != 0 || !sameStatus(now, *listed))) file_ = File::failed(EBUSY);
     if (!file_) {
-        logPrintf(LOG_ALWAYS, 0, "Error opening packet file: %s", printablePath(path).c_str());
+        logPrintf(LOG_ALWAYS, "Error opening packet file: %s", printablePath(path).c_str());
         return kPacketOpenError;
     }
     buffer_.reset(&file_);
@@ -82,7 +82,7 @@ int PacketReader::openPacket(const std::string& path, bool secure, const struct 
     if (buffer_.fill(kPacketHeaderSize) < kPacketHeaderSize) {
         closePacket();
         if (renameRejected(path, ".error"))
-            logPrintf(LOG_ALWAYS, 0, "Error reading packet header in file: %s, renamed with extension: '.error'",
+            logPrintf(LOG_ALWAYS, "Error reading packet header in file: %s, renamed with extension: '.error'",
                       printablePath(path).c_str());
         return kPacketOpenError;
     }
@@ -124,13 +124,13 @@ bool PacketReader::checkDestination(const std::string& path, bool secure, int ak
     if (checkPktDest_ && !secure) {
         closePacket();
         if (renameRejected(path, ".wrong_destination"))
-            logPrintf(LOG_ALWAYS, 0,
+            logPrintf(LOG_ALWAYS,
                       "Packet is addressed to another node (%s); packet file: %s is renamed with extension: "
                       "'.wrong_destination'",
                       destination.c_str(), printablePath(path).c_str());
         return false;
     }
-    logPrintf(LOG_ALWAYS, 0, "Packet is addressed to another node (%s)!", destination.c_str());
+    logPrintf(LOG_ALWAYS, "Packet is addressed to another node (%s)!", destination.c_str());
     info_.akaIndex = 0;
     return true;
 }
@@ -145,9 +145,9 @@ bool PacketReader::checkPassword(const std::string& path, const PacketHeader& he
     if (!expected.empty()) {
         if (received != expected) {
             closePacket();
-            logPrintf(LOG_ALWAYS, 0, "Received wrong packet password from node %s", origin.c_str());
+            logPrintf(LOG_ALWAYS, "Received wrong packet password from node %s", origin.c_str());
             if (renameRejected(path, ".wrong_password"))
-                logPrintf(LOG_ALWAYS, 0,
+                logPrintf(LOG_ALWAYS,
                           "Packet password security violation; packet file: %s is renamed with extension: "
                           "'.wrong_password'",
                           printablePath(path).c_str());
@@ -155,7 +155,7 @@ bool PacketReader::checkPassword(const std::string& path, const PacketHeader& he
         }
         info_.passwordState = kPasswordVerified;
     } else if (!received.empty()) {
-        logPrintf(LOG_UNEXPPWD, 0, "Unexpected packet password from node %s", origin.c_str());
+        logPrintf(LOG_UNEXPPWD, "Unexpected packet password from node %s", origin.c_str());
     }
     return true;
 }
@@ -250,7 +250,7 @@ int PacketReader::readPackedMessage(MessageRecord& message) {
         message.clear();
         if (!findMessageStart()) {
             if (buffer_.error() != 0)
-                logPrintf(LOG_ALWAYS, 0, "Error reading packet file: %s [%s]", printablePath(path_).c_str(),
+                logPrintf(LOG_ALWAYS, "Error reading packet file: %s [%s]", printablePath(path_).c_str(),
                           std::strerror(buffer_.error()));
             return 1;
         }
@@ -284,7 +284,7 @@ std::string packetInfoText(const PacketInfo& info) {
 }
 
 void logPacketStart(std::string_view fileName, const PacketInfo& info) {
-    logPrintf(LOG_PKTINFO, 0, "Processing %s from %s to %s", printableText(fileName).c_str(),
+    logPrintf(LOG_PKTINFO, "Processing %s from %s to %s", printableText(fileName).c_str(),
               formatAddress(info.origin).c_str(), formatAddress(info.destination).c_str());
     logMessage(packetInfoText(info), LOG_XPKTINFO);
 }

@@ -81,9 +81,10 @@ private:
     enum class HeaderParse { ok, garbage };
     HeaderParse parseMessageHeader(MessageRecord& message);
     void readText(MessageRecord& message);
-    bool findMessageStart();
-    bool checkDestination(const std::string& path, bool secure, int aka);
-    bool checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node, bool secure);
+    [[nodiscard]] bool findMessageStart();
+    [[nodiscard]] bool checkDestination(const std::string& path, bool secure, int aka);
+    [[nodiscard]] bool checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node,
+                                     bool secure);
     void takeFileFacts();
 
     std::array<AkaEntry, kAkaCount> akas_{};

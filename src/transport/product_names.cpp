@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 #include "common/text_compare.h"
@@ -57,7 +58,7 @@ std::string settingPath(const ProductListState& s) {
 std::optional<std::vector<ProductEntry>> loadUserFile(const std::string& path) {
     File file;
     if (!file.open(path, kOpenRead)) {
-        logPrintf(LOG_ALWAYS, 0, "Problem opening ftscprod file: %s [%s]", printableText(path).c_str(),
+        logPrintf(LOG_ALWAYS, "Problem opening ftscprod file: %s [%s]", printableText(path).c_str(),
                   file.errorText().c_str());
         return std::nullopt;
     }
@@ -66,14 +67,14 @@ std::optional<std::vector<ProductEntry>> loadUserFile(const std::string& path) {
     for (;;) {
         ssize_t n = file.read(chunk, sizeof chunk);
         if (n < 0) {
-            logPrintf(LOG_ALWAYS, 0, "Problem reading ftscprod file: %s [%s]", printableText(path).c_str(),
+            logPrintf(LOG_ALWAYS, "Problem reading ftscprod file: %s [%s]", printableText(path).c_str(),
                       file.errorText().c_str());
             return std::nullopt;
         }
         text.append(chunk, static_cast<size_t>(n));
         if (static_cast<size_t>(n) < sizeof chunk) break;
     }
-    logPrintf(LOG_ALWAYS, 0, "Using ftscprod file: %s", printableText(path).c_str());
+    logPrintf(LOG_ALWAYS, "Using ftscprod file: %s", printableText(path).c_str());
     return parseFtscprod(text);
 }
 
@@ -127,7 +128,7 @@ std::string productName(uint16_t code) {
     try {
         if (!s.loaded) loadList(s);
     } catch (const std::bad_alloc&) {
-        logMessage("Not enough memory available in GetFtscProdStr", LOG_ALWAYS, kExitResources);
+        fatalExit(kExitResources, "Not enough memory available in GetFtscProdStr");
     }
     auto hit = std::lower_bound(s.entries.begin(), s.entries.end(), code,
                                 [](const ProductEntry& e, uint16_t c) { return e.code < c; });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "support/temp_dir.h"
 
@@ -117,7 +118,7 @@ TEST(Logging, LogPrintfCutsAt1023Characters) {
     TempDir dir;
     configureLog(settingsFor(dir, 4, LOG_STATS));
     testing::internal::CaptureStdout();
-    logPrintf(LOG_STATS, 0, "%s", std::string(1500, 'x').c_str());
+    logPrintf(LOG_STATS, "%s", std::string(1500, 'x').c_str());
     const std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_EQ(screen, std::string(1023, 'x') + "\n");
 }
@@ -128,7 +129,7 @@ TEST(Logging, FatalExitLogsErrorlevelAndRunsHook) {
         {
             configureLog(settingsFor(dir, 4, LOG_ALWAYS));
             setFatalExitHook([&] { dir.write("hook-ran", "yes"); });
-            logMessage("Bad parameters", LOG_ALWAYS, 4);
+            fatalExit(4, "Bad parameters");
         },
         testing::ExitedWithCode(4), "");
     const std::string log = dir.read("tolvo.log");

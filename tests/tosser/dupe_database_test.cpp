@@ -1,4 +1,5 @@
 #include "tosser/dupe/dupe_database.h"
+#include "common/fatal_exit.h"
 #include "common/log_categories.h"
 #include "common/logging.h"
 #include "common/message_record.h"
@@ -357,7 +358,7 @@ TEST_F(DupDatabaseTest, FatalExitSavesTheCommittedKeys) {
         dupSnapshot();
         dupCheck(pending, 7);
         setFatalExitHook(dupSave);
-        logMessage("Can't open something", LOG_ALWAYS, 1);
+        fatalExit(1, "Can't open something");
         return 9;  // not reached
     });
     EXPECT_EQ(code, 1);

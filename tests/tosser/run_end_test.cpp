@@ -68,7 +68,7 @@ TEST(FinishRun, ErrorStateWinsOverMailBomb) {
         {
             RunContext run;
             run.configPath = system.path("tolvo.cfg");
-            runState().errorState = 32;
+            runState().errorState = ErrorState::jamEchoWrite;
             runState().mailBomb = 1;
             finishRun(run, 0);
         },

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/error_state.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_test_base.h"
 #include "tosser/scan/scan_hudson.h"
@@ -148,7 +149,7 @@ TEST_F(ScanHudsonTest, ExportFailureKeepsTheListsForTheNextRun) {
     tmp.write("netmail.bbs", records({2}));
     failAfter = 1;
     EXPECT_EQ(scan(), 1u);
-    EXPECT_EQ(runState().errorState, kScanErrorState);
+    EXPECT_EQ(runState().errorState, ErrorState::scanHandling);
     EXPECT_EQ(tmp.read("echomail.bbs"), records({0, 1}));
     EXPECT_EQ(tmp.read("netmail.bbs"), records({2})) << "not read after the failure";
     EXPECT_FALSE(exists("echomail.bbs.scan"));

@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/error_state.h"
 #include "common/run_state.h"
 #include "msgbase/jam/jam_outgoing.h"
-#include "msgbase/jam/jam_write.h"
 #include "msgbase/jam/jam_test_base.h"
+#include "msgbase/jam/jam_write.h"
 #include "tosser/scan/scan_jam.h"
 #include "tosser/scan/scan_lists.h"
 
@@ -165,7 +166,7 @@ TEST_F(ScanJamTest, ExportFailureStopsWithTheErrorStateAndKeepsTheList) {
     post("two", "c");
     failAfter = 1;
     EXPECT_EQ(scan(false), 1u);
-    EXPECT_EQ(runState().errorState, kScanErrorState);
+    EXPECT_EQ(runState().errorState, ErrorState::scanHandling);
     EXPECT_EQ(subjects(), (std::vector<std::string>{"a"}));
     EXPECT_EQ(parseEchomailJam(dir.read("echomail.jam")).size(), 3u) << "all entries stay for the next run";
     EXPECT_FALSE(std::filesystem::exists(claimedListPath(dir.path() + "/", kEchomailJamName)));

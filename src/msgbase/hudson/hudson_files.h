@@ -14,7 +14,7 @@ const ConfigRecord& hudsonConfig();
 
 // The tools take the msginfo.bbs lock whatever the sharing mode.
 void setHudsonAlwaysLock(bool on);
-bool hudsonAlwaysLock();
+[[nodiscard]] bool hudsonAlwaysLock();
 
 // The message base directory ('/' terminated, empty for the current directory).
 std::string hudsonDirectory();

@@ -40,7 +40,7 @@ int hudsonLockInfo() {
     s.locked = false;
     const std::string path = hudsonFileName(kHudsonInfoName, true);
     if (!s.info.open(path, kOpenReadWrite | kOpenCreate)) {
-        logPrintf(LOG_ALWAYS, 0, "Can't open file %s for output", path.c_str());
+        logPrintf(LOG_ALWAYS, "Can't open file %s for output", path.c_str());
         return 1;
     }
     if (!messageBaseSharing() && !hudsonAlwaysLock()) return 0;

@@ -189,7 +189,7 @@ int mergeLocked() {
     const int64_t tempTextBytes = openFileSize(m.tempText);
     if (tempTextBytes + m.sizes[Text] > kMaxTextBytes) {
         logMessage("Maximum message base size has been reached (text size)", LOG_ALWAYS);
-        logPrintf(LOG_ALWAYS, 0, "- new txt size: %lu, orig txt size: %lu", static_cast<unsigned long>(tempTextBytes),
+        logPrintf(LOG_ALWAYS, "- new txt size: %lu, orig txt size: %lu", static_cast<unsigned long>(tempTextBytes),
                   static_cast<unsigned long>(m.sizes[Text]));
         return 1;
     }

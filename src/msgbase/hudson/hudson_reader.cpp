@@ -8,6 +8,7 @@
 
 #include "common/date_time.h"
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/kludge_addressing.h"
 #include "common/kludge_lines.h"
 #include "common/logging.h"
@@ -111,7 +112,7 @@ bool readHeader(uint32_t n, HudsonHeader& h) {
     HudsonWriterState& w = hudsonWriter();
     const ssize_t got = w.header.readAt(&h, sizeof h, int64_t{n} * int64_t{sizeof h});
     if (got == static_cast<ssize_t>(sizeof h)) return true;
-    if (got != 0) logPrintf(LOG_ALWAYS, 0, "Can't read msghdr.bbs [%s]", w.header.errorText().c_str());
+    if (got != 0) logPrintf(LOG_ALWAYS, "Can't read msghdr.bbs [%s]", w.header.errorText().c_str());
     return false;
 }
 
@@ -131,7 +132,7 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
     const size_t capacity = size_t{cfg.maxMsgSizeKb < kMinMessageSizeKb ? kMinMessageSizeKb : cfg.maxMsgSizeKb} * 1024;
     if (size_t{h.numRecs} * 256 > capacity - kTextReserveBytes) {
         std::fputs("\r", stdout);
-        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in board #%u -> Skipped", unsigned(h.msgNum),
+        logPrintf(LOG_ALWAYS, "Message too big: message #%u in board #%u -> Skipped", unsigned(h.msgNum),
                   unsigned(h.board));
         return -1;
     }
@@ -156,8 +157,8 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
         const auto date = parseHudsonDate(h.postTime, h.postDate);
         if (!date) {
             std::fputs("\r", stdout);
-            logPrintf(LOG_MSGBASE, 0, "Bad date in message base: message #%u in board #%u -> Skipped",
-                      unsigned(h.msgNum), unsigned(h.board));
+            logPrintf(LOG_MSGBASE, "Bad date in message base: message #%u in board #%u -> Skipped", unsigned(h.msgNum),
+                      unsigned(h.board));
             return -1;
         }
         setPostDate(m, *date);
@@ -199,7 +200,7 @@ int hudsonMarkSent(const MessageRecord& message) {
             setDeletedToIndex(to);
             if (!w.index.writeFullyAt(&index, sizeof index, int64_t{n} * 3) ||
                 !w.toIndex.writeFullyAt(&to, sizeof to, int64_t{n} * 36))
-                logMessage("Can't open message base files for update", LOG_ALWAYS, kExitFileError);
+                fatalExit(kExitFileError, "Can't open message base files for update");
             if (h.board >= 1 && h.board <= kHudsonBoards) {
                 // The locked file is the truth; the writer's copies follow it so that its commit keeps the change.
                 HudsonInfo info = readHudsonInfo(hudsonInfoFile());

@@ -7,6 +7,7 @@
 
 #include "common/date_time.h"
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/message_lines.h"
 #include "common/message_record.h"
@@ -167,8 +168,8 @@ int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numR
     if (start + records + w.existingRealText > kHudsonMaxTextRecords) {
         std::fputs("\n", stdout);
         logMessage("Maximum message base size has been reached (# records)", LOG_ALWAYS);
-        logPrintf(LOG_ALWAYS, 0, "- new txt recs: %hu, orig txt recs: %hu",
-                  static_cast<unsigned short>(start + records), static_cast<unsigned short>(w.existingRealText));
+        logPrintf(LOG_ALWAYS, "- new txt recs: %hu, orig txt recs: %hu", static_cast<unsigned short>(start + records),
+                  static_cast<unsigned short>(w.existingRealText));
         return 1;
     }
     for (size_t at = 0; at < stored.size(); at += kHudsonTextRecordChars) {
@@ -214,7 +215,7 @@ void hudsonOpenWrite(bool real) {
         w.toIndexes.reserve(kHudsonHeaderBuffer);
         w.texts.reserve(kHudsonTextBuffer);
     } catch (const std::bad_alloc&) {
-        logMessage("Not enough memory to allocate message base file buffers", LOG_ALWAYS, kExitResources);
+        fatalExit(kExitResources, "Not enough memory to allocate message base file buffers");
     }
     const unsigned flags = kOpenReadWrite | kOpenCreate;
     if (!w.info.open(hudsonFileName(kHudsonInfoName, real), flags) ||
@@ -222,7 +223,7 @@ void hudsonOpenWrite(bool real) {
         !w.text.open(hudsonFileName(kHudsonTextName, real), flags) ||
         !w.toIndex.open(hudsonFileName(kHudsonToIndexName, real), flags) ||
         !w.index.open(hudsonFileName(kHudsonIndexName, real), flags)) {
-        logMessage("Can't open message base files for output", LOG_ALWAYS, kExitFileError);
+        fatalExit(kExitFileError, "Can't open message base files for output");
         return;
     }
     w.working = w.committed = readHudsonInfo(w.info);
@@ -241,7 +242,7 @@ int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy) 
     const ConfigRecord& cfg = hudsonConfig();
     if (!w.open) return 1;
     if (board > kHudsonBoards) {
-        logPrintf(LOG_ALWAYS, 0, "Hudson board %u is out of range (1-200)", static_cast<unsigned>(board));
+        logPrintf(LOG_ALWAYS, "Hudson board %u is out of range (1-200)", static_cast<unsigned>(board));
         return 1;
     }
     if (cfg.genOptions & kGenTolvoMtAware) yieldProcessor();
@@ -385,7 +386,7 @@ void hudsonCloseWrite([[maybe_unused]] bool real) {
     w.open = false;
     w.working = w.committed;
     const bool ok = writeHudsonInfo(w.info, w.committed) && (!syncOnCommit() || w.info.dataSync()) && w.info.close();
-    if (!ok) logMessage("Can't open file msginfo.bbs for output", LOG_ALWAYS, kExitFileError);
+    if (!ok) fatalExit(kExitFileError, "Can't open file msginfo.bbs for output");
 }
 
 const HudsonInfo& hudsonWorkingInfo() { return hudsonWriter().working; }

@@ -15,7 +15,7 @@ HudsonExisting hudsonCountExisting();
 
 // Exits the program (codes 1 and 2) when the files cannot be opened or the buffers not allocated.
 void hudsonOpenWrite(bool real);
-bool hudsonWriterOpen();
+[[nodiscard]] bool hudsonWriterOpen();
 
 // Appends a message to a board (board 0: nothing to do). Without keepSeenBy the message's SEEN-BY and PATH
 // buffers are emptied first. Non-zero on failure.
@@ -45,7 +45,7 @@ HudsonCommitPoint hudsonPendingCommit();
 HudsonCommitPoint hudsonCommittedPoint();
 // Cuts a file set that a crashed run left back to a commit point and writes its msginfo, as the writer's own
 // roll-back would have. Nothing when the set is gone. False on failure.
-bool hudsonCutBack(const HudsonCommitPoint& point);
+[[nodiscard]] bool hudsonCutBack(const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
 void hudsonCloseWrite(bool real);
 

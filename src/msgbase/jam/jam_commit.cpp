@@ -123,7 +123,7 @@ bool jamRollBackAppends() {
         JamOpenBase& open = jamOpenBaseCache();
         // Another program appended behind us: cutting would take its messages too.
         if (restored && !sameExtent(open, base.current)) {
-            logPrintf(LOG_ALWAYS, 0, "JAM base %s was changed meanwhile; the messages of the failed packet stay",
+            logPrintf(LOG_ALWAYS, "JAM base %s was changed meanwhile; the messages of the failed packet stay",
                       path.c_str());
             restored = false;
         } else if (restored) {

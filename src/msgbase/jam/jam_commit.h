@@ -27,22 +27,22 @@ using JamFirstTouch = std::function<bool(const JamBaseMark&)>;
 // durable: a commit flushes the files it covers to the disk.
 void jamTrackAppends(bool durable, JamFirstTouch firstTouch);
 void jamStopTracking();
-bool jamTracking();
+[[nodiscard]] bool jamTracking();
 
 // Bases appended to since the last commit, with their extent now (what a commit covers).
 std::vector<JamBaseMark> jamPendingMarks();
 // Flushes the files of those bases (and the directory of a base that was new); false when that fails.
-bool jamSyncAppended();
+[[nodiscard]] bool jamSyncAppended();
 // Their appends become permanent.
 void jamCommitAppends();
 // Cuts them back to the last commit; false when a base could not be restored.
-bool jamRollBackAppends();
+[[nodiscard]] bool jamRollBackAppends();
 
 // Cuts a base back to a mark taken before: files longer than the mark are truncated, and the header gets the
 // mark's message count and a new ModCounter. False when that fails; nothing to do is success.
-bool jamCutBack(const JamBaseMark& mark);
+[[nodiscard]] bool jamCutBack(const JamBaseMark& mark);
 
 // For jam_write: the base and its extent before an append, and after it succeeded (listSize -1: not listed).
-bool jamNoteAppendStart(const JamBaseMark& before);
+[[nodiscard]] bool jamNoteAppendStart(const JamBaseMark& before);
 void jamNoteListStart(const std::string& basePath, const std::string& listPath, int64_t listSize);
 void jamNoteAppended(const JamBaseMark& after);

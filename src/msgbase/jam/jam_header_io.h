@@ -8,7 +8,7 @@
 #include "msgbase/jam/jam_records.h"
 #include "platform/file_handle.h"
 
-bool jamReadBaseHeader(File& jhr, JamBaseHeader& header);
+[[nodiscard]] bool jamReadBaseHeader(File& jhr, JamBaseHeader& header);
 bool jamWriteBaseHeader(File& jhr, const JamBaseHeader& header);
 
 struct JamStoredHeader {
@@ -20,8 +20,8 @@ struct JamStoredHeader {
 // or when SubfieldLen exceeds 8191 ("Subfields too big" is logged).
 std::optional<JamStoredHeader> jamReadMessageHeader(File& jhr, uint64_t offset);
 // The 76-byte header alone, for updates in place.
-bool jamReadHeaderOnly(File& jhr, uint64_t offset, JamMessageHeader& header);
-bool jamWriteHeaderOnly(File& jhr, uint64_t offset, const JamMessageHeader& header);
+[[nodiscard]] bool jamReadHeaderOnly(File& jhr, uint64_t offset, JamMessageHeader& header);
+[[nodiscard]] bool jamWriteHeaderOnly(File& jhr, uint64_t offset, const JamMessageHeader& header);
 
 // Up to count index records from record first on; fewer at the end of the file, none on error.
 std::vector<JamIndexRecord> jamReadIndex(File& jdx, uint64_t first, size_t count);

@@ -14,11 +14,11 @@ void jamResetLockingState();
 // another program holds the byte. A file system without locks: with message base sharing
 // on, "SHARE is required when Message Base Sharing is enabled" and false; otherwise
 // locking is switched off for the run and the step succeeds at once.
-bool jamHeaderLock(File& jhr);
+[[nodiscard]] bool jamHeaderLock(File& jhr);
 // Releases the byte when locking is on; a failed unlock is ignored.
 void jamHeaderUnlock(File& jhr);
 
 // The header update step: re-reads the base header from disk (keeping what others
 // changed), adds one to ModCounter, writes it back and releases the lock. False when the
 // header could not be read or written; the lock is released either way.
-bool jamHeaderUpdate(File& jhr);
+[[nodiscard]] bool jamHeaderUpdate(File& jhr);

@@ -84,7 +84,7 @@ bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint
     uint64_t needed = uint64_t{header.txtLen} + header.subfieldLen;
     if (needed > message.textCapacity() - kTextReserveBytes) {
         std::fputs("\r", stdout);
-        logPrintf(LOG_ALWAYS, 0, "Message too big: message #%u in JAM base %s -> Skipped", number, base.path.c_str());
+        logPrintf(LOG_ALWAYS, "Message too big: message #%u in JAM base %s -> Skipped", number, base.path.c_str());
         return false;
     }
     std::string body(header.txtLen, '\0');
@@ -157,7 +157,7 @@ bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageReco
             }
         }
     }
-    if (!ok) logPrintf(LOG_ALWAYS, 0, "Can't mark JAM message #%u sent in %s", number, basePath.c_str());
+    if (!ok) logPrintf(LOG_ALWAYS, "Can't mark JAM message #%u sent in %s", number, basePath.c_str());
     ok = jamHeaderUpdate(base.jhr) && ok;
     jamCloseBase();
     return ok;

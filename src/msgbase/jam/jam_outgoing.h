@@ -11,8 +11,8 @@ struct MessageRecord;
 // and PATH lines restored and the text cleaned, when its attribute has every bit of
 // required and none of excluded. False otherwise, when it cannot be read, or when it would
 // not fit the message buffer (logged "Message too big ... -> Skipped").
-bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required, uint32_t excluded,
-                    MessageRecord& message);
+[[nodiscard]] bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required,
+                                  uint32_t excluded, MessageRecord& message);
 
 // The number of the first message at or after startNumber (0: the first of the base) that
 // is local echomail, neither sent nor deleted, and not flagged LOK, read into message
@@ -27,4 +27,4 @@ uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool
 // header is appended and the index pointed at it; the old header is left deleted with
 // TxtLen 0. False when the base cannot be opened, the number is below BaseMsgNum, the
 // lock cannot be taken or a write fails (a failed text replacement is rolled back).
-bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);
+[[nodiscard]] bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);

@@ -134,4 +134,4 @@ static_assert(sizeof(JamLastRead) == 16);
 JamBaseHeader jamNewBaseHeader();
 // A message header with the signature, revision 1 and no MSGID/REPLY/password; the rest zero.
 JamMessageHeader jamNewMessageHeader();
-bool jamHasSignature(const uint8_t (&signature)[4]);
+[[nodiscard]] bool jamHasSignature(const uint8_t (&signature)[4]);

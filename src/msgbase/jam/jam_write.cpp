@@ -21,7 +21,7 @@
 namespace {
 
 bool writeFailed(const std::string& basePath, const File& file) {
-    logPrintf(LOG_ALWAYS, 0, "Error writing JAM base %s: %s", basePath.c_str(), file.errorText().c_str());
+    logPrintf(LOG_ALWAYS, "Error writing JAM base %s: %s", basePath.c_str(), file.errorText().c_str());
     return false;
 }
 
@@ -63,7 +63,7 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
     int64_t jdxSize = base.jdx.size();
     if (jdtSize < 0 || jhrSize < 0 || jdxSize < 0) return writeFailed(path, jdtSize < 0 ? base.jdt : base.jhr);
     if (jdxSize % sizeof(JamIndexRecord) != 0) {
-        logPrintf(LOG_ALWAYS, 0, "JAM index of %s is damaged: %" PRId64 " bytes is no whole number of records",
+        logPrintf(LOG_ALWAYS, "JAM index of %s is damaged: %" PRId64 " bytes is no whole number of records",
                   path.c_str(), jdxSize);
         return false;
     }
@@ -74,7 +74,7 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
     header.offset = static_cast<uint32_t>(jdtSize);
     size_t recordSize = sizeof header + build.subfields.size();
     if (!fits(jdtSize, build.text.size()) || !fits(jhrSize, recordSize) || !fits(jdxSize, sizeof(JamIndexRecord))) {
-        logPrintf(LOG_ALWAYS, 0, "JAM base %s is full (4 GB)", path.c_str());
+        logPrintf(LOG_ALWAYS, "JAM base %s is full (4 GB)", path.c_str());
         return false;
     }
 

@@ -8,4 +8,4 @@ struct MessageRecord;
 // echomail.jam. The message itself is not changed. Every write is checked: on any
 // failure the three files are cut back to their old sizes and false is returned (the
 // caller logs "Can't write JAM message to: %s").
-bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local);
+[[nodiscard]] bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local);

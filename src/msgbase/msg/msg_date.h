@@ -9,4 +9,4 @@ inline constexpr std::string_view kMsgMonthNames = "JanFebMarAprMayJunJulAugSepO
 // Accepts "dd-mm-yyyy hh:mm[:ss]" and "dd Mmm yy hh:mm[:ss]", either with a leading week
 // day ("Mon "). Fields out of range are reset to their first value. False when neither
 // form fits: the date is then 1 January 1980, 00:00.
-bool parseMsgDate(std::string_view text, MessageRecord& record);
+[[nodiscard]] bool parseMsgDate(std::string_view text, MessageRecord& record);

@@ -24,7 +24,7 @@ struct MsgEntry {
 // decimal number followed directly by the dot. Numbers above 65535 give nothing.
 std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view extension);
 // The name matches the shape but its number is above 65535.
-bool msgNumberTooHigh(std::string_view name, std::string_view extension);
+[[nodiscard]] bool msgNumberTooHigh(std::string_view name, std::string_view extension);
 
 struct MsgListing {
     std::vector<MsgEntry> entries;     // in ascending number order
@@ -47,8 +47,8 @@ unsigned lastReadNumber(const std::string& dir);
 unsigned tryMsgNumbers(unsigned first, const std::function<bool(unsigned)>& attempt);
 
 // A file with no write bits is kept, as Windows keeps read-only files.
-bool isWriteProtected(const std::string& path);
+[[nodiscard]] bool isWriteProtected(const std::string& path);
 // unlink, refused for a write-protected file.
-bool deleteMsgFile(const std::string& path);
+[[nodiscard]] bool deleteMsgFile(const std::string& path);
 // renameNoReplace, refused for a write-protected source.
-bool renameMsgFile(const std::string& from, const std::string& to);
+[[nodiscard]] bool renameMsgFile(const std::string& from, const std::string& to);

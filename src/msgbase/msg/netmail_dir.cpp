@@ -126,15 +126,14 @@ int readMsg(RunContext& run, const MsgEntry& entry) {
     const MsgReadResult result = readMsgFile(entry.path, record);
     switch (result.status) {
         case MsgReadStatus::cannotOpen:
-            logPrintf(LOG_ALWAYS, 0, "Can't open file %s", printableText(entry.path).c_str());
+            logPrintf(LOG_ALWAYS, "Can't open file %s", printableText(entry.path).c_str());
             return -1;
         case MsgReadStatus::tooLarge:
-            logPrintf(LOG_ALWAYS, 0, "Message %s is larger than the text buffer, skipped",
+            logPrintf(LOG_ALWAYS, "Message %s is larger than the text buffer, skipped",
                       printableText(entry.path).c_str());
             return -1;
         case MsgReadStatus::shortHeader:
-            logPrintf(LOG_ALWAYS, 0, "Message %s is shorter than its header, skipped",
-                      printableText(entry.path).c_str());
+            logPrintf(LOG_ALWAYS, "Message %s is shorter than its header, skipped", printableText(entry.path).c_str());
             return -1;
         case MsgReadStatus::ok: break;
     }
@@ -198,7 +197,7 @@ bool finishTempMsgs(RunContext& run) {
             });
             // One that cannot be renamed stays temporary and is tried again at the next commit.
             if (number == 0 && fileSize(temp.path) >= 0) {
-                logPrintf(LOG_ALWAYS, 0, "Can't rename %s", printableText(temp.path).c_str());
+                logPrintf(LOG_ALWAYS, "Can't rename %s", printableText(temp.path).c_str());
                 kept.push_back(std::move(temp));
             }
         }
@@ -231,7 +230,7 @@ int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry
                     file.size() >= static_cast<int64_t>(kMsgHeaderSize) &&
                     file.writeFullyAt(&attributes, sizeof attributes, kMsgAttributeOffset) && file.close();
     if (!ok) {
-        logPrintf(LOG_ALWAYS, 0, "Can't update file %s", printableText(entry.path).c_str());
+        logPrintf(LOG_ALWAYS, "Can't update file %s", printableText(entry.path).c_str());
         return -1;
     }
     ++runState().counters.netmailDirChanged;
@@ -260,7 +259,7 @@ void moveMsgTo(RunContext& run, const std::string& path, const std::string& dire
     });
     if (runHighest) *runHighest = tried;
     if (!moved) return;
-    logPrintf(LOG_SENTRCVD, 0, "Moving %s to %s", printableText(path).c_str(), printableText(target).c_str());
+    logPrintf(LOG_SENTRCVD, "Moving %s to %s", printableText(path).c_str(), printableText(target).c_str());
     ++runState().counters.netmailDirChanged;
     msgRunState().printedDuringScan = true;
 }

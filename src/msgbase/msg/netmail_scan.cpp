@@ -113,7 +113,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
 
     MsgListing listing = listMsgFiles(netmailDir, kMsgExtension);
     for (const std::string& name : listing.tooHigh)
-        logPrintf(LOG_ALWAYS, 0, "Skipping %s: message numbers end at 65535", printableText(name).c_str());
+        logPrintf(LOG_ALWAYS, "Skipping %s: message numbers end at 65535", printableText(name).c_str());
 
     for (MsgEntry& entry : listing.entries) {
         MsgPeek peek;
@@ -125,7 +125,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
 
         if ((cfg.mailOptions & kMailKillEmptyNetmail) && !(a & kKeepEmptyMask) && shortEmpty &&
             removeCounted(entry.path)) {
-            logPrintf(LOG_SENTRCVD, 0, "Killing empty netmail message #%u, from: %s to: %s", entry.number,
+            logPrintf(LOG_SENTRCVD, "Killing empty netmail message #%u, from: %s to: %s", entry.number,
                       printableText(from).c_str(), printableText(to).c_str());
             state.printedDuringScan = true;
             continue;
@@ -141,7 +141,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
         const bool attach = (a & kAttrFileAttached) != 0;
         if ((cfg.mailOptions & kMailKillBadArcmail) && attach && from == "ARCmail" &&
             fileSize(std::string(fieldText(peek.header.subject))) < 0 && shortEmpty && removeCounted(entry.path)) {
-            logPrintf(LOG_SENTRCVD, 0, "Attached file not found, killing ARCmail message #%u", entry.number);
+            logPrintf(LOG_SENTRCVD, "Attached file not found, killing ARCmail message #%u", entry.number);
             state.printedDuringScan = true;
             continue;
         }
@@ -186,7 +186,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
             if (hooks.processPing(run, entry, aka) == 0) {
                 if (!keepPingRequests(cfg)) {
                     if (removeCounted(entry.path))
-                        logPrintf(LOG_ALWAYS, 0, "Delete PING request message: %s", printableText(entry.path).c_str());
+                        logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
                 } else {
                     setMsgAttributes(run, received, entry);
                 }

@@ -34,4 +34,4 @@ public:
 void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& hooks);
 
 // Every line (CR or LF ended) is empty or a kludge line beginning with byte 0x01.
-bool msgTextIsEmpty(std::string_view text);
+[[nodiscard]] bool msgTextIsEmpty(std::string_view text);

@@ -66,7 +66,7 @@ AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRe
         }
         AreaEntry area = entryFromRecord(record, table);
         if (akaAddress(akas, area.originAka, false).zone == 0) {
-            logPrintf(LOG_ALWAYS, 0, "ERROR: Origin address of area %s (AKA %u) is not defined", area.areaTag.c_str(),
+            logPrintf(LOG_ALWAYS, "ERROR: Origin address of area %s (AKA %u) is not defined", area.areaTag.c_str(),
                       static_cast<unsigned>(area.originAka));
             undefinedOrigin = true;
         }
@@ -77,7 +77,7 @@ AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRe
             const uint8_t bits = exportBitsForFlags(entry.flags);
             if (bits == 0) continue;
             if (findAka(akas, address) >= 0) {
-                logPrintf(LOG_ALWAYS, 0, "Warning: Can't forward area %s to a local AKA", area.areaTag.c_str());
+                logPrintf(LOG_ALWAYS, "Warning: Can't forward area %s to a local AKA", area.areaTag.c_str());
                 ++result.warnings;
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "tosser/areas/area_save.h"
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "config/record_file.h"
 #include "config/run_context.h"
@@ -30,6 +31,6 @@ void saveAreas(RunContext& run, AreaTable& table, AreaRun kind, int64_t runStart
     options.maxExports = run.config.maxExports;
     if (file.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok ||
         !stampAreas(table, file, kind, runStart) || !file.closeRecordFile())
-        logMessage("Bad or missing tolvo.ar", LOG_ALWAYS, kExitFileError);
+        fatalExit(kExitFileError, "Bad or missing tolvo.ar");
     table.clear();
 }

@@ -11,7 +11,7 @@ enum class AreaRun { toss, scan };
 // Stamps every record whose tag is exactly that of an area with committed messages: after
 // Scan lastScanned, after Toss lastTossed and the "new messages" flag. False when a record
 // cannot be read or written.
-bool stampAreas(AreaTable& table, RecordFile& file, AreaRun run, int64_t runStart);
+[[nodiscard]] bool stampAreas(AreaTable& table, RecordFile& file, AreaRun run, int64_t runStart);
 
 // stampAreas on tolvo.ar of the run, then the tables are freed. A missing or unreadable
 // tolvo.ar ends the run ("Bad or missing tolvo.ar", exit code 1).

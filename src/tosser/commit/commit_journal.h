@@ -68,9 +68,9 @@ public:
     bool open(const std::string& path, bool durable);
     bool isOpen() const { return file_.isOpen(); }
     // One record; false when it could not be written (and synced) whole.
-    bool append(std::string_view content);
+    [[nodiscard]] bool append(std::string_view content);
     // Removes the journal: what it covers is complete.
-    bool clear();
+    [[nodiscard]] bool clear();
     const std::string& path() const { return path_; }
 
 private:
@@ -81,4 +81,4 @@ private:
 };
 
 // Removes a journal file and makes that permanent.
-bool removeJournal(const std::string& path);
+[[nodiscard]] bool removeJournal(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 #include "common/wildcard.h"
@@ -25,7 +26,7 @@
 namespace {
 
 bool cantRecover(const std::string& what) {
-    logPrintf(LOG_ALWAYS, 0, "Can't recover %s: %s", printableText(what).c_str(), std::strerror(errno));
+    logPrintf(LOG_ALWAYS, "Can't recover %s: %s", printableText(what).c_str(), std::strerror(errno));
     return false;
 }
 
@@ -39,7 +40,7 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
     for (const PacketExtent& packet : state.packets) {
         if (!isRegularFile(packet.path)) continue;  // handed on before the end
         if (endPacketAt(packet.path, packet.length))
-            logPrintf(LOG_ALWAYS, 0, "Recovered outbound packet %s (%u bytes)", printableText(packet.path).c_str(),
+            logPrintf(LOG_ALWAYS, "Recovered outbound packet %s (%u bytes)", printableText(packet.path).c_str(),
                       packet.length);
         else
             ok = cantRecover(packet.path);
@@ -53,7 +54,7 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
                                        [&](const PacketExtent& p) { return p.path == path; });
         if (known || !item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_mtime < state.runStart) continue;
         if (deleteFile(path))
-            logPrintf(LOG_ALWAYS, 0, "Removed uncommitted outbound packet %s", printableText(path).c_str());
+            logPrintf(LOG_ALWAYS, "Removed uncommitted outbound packet %s", printableText(path).c_str());
         else
             ok = cantRecover(path);
     }
@@ -64,14 +65,14 @@ bool recoverBases(const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
         if (jamCutBack(mark))
-            logPrintf(LOG_ALWAYS, 0, "JAM base %s is at its last commit (%" PRIu32 " messages)",
+            logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)",
                       printableText(mark.basePath).c_str(), mark.activeMsgs);
         else
             ok = cantRecover(mark.basePath);
     }
     if (state.hudson) {
         if (hudsonCutBack(*state.hudson))
-            logPrintf(LOG_ALWAYS, 0, "Hudson base is at its last commit (%u messages)",
+            logPrintf(LOG_ALWAYS, "Hudson base is at its last commit (%u messages)",
                       static_cast<unsigned>(state.hudson->info.totalMsgs));
         else
             ok = cantRecover("the Hudson base");
@@ -94,7 +95,7 @@ bool finishLastCommit(RunContext& run, const JournalCommit& commit) {
     const std::string backup = run.directory(run.config.inboundBackupPath);
     for (const JournalFile& packet : commit.inbound) {
         if (!sameFile(packet)) continue;  // disposed of before the end
-        logPrintf(LOG_ALWAYS, 0, "Packet %s was committed", printableText(packet.path).c_str());
+        logPrintf(LOG_ALWAYS, "Packet %s was committed", printableText(packet.path).c_str());
         disposePacket(packet.path, backup);
         syncDirectoryOf(packet.path);
         if (!backup.empty()) syncDirectory(backup);
@@ -112,7 +113,7 @@ bool restoreDupKeys(const RunContext& run, const JournalState& state) {
         if (!database.checkAndAdd(key.key, key.bucket)) ++restored;
     database.snapshot();
     if (!dupSave()) return cantRecover(database.path());
-    if (restored != 0) logPrintf(LOG_ALWAYS, 0, "Restored %u duplicate keys", restored);
+    if (restored != 0) logPrintf(LOG_ALWAYS, "Restored %u duplicate keys", restored);
     return true;
 }
 
@@ -141,15 +142,14 @@ void recoverCrashedRun(RunContext& run) {
     if (!isRegularFile(path)) return;
     const JournalState state = foldJournal(readJournalRecords(path));
     if (state.any) {
-        logPrintf(LOG_ALWAYS, 0, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
+        logPrintf(LOG_ALWAYS, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
                   state.records);
         bool ok = recoverPackets(run, state);
         ok = recoverBases(state) && ok;
         if (ok && state.lastCommit) ok = finishLastCommit(run, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)
-            logMessage("Recovery of the interrupted run failed; it is tried again at the next start", LOG_ALWAYS,
-                       kExitFileError);
+            fatalExit(kExitFileError, "Recovery of the interrupted run failed; it is tried again at the next start");
     }
-    if (!removeJournal(path)) logPrintf(LOG_ALWAYS, kExitFileError, "Can't remove %s", printableText(path).c_str());
+    if (!removeJournal(path)) fatalPrintf(kExitFileError, "Can't remove %s", printableText(path).c_str());
 }

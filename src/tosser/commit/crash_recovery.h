@@ -7,7 +7,7 @@ struct RunContext;
 
 // Writes the MSGID serial into tolvo.cfg at once (the end of the run writes it again): the journal that would
 // bring it back is about to go. False on failure.
-bool saveMsgIdSerial(const RunContext& run);
+[[nodiscard]] bool saveMsgIdSerial(const RunContext& run);
 
 // The journal of the system directory.
 std::string commitJournalPath(const RunContext& run);

@@ -30,21 +30,21 @@ void disposePacket(const std::string& path, const std::string& backupDir) {
     const std::string shown = printableText(path);
     if (backupDir.empty()) {
         if (deleteFile(path))
-            logPrintf(kDisposalLog, 0, "Deleted: %s", shown.c_str());
+            logPrintf(kDisposalLog, "Deleted: %s", shown.c_str());
         else
-            logPrintf(kDisposalLog, 0, "Delete Failed! %s", shown.c_str());
+            logPrintf(kDisposalLog, "Delete Failed! %s", shown.c_str());
         return;
     }
     const std::string moved = moveToBackup(path, backupDir);
     if (!moved.empty()) {
-        logPrintf(kDisposalLog, 0, "Moved to backup: %s -> %s", shown.c_str(), printableText(moved).c_str());
+        logPrintf(kDisposalLog, "Moved to backup: %s -> %s", shown.c_str(), printableText(moved).c_str());
         return;
     }
     const std::string target = joinPath(backupDir, fileNamePart(path));
-    logPrintf(kDisposalLog, 0, "Backup Failed! %s -> %s", shown.c_str(), printableText(target).c_str());
+    logPrintf(kDisposalLog, "Backup Failed! %s -> %s", shown.c_str(), printableText(target).c_str());
     const std::string failed = path + ".backup_failed";
     if (renameNoReplace(path, failed))
-        logPrintf(kDisposalLog, 0, "Renamed: %s -> %s", shown.c_str(), printableText(failed).c_str());
+        logPrintf(kDisposalLog, "Renamed: %s -> %s", shown.c_str(), printableText(failed).c_str());
     else
-        logPrintf(kDisposalLog, 0, "Rename Failed! %s -> %s", shown.c_str(), printableText(failed).c_str());
+        logPrintf(kDisposalLog, "Rename Failed! %s -> %s", shown.c_str(), printableText(failed).c_str());
 }

@@ -1,6 +1,7 @@
 #include "tosser/commit/toss_commit.h"
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 #include "common/run_state.h"
@@ -81,7 +82,7 @@ bool beginTossJournal(TossRun& toss) {
     begin.packets = pendingPacketExtents(*toss.output);
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
     if (!toss.journal.open(path, toss.durable) || !toss.journal.append(encodeJournalBegin(begin))) {
-        logPrintf(LOG_ALWAYS, 0, "Can't write %s", printableText(path).c_str());
+        logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
         return false;
     }
     jamTrackAppends(toss.durable,
@@ -103,12 +104,12 @@ bool commitTossedPackets(TossRun& toss) {
     // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
     const std::string& last = toss.uncommittedPackets.back();
     if (hudsonWriterOpen() && hudsonCommitPrepared(false, HudsonInfoSync::atClose) != 0) {
-        logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
-                  printableText(last).c_str());
+        fatalPrintf(kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
+                    printableText(last).c_str());
     }
     if (commitPackets(*toss.output) != 0) {
-        logPrintf(LOG_ALWAYS, kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
-                  printableText(last).c_str());
+        fatalPrintf(kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
+                    printableText(last).c_str());
     }
     runState().counters.commitAll();
     finishTempMsgs(toss.run);
@@ -132,10 +133,10 @@ void endTossJournal(TossRun& toss, bool complete) {
     if (!toss.journal.isOpen()) return;
     if (complete && !saveMsgIdSerial(toss.run)) complete = false;
     if (!complete) {
-        logPrintf(LOG_ALWAYS, 0, "%s stays for the next run", printableText(toss.journal.path()).c_str());
+        logPrintf(LOG_ALWAYS, "%s stays for the next run", printableText(toss.journal.path()).c_str());
         return;
     }
     // A disposal or hand-over that a power loss could undo would bring a packet back without its journal.
     if (toss.durable) syncDisposalDirectories(toss);
-    if (!toss.journal.clear()) logPrintf(LOG_ALWAYS, 0, "Can't remove %s", printableText(toss.journal.path()).c_str());
+    if (!toss.journal.clear()) logPrintf(LOG_ALWAYS, "Can't remove %s", printableText(toss.journal.path()).c_str());
 }

@@ -7,7 +7,7 @@ struct TossRun;
 
 // Opens the journal and records what is committed before the first packet; JAM appends are tracked from now on.
 // False when the journal cannot be written.
-bool beginTossJournal(TossRun& toss);
+[[nodiscard]] bool beginTossJournal(TossRun& toss);
 // Up to this many inbound packets, or packets of this many bytes, share one commit: its flush to the disk costs
 // about the same for one packet as for many.
 inline constexpr size_t kPacketsPerCommit = 32;
@@ -15,7 +15,7 @@ inline constexpr int64_t kPacketBytesPerCommit = 4 * 1024 * 1024;
 
 // Flushes everything written for toss.uncommittedPackets (unless "Quick toss"), records the commit, makes it
 // permanent and disposes of the packets. False when they are not committed (nothing of them then is).
-bool commitTossedPackets(TossRun& toss);
+[[nodiscard]] bool commitTossedPackets(TossRun& toss);
 // Undoes the JAM appends since the last commit (the other stores cut back at the end of the run); the packets
 // tossed since then stay where they are for the next run.
 void rollBackTossedPacket(TossRun& toss);

@@ -12,7 +12,7 @@ public:
     void reserve(size_t ringSize);
     // Indexes every slot of ring.
     void build(std::span<const uint32_t> ring);
-    bool contains(std::span<const uint32_t> ring, uint32_t key) const;
+    [[nodiscard]] bool contains(std::span<const uint32_t> ring, uint32_t key) const;
     // Call after ring[position] got its value.
     void insert(std::span<const uint32_t> ring, uint32_t position);
     // Call before ring[position] changes.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/log_categories.h"
 #include "common/logging.h"
 #include "config/config_options.h"
@@ -194,7 +195,7 @@ void dupOpen(const ConfigRecord& cfg, const std::string& systemDir) {
     RunDup& state = runDup();
     state.ignoreMsgId = (cfg.mailOptions & kMailIgnoreMsgId) != 0;
     if (!state.database.open(resolveExisting(systemDir, kDupFileName), cfg.dupRecsK))
-        logMessage("Can't allocate dupbuffer space", LOG_ALWAYS, kExitResources);
+        fatalExit(kExitResources, "Can't allocate dupbuffer space");
 }
 
 bool dupCheck(const MessageRecord& msg, uint32_t areaKey) {

@@ -37,7 +37,7 @@ public:
     void rollBack();
     // Rolls back, replaces the file as a whole and closes. False when the file could not
     // be written (the previous file is then left as it was); closed either way.
-    bool save();
+    [[nodiscard]] bool save();
     // Frees the memory without saving.
     void close();
 
@@ -47,7 +47,7 @@ public:
     std::span<const uint32_t> bucket(unsigned index) const;
 
 private:
-    bool load(const std::string& path);
+    [[nodiscard]] bool load(const std::string& path);
     std::span<uint32_t> ring(unsigned index);
     void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key);
     void clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to);

@@ -1,6 +1,7 @@
 #include "tosser/nodes/disconnect_reports.h"
 
 #include "common/aka_lookup.h"
+#include "common/fatal_exit.h"
 #include "common/field_text.h"
 #include "common/logging.h"
 #include "common/message_record.h"
@@ -72,12 +73,11 @@ void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, No
     RecordFileOptions options;
     options.maxExports = run.config.maxExports;
     if (file.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok)
-        logMessage(areaLoadStatusText(AreaLoadStatus::readFailed), LOG_ALWAYS,
-                   areaLoadExitCode(AreaLoadStatus::readFailed));
+        fatalExit(areaLoadExitCode(AreaLoadStatus::readFailed), areaLoadStatusText(AreaLoadStatus::readFailed));
     AreaLoadResult result = buildAreaTable(table, file, run.config, findNode, fallbackNode);
     if (!file.closeRecordFile() && result.status == AreaLoadStatus::ok) result.status = AreaLoadStatus::readFailed;
     if (result.status != AreaLoadStatus::ok)
-        logMessage(areaLoadStatusText(result.status), LOG_ALWAYS, areaLoadExitCode(result.status));
+        fatalExit(areaLoadExitCode(result.status), areaLoadStatusText(result.status));
     if (run.message) run.message->clear();
     reportDisconnectedAreas(run, result.disconnected, serial);
 }

@@ -28,7 +28,7 @@ bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotic
     RecordFile file;
     const RecordFileStatus status = file.openRecordFile(run.systemDir, RecordFileKind::nodes);
     if (status != RecordFileStatus::ok) {
-        logPrintf(LOG_ALWAYS, 0, "Can't update tolvo.nod (%.*s): node activity and passive changes are lost",
+        logPrintf(LOG_ALWAYS, "Can't update tolvo.nod (%.*s): node activity and passive changes are lost",
                   static_cast<int>(recordFileStatusText(status).size()), recordFileStatusText(status).data());
         table = emptied;
         return false;
@@ -46,7 +46,7 @@ bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotic
     }
     const bool closed = file.closeRecordFile();
     if (failedWrites != 0)
-        logPrintf(LOG_ALWAYS, 0, "Error writing tolvo.nod: %u node records not saved", failedWrites);
+        logPrintf(LOG_ALWAYS, "Error writing tolvo.nod: %u node records not saved", failedWrites);
     else if (!closed)
         logMessage("Error writing tolvo.nod", LOG_ALWAYS);
     table = emptied;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "config/record_file.h"
 #include "config/run_context.h"
@@ -79,11 +80,11 @@ void loadNodes(NodeTable& table, const RunContext& run) {
     try {
         status = readNodeTable(table, run.systemDir, run.config.defCompression);
     } catch (const std::bad_alloc&) {
-        logMessage("Not enough memory available", LOG_ALWAYS, kExitResources);
+        fatalExit(kExitResources, "Not enough memory available");
     }
-    if (status != NodeLoadStatus::ok) logMessage("Bad or missing tolvo.nod", LOG_ALWAYS, kExitResources);
+    if (status != NodeLoadStatus::ok) fatalExit(kExitResources, "Bad or missing tolvo.nod");
     if (table.storedCount > kMaxNodes)
-        logPrintf(LOG_ALWAYS, 0, "tolvo.nod holds %u nodes: only the first %zu are used, the others are kept",
+        logPrintf(LOG_ALWAYS, "tolvo.nod holds %u nodes: only the first %zu are used, the others are kept",
                   static_cast<unsigned>(table.storedCount), kMaxNodes);
 }
 

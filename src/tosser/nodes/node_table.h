@@ -35,7 +35,7 @@ enum class NodeLoadStatus { ok, openFailed, readFailed };
 
 // Reads tolvo.nod of systemDir into table (which is replaced) and builds the indexes. On failure the table is
 // left empty.
-NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression);
+[[nodiscard]] NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression);
 
 // readNodeTable for the run; a missing or unreadable tolvo.nod, or no memory, ends the program (exit code 2).
 void loadNodes(NodeTable& table, const RunContext& run);

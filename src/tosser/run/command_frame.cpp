@@ -77,7 +77,7 @@ bool matchesCommand(std::string_view word, std::string_view command) {
 bool asksForUsage(const char* arg) { return arg && (arg[0] == '?' || (arg[0] != '\0' && arg[1] == '?')); }
 
 int notAvailable(std::string_view name) {
-    logPrintf(LOG_ALWAYS, 0, "The %.*s command is not available in this version", static_cast<int>(name.size()),
+    logPrintf(LOG_ALWAYS, "The %.*s command is not available in this version", static_cast<int>(name.size()),
               name.data());
     return kExitConfigError;
 }

@@ -1,9 +1,11 @@
 #include "tosser/run/run_end.h"
+#include "common/error_state.h"
 
 #include <cstdio>
 #include <string>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/run_state.h"
 #include "config/run_context.h"
@@ -13,27 +15,11 @@
 
 namespace {
 
-const char* errorStateText(uint16_t state) {
-    switch (state) {
-        case 2: return "File validate error";
-        case 3: return "Echo PKT write error";
-        case 4: return "Close PKT write error";
-        case 5: return "Scan handling error";
-        case 6: return "Net message write error";
-        case 16: return "Hudson echo write error";
-        case 17: return "Hudson bad message write error";
-        case 18: return "Hudson dup message write error";
-        case 32: return "JAM echo write error";
-        case 65535: return "Internal overflow control error";
-        default: return "Unknown disk error";
-    }
-}
-
 void logStatistics() {
     const RunCounters& c = runState().counters;
-    logPrintf(LOG_STATS, 0, "Netmail: %u,  Personal: %u,  Hudson: %u,  JAMbase: %u", c.netmail.total, c.personal.total,
+    logPrintf(LOG_STATS, "Netmail: %u,  Personal: %u,  Hudson: %u,  JAMbase: %u", c.netmail.total, c.personal.total,
               c.hudson.total, c.jam);
-    logPrintf(LOG_STATS, 0, "Msgbase net: %u, echo: %u, dup: %u, bad: %u", c.baseNetmail, c.echo.total, c.dup.total,
+    logPrintf(LOG_STATS, "Msgbase net: %u, echo: %u, dup: %u, bad: %u", c.baseNetmail, c.echo.total, c.dup.total,
               c.bad.total);
 }
 
@@ -72,19 +58,19 @@ int finishRun(RunContext& run, int bodyExitCode) {
     logStatistics();
     writeRescanSemaphores(run);
     const RunState& state = runState();
-    if (state.errorState != 0) {
+    if (state.errorState != ErrorState::none) {
         std::fputc('\n', stdout);
-        logMessage(errorStateText(state.errorState), LOG_ALWAYS, kExitFileError);
+        fatalExit(kExitFileError, errorStateText(state.errorState));
     }
     if (state.mailBomb != 0) {
         std::fputc('\n', stdout);
-        logMessage("Mail bomb protection", LOG_ALWAYS, kExitMailBomb);
+        fatalExit(kExitMailBomb, "Mail bomb protection");
     }
     logActiveTime();
     writeBackConfig(run);
     run.lock = ProgramLock{};
     if (stopRequested()) {
-        logPrintf(LOG_ALWAYS, 0, "Stopped by signal %d", stopSignal());
+        logPrintf(LOG_ALWAYS, "Stopped by signal %d", stopSignal());
         return kExitFileError;
     }
     return state.hudsonUpdateFailed ? kExitHudsonUpdate : bodyExitCode;

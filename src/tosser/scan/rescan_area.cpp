@@ -111,10 +111,10 @@ private:
 int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
     HudsonReadOnlyFiles files;
     if (!files.opened()) {
-        logPrintf(LOG_ALWAYS, 0, "Can't open message base files for rescan of %s", area.areaTag.c_str());
+        logPrintf(LOG_ALWAYS, "Can't open message base files for rescan of %s", area.areaTag.c_str());
         return -1;
     }
-    logPrintf(LOG_ALWAYS, 0, "Scanning for messages in HUDSON area: %s", area.areaTag.c_str());
+    logPrintf(LOG_ALWAYS, "Scanning for messages in HUDSON area: %s", area.areaTag.c_str());
     HudsonInfo info = files.info();
     TakeLast take(hudsonBoardCount(info, area.board), maxCount);
     std::vector<HudsonIndex> chunk(kHudsonIndexChunk);
@@ -136,10 +136,10 @@ int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, Me
     jamCloseBase();
     const JamBaseHeader* header = jamOpenBase(area.jamPath);
     if (!header) {
-        logPrintf(LOG_ALWAYS, 0, "Can't open JAM base %s for rescan", area.jamPath.c_str());
+        logPrintf(LOG_ALWAYS, "Can't open JAM base %s for rescan", area.jamPath.c_str());
         return -1;
     }
-    logPrintf(LOG_ALWAYS, 0, "Scanning for messages in JAM area: %s", area.areaTag.c_str());
+    logPrintf(LOG_ALWAYS, "Scanning for messages in JAM area: %s", area.areaTag.c_str());
     JamOpenBase& base = jamOpenBaseCache();
     TakeLast take(header->activeMsgs, maxCount);
     uint32_t number = header->baseMsgNum;

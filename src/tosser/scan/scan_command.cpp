@@ -1,4 +1,5 @@
 #include "tosser/scan/scan_command.h"
+#include "common/error_state.h"
 
 #include <cstdlib>
 #include <string>
@@ -34,8 +35,6 @@
 #include "transport/outbound_packets.h"
 
 namespace {
-
-constexpr uint16_t kClosePacketErrorState = 4;  // "Close PKT write error"
 
 // echomail.bbs and netmail.bbs are where QUICK points, else beside the Hudson base.
 std::string hudsonListDirectory() {
@@ -111,7 +110,7 @@ int scanCommand(RunContext& run, int, char**) {
         scanHudsonBase(options, exporter, *run.message);
     }
 
-    if (closeAllPackets(packets) != 0) runState().errorState = kClosePacketErrorState;
+    if (closeAllPackets(packets) != 0) runState().errorState = ErrorState::closePacketWrite;
     archivers.finishAll();
     hudsonCloseWrite(true);
     saveNodes(nodes, run);

@@ -41,7 +41,7 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     }
     if (message.origin.zone != message.destination.zone) addIntlIfMissing(message, 0);
     if (writeMsg(run, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
-    logPrintf(LOG_NETEXP, 0, "Netmail message for %s moved to netmail directory",
+    logPrintf(LOG_NETEXP, "Netmail message for %s moved to netmail directory",
               formatAddress(message.destination).c_str());
     if (hudsonMarkSent(message) != 0) return 1;
     finishTempMsgs(run);
@@ -101,12 +101,12 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     if (board != 0 && isNetmailBoard(cfg, board)) return exportBaseNetmail(scan, message);
     AreaEntry* area = board != 0 ? scan.table.findBoardArea(board) : jamArea;
     if (!area) {
-        logPrintf(LOG_ALWAYS, 0, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
+        logPrintf(LOG_ALWAYS, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
         if (board != 0) hudsonMarkSent(message);
         return 0;
     }
     if (!(area->options & kAreaActive) || (area->options & kAreaLocal)) return 0;
-    logPrintf(LOG_ECHOEXP, 0, "Echomail message, area %s", area->areaTag.c_str());
+    logPrintf(LOG_ECHOEXP, "Echomail message, area %s", area->areaTag.c_str());
     message.attribute = (area->options & kAreaPrivate) && (message.attribute & kAttrPrivate) ? kAttrPrivate : 0;
     ExportBits bits = area->exportBits;
 

@@ -1,4 +1,5 @@
 #include "tosser/scan/scan_hudson.h"
+#include "common/error_state.h"
 
 #include <cstdio>
 
@@ -20,7 +21,7 @@ public:
         ClaimedList list = claimScanList(dir, name, ScanListKind::recordNumbers);
         if (!list.present) return;
         for (uint16_t record : parseRecordList(list.contents)) {
-            if (runState().errorState != 0) break;
+            if (runState().errorState != ErrorState::none) break;
             const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
             if (board <= 0 || isNetmailBoard(hudsonConfig(), static_cast<uint16_t>(board)) != netmailList) {
                 missed_ = true;
@@ -28,11 +29,11 @@ public:
             }
             if (!exportMessage(static_cast<uint16_t>(board))) break;
         }
-        finishScanList(list, runState().errorState == 0, ScanListKind::recordNumbers);
+        finishScanList(list, runState().errorState == ErrorState::none, ScanListKind::recordNumbers);
     }
 
     void scanAll(bool echomail, bool netmail) {
-        for (uint32_t record = 0; runState().errorState == 0; ++record) {
+        for (uint32_t record = 0; runState().errorState == ErrorState::none; ++record) {
             const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
             if (board == 0) break;
             if (board < 0) continue;
@@ -48,7 +49,7 @@ public:
 private:
     bool exportMessage(uint16_t board) {
         if (exporter_(message_, board, 0) != 0) {
-            runState().errorState = kScanErrorState;
+            runState().errorState = ErrorState::scanHandling;
             return false;
         }
         ++count_;
@@ -69,8 +70,9 @@ unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExporter& ex
     HudsonScan scan(exporter, message);
     if (!options.scanAll) {
         if (options.echomail) scan.scanList(kEchomailBbsName, false, options.listDir);
-        if (options.netmail && runState().errorState == 0) scan.scanList(kNetmailBbsName, true, options.listDir);
-        if (!scan.missed() || runState().errorState != 0) {
+        if (options.netmail && runState().errorState == ErrorState::none)
+            scan.scanList(kNetmailBbsName, true, options.listDir);
+        if (!scan.missed() || runState().errorState != ErrorState::none) {
             printScanResult(scan.count());
             return scan.count();
         }

@@ -1,4 +1,5 @@
 #include "tosser/scan/scan_jam.h"
+#include "common/error_state.h"
 
 #include <sys/stat.h>
 #include <cstdio>
@@ -42,22 +43,22 @@ public:
     bool handle(const JamScanBase& base, uint32_t number) {
         if (base.echoArea) {
             if (exporter_(message_, 0, base.areaIndex) != 0) {
-                runState().errorState = kScanErrorState;
+                runState().errorState = ErrorState::scanHandling;
                 return false;
             }
             // The export put the packet's "AREA:" line in front; the base keeps the text without it.
             if (message_.text.starts_with("AREA:")) deleteFirstLine(message_.text, 0);
         }
         if (!jamMarkSent(base.path, number, message_))
-            logPrintf(LOG_ALWAYS, 0, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
+            logPrintf(LOG_ALWAYS, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
         ++count_;
         return true;
     }
 
     // Every local unsent message of the base, each looked for from behind the last one found.
     void scanBase(const JamScanBase& base) {
-        logPrintf(LOG_ALWAYS, 0, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
-        for (uint32_t start = 0; runState().errorState == 0;) {
+        logPrintf(LOG_ALWAYS, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
+        for (uint32_t start = 0; runState().errorState == ErrorState::none;) {
             const uint32_t number = jamFindOutgoing(base.path, start, false, message_);
             if (number == 0 || !handle(base, number)) break;
             start = number + 1;
@@ -110,7 +111,7 @@ unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& 
         list = claimScanList(options.listDir, kEchomailJamName, ScanListKind::text);
         JamPathIndex index(bases);
         for (const JamListEntry& entry : parseEchomailJam(list.contents)) {
-            if (runState().errorState != 0) break;
+            if (runState().errorState != ErrorState::none) break;
             const long at = index.find(entry.path);
             if (at < 0 || selected[static_cast<size_t>(at)]) continue;
             const JamScanBase& base = bases[static_cast<size_t>(at)];
@@ -123,15 +124,15 @@ unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& 
             }
         }
     }
-    if (runState().errorState == 0 && (options.scanAll || missed)) {
+    if (runState().errorState == ErrorState::none && (options.scanAll || missed)) {
         if (options.scanAll)
             printLine("Rescanning all JAM areas");
         else
             std::fputs("Rescanning selected JAM areas\n", stdout);
-        for (size_t i = 0; i < bases.size() && runState().errorState == 0; ++i)
+        for (size_t i = 0; i < bases.size() && runState().errorState == ErrorState::none; ++i)
             if (options.scanAll ? bases[i].echoArea : selected[i]) scan.scanBase(bases[i]);
     }
-    if (list.present) finishScanList(list, runState().errorState == 0, ScanListKind::text);
+    if (list.present) finishScanList(list, runState().errorState == ErrorState::none, ScanListKind::text);
     printScanResult(scan.count());
     return scan.count();
 }

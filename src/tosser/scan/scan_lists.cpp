@@ -34,7 +34,7 @@ bool appendToList(const std::string& listPath, std::string contents, ScanListKin
 }
 
 void logListError(const char* what, const std::string& path) {
-    logPrintf(LOG_ALWAYS, 0, "Can't %s %s [%s]", what, path.c_str(), std::strerror(errno));
+    logPrintf(LOG_ALWAYS, "Can't %s %s [%s]", what, path.c_str(), std::strerror(errno));
 }
 
 // Entries of a copy an interrupted run left behind go back to the list, to be claimed with it.

@@ -10,8 +10,5 @@ struct MessageRecord;
 // area table (JAM only). 0 on success; anything else stops the scan.
 using ScanExporter = std::function<int(MessageRecord& message, uint16_t board, size_t areaIndex)>;
 
-// The error state a failed export leaves ("Scan handling error").
-inline constexpr uint16_t kScanErrorState = 5;
-
 // "\r                        " after messages were handled, else "\rNo new outgoing messages\n".
 void printScanResult(unsigned count);

@@ -44,13 +44,13 @@ int areaOfMessage(TossRun& toss, std::string& text) {
     }
     const int index = areaIndex(toss, line, text);
     if (index < 0) {
-        logPrintf(LOG_ALWAYS, 0, "Unknown area: '%s'", printableText(line.tag).c_str());
+        logPrintf(LOG_ALWAYS, "Unknown area: '%s'", printableText(line.tag).c_str());
         addBadEcho(toss.badEchoes, line.tag, verifiedOrigin(toss.source), toss.source.akaIndex);
         return kBadArea;
     }
     const AreaEntry& area = toss.areas.areas[static_cast<size_t>(index)];
     if ((area.options & kAreaActive) && !(area.options & kAreaLocal)) return index;
-    logPrintf(LOG_ALWAYS, 0, (area.options & kAreaLocal) ? "Area is local: '%s'" : "Area is not active: '%s'",
+    logPrintf(LOG_ALWAYS, (area.options & kAreaLocal) ? "Area is local: '%s'" : "Area is not active: '%s'",
               area.areaTag.c_str());
     return kBadArea;
 }

@@ -30,4 +30,4 @@ BadEchoList readBadEchoList(const std::string& path);
 // Adds the tag unless the list is full or already holds it (any case). True when added.
 bool addBadEcho(BadEchoList& list, std::string_view tag, const FtnAddress& origin, uint16_t akaIndex);
 // Replaces the file with the list (a new file, flushed, renamed over the old one).
-bool writeBadEchoList(const std::string& path, const BadEchoList& list);
+[[nodiscard]] bool writeBadEchoList(const std::string& path, const BadEchoList& list);

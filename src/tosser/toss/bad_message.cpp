@@ -1,4 +1,5 @@
 #include "tosser/toss/bad_message.h"
+#include "common/error_state.h"
 
 #include <string>
 
@@ -29,14 +30,14 @@ void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, cons
     insertText(text, afterFirstLine(text), lines);
 }
 
-int storeBadMessage(MessageRecord& message, std::string_view reason, const FtnAddress& source,
-                    const FtnAddress& destination, uint16_t badBoard) {
+ErrorState storeBadMessage(MessageRecord& message, std::string_view reason, const FtnAddress& source,
+                           const FtnAddress& destination, uint16_t badBoard) {
     addBadMessageKludges(message, source, destination, reason, timeText(timeNow()));
     RunState& state = runState();
     if (storeInHudson(message, badBoard, true) != 0) {
-        state.errorState = kErrorBadWrite;
-        return kErrorBadWrite;
+        state.errorState = ErrorState::hudsonBadWrite;
+        return ErrorState::hudsonBadWrite;
     }
     state.counters.bad.add();
-    return 0;
+    return ErrorState::none;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/error_state.h"
 // Messages that cannot be placed go to the bad board of the Hudson base, with the addresses of their packet and
 // the reason, so that a later "Toss /B" can read them back.
 #include <cstdint>
@@ -8,15 +9,12 @@
 
 struct MessageRecord;
 
-// Error state of a failed write to the bad board.
-inline constexpr uint16_t kErrorBadWrite = 17;
-
 // Adds the TOLVO SRC / DEST (and, with a reason, TOLVO BAD) lines after the first line of the text.
 // localTime is "YYYY-MM-DD hh:mm:ss".
 void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, const FtnAddress& destination,
                           std::string_view reason, std::string_view localTime);
 
 // Stores the message on badBoard with its SEEN-BY kept and counts it; a failed write sets error state 17.
-// Returns 0 or the error state.
-int storeBadMessage(MessageRecord& message, std::string_view reason, const FtnAddress& source,
-                    const FtnAddress& destination, uint16_t badBoard);
+// Returns the error state it set, none when stored.
+[[nodiscard]] ErrorState storeBadMessage(MessageRecord& message, std::string_view reason, const FtnAddress& source,
+                                         const FtnAddress& destination, uint16_t badBoard);

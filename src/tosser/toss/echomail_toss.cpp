@@ -1,4 +1,5 @@
 #include "tosser/toss/echomail_toss.h"
+#include "common/error_state.h"
 
 #include <cstdio>
 
@@ -57,7 +58,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
     std::fputs(" -> Duplicate message", stdout);
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
     if (storeInHudson(m, toss.cfg.dupBoard, true) != 0) {
-        runState().errorState = kErrorHudsonDupWrite;
+        runState().errorState = ErrorState::hudsonDupWrite;
         return TossOutcome::failed();
     }
     ++area.dups;
@@ -105,8 +106,8 @@ TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
     }
     if (!jamWriteMessage(area.jamPath, m, false)) {
         std::fputc('\n', stdout);
-        logPrintf(LOG_ALWAYS, 0, "Can't write JAM message to: %s", area.jamPath.c_str());
-        runState().errorState = kErrorJamWrite;
+        logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", area.jamPath.c_str());
+        runState().errorState = ErrorState::jamEchoWrite;
         return TossOutcome::failed();
     }
     ++runState().counters.jam;
@@ -163,7 +164,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (remaining > 0) {
         buildSeenByPath(m, targets, area, nullptr, toss.areas.links, toss.cfg, toss.seenByWork);
         if (writeEchomail(*toss.output, m, area.options, targets) != 0) {
-            runState().errorState = kErrorEchoPacketWrite;
+            runState().errorState = ErrorState::echoPacketWrite;
             return TossOutcome::failed();
         }
     } else {
@@ -172,7 +173,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
 
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
     if (storeInHudson(m, area.board, (area.options & kAreaImportSeenByPath) != 0) != 0) {
-        runState().errorState = kErrorHudsonEchoWrite;
+        runState().errorState = ErrorState::hudsonEchoWrite;
         return TossOutcome::failed();
     }
     return TossOutcome::placed();

@@ -7,10 +7,4 @@ struct AreaEntry;
 struct MessageRecord;
 struct TossRun;
 
-// Error states of failed writes.
-inline constexpr uint16_t kErrorEchoPacketWrite = 3;
-inline constexpr uint16_t kErrorHudsonEchoWrite = 16;
-inline constexpr uint16_t kErrorHudsonDupWrite = 18;
-inline constexpr uint16_t kErrorJamWrite = 32;
-
 TossOutcome tossEchomail(TossRun& toss, MessageRecord& message, AreaEntry& area);

@@ -15,13 +15,13 @@ struct NodeRecord;
 inline constexpr uint16_t kNetmailKeptAttributes = 0x7011;
 
 // "AREAFIX", "AREAMGR", "AREALINK", "ECHOMGR" or "TOLVO", any case.
-bool isAreaMgrName(std::string_view name);
+[[nodiscard]] bool isAreaMgrName(std::string_view name);
 // "PING", any case, leading blanks ignored.
-bool isPingName(std::string_view name);
+[[nodiscard]] bool isPingName(std::string_view name);
 // "SysOp" or the configured SysOp name, any case.
-bool isSysopName(const ConfigRecord& cfg, std::string_view name);
+[[nodiscard]] bool isSysopName(const ConfigRecord& cfg, std::string_view name);
 // A line beginning with "%NOTE" (any case).
-bool hasNoteLine(std::string_view text);
+[[nodiscard]] bool hasNoteLine(std::string_view text);
 
 enum class TransitKind { localSecure, inTransit };
 
@@ -32,4 +32,4 @@ TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<c
                           const NodeRecord* destinationNode);
 
 // A file attach in transit whose subject holds a wildcard: stored read-only with "\x01FLAGS LOK\r" in front.
-bool isLockedTransitAttach(const MessageRecord& message);
+[[nodiscard]] bool isLockedTransitAttach(const MessageRecord& message);

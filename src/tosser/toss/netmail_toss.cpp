@@ -1,4 +1,5 @@
 #include "tosser/toss/netmail_toss.h"
+#include "common/error_state.h"
 
 #include <cstdio>
 
@@ -30,7 +31,7 @@ void personalCopy(TossRun& toss, MessageRecord& m) {
 
 TossOutcome write(TossRun& toss, MessageRecord& m, MsgWriteMode mode) {
     if (writeMsg(toss.run, m, MsgTarget::netmail, mode) < 0) {
-        runState().errorState = kErrorNetmailWrite;
+        runState().errorState = ErrorState::netmailWrite;
         return TossOutcome::failed();
     }
     ++toss.packetNetmails;

@@ -7,7 +7,4 @@
 struct MessageRecord;
 struct TossRun;
 
-// Error state of a netmail message that could not be written.
-inline constexpr uint16_t kErrorNetmailWrite = 6;
-
 TossOutcome tossNetmail(TossRun& toss, MessageRecord& message);

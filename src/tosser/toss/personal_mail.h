@@ -7,11 +7,11 @@ struct MessageRecord;
 struct RunContext;
 
 // The name equals one of the configured user names (any case); an empty name never does.
-bool isUserName(const ConfigRecord& cfg, std::string_view name);
+[[nodiscard]] bool isUserName(const ConfigRecord& cfg, std::string_view name);
 
 // The message is personal: addressed to the SysOp's name or a user name, or its subject (upper-cased) holds a
 // configured topic.
-bool isPersonalMessage(const ConfigRecord& cfg, const MessageRecord& message);
+[[nodiscard]] bool isPersonalMessage(const ConfigRecord& cfg, const MessageRecord& message);
 
 // Writes a copy into the personal mail directory (temporary name, finished with the packet), with firstLine put in
 // front of the text for the copy only. Nothing when no personal mail directory is set.

@@ -72,7 +72,7 @@ bool checkRemoteAttach(MessageRecord& message, const std::string& inboundDir) {
     dropSendActions(message.text);
     if (attachNamesInbound(message.subject.view(), inboundDir)) return false;
     message.attribute &= static_cast<uint16_t>(~kAttrFileAttached);
-    logPrintf(LOG_ALWAYS, 0, "File attach with path refused: \"%s\" from %s",
+    logPrintf(LOG_ALWAYS, "File attach with path refused: \"%s\" from %s",
               printableText(message.subject.view()).c_str(), formatAddress(message.origin).c_str());
     return true;
 }

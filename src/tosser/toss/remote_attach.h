@@ -9,7 +9,7 @@ struct MessageRecord;
 
 // Every blank-separated word of the subject is a bare file name (no '/', '\', ':', no leading '.', no control
 // bytes) of a regular file in inboundDir. An empty subject names nothing and is refused.
-bool attachNamesInbound(std::string_view subject, const std::string& inboundDir);
+[[nodiscard]] bool attachNamesInbound(std::string_view subject, const std::string& inboundDir);
 
 // Removes the words KFS and TFS from the FLAGS lines of the text.
 void dropSendActions(std::string& text);

@@ -20,6 +20,6 @@ void tossBundles(TossRun& toss) {
         unpackBundle(toss.cfg, bundles[i], std::move(ahead));
         // The next archiver unpacks while this bundle's packets are tossed.
         if (i + 1 < bundles.size()) ahead = startUnpackAhead(toss.cfg, bundles[i + 1]);
-        tossDirectory(toss, false);
+        tossDirectory(toss, PacketDirectories::inboundOnly);
     }
 }

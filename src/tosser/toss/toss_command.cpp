@@ -1,4 +1,5 @@
 #include "tosser/toss/toss_command.h"
+#include "common/error_state.h"
 
 #include <cstdio>
 
@@ -19,8 +20,6 @@
 #include "transport/outbound_packets.h"
 
 namespace {
-
-constexpr uint16_t kErrorJournal = 2;
 
 void retossBadMessages(TossRun& toss) {
     std::puts("Tossing messages from bad message board...");
@@ -48,11 +47,12 @@ int tossCommand(RunContext& run, int /*argc*/, char** /*argv*/) {
     if (run.switches & switchBit('B')) retossBadMessages(toss);
 
     hudsonOpenWrite(false);
-    if (runState().errorState == 0 && !beginTossJournal(toss)) runState().errorState = kErrorJournal;
-    if (runState().errorState == 0) {
+    if (runState().errorState == ErrorState::none && !beginTossJournal(toss))
+        runState().errorState = ErrorState::fileValidate;
+    if (runState().errorState == ErrorState::none) {
         std::puts("Tossing messages...");
         if (run.config.oldMsgDays != 0) toss.ageLimit = runState().startTime - int64_t{run.config.oldMsgDays} * 86400;
-        tossDirectory(toss, true);
+        tossDirectory(toss, PacketDirectories::localThenInbound);
     }
     tossBundles(toss);
     finishToss(toss);

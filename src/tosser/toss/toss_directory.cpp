@@ -1,4 +1,5 @@
 #include "tosser/toss/toss_directory.h"
+#include "common/error_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
 #include "common/run_state.h"
@@ -25,8 +27,6 @@
 
 namespace {
 
-constexpr uint16_t kErrorCommit = 2;
-
 struct PacketDirectory {
     std::string path;
     bool secure = false;
@@ -35,8 +35,8 @@ struct PacketDirectory {
 void requireAccess(const std::string& path) {
     const int error = openForReadWriteError(path);
     if (error != 0)
-        logPrintf(LOG_ALWAYS, kExitResources, "Not sufficient access rights on: %s (\"%s\")",
-                  printableText(path).c_str(), std::strerror(error));
+        fatalPrintf(kExitResources, "Not sufficient access rights on: %s (\"%s\")", printableText(path).c_str(),
+                    std::strerror(error));
 }
 
 void takeSource(TossRun& toss, const PacketInfo& info, bool secure) {
@@ -58,25 +58,26 @@ bool tossMessages(TossRun& toss, MessageRecord& message) {
     while (tossMayContinue()) {
         if (toss.reader->readPackedMessage(message) != 0) return toss.reader->readError() == 0;
         std::printf("\rPkt message %u -> ", ++number);
-        tossMessage(toss, message);
+        const ErrorState error = tossMessage(toss, message);
         if (maxNetMsgs != 0 && toss.packetNetmails >= maxNetMsgs) runState().mailBomb = 1;
+        if (error != ErrorState::none) return false;
     }
     return false;
 }
 
 void renameMailBomb(const TossRun& toss, const std::string& path) {
     const std::string renamed = path + ".mailbomb";
-    logPrintf(LOG_ALWAYS, 0, "Max # net msgs per packet exceeded in packet from %s",
+    logPrintf(LOG_ALWAYS, "Max # net msgs per packet exceeded in packet from %s",
               formatAddress(toss.source.origin).c_str());
     if (renameNoReplace(path, renamed))
-        logPrintf(LOG_ALWAYS, 0, "Packet %s has been renamed to %s", printableText(path).c_str(),
+        logPrintf(LOG_ALWAYS, "Packet %s has been renamed to %s", printableText(path).c_str(),
                   printableText(renamed).c_str());
 }
 
 // The packets tossed since the last commit; what fails to commit is rolled back and stops the toss.
 void commitGroup(TossRun& toss) {
     if (commitTossedPackets(toss)) return;
-    runState().errorState = kErrorCommit;
+    runState().errorState = ErrorState::fileValidate;
     rollBackTossedPacket(toss);
 }
 
@@ -90,7 +91,8 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
 
     const bool complete = tossMessages(toss, *toss.run.message);
     toss.reader->closePacket();
-    if (!flushLinkPackets(*toss.output) && runState().errorState == 0) runState().errorState = kErrorEchoPacketWrite;
+    if (!flushLinkPackets(*toss.output) && runState().errorState == ErrorState::none)
+        runState().errorState = ErrorState::echoPacketWrite;
     std::puts("");
 
     if (runState().mailBomb) {
@@ -99,11 +101,11 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
         return;
     }
     // A packet that could not be read to its end stays for the next run, and nothing of it is committed.
-    if (!complete && runState().errorState == 0 && !stopRequested()) {
-        logPrintf(LOG_ALWAYS, 0, "Read error in packet %s", printableText(path).c_str());
-        runState().errorState = kErrorCommit;
+    if (!complete && runState().errorState == ErrorState::none && !stopRequested()) {
+        logPrintf(LOG_ALWAYS, "Read error in packet %s", printableText(path).c_str());
+        runState().errorState = ErrorState::fileValidate;
     }
-    if (complete && runState().errorState == 0) {
+    if (complete && runState().errorState == ErrorState::none) {
         toss.uncommittedPackets.push_back(path);
         toss.uncommittedBytes += listed.st_size;
         if (toss.uncommittedPackets.size() >= kPacketsPerCommit || toss.uncommittedBytes >= kPacketBytesPerCommit)
@@ -113,10 +115,10 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     rollBackTossedPacket(toss);
 }
 
-std::vector<PacketDirectory> packetDirectories(const TossRun& toss, bool first) {
+std::vector<PacketDirectory> packetDirectories(const TossRun& toss, PacketDirectories directories) {
     std::vector<PacketDirectory> dirs;
     const std::string local = toss.run.directory(toss.cfg.localPktPath);
-    if (first && !local.empty()) dirs.push_back({local, true});
+    if (directories == PacketDirectories::localThenInbound && !local.empty()) dirs.push_back({local, true});
     dirs.push_back({toss.inboundDir, false});
     return dirs;
 }
@@ -125,11 +127,11 @@ std::vector<PacketDirectory> packetDirectories(const TossRun& toss, bool first) 
 
 bool tossMayContinue() {
     const RunState& state = runState();
-    return state.errorState == 0 && state.mailBomb == 0 && !stopRequested();
+    return state.errorState == ErrorState::none && state.mailBomb == 0 && !stopRequested();
 }
 
-uint16_t tossDirectory(TossRun& toss, bool first) {
-    for (const PacketDirectory& dir : packetDirectories(toss, first)) {
+void tossDirectory(TossRun& toss, PacketDirectories directories) {
+    for (const PacketDirectory& dir : packetDirectories(toss, directories)) {
         const auto packets =
             listDirectoryWithStatus(dir.path, [](std::string_view name) { return matchFileMask("*.pkt", name); });
         for (const DirectoryItem& item : packets) {
@@ -140,5 +142,4 @@ uint16_t tossDirectory(TossRun& toss, bool first) {
         commitGroup(toss);  // at the end of each directory
     }
     jamCloseBase();
-    return runState().errorState;
 }

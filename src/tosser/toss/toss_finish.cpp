@@ -1,4 +1,5 @@
 #include "tosser/toss/toss_finish.h"
+#include "common/error_state.h"
 
 #include "common/field_text.h"
 #include "common/logging.h"
@@ -18,8 +19,6 @@
 #include "tosser/toss/toss_summary.h"
 
 namespace {
-
-constexpr uint16_t kErrorClosePackets = 4;
 
 void sendNewMailWarning(TossRun& toss) {
     RunContext& run = toss.run;
@@ -42,10 +41,10 @@ void writeSummaryFiles(const TossRun& toss) {
     const TossSummary summary = collectTossSummary(toss);
     const std::string tossedList(fieldText(toss.cfg.tossedAreasList));
     if (!tossedList.empty() && !writeTossedAreasList(tossedList, summary.areas))
-        logPrintf(LOG_ALWAYS, 0, "Can't write %s", tossedList.c_str());
+        logPrintf(LOG_ALWAYS, "Can't write %s", tossedList.c_str());
     const std::string summaryFile(fieldText(toss.cfg.tossSummaryFile));
     if (!summaryFile.empty() && !writeTossSummary(summaryFile, summary))
-        logPrintf(LOG_ALWAYS, 0, "Can't write %s", summaryFile.c_str());
+        logPrintf(LOG_ALWAYS, "Can't write %s", summaryFile.c_str());
 }
 
 // Reply chains and the Hudson sort are maintenance work of their own; this version leaves them to later runs of
@@ -96,9 +95,9 @@ void finishToss(TossRun& toss) {
     RunState& state = runState();
     const bool closed = closeAllPackets(*toss.output) == 0;
     toss.archivers->finishAll();
-    if (!closed) state.errorState = kErrorClosePackets;
+    if (!closed) state.errorState = ErrorState::closePacketWrite;
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
-        logPrintf(LOG_ALWAYS, 0, "Can't write %s", toss.badEchoPath.c_str());
+        logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
     hudsonCloseWrite(false);
     saveNodes(toss.nodes, run);

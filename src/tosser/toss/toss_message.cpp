@@ -39,10 +39,10 @@ void takeNotedSource(TossRun& toss, const BadBoardMessage& bad) {
 
 }  // namespace
 
-int tossMessage(TossRun& toss, MessageRecord& m) {
+ErrorState tossMessage(TossRun& toss, MessageRecord& m) {
     const TossOutcome outcome = place(toss, m);
     if (outcome.kind == TossOutcome::Kind::bad)
-        storeBadMessage(m, outcome.reason, toss.source.origin, toss.source.destination, toss.cfg.badBoard);
+        return storeBadMessage(m, outcome.reason, toss.source.origin, toss.source.destination, toss.cfg.badBoard);
     return runState().errorState;
 }
 

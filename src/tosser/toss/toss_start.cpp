@@ -1,4 +1,5 @@
 #include "tosser/toss/toss_start.h"
+#include "common/fatal_exit.h"
 
 #include "common/logging.h"
 #include "common/run_state.h"

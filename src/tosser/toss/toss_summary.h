@@ -37,7 +37,7 @@ struct TossSummary {
 std::string formatTossSummary(const TossSummary& summary);
 
 // Appends the summary ("Writing toss summary" is logged); false when the file cannot be written.
-bool writeTossSummary(const std::string& path, const TossSummary& summary);
+[[nodiscard]] bool writeTossSummary(const std::string& path, const TossSummary& summary);
 
 // Appends "tag\r\n" for each area; false when the file cannot be written.
-bool writeTossedAreasList(const std::string& path, const std::vector<SummaryArea>& areas);
+[[nodiscard]] bool writeTossedAreasList(const std::string& path, const std::vector<SummaryArea>& areas);

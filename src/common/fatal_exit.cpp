@@ -1,0 +1,41 @@
+#include "common/fatal_exit.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/logging.h"
+#include "common/string_printf.h"
+
+namespace {
+
+std::function<void()>& fatalHook() {
+    static std::function<void()> hook;  // process-wide like the log it belongs to
+    return hook;
+}
+
+}  // namespace
+
+void setFatalExitHook(std::function<void()> hook) { fatalHook() = std::move(hook); }
+
+void fatalExit(int exitCode, std::string_view text) {
+    const bool logged = logMessageLogged(text, LOG_ALWAYS);
+    const std::string exiting = stringPrintf("Exiting with errorlevel %u", static_cast<unsigned>(exitCode));
+    std::fputs((exiting + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    if (logged) logFileLine(exiting);
+    if (auto hook = std::move(fatalHook())) {
+        fatalHook() = nullptr;  // a failure inside the hook must not run it again
+        hook();
+    }
+    std::exit(exitCode);
+}
+
+void fatalPrintf(int exitCode, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = vstringPrintf(format, args);
+    va_end(args);
+    fatalExit(exitCode, text);
+}
