@@ -19,6 +19,7 @@
 #include "msgbase/jam/jam_settings.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/directory.h"
+#include "support/message_builder.h"
 
 namespace {
 
@@ -116,13 +117,10 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
         const BenchArea& a = system.areas[area];
         SynthMessage m =
             synth.echomail(area, a.tag, system.links[a.senders[0]].address, system.us, synth.drawSize(), false, false);
-        record.clear();
-        record.fromName.set(m.fromName);
-        record.toName.set(m.toName);
-        record.subject.set(m.subject);
-        record.dateText.set(m.dateText);
+        fillMessage(
+            record,
+            {.from = m.fromName, .to = m.toName, .subject = m.subject, .dateText = m.dateText, .origin = m.author});
         setMessageDate(record, m.date);
-        record.origin = m.author;
         record.setText(m.text);
         if (!jamWriteMessage(a.jamPath, record, false)) throw std::runtime_error("prefill: cannot write " + a.jamPath);
     }

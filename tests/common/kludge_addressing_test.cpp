@@ -4,6 +4,7 @@
 
 #include "common/kludge_addressing.h"
 #include "common/message_record.h"
+#include "support/message_builder.h"
 
 namespace {
 class KludgeAddressing : public ::testing::Test {
@@ -13,10 +14,7 @@ protected:
     MessageRecord m{45};
 
     void message(FtnAddress from, FtnAddress to, std::string text) {
-        m.clear();
-        m.origin = from;
-        m.destination = to;
-        m.text = std::move(text);
+        fillMessage(m, {.origin = from, .destination = to, .text = std::move(text)});
     }
 };
 }  // namespace

@@ -9,14 +9,11 @@
 #include "common/tear_line.h"
 #include "common/tzutc_text.h"
 #include "common/version_text.h"
+#include "support/message_builder.h"
 
 namespace {
 MessageRecord netmail(FtnAddress from, FtnAddress to, std::string text) {
-    MessageRecord m(45);
-    m.origin = from;
-    m.destination = to;
-    m.text = std::move(text);
-    return m;
+    return makeMessage({.origin = from, .destination = to, .text = std::move(text)});
 }
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <vector>
+#include "support/message_builder.h"
 
 namespace {
 constexpr size_t kRing16 = 64;  // keys per bucket with the smallest size
@@ -310,12 +311,8 @@ std::unique_ptr<ConfigRecord> dupConfig(uint16_t options, uint16_t sizeK) {
 }
 
 MessageRecord echoMessage(const char* msgId) {
-    MessageRecord msg(45);
-    msg.fromName.set("Sysop");
-    msg.toName.set("All");
-    msg.subject.set("Hello");
-    msg.text = std::string("\x01MSGID: ") + msgId + "\rText\r";
-    return msg;
+    return makeMessage(
+        {.from = "Sysop", .to = "All", .subject = "Hello", .text = std::string("\x01MSGID: ") + msgId + "\rText\r"});
 }
 }  // namespace
 

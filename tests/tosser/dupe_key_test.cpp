@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "support/message_builder.h"
 
 namespace {
 constexpr uint32_t kArea = 0x12345678u;
@@ -12,18 +13,8 @@ constexpr uint32_t kArea = 0x12345678u;
 MessageRecord message(const std::string& text, const char* subject =
                                                    "\xFC"
                                                    "ber alles") {
-    MessageRecord msg(45);
-    msg.fromName.set("Ulrich Meier");
-    msg.toName.set("All");
-    msg.subject.set(subject);
-    msg.year = 2024;
-    msg.month = 3;
-    msg.day = 17;
-    msg.hour = 21;
-    msg.minute = 5;
-    msg.second = 30;
-    msg.text = text;
-    return msg;
+    return makeMessage(
+        {.from = "Ulrich Meier", .to = "All", .subject = subject, .date = {2024, 3, 17, 21, 5, 30}, .text = text});
 }
 
 uint32_t headerPart(const MessageRecord& msg) {

@@ -22,6 +22,7 @@
 #include "msgbase/jam/jam_write.h"
 #include "msgbase/sharing_mode.h"
 #include "platform/file_handle.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
@@ -84,18 +85,13 @@ protected:
     }
 
     MessageRecord& sample(const std::string& subject) {
-        buffer.clear();
-        buffer.fromName.set("Sender");
-        buffer.toName.set("All");
-        buffer.subject.set(subject);
-        buffer.year = 2024;
-        buffer.month = 5;
-        buffer.day = 4;
-        buffer.hour = 12;
-        buffer.text = "Text of " + subject + "\r--- \r * Origin: Far away (2:5020/1000)\r";
-        buffer.seenBy = "SEEN-BY: 5020/999 1000\r";
-        buffer.path = "\x01PATH: 5020/1000\r";
-        return buffer;
+        return fillMessage(buffer, {.from = "Sender",
+                                    .to = "All",
+                                    .subject = subject,
+                                    .date = {2024, 5, 4, 12},
+                                    .text = "Text of " + subject + "\r--- \r * Origin: Far away (2:5020/1000)\r",
+                                    .seenBy = "SEEN-BY: 5020/999 1000\r",
+                                    .path = "\x01PATH: 5020/1000\r"});
     }
 
     // Hudson messages in this record order, each on its board, named "<board>-<n>" counting per board.

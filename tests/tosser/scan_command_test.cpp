@@ -21,6 +21,7 @@
 #include "platform/file_handle.h"
 #include "support/crashmail.h"
 #include "support/jamnntpd.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "tosser/node_file_fixture.h"
@@ -93,15 +94,13 @@ protected:
 
     void postJam(const std::string& subject) {
         useBases();
-        MessageRecord m(64);
-        m.fromName.set("Local Writer");
-        m.toName.set("All");
-        m.subject.set(subject);
-        m.year = 2024;
-        m.month = 3;
-        m.day = 14;
-        m.attribute = kAttrLocal;
-        m.text = subject + " body\r";
+        const MessageRecord m = makeMessage({.from = "Local Writer",
+                                             .to = "All",
+                                             .subject = subject,
+                                             .date = {2024, 3, 14},
+                                             .attribute = kAttrLocal,
+                                             .text = subject + " body\r"},
+                                            64);
         ASSERT_TRUE(jamWriteMessage(jamBase, m, true));
         jamCloseBase();
     }
@@ -176,16 +175,13 @@ TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
     hudsonOpenWrite(true);
     MessageRecord m(64);
     auto write = [&](const char* subject, uint16_t board) {
-        m.clear();
-        m.fromName.set("Test Sysop");
-        m.toName.set(board == kNetBoard ? "Far Sysop" : "All");
-        m.subject.set(subject);
-        m.year = 2024;
-        m.month = 3;
-        m.day = 14;
-        m.origin = {2, 5020, 999, 0};
-        m.destination = {2, 5020, 1, 0};
-        m.text = std::string(subject) + " text\r";
+        fillMessage(m, {.from = "Test Sysop",
+                        .to = board == kNetBoard ? "Far Sysop" : "All",
+                        .subject = subject,
+                        .date = {2024, 3, 14},
+                        .origin = {2, 5020, 999, 0},
+                        .destination = {2, 5020, 1, 0},
+                        .text = std::string(subject) + " text\r"});
         ASSERT_EQ(hudsonWriteMessage(m, board, false), 0);
     };
     write("Hudson echo", kEchoBoard);

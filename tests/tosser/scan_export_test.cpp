@@ -8,6 +8,7 @@
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
@@ -37,10 +38,7 @@ struct ScanFixture : RoutingFixture {
 
     int exportText(const std::string& text) {
         run.config = config;
-        message.clear();
-        message.fromName.set("Sysop");
-        message.toName.set("All");
-        message.text = text;
+        fillMessage(message, {.from = "Sysop", .to = "All", .text = text});
         ScanExport scan{run, table, out, work, serial};
         return exportScannedMessage(scan, message, 0, &table.areas[0]);
     }

@@ -10,6 +10,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "support/crashmail.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "tosser/areas/area_table.h"
@@ -47,18 +48,15 @@ TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath) {
     MessageRecord m(45);
     const char* bodies[] = {"First message\rSecond line\r", "Another text\r"};
     for (const char* body : bodies) {
-        m.clear();
-        m.fromName.set("Joe Sender");
-        m.toName.set("All");
-        m.subject.set("Interop");
-        m.day = 6;
-        m.month = 3;
-        m.year = 2024;
-        m.hour = 10;
-        m.origin = {2, 280, 7, 0};
-        m.destination = {2, 5020, 999, 0};
-        m.text = std::string("AREA:TEST.ECHO\r\x01MSGID: 2:280/7 ") + (body[0] == 'F' ? "1" : "2") + "\r" + body +
-                 "--- x\r * Origin: far away (2:280/7)\rSEEN-BY: 280/7 5020/999\r\x01PATH: 280/7\r";
+        fillMessage(
+            m, {.from = "Joe Sender",
+                .to = "All",
+                .subject = "Interop",
+                .date = {2024, 3, 6, 10},
+                .origin = {2, 280, 7, 0},
+                .destination = {2, 5020, 999, 0},
+                .text = std::string("AREA:TEST.ECHO\r\x01MSGID: 2:280/7 ") + (body[0] == 'F' ? "1" : "2") + "\r" +
+                        body + "--- x\r * Origin: far away (2:280/7)\rSEEN-BY: 280/7 5020/999\r\x01PATH: 280/7\r"});
         ExportBits bits = area.exportBits;
         SeenByWork work;
         buildSeenByPath(m, bits, area, nullptr, f.links, f.config, work);

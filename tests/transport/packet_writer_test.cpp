@@ -11,6 +11,7 @@
 #include "config/config_options.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "tosser/routing_fixture.h"
@@ -46,25 +47,18 @@ struct WriterFixture : RoutingFixture {
     }
 
     MessageRecord& echomail(const std::string& body) {
-        message.clear();
-        message.fromName.set("Joe Sender");
-        message.toName.set("All");
-        message.subject.set("Test");
-        message.dateText.set("05 Mar 24  13:07:09");
-        message.day = 5;
-        message.month = 3;
-        message.year = 2024;
-        message.hour = 13;
-        message.minute = 7;
-        message.second = 9;
-        message.origin = {2, 5020, 999, 0};
-        message.destination = {2, 280, 5, 0};
-        message.text = "AREA:TEST.ECHO\r" + body + "\r\r\n";
-        message.seenBy = "SEEN-BY: 280/5 6 5020/999\r";
-        message.tinySeenBy = "SEEN-BY: 5020/999\r";
-        message.path = "\x01PATH: 5020/1 999\r";
-        message.ownPath = "\x01PATH: 5020/999\r";
-        return message;
+        return fillMessage(message, {.from = "Joe Sender",
+                                     .to = "All",
+                                     .subject = "Test",
+                                     .dateText = "05 Mar 24  13:07:09",
+                                     .date = {2024, 3, 5, 13, 7, 9},
+                                     .origin = {2, 5020, 999, 0},
+                                     .destination = {2, 280, 5, 0},
+                                     .text = "AREA:TEST.ECHO\r" + body + "\r\r\n",
+                                     .seenBy = "SEEN-BY: 280/5 6 5020/999\r",
+                                     .tinySeenBy = "SEEN-BY: 5020/999\r",
+                                     .path = "\x01PATH: 5020/1 999\r",
+                                     .ownPath = "\x01PATH: 5020/999\r"});
     }
 
     std::vector<std::string> packets() { return filesIn(out.outboundDir); }

@@ -16,6 +16,7 @@
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/sharing_mode.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 
 inline constexpr uint16_t kBadBoard = 1;
@@ -61,21 +62,13 @@ protected:
 
     // A message with a text of textSize characters that says which it is.
     MessageRecord& sample(int n, size_t textSize = 300) {
-        MessageRecord& m = *message;
-        m.clear();
-        m.fromName.set("Sender " + std::to_string(n));
-        m.toName.set("All");
-        m.subject.set("Subject " + std::to_string(n));
-        m.year = 2023;
-        m.month = 2;
-        m.day = 16;
-        m.hour = 8;
-        m.minute = 9;
-        m.second = static_cast<uint16_t>(n % 60);
         std::string text = "Message " + std::to_string(n) + "\r";
         while (text.size() < textSize) text += static_cast<char>('a' + (text.size() + n) % 26);
-        m.text = text.substr(0, textSize);
-        return m;
+        return fillMessage(*message, {.from = "Sender " + std::to_string(n),
+                                      .to = "All",
+                                      .subject = "Subject " + std::to_string(n),
+                                      .date = {2023, 2, 16, 8, 9, static_cast<uint16_t>(n % 60)},
+                                      .text = text.substr(0, textSize)});
     }
 
     // Writes count messages, numbered from first, alternating between two echo boards.

@@ -11,6 +11,7 @@
 #include "msgbase/jam/jam_lock.h"
 #include "msgbase/jam/jam_settings.h"
 #include "msgbase/sharing_mode.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 
 inline uint32_t u32At(const std::string& bytes, size_t offset) {
@@ -42,18 +43,8 @@ protected:
 
     MessageRecord message(const std::string& from, const std::string& to, const std::string& subject,
                           const std::string& text) const {
-        MessageRecord m(64);
-        m.fromName.set(from);
-        m.toName.set(to);
-        m.subject.set(subject);
-        m.year = 2024;
-        m.month = 3;
-        m.day = 14;
-        m.hour = 15;
-        m.minute = 9;
-        m.second = 26;
-        m.text = text;
-        return m;
+        return makeMessage({.from = from, .to = to, .subject = subject, .date = {2024, 3, 14, 15, 9, 26}, .text = text},
+                           64);
     }
 
     std::string file(const char* extension) const { return dir.read(std::string("fido") + extension); }

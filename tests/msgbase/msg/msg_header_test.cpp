@@ -6,14 +6,18 @@
 
 #include "msgbase/msg/msg_date.h"
 #include "msgbase/msg/msg_file.h"
+#include "support/message_builder.h"
 
 namespace {
 
 TEST(MsgHeader, FieldsLieAtTheirStoredOffsets) {
-    MessageRecord m = datedRecord("From", "To", "Subj", {2023, 12, 31, 23, 59, 58});
-    m.attribute = 0x1234;
-    m.origin = {2, 0x0102, 0x0304, 7};
-    m.destination = {2, 0x0506, 0x0708, 9};
+    const MessageRecord m = makeMessage({.from = "From",
+                                         .to = "To",
+                                         .subject = "Subj",
+                                         .date = {2023, 12, 31, 23, 59, 58},
+                                         .attribute = 0x1234,
+                                         .origin = {2, 0x0102, 0x0304, 7},
+                                         .destination = {2, 0x0506, 0x0708, 9}});
     MsgHeader header = msgHeaderFromRecord(m);
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
 
@@ -85,11 +89,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, MsgDateRead,
 
 TEST(MsgHeader, WrittenRecordReadsBackTheSame) {
     TempDir dir;
-    MessageRecord m = datedRecord("Ann", "Bob", "Re: test", {2024, 2, 29, 7, 8, 9});
-    m.attribute = kAttrPrivate | kAttrLocal;
-    m.origin = {2, 5020, 1, 0};
-    m.destination = {2, 5020, 999, 0};
-    m.text = "\x01MSGID: 2:5020/1 1234abcd\rBody\r";
+    const MessageRecord m = makeMessage({.from = "Ann",
+                                         .to = "Bob",
+                                         .subject = "Re: test",
+                                         .date = {2024, 2, 29, 7, 8, 9},
+                                         .attribute = kAttrPrivate | kAttrLocal,
+                                         .origin = {2, 5020, 1, 0},
+                                         .destination = {2, 5020, 999, 0},
+                                         .text = "\x01MSGID: 2:5020/1 1234abcd\rBody\r"});
     const std::string path = dir.file("1.msg");
     ASSERT_EQ(createMsgFile(path, msgHeaderFromRecord(m), m.text, false), MsgWriteStatus::ok);
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/msg_header.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "support/message_builder.h"
 #include "support/temp_dir.h"
 
 // The little-endian word stored at offset of a file's bytes.
@@ -43,19 +43,6 @@ inline std::string rawMsg(const std::string& from, const std::string& to, const 
     put16(174, destNet);
     put16(186, attribute);
     return bytes + text + std::string(1, '\0');
-}
-
-// A record with names, subject and a full date.
-inline MessageRecord datedRecord(const std::string& from, const std::string& to, const std::string& subject,
-                                 std::initializer_list<uint16_t> date) {
-    MessageRecord m(45);
-    m.fromName.set(from);
-    m.toName.set(to);
-    m.subject.set(subject);
-    uint16_t* fields[] = {&m.year, &m.month, &m.day, &m.hour, &m.minute, &m.second};
-    size_t i = 0;
-    for (uint16_t value : date) *fields[i++] = value;
-    return m;
 }
 
 class NetmailTest : public ::testing::Test {
@@ -90,12 +77,14 @@ protected:
     }
 
     MessageRecord sample(const std::string& subject = "Hello", uint16_t attribute = 0x0101) const {
-        MessageRecord m = datedRecord("Ann Sender", "Bob Receiver", subject, {2024, 3, 14, 15, 9, 26});
-        m.attribute = attribute;
-        m.origin = {2, 5020, 1, 0};
-        m.destination = {2, 5020, 999, 0};
-        m.text = "Line one\rLine two\r";
-        return m;
+        return makeMessage({.from = "Ann Sender",
+                            .to = "Bob Receiver",
+                            .subject = subject,
+                            .date = {2024, 3, 14, 15, 9, 26},
+                            .attribute = attribute,
+                            .origin = {2, 5020, 1, 0},
+                            .destination = {2, 5020, 999, 0},
+                            .text = "Line one\rLine two\r"});
     }
 
     MsgEntry entry(const std::string& sub, const std::string& name, unsigned number) const {
