@@ -45,5 +45,3 @@ struct RunState {
     uint16_t hudsonUpdateFailed = 0;
     RunCounters counters;
 };
-
-RunState& runState();

@@ -6,6 +6,7 @@
 
 #include "common/message_record.h"
 #include "common/msgid_serial.h"
+#include "common/run_state.h"
 #include "config/config_record.h"
 #include "platform/program_lock.h"
 
@@ -20,6 +21,7 @@ struct RunContext {
     std::unique_ptr<MessageRecord> message;
     uint32_t switches = 0;
     MsgIdSerialState msgIdSerial;  // runStart set by startUp
+    RunState state;                // start time, error state and counters of the command
 
     // The next MSGID serial of this run; the configuration's lastMsgIdSerial follows it.
     uint32_t newMsgIdSerial() { return nextMsgIdSerial(msgIdSerial, config.lastMsgIdSerial); }

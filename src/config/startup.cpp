@@ -108,7 +108,7 @@ void upperCaseField(char* text, size_t width) {
 void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunName(name);
     run.switches = switches;
-    run.msgIdSerial.runStart = runState().startTime;
+    run.msgIdSerial.runStart = run.state.startTime;
     loadConfig(run);
     takeProgramLock(run);
 
@@ -120,7 +120,7 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     log.areaMgrLogName = std::string(fieldText(cfg.areaMgrLogName));
     configureLog(log);
     setLogVersionText(versionLong());
-    setRunStartTime(runState().startTime);
+    setRunStartTime(run.state.startTime);
     writeRunHeader(switches);
 
     if (cfg.akaList[0].address.zone == 0) fatalExit(kExitConfigError, "Main nodenumber not defined in Tolset!");

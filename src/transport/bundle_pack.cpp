@@ -306,7 +306,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         }
         if (!work->extendsTableEntry) {
             if (choice.firstOfDay) {
-                const uint32_t start = static_cast<uint32_t>(runState().startTime);
+                const uint32_t start = static_cast<uint32_t>(out.runStart);
                 node->lastNewBundle = start;
                 node->refTime = start;
             }

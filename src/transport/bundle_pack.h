@@ -21,6 +21,7 @@ struct OutboundContext {
     DefaultingNodeLookup findNode;  // for via nodes and queued packets
     NetmailWriter writeNetmail;     // file-attach mailers: netmailDirectoryWriter(run)
     ArchiverJobs* jobs = nullptr;   // when set, archivers for different nodes run side by side
+    int64_t runStart = 0;           // the run's start: the day's first bundle stamps the node with it
 };
 
 // Called once when the work on a packet ended, with bundlePacket's result.

@@ -60,8 +60,10 @@ bool sameStatus(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-PacketReader::PacketReader(const ConfigRecord& config, NodeLookup findNode)
-    : checkPktDest_((config.mailOptions & kMailCheckPktDest) != 0), findNode_(std::move(findNode)) {
+PacketReader::PacketReader(const ConfigRecord& config, NodeLookup findNode, int64_t runStart)
+    : checkPktDest_((config.mailOptions & kMailCheckPktDest) != 0),
+      findNode_(std::move(findNode)),
+      runStart_(runStart) {
     std::copy(std::begin(config.akaList), std::end(config.akaList), akas_.begin());
 }
 
@@ -111,7 +113,7 @@ int PacketReader::openPacket(const std::string& path, bool secure, const struct 
     if (!checkPassword(path, header, node, secure)) return kPacketWrongPassword;
 
     takeFileFacts();
-    if (listedNode) listedNode->lastRcvd = static_cast<uint32_t>(runState().startTime);
+    if (listedNode) listedNode->lastRcvd = static_cast<uint32_t>(runStart_);
     return kPacketOk;
 }
 

@@ -57,7 +57,8 @@ struct PacketInfo {
 class PacketReader {
 public:
     // Takes the AKA list and "Check PKT dest" from config.
-    PacketReader(const ConfigRecord& config, NodeLookup findNode);
+    // runStart: the run's start, noted as the time a listed node's packet was last received.
+    PacketReader(const ConfigRecord& config, NodeLookup findNode, int64_t runStart = 0);
     PacketReader(const PacketReader&) = delete;
     PacketReader& operator=(const PacketReader&) = delete;
 
@@ -90,6 +91,7 @@ private:
     std::array<AkaEntry, kAkaCount> akas_{};
     bool checkPktDest_ = false;
     NodeLookup findNode_;
+    int64_t runStart_ = 0;
     File file_;
     std::string path_;
     PacketReadBuffer buffer_;

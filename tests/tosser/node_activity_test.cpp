@@ -102,7 +102,7 @@ TEST(NodeActivity, NodesReachedThroughAnotherTakeItsBundleTimes) {
 
 TEST(NodeActivity, ViaTimesCountBeforeTheRules) {
     NodeSystem s;
-    const uint32_t old = static_cast<uint32_t>(runState().startTime) - 40 * kDay;
+    const uint32_t old = static_cast<uint32_t>(s.run.state.startTime) - 40 * kDay;
     NodeRecord hub = nodeAt(kHub, "Hub Sysop");
     hub.lastNewBundle = old;
     hub.refTime = old;
@@ -112,7 +112,7 @@ TEST(NodeActivity, ViaTimesCountBeforeTheRules) {
     leaf.refTime = old + 5;  // not examined on its own times
     NodeRecord fresh = nodeAt(kOther, "Fresh Sysop");
     fresh.autoPassiveDays = 30;
-    fresh.refTime = fresh.lastNewBundle = static_cast<uint32_t>(runState().startTime) - kDay;
+    fresh.refTime = fresh.lastNewBundle = static_cast<uint32_t>(s.run.state.startTime) - kDay;
     s.writeNodes(nodeFile({hub, leaf, fresh}));
 
     NodeTable table;
@@ -137,7 +137,7 @@ TEST(NodeActivity, SizeRuleUsesTheWaitingBundles) {
     NodeRecord node = nodeAt(kLeaf, "Leaf Sysop");
     node.autoPassiveSizeKb = 5;
     node.autoPassiveDays = 30;
-    node.refTime = node.lastNewBundle = static_cast<uint32_t>(runState().startTime) - 40 * kDay;
+    node.refTime = node.lastNewBundle = static_cast<uint32_t>(s.run.state.startTime) - 40 * kDay;
     s.writeNodes(nodeFile({nodeAt(kHub), node}));
 
     NodeTable table;
@@ -206,7 +206,7 @@ TEST(NodeActivity, NoticesAreWrittenToTheNetmailDirectory) {
     s.run.message = std::make_unique<MessageRecord>(64);
     NodeRecord leaf = nodeAt(kLeaf, "Leaf Sysop");
     leaf.autoPassiveDays = 30;
-    leaf.refTime = leaf.lastNewBundle = static_cast<uint32_t>(runState().startTime) - 40 * kDay;
+    leaf.refTime = leaf.lastNewBundle = static_cast<uint32_t>(s.run.state.startTime) - 40 * kDay;
     s.writeNodes(nodeFile({nodeAt(kHub), leaf}));
 
     NodeTable table;

@@ -66,8 +66,7 @@ struct NodeSystem {
         system.writeConfig();
         run.systemDir = system.root;
         run.config = system.config;
-        runState() = RunState{};
-        runState().startTime = 1700000000;
+        run.state.startTime = 1700000000;
     }
     std::string nodPath() const { return system.path("tolvo.nod"); }
     void writeNodes(const std::string& bytes) const { dir.write("tolvo.nod", bytes); }

@@ -48,7 +48,7 @@ protected:
         config.dupBoard = 2;
         config.maxMsgSizeKb = 64;
         for (int a = 0; a < kAkaCount; ++a) config.netmailBoard[a] = 3;
-        hudsonUseConfig(config);
+        hudsonUseConfig(config, 0);
         setMessageBaseSharing(false);
         jamCloseBase();
         jamResetLockingState();

@@ -45,10 +45,9 @@ TEST(RescanSemaphores, PerMailer) {
         if (c.semaphoreDir) {
             ASSERT_TRUE(setDirectorySetting(run.config.semaphorePath, dir.path()));
         }
-        runState().counters = RunCounters{};
-        runState().counters.netmailDirChanged = c.netmailChanged;
-        runState().counters.hudson.total = c.hudson;
-        runState().counters.sysopNetmail = c.sysop;
+        run.state.counters.netmailDirChanged = c.netmailChanged;
+        run.state.counters.hudson.total = c.hudson;
+        run.state.counters.sysopNetmail = c.sysop;
         writeRescanSemaphores(run);
         for (const auto& [name, contents] : c.present) {
             EXPECT_EQ(access(dir.file(name).c_str(), F_OK), 0) << c.mailer << " " << name;
@@ -57,7 +56,6 @@ TEST(RescanSemaphores, PerMailer) {
         for (const auto& name : c.absent) EXPECT_NE(access(dir.file(name).c_str(), F_OK), 0) << c.mailer << " " << name;
         ASSERT_EQ(chdir(cwd), 0);
     }
-    runState().counters = RunCounters{};
 }
 
 TEST(FinishRun, ErrorStateWinsOverMailBomb) {
@@ -68,8 +66,8 @@ TEST(FinishRun, ErrorStateWinsOverMailBomb) {
         {
             RunContext run;
             run.configPath = system.path("tolvo.cfg");
-            runState().errorState = ErrorState::jamEchoWrite;
-            runState().mailBomb = 1;
+            run.state.errorState = ErrorState::jamEchoWrite;
+            run.state.mailBomb = 1;
             finishRun(run, 0);
         },
         testing::ExitedWithCode(1), "");
@@ -77,15 +75,14 @@ TEST(FinishRun, ErrorStateWinsOverMailBomb) {
         {
             RunContext run;
             run.configPath = system.path("tolvo.cfg");
-            runState().mailBomb = 1;
+            run.state.mailBomb = 1;
             finishRun(run, 0);
         },
         testing::ExitedWithCode(5), "");
     RunContext run;
     run.configPath = system.path("tolvo.cfg");
-    runState().hudsonUpdateFailed = 1;
+    run.state.hudsonUpdateFailed = 1;
     testing::internal::CaptureStdout();
     EXPECT_EQ(finishRun(run, 0), 50);
     testing::internal::GetCapturedStdout();
-    runState() = RunState{};
 }

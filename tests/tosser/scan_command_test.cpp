@@ -45,7 +45,6 @@ protected:
     std::string jamBase = sys.path("jam/test");
 
     void SetUp() override {
-        runState() = RunState{};
         std::filesystem::create_directories(sys.path("jam"));
         std::filesystem::create_directories(sys.path("filebox"));
         sys.config.maxExports = kMinExportsLimit;
@@ -88,7 +87,7 @@ protected:
         JamSettings settings;
         settings.messageBaseDir = sys.path("msgbase/");
         jamConfigure(settings);
-        hudsonUseConfig(sys.config);
+        hudsonUseConfig(sys.config, 0);
         setMessageBaseSharing(false);
     }
 

@@ -21,11 +21,11 @@ protected:
     std::vector<std::pair<uint16_t, std::string>> exported;  // board, subject
     int failAfter = -1;
     MessageRecord buffer{64};
+    RunState state;
 
     void SetUp() override {
         HudsonBaseTest::SetUp();
         setMessageBaseSharing(false);
-        runState() = RunState{};
     }
 
     // Local unsent messages, one per board given, in record order.
@@ -58,7 +58,7 @@ protected:
         options.listDir = tmp.path() + "/";
         hudsonOpenWrite(true);
         testing::internal::CaptureStdout();
-        const unsigned count = scanHudsonBase(options, exporter(), buffer);
+        const unsigned count = scanHudsonBase(state, options, exporter(), buffer);
         testing::internal::GetCapturedStdout();
         hudsonCloseWrite(true);
         return count;
@@ -149,7 +149,7 @@ TEST_F(ScanHudsonTest, ExportFailureKeepsTheListsForTheNextRun) {
     tmp.write("netmail.bbs", records({2}));
     failAfter = 1;
     EXPECT_EQ(scan(), 1u);
-    EXPECT_EQ(runState().errorState, ErrorState::scanHandling);
+    EXPECT_EQ(state.errorState, ErrorState::scanHandling);
     EXPECT_EQ(tmp.read("echomail.bbs"), records({0, 1}));
     EXPECT_EQ(tmp.read("netmail.bbs"), records({2})) << "not read after the failure";
     EXPECT_FALSE(exists("echomail.bbs.scan"));

@@ -24,11 +24,7 @@ protected:
     std::vector<Exported> exported;
     int failAfter = -1;  // the export fails for the message after this many
     MessageRecord buffer{64};
-
-    void SetUp() override {
-        JamTest::SetUp();
-        runState() = RunState{};
-    }
+    RunState state;
 
     ScanExporter exporter() {
         return [this](MessageRecord& m, uint16_t board, size_t areaIndex) {
@@ -59,7 +55,7 @@ protected:
         options.scanAll = scanAll;
         const auto list = bases();
         testing::internal::CaptureStdout();
-        const unsigned count = scanJamBases(list, options, exporter(), buffer);
+        const unsigned count = scanJamBases(state, list, options, exporter(), buffer);
         const std::string out = testing::internal::GetCapturedStdout();
         if (output) *output = out;
         return count;
@@ -166,7 +162,7 @@ TEST_F(ScanJamTest, ExportFailureStopsWithTheErrorStateAndKeepsTheList) {
     post("two", "c");
     failAfter = 1;
     EXPECT_EQ(scan(false), 1u);
-    EXPECT_EQ(runState().errorState, ErrorState::scanHandling);
+    EXPECT_EQ(state.errorState, ErrorState::scanHandling);
     EXPECT_EQ(subjects(), (std::vector<std::string>{"a"}));
     EXPECT_EQ(parseEchomailJam(dir.read("echomail.jam")).size(), 3u) << "all entries stay for the next run";
     EXPECT_FALSE(std::filesystem::exists(claimedListPath(dir.path() + "/", kEchomailJamName)));
@@ -178,6 +174,6 @@ TEST_F(ScanJamTest, NoEchoAreaLeavesTheListAlone) {
     JamScanOptions options;
     options.listDir = dir.path() + "/";
     const std::vector<JamScanBase> onlyLocal = {{0, "LOCAL", basePath("local"), false}};
-    EXPECT_EQ(scanJamBases(onlyLocal, options, exporter(), buffer), 0u);
+    EXPECT_EQ(scanJamBases(state, onlyLocal, options, exporter(), buffer), 0u);
     EXPECT_TRUE(std::filesystem::exists(dir.file("echomail.jam")));
 }

@@ -63,13 +63,11 @@ protected:
                                [this](MessageRecord& r) {
                                    attaches.push_back(r);
                                    return static_cast<int>(attaches.size());
-                               }};
+                               },
+                               nullptr, 1700000000};
     }
 
-    void SetUp() override {
-        bundleTable().clear();
-        runState().startTime = 1700000000;
-    }
+    void SetUp() override { bundleTable().clear(); }
     void TearDown() override { bundleTable().clear(); }
 
     // A closed packet as the packet writer leaves it.

@@ -185,14 +185,11 @@ TEST_F(PacketReaderTest, Passwords) {
 }
 
 TEST_F(PacketReaderTest, KnownNodeGetsItsReceiveTime) {
-    const int64_t savedStart = runState().startTime;
-    runState().startTime = 1700000000;
     NodeRecord& node = nodes.add(kLink, "");
     const std::string path = write("a.pkt", headerBytes(type2PlusHeader(kLink, kOwn)) + std::string(2, '\0'));
-    PacketReader r = reader();
+    PacketReader r(config, nodes.lookup(), 1700000000);
     EXPECT_EQ(r.openPacket(path, false), kPacketOk);
     EXPECT_EQ(node.lastRcvd, 1700000000u);
-    runState().startTime = savedStart;
 }
 
 TEST_F(PacketReaderTest, MessagesFieldByField) {

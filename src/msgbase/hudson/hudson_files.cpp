@@ -13,6 +13,7 @@ namespace {
 
 struct HudsonSettings {
     const ConfigRecord* config = nullptr;
+    int64_t runStart = 0;
     bool alwaysLock = false;
 };
 
@@ -23,7 +24,12 @@ HudsonSettings& settings() {
 
 }  // namespace
 
-void hudsonUseConfig(const ConfigRecord& cfg) { settings().config = &cfg; }
+void hudsonUseConfig(const ConfigRecord& cfg, int64_t runStart) {
+    settings().config = &cfg;
+    settings().runStart = runStart;
+}
+
+int64_t hudsonRunStart() { return settings().runStart; }
 
 const ConfigRecord& hudsonConfig() {
     if (!settings().config) std::abort();  // a caller forgot hudsonUseConfig: a programming error

@@ -9,8 +9,10 @@
 struct ConfigRecord;
 
 // The run's configuration (kept by reference for the whole run; callers may change mbOptions bits in memory).
-void hudsonUseConfig(const ConfigRecord& cfg);
+// runStart: the run's start, stamped on the headers it writes.
+void hudsonUseConfig(const ConfigRecord& cfg, int64_t runStart);
 const ConfigRecord& hudsonConfig();
+int64_t hudsonRunStart();
 
 // The tools take the msginfo.bbs lock whatever the sharing mode.
 void setHudsonAlwaysLock(bool on);

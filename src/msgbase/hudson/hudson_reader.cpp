@@ -215,8 +215,7 @@ int hudsonMarkSent(const MessageRecord& message) {
         const auto old = hudsonStamp(h);
         const int64_t t =
             dateToTime(message.year, message.month, message.day, message.hour, message.minute, message.second);
-        setHudsonStamp(h, static_cast<uint32_t>(t),
-                       old ? old->storedTime : static_cast<uint32_t>(runState().startTime));
+        setHudsonStamp(h, static_cast<uint32_t>(t), old ? old->storedTime : static_cast<uint32_t>(hudsonRunStart()));
     }
     if (cfg.mbOptions & kMbUpdateTextAfterScan) {
         uint16_t startRec = 0;

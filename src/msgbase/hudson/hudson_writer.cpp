@@ -146,7 +146,7 @@ HudsonHeader buildHeader(const MessageRecord& message, uint16_t board, int16_t n
     }
     const int64_t messageTime =
         dateToTime(message.year, message.month, message.day, message.hour, message.minute, message.second);
-    setHudsonStamp(header, static_cast<uint32_t>(messageTime), static_cast<uint32_t>(runState().startTime));
+    setHudsonStamp(header, static_cast<uint32_t>(messageTime), static_cast<uint32_t>(hudsonRunStart()));
     return header;
 }
 

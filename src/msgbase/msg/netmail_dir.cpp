@@ -151,7 +151,7 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
     const unsigned floor = temporary ? 0 : lastReadNumber(dir);
     MsgHeader header = msgHeaderFromRecord(record);
     MsgRunState& state = msgRunState();
-    RunCounters& counters = runState().counters;
+    RunCounters& counters = run.state.counters;
 
     int last = -1;
     for (const std::string& subject : messageSubjects(run, record)) {
@@ -208,7 +208,7 @@ bool finishTempMsgs(RunContext& run) {
     if (!state.tempNetmail.empty()) finish(state.tempNetmail, msgTargetDirectory(run, MsgTarget::netmail));
     state.committedPersonal = state.tempPersonal.size();
     state.committedNetmail = state.tempNetmail.size();
-    RunCounters& counters = runState().counters;
+    RunCounters& counters = run.state.counters;
     counters.netmail.commit();
     counters.personal.commit();
     return state.tempPersonal.empty() && state.tempNetmail.empty();
@@ -233,7 +233,7 @@ int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry
         logPrintf(LOG_ALWAYS, "Can't update file %s", printableText(entry.path).c_str());
         return -1;
     }
-    ++runState().counters.netmailDirChanged;
+    ++run.state.counters.netmailDirChanged;
     const std::string received = run.directory(run.config.rcvdNetmailPath);
     const std::string sent = run.directory(run.config.sentNetmailPath);
     if ((attributes & kAttrReceived) && !received.empty())
@@ -260,7 +260,7 @@ void moveMsgTo(RunContext& run, const std::string& path, const std::string& dire
     if (runHighest) *runHighest = tried;
     if (!moved) return;
     logPrintf(LOG_SENTRCVD, "Moving %s to %s", printableText(path).c_str(), printableText(target).c_str());
-    ++runState().counters.netmailDirChanged;
+    ++run.state.counters.netmailDirChanged;
     msgRunState().printedDuringScan = true;
 }
 

@@ -49,9 +49,9 @@ bool peekMsg(const std::string& path, MsgPeek& peek) {
     return true;
 }
 
-bool removeCounted(const std::string& path) {
+bool removeCounted(RunContext& run, const std::string& path) {
     if (!deleteMsgFile(path)) return false;
-    ++runState().counters.netmailDirChanged;
+    ++run.state.counters.netmailDirChanged;
     return true;
 }
 
@@ -124,7 +124,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
         const std::string to(fieldText(peek.header.toUserName));
 
         if ((cfg.mailOptions & kMailKillEmptyNetmail) && !(a & kKeepEmptyMask) && shortEmpty &&
-            removeCounted(entry.path)) {
+            removeCounted(run, entry.path)) {
             logPrintf(LOG_SENTRCVD, "Killing empty netmail message #%u, from: %s to: %s", entry.number,
                       printableText(from).c_str(), printableText(to).c_str());
             state.printedDuringScan = true;
@@ -140,7 +140,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
         }
         const bool attach = (a & kAttrFileAttached) != 0;
         if ((cfg.mailOptions & kMailKillBadArcmail) && attach && from == "ARCmail" &&
-            fileSize(std::string(fieldText(peek.header.subject))) < 0 && shortEmpty && removeCounted(entry.path)) {
+            fileSize(std::string(fieldText(peek.header.subject))) < 0 && shortEmpty && removeCounted(run, entry.path)) {
             logPrintf(LOG_SENTRCVD, "Attached file not found, killing ARCmail message #%u", entry.number);
             state.printedDuringScan = true;
             continue;
@@ -172,7 +172,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
             if (keep)
                 setMsgAttributes(run, received, entry);
             else
-                removeCounted(entry.path);
+                removeCounted(run, entry.path);
         }
         finishTempMsgs(run);
         std::putchar('\n');
@@ -185,7 +185,7 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
             const uint16_t received = record.attribute | kAttrReceived;
             if (hooks.processPing(run, entry, aka) == 0) {
                 if (!keepPingRequests(cfg)) {
-                    if (removeCounted(entry.path))
+                    if (removeCounted(run, entry.path))
                         logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
                 } else {
                     setMsgAttributes(run, received, entry);

@@ -77,7 +77,7 @@ bool beginTossJournal(TossRun& toss) {
     toss.output->durable = toss.durable;
     const std::string path = commitJournalPath(toss.run);
     JournalBegin begin;
-    begin.runStart = runState().startTime;
+    begin.runStart = toss.run.state.startTime;
     begin.hudson = hudsonPoint(false);
     begin.packets = pendingPacketExtents(*toss.output);
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
@@ -111,7 +111,7 @@ bool commitTossedPackets(TossRun& toss) {
         fatalPrintf(kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
                     printableText(last).c_str());
     }
-    runState().counters.commitAll();
+    toss.run.state.counters.commitAll();
     finishTempMsgs(toss.run);
     dupSnapshot();
     jamCommitAppends();

@@ -40,7 +40,7 @@ bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotic
     unsigned failedWrites = 0;
     for (size_t i = 0; i < table.entries.size(); ++i) {
         NodeEntry& entry = table.entries[i];
-        applyAutoPassive(entry, run.config, runState().startTime, message, writeNotice);
+        applyAutoPassive(entry, run.config, run.state.startTime, message, writeNotice);
         file.nodeRecord() = entry.record;
         if (!file.writeRecord(i)) ++failedWrites;
     }

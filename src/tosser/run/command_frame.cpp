@@ -82,19 +82,20 @@ int notAvailable(std::string_view name) {
     return kExitConfigError;
 }
 
-void startRunClock() {
+// The run's start: taken before anything else, so the banner, the log and the stamps share it.
+RunState startRunClock() {
     initTimeZone();
-    RunState& state = runState();
-    state = RunState{};
+    RunState state;
     state.startTime = timeNow();
     state.utcOffset = utcOffsetByReadBack(state.startTime);
+    return state;
 }
 
 }  // namespace
 
 int tolvoMain(int argc, char** argv) {
     setProgramKind(ProgramKind::tosser);
-    startRunClock();
+    RunState startState = startRunClock();
     ignoreBrokenPipe();
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
     printBanner();
@@ -122,6 +123,7 @@ int tolvoMain(int argc, char** argv) {
     const uint32_t switchBits = parseSwitches(argc, argv, command->allowedSwitches);
 
     RunContext run;
+    run.state = startState;
     run.systemDir = systemDir.path;
     startUp(run, command->word, switchBits);
     installStopSignalHandlers();

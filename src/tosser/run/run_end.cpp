@@ -15,8 +15,8 @@
 
 namespace {
 
-void logStatistics() {
-    const RunCounters& c = runState().counters;
+void logStatistics(const RunState& state) {
+    const RunCounters& c = state.counters;
     logPrintf(LOG_STATS, "Netmail: %u,  Personal: %u,  Hudson: %u,  JAMbase: %u", c.netmail.total, c.personal.total,
               c.hudson.total, c.jam);
     logPrintf(LOG_STATS, "Msgbase net: %u, echo: %u, dup: %u, bad: %u", c.baseNetmail, c.echo.total, c.dup.total,
@@ -33,7 +33,7 @@ std::string secondForm(std::string name) {
 
 void writeRescanSemaphores(const RunContext& run) {
     const std::string dir = run.directory(run.config.semaphorePath);
-    const RunCounters& counters = runState().counters;
+    const RunCounters& counters = run.state.counters;
     const bool rescan = !dir.empty() && counters.netmailDirChanged != 0;
     auto rescanFile = [&](const std::string& name, bool withSecondForm) {
         if (!rescan) return;
@@ -55,9 +55,9 @@ void writeRescanSemaphores(const RunContext& run) {
 }
 
 int finishRun(RunContext& run, int bodyExitCode) {
-    logStatistics();
+    logStatistics(run.state);
     writeRescanSemaphores(run);
-    const RunState& state = runState();
+    const RunState& state = run.state;
     if (state.errorState != ErrorState::none) {
         std::fputc('\n', stdout);
         fatalExit(kExitFileError, errorStateText(state.errorState));

@@ -59,7 +59,7 @@ std::vector<JamScanBase> jamScanBases(const AreaTable& table) {
 int scanCommand(RunContext& run, int, char**) {
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
-    hudsonUseConfig(run.config);
+    hudsonUseConfig(run.config, run.state.startTime);
     jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
     recoverCrashedRun(run);
 
@@ -70,12 +70,12 @@ int scanCommand(RunContext& run, int, char**) {
     loadAreas(run, areas, nodes, run.msgIdSerial);
     NetmailScanHooks hooks;
     scanNetmailDirectory(run, (sw & switchBit('A')) != 0, hooks);
-    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(run)};
+    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(run), nullptr, run.state.startTime};
     ArchiverJobs archivers(archiverJobLimit());  // ends its runs before outbound goes
     outbound.jobs = &archivers;
     retryQueuedPackets(outbound);
 
-    runState().hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared());
+    run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared());
     hudsonCountExisting();
     dupOpen(run.config, run.systemDir);
     hudsonOpenWrite(true);
@@ -83,7 +83,7 @@ int scanCommand(RunContext& run, int, char**) {
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
     packets.outboundDir = run.directory(run.config.outboundPath);
     packets.inboundDir = run.directory(run.config.inboundPath);
-    packets.runStart = runState().startTime;
+    packets.runStart = run.state.startTime;
     packets.handOver = [&outbound](LinkEntry& link, const std::string& path) {
         std::string packetPath = path;
         return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
@@ -98,8 +98,8 @@ int scanCommand(RunContext& run, int, char**) {
         JamScanOptions options;
         options.listDir = jamSettings().messageBaseDir;
         options.scanAll = scanAll;
-        runState().counters.jam =
-            static_cast<uint32_t>(scanJamBases(jamScanBases(areas), options, exporter, *run.message));
+        run.state.counters.jam =
+            static_cast<uint32_t>(scanJamBases(run.state, jamScanBases(areas), options, exporter, *run.message));
     }
     if (!(sw & switchBit('J'))) {
         HudsonScanOptions options;
@@ -107,14 +107,14 @@ int scanCommand(RunContext& run, int, char**) {
         options.scanAll = scanAll;
         options.echomail = !(sw & switchBit('N'));
         options.netmail = !(sw & switchBit('E'));
-        scanHudsonBase(options, exporter, *run.message);
+        scanHudsonBase(run.state, options, exporter, *run.message);
     }
 
-    if (closeAllPackets(packets) != 0) runState().errorState = ErrorState::closePacketWrite;
+    if (closeAllPackets(packets) != 0) run.state.errorState = ErrorState::closePacketWrite;
     archivers.finishAll();
     hudsonCloseWrite(true);
     saveNodes(nodes, run);
-    saveAreas(run, areas, AreaRun::scan, runState().startTime);
+    saveAreas(run, areas, AreaRun::scan, run.state.startTime);
     dupSave();
     return kExitOk;
 }

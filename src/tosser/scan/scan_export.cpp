@@ -45,7 +45,7 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
               formatAddress(message.destination).c_str());
     if (hudsonMarkSent(message) != 0) return 1;
     finishTempMsgs(run);
-    ++runState().counters.baseNetmail;
+    ++run.state.counters.baseNetmail;
     return 0;
 }
 
@@ -128,7 +128,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     dupSnapshot();
     ++area->tossed;
     ++area->tossedCommitted;
-    runState().counters.echo.add();
-    runState().counters.echo.commit();
+    run.state.counters.echo.add();
+    run.state.counters.echo.commit();
     return 0;
 }

@@ -14,14 +14,15 @@ namespace {
 
 class HudsonScan {
 public:
-    HudsonScan(const ScanExporter& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
+    HudsonScan(RunState& state, const ScanExporter& exporter, MessageRecord& message)
+        : state(state), exporter_(exporter), message_(message) {}
 
     // The records a list names; entries that are gone, already sent or on the other kind of board are misses.
     void scanList(std::string_view name, bool netmailList, const std::string& dir) {
         ClaimedList list = claimScanList(dir, name, ScanListKind::recordNumbers);
         if (!list.present) return;
         for (uint16_t record : parseRecordList(list.contents)) {
-            if (runState().errorState != ErrorState::none) break;
+            if (state.errorState != ErrorState::none) break;
             const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
             if (board <= 0 || isNetmailBoard(hudsonConfig(), static_cast<uint16_t>(board)) != netmailList) {
                 missed_ = true;
@@ -29,11 +30,11 @@ public:
             }
             if (!exportMessage(static_cast<uint16_t>(board))) break;
         }
-        finishScanList(list, runState().errorState == ErrorState::none, ScanListKind::recordNumbers);
+        finishScanList(list, state.errorState == ErrorState::none, ScanListKind::recordNumbers);
     }
 
     void scanAll(bool echomail, bool netmail) {
-        for (uint32_t record = 0; runState().errorState == ErrorState::none; ++record) {
+        for (uint32_t record = 0; state.errorState == ErrorState::none; ++record) {
             const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
             if (board == 0) break;
             if (board < 0) continue;
@@ -49,13 +50,14 @@ public:
 private:
     bool exportMessage(uint16_t board) {
         if (exporter_(message_, board, 0) != 0) {
-            runState().errorState = ErrorState::scanHandling;
+            state.errorState = ErrorState::scanHandling;
             return false;
         }
         ++count_;
         return true;
     }
 
+    RunState& state;
     const ScanExporter& exporter_;
     MessageRecord& message_;
     bool missed_ = false;
@@ -64,15 +66,16 @@ private:
 
 }  // namespace
 
-unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExporter& exporter, MessageRecord& message) {
+unsigned scanHudsonBase(RunState& state, const HudsonScanOptions& options, const ScanExporter& exporter,
+                        MessageRecord& message) {
     std::fputs("Scanning Hudson message base for outgoing messages...\n", stdout);
     std::fflush(stdout);
-    HudsonScan scan(exporter, message);
+    HudsonScan scan(state, exporter, message);
     if (!options.scanAll) {
         if (options.echomail) scan.scanList(kEchomailBbsName, false, options.listDir);
-        if (options.netmail && runState().errorState == ErrorState::none)
+        if (options.netmail && state.errorState == ErrorState::none)
             scan.scanList(kNetmailBbsName, true, options.listDir);
-        if (!scan.missed() || runState().errorState != ErrorState::none) {
+        if (!scan.missed() || state.errorState != ErrorState::none) {
             printScanResult(scan.count());
             return scan.count();
         }

@@ -6,6 +6,7 @@
 #include "tosser/scan/scan_shared.h"
 
 struct MessageRecord;
+struct RunState;
 
 struct HudsonScanOptions {
     std::string listDir;   // directory of echomail.bbs and netmail.bbs
@@ -16,4 +17,5 @@ struct HudsonScanOptions {
 
 // Exports what is to be found (the export marks Hudson messages sent); stops at an export failure with the error
 // state set. Returns the number of messages exported.
-unsigned scanHudsonBase(const HudsonScanOptions& options, const ScanExporter& exporter, MessageRecord& message);
+unsigned scanHudsonBase(RunState& state, const HudsonScanOptions& options, const ScanExporter& exporter,
+                        MessageRecord& message);

@@ -37,13 +37,14 @@ void printLine(const char* text) {
 
 class JamScan {
 public:
-    JamScan(const ScanExporter& exporter, MessageRecord& message) : exporter_(exporter), message_(message) {}
+    JamScan(RunState& state, const ScanExporter& exporter, MessageRecord& message)
+        : state(state), exporter_(exporter), message_(message) {}
 
     // Exports a found message (echo areas only) and marks it sent. False when the export failed.
     bool handle(const JamScanBase& base, uint32_t number) {
         if (base.echoArea) {
             if (exporter_(message_, 0, base.areaIndex) != 0) {
-                runState().errorState = ErrorState::scanHandling;
+                state.errorState = ErrorState::scanHandling;
                 return false;
             }
             // The export put the packet's "AREA:" line in front; the base keeps the text without it.
@@ -58,7 +59,7 @@ public:
     // Every local unsent message of the base, each looked for from behind the last one found.
     void scanBase(const JamScanBase& base) {
         logPrintf(LOG_ALWAYS, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
-        for (uint32_t start = 0; runState().errorState == ErrorState::none;) {
+        for (uint32_t start = 0; state.errorState == ErrorState::none;) {
             const uint32_t number = jamFindOutgoing(base.path, start, false, message_);
             if (number == 0 || !handle(base, number)) break;
             start = number + 1;
@@ -68,6 +69,7 @@ public:
     unsigned count() const { return count_; }
 
 private:
+    RunState& state;
     const ScanExporter& exporter_;
     MessageRecord& message_;
     unsigned count_ = 0;
@@ -96,14 +98,14 @@ long JamPathIndex::find(std::string_view path) {
     return -1;
 }
 
-unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExporter& exporter,
-                      MessageRecord& message) {
+unsigned scanJamBases(RunState& state, std::span<const JamScanBase> bases, const JamScanOptions& options,
+                      const ScanExporter& exporter, MessageRecord& message) {
     bool anyEchoArea = false;
     for (const JamScanBase& base : bases) anyEchoArea = anyEchoArea || base.echoArea;
     if (!anyEchoArea) return 0;
     printLine("Scanning JAM message bases for outgoing messages...");
 
-    JamScan scan(exporter, message);
+    JamScan scan(state, exporter, message);
     std::vector<bool> selected(bases.size(), false);
     bool missed = false;
     ClaimedList list;
@@ -111,7 +113,7 @@ unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& 
         list = claimScanList(options.listDir, kEchomailJamName, ScanListKind::text);
         JamPathIndex index(bases);
         for (const JamListEntry& entry : parseEchomailJam(list.contents)) {
-            if (runState().errorState != ErrorState::none) break;
+            if (state.errorState != ErrorState::none) break;
             const long at = index.find(entry.path);
             if (at < 0 || selected[static_cast<size_t>(at)]) continue;
             const JamScanBase& base = bases[static_cast<size_t>(at)];
@@ -124,15 +126,15 @@ unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& 
             }
         }
     }
-    if (runState().errorState == ErrorState::none && (options.scanAll || missed)) {
+    if (state.errorState == ErrorState::none && (options.scanAll || missed)) {
         if (options.scanAll)
             printLine("Rescanning all JAM areas");
         else
             std::fputs("Rescanning selected JAM areas\n", stdout);
-        for (size_t i = 0; i < bases.size() && runState().errorState == ErrorState::none; ++i)
+        for (size_t i = 0; i < bases.size() && state.errorState == ErrorState::none; ++i)
             if (options.scanAll ? bases[i].echoArea : selected[i]) scan.scanBase(bases[i]);
     }
-    if (list.present) finishScanList(list, runState().errorState == ErrorState::none, ScanListKind::text);
+    if (list.present) finishScanList(list, state.errorState == ErrorState::none, ScanListKind::text);
     printScanResult(scan.count());
     return scan.count();
 }

@@ -13,6 +13,7 @@
 #include "tosser/scan/scan_shared.h"
 
 struct MessageRecord;
+struct RunState;
 
 struct JamScanBase {
     size_t areaIndex = 0;  // index in the area table: announced and passed to the export
@@ -46,5 +47,5 @@ struct JamScanOptions {
 
 // Exports and marks sent what is to be found; stops at an export failure with the error state set. Returns the
 // number of messages handled.
-unsigned scanJamBases(std::span<const JamScanBase> bases, const JamScanOptions& options, const ScanExporter& exporter,
-                      MessageRecord& message);
+unsigned scanJamBases(RunState& state, std::span<const JamScanBase> bases, const JamScanOptions& options,
+                      const ScanExporter& exporter, MessageRecord& message);

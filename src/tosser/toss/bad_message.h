@@ -8,6 +8,7 @@
 #include "common/ftn_address.h"
 
 struct MessageRecord;
+struct RunState;
 
 // Adds the TOLVO SRC / DEST (and, with a reason, TOLVO BAD) lines after the first line of the text.
 // localTime is "YYYY-MM-DD hh:mm:ss".
@@ -16,5 +17,5 @@ void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, cons
 
 // Stores the message on badBoard with its SEEN-BY kept and counts it; a failed write sets error state 17.
 // Returns the error state it set, none when stored.
-[[nodiscard]] ErrorState storeBadMessage(MessageRecord& message, std::string_view reason, const FtnAddress& source,
-                                         const FtnAddress& destination, uint16_t badBoard);
+[[nodiscard]] ErrorState storeBadMessage(RunState& state, MessageRecord& message, std::string_view reason,
+                                         const FtnAddress& source, const FtnAddress& destination, uint16_t badBoard);

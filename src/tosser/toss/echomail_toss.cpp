@@ -57,12 +57,12 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
         ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
     std::fputs(" -> Duplicate message", stdout);
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
-    if (storeInHudson(m, toss.cfg.dupBoard, true) != 0) {
-        runState().errorState = ErrorState::hudsonDupWrite;
+    if (storeInHudson(toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
+        toss.run.state.errorState = ErrorState::hudsonDupWrite;
         return TossOutcome::failed();
     }
     ++area.dups;
-    runState().counters.dup.add();
+    toss.run.state.counters.dup.add();
     countIn(toss, areaIndex);
     return TossOutcome::placed();
 }
@@ -107,10 +107,10 @@ TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
     if (!jamWriteMessage(area.jamPath, m, false)) {
         std::fputc('\n', stdout);
         logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", area.jamPath.c_str());
-        runState().errorState = ErrorState::jamEchoWrite;
+        toss.run.state.errorState = ErrorState::jamEchoWrite;
         return TossOutcome::failed();
     }
-    ++runState().counters.jam;
+    ++toss.run.state.counters.jam;
     return TossOutcome::placed();
 }
 
@@ -144,7 +144,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (dupCheck(m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
 
     ++area.tossed;
-    runState().counters.echo.add();
+    toss.run.state.counters.echo.add();
     countIn(toss, areaIndex);
     m.attribute = ((area.options & kAreaPrivate) && (m.attribute & kAttrPrivate)) ? kAttrPrivate : 0;
 
@@ -164,7 +164,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (remaining > 0) {
         buildSeenByPath(m, targets, area, nullptr, toss.areas.links, toss.cfg, toss.seenByWork);
         if (writeEchomail(*toss.output, m, area.options, targets) != 0) {
-            runState().errorState = ErrorState::echoPacketWrite;
+            toss.run.state.errorState = ErrorState::echoPacketWrite;
             return TossOutcome::failed();
         }
     } else {
@@ -172,8 +172,8 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     }
 
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
-    if (storeInHudson(m, area.board, (area.options & kAreaImportSeenByPath) != 0) != 0) {
-        runState().errorState = ErrorState::hudsonEchoWrite;
+    if (storeInHudson(toss.run.state.counters, m, area.board, (area.options & kAreaImportSeenByPath) != 0) != 0) {
+        toss.run.state.errorState = ErrorState::hudsonEchoWrite;
         return TossOutcome::failed();
     }
     return TossOutcome::placed();

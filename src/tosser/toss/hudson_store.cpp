@@ -3,8 +3,8 @@
 #include "common/run_state.h"
 #include "msgbase/hudson/hudson_writer.h"
 
-int storeInHudson(MessageRecord& message, uint16_t board, bool keepSeenBy) {
+int storeInHudson(RunCounters& counters, MessageRecord& message, uint16_t board, bool keepSeenBy) {
     if (hudsonWriteMessage(message, board, keepSeenBy) != 0) return 1;
-    if (board != 0) runState().counters.hudson.add();
+    if (board != 0) counters.hudson.add();
     return 0;
 }

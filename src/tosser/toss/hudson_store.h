@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct MessageRecord;
+struct RunCounters;
 
 // hudsonWriteMessage, counting the message when it went to a board (board 0 stores nothing). Non-zero on failure.
-int storeInHudson(MessageRecord& message, uint16_t board, bool keepSeenBy);
+int storeInHudson(RunCounters& counters, MessageRecord& message, uint16_t board, bool keepSeenBy);

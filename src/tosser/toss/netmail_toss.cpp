@@ -31,7 +31,7 @@ void personalCopy(TossRun& toss, MessageRecord& m) {
 
 TossOutcome write(TossRun& toss, MessageRecord& m, MsgWriteMode mode) {
     if (writeMsg(toss.run, m, MsgTarget::netmail, mode) < 0) {
-        runState().errorState = ErrorState::netmailWrite;
+        toss.run.state.errorState = ErrorState::netmailWrite;
         return TossOutcome::failed();
     }
     ++toss.packetNetmails;
@@ -71,7 +71,7 @@ TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
 
     if (isSysopName(toss.cfg, m.toName.view())) {
         if (!fieldText(toss.cfg.sysopName).empty()) m.toName.set(fieldText(toss.cfg.sysopName));
-        ++runState().counters.sysopNetmail;
+        ++toss.run.state.counters.sysopNetmail;
     }
     return write(toss, m, MsgWriteMode::temporary);
 }

@@ -10,7 +10,7 @@
 #include "transport/inbound_bundles.h"
 
 void tossBundles(TossRun& toss) {
-    if (!tossMayContinue()) return;
+    if (!tossMayContinue(toss)) return;
     // Every bundle listed is unpacked, also once the toss has stopped: its packets then wait in inbound.
     removeStaleUnpackDirectories(toss.inboundDir);
     const std::vector<InboundBundle> bundles = listInboundBundles(toss.inboundDir);

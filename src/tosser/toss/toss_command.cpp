@@ -31,7 +31,7 @@ void retossBadMessages(TossRun& toss) {
         return flushLinkPackets(*toss.output) && committed;
     };
     if (retossBadBoard(*toss.run.message, handlers) >= 0) {
-        runState().counters.commitAll();
+        toss.run.state.counters.commitAll();
         toss.commitAreaCounters();
     }
     hudsonCloseWrite(true);
@@ -47,11 +47,11 @@ int tossCommand(RunContext& run, int /*argc*/, char** /*argv*/) {
     if (run.switches & switchBit('B')) retossBadMessages(toss);
 
     hudsonOpenWrite(false);
-    if (runState().errorState == ErrorState::none && !beginTossJournal(toss))
-        runState().errorState = ErrorState::fileValidate;
-    if (runState().errorState == ErrorState::none) {
+    if (run.state.errorState == ErrorState::none && !beginTossJournal(toss))
+        run.state.errorState = ErrorState::fileValidate;
+    if (run.state.errorState == ErrorState::none) {
         std::puts("Tossing messages...");
-        if (run.config.oldMsgDays != 0) toss.ageLimit = runState().startTime - int64_t{run.config.oldMsgDays} * 86400;
+        if (run.config.oldMsgDays != 0) toss.ageLimit = run.state.startTime - int64_t{run.config.oldMsgDays} * 86400;
         tossDirectory(toss, PacketDirectories::localThenInbound);
     }
     tossBundles(toss);

@@ -55,11 +55,11 @@ void takeSource(TossRun& toss, const PacketInfo& info, bool secure) {
 bool tossMessages(TossRun& toss, MessageRecord& message) {
     const uint16_t maxNetMsgs = toss.cfg.maxNetMsgs;
     unsigned number = 0;
-    while (tossMayContinue()) {
+    while (tossMayContinue(toss)) {
         if (toss.reader->readPackedMessage(message) != 0) return toss.reader->readError() == 0;
         std::printf("\rPkt message %u -> ", ++number);
         const ErrorState error = tossMessage(toss, message);
-        if (maxNetMsgs != 0 && toss.packetNetmails >= maxNetMsgs) runState().mailBomb = 1;
+        if (maxNetMsgs != 0 && toss.packetNetmails >= maxNetMsgs) toss.run.state.mailBomb = 1;
         if (error != ErrorState::none) return false;
     }
     return false;
@@ -77,7 +77,7 @@ void renameMailBomb(const TossRun& toss, const std::string& path) {
 // The packets tossed since the last commit; what fails to commit is rolled back and stops the toss.
 void commitGroup(TossRun& toss) {
     if (commitTossedPackets(toss)) return;
-    runState().errorState = ErrorState::fileValidate;
+    toss.run.state.errorState = ErrorState::fileValidate;
     rollBackTossedPacket(toss);
 }
 
@@ -91,21 +91,21 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
 
     const bool complete = tossMessages(toss, *toss.run.message);
     toss.reader->closePacket();
-    if (!flushLinkPackets(*toss.output) && runState().errorState == ErrorState::none)
-        runState().errorState = ErrorState::echoPacketWrite;
+    if (!flushLinkPackets(*toss.output) && toss.run.state.errorState == ErrorState::none)
+        toss.run.state.errorState = ErrorState::echoPacketWrite;
     std::puts("");
 
-    if (runState().mailBomb) {
+    if (toss.run.state.mailBomb) {
         rollBackTossedPacket(toss);
         renameMailBomb(toss, path);
         return;
     }
     // A packet that could not be read to its end stays for the next run, and nothing of it is committed.
-    if (!complete && runState().errorState == ErrorState::none && !stopRequested()) {
+    if (!complete && toss.run.state.errorState == ErrorState::none && !stopRequested()) {
         logPrintf(LOG_ALWAYS, "Read error in packet %s", printableText(path).c_str());
-        runState().errorState = ErrorState::fileValidate;
+        toss.run.state.errorState = ErrorState::fileValidate;
     }
-    if (complete && runState().errorState == ErrorState::none) {
+    if (complete && toss.run.state.errorState == ErrorState::none) {
         toss.uncommittedPackets.push_back(path);
         toss.uncommittedBytes += listed.st_size;
         if (toss.uncommittedPackets.size() >= kPacketsPerCommit || toss.uncommittedBytes >= kPacketBytesPerCommit)
@@ -125,8 +125,8 @@ std::vector<PacketDirectory> packetDirectories(const TossRun& toss, PacketDirect
 
 }  // namespace
 
-bool tossMayContinue() {
-    const RunState& state = runState();
+bool tossMayContinue(const TossRun& toss) {
+    const RunState& state = toss.run.state;
     return state.errorState == ErrorState::none && state.mailBomb == 0 && !stopRequested();
 }
 
@@ -135,7 +135,7 @@ void tossDirectory(TossRun& toss, PacketDirectories directories) {
         const auto packets =
             listDirectoryWithStatus(dir.path, [](std::string_view name) { return matchFileMask("*.pkt", name); });
         for (const DirectoryItem& item : packets) {
-            if (!tossMayContinue()) break;
+            if (!tossMayContinue(toss)) break;
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
             tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.secure);
         }

@@ -12,4 +12,4 @@ enum class PacketDirectories { localThenInbound, inboundOnly };
 void tossDirectory(TossRun& toss, PacketDirectories directories);
 
 // True while the toss may go on: no error state, no mail bomb, no stop signal.
-[[nodiscard]] bool tossMayContinue();
+[[nodiscard]] bool tossMayContinue(const TossRun& toss);

@@ -22,7 +22,7 @@ namespace {
 
 void sendNewMailWarning(TossRun& toss) {
     RunContext& run = toss.run;
-    if (!(run.config.mailOptions & kMailNewMailWarning) || runState().counters.personal.total == 0) return;
+    if (!(run.config.mailOptions & kMailNewMailWarning) || toss.run.state.counters.personal.total == 0) return;
     logMessage("Send warning for new mail", LOG_ALWAYS);
     MessageRecord& m = *run.message;
     m.clear();
@@ -36,7 +36,7 @@ void sendNewMailWarning(TossRun& toss) {
 }
 
 void writeSummaryFiles(const TossRun& toss) {
-    const RunCounters& c = runState().counters;
+    const RunCounters& c = toss.run.state.counters;
     if (c.echo.total == 0 && c.dup.total == 0 && c.bad.total == 0) return;
     const TossSummary summary = collectTossSummary(toss);
     const std::string tossedList(fieldText(toss.cfg.tossedAreasList));
@@ -50,7 +50,7 @@ void writeSummaryFiles(const TossRun& toss) {
 // Reply chains and the Hudson sort are maintenance work of their own; this version leaves them to later runs of
 // a program that has them and says so.
 void noteSkippedMaintenance(const TossRun& toss) {
-    const RunState& state = runState();
+    const RunState& state = toss.run.state;
     const uint16_t mb = toss.cfg.mbOptions;
     if ((mb & kMbUpdateReplyChains) && state.counters.jam != 0)
         logMessage("Updating reply chains: not available in this version", LOG_ALWAYS);
@@ -61,9 +61,9 @@ void noteSkippedMaintenance(const TossRun& toss) {
 }  // namespace
 
 TossSummary collectTossSummary(const TossRun& toss) {
-    const RunCounters& c = runState().counters;
+    const RunCounters& c = toss.run.state.counters;
     TossSummary s;
-    s.startTime = runState().startTime;
+    s.startTime = toss.run.state.startTime;
     s.version = versionLong();
     s.badBoard = toss.cfg.badBoard;
     s.badTotal = c.bad.total;
@@ -92,7 +92,7 @@ TossSummary collectTossSummary(const TossRun& toss) {
 
 void finishToss(TossRun& toss) {
     RunContext& run = toss.run;
-    RunState& state = runState();
+    RunState& state = toss.run.state;
     const bool closed = closeAllPackets(*toss.output) == 0;
     toss.archivers->finishAll();
     if (!closed) state.errorState = ErrorState::closePacketWrite;

@@ -42,8 +42,9 @@ void takeNotedSource(TossRun& toss, const BadBoardMessage& bad) {
 ErrorState tossMessage(TossRun& toss, MessageRecord& m) {
     const TossOutcome outcome = place(toss, m);
     if (outcome.kind == TossOutcome::Kind::bad)
-        return storeBadMessage(m, outcome.reason, toss.source.origin, toss.source.destination, toss.cfg.badBoard);
-    return runState().errorState;
+        return storeBadMessage(toss.run.state, m, outcome.reason, toss.source.origin, toss.source.destination,
+                               toss.cfg.badBoard);
+    return toss.run.state.errorState;
 }
 
 RetossResult retossMessage(TossRun& toss, BadBoardMessage& bad) {

@@ -38,11 +38,11 @@ void makePacketOutput(TossRun& toss) {
     toss.archivers = std::make_unique<ArchiverJobs>(archiverJobLimit());
     toss.bundler = std::make_unique<OutboundContext>(OutboundContext{
         run.config, [&toss](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(toss.nodes, a).record; },
-        netmailDirectoryWriter(run), toss.archivers.get()});
+        netmailDirectoryWriter(run), toss.archivers.get(), run.state.startTime});
     toss.output = std::make_unique<PacketOutput>(run.config, toss.areas.links, run.msgIdSerial);
     toss.output->outboundDir = run.directory(run.config.outboundPath);
     toss.output->inboundDir = toss.inboundDir;
-    toss.output->runStart = runState().startTime;
+    toss.output->runStart = run.state.startTime;
     toss.output->handOver = bundlerHandOver(*toss.bundler);
 }
 
@@ -50,11 +50,11 @@ void makePacketOutput(TossRun& toss) {
 
 void startToss(TossRun& toss) {
     RunContext& run = toss.run;
-    hudsonUseConfig(run.config);
+    hudsonUseConfig(run.config, run.state.startTime);
     recoverCrashedRun(run);
     toss.inboundDir = run.directory(run.config.inboundPath);
-    toss.reader =
-        std::make_unique<PacketReader>(run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); });
+    toss.reader = std::make_unique<PacketReader>(
+        run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
     loadNodes(toss.nodes, run);
     toss.routePoints = routePointNodes(toss.nodes);
     msgRunState().routePoints = toss.routePoints;
@@ -66,7 +66,7 @@ void startToss(TossRun& toss) {
     scanNetmailDirectory(run, toss.noAreaMgr, hooks);
     retryQueuedPackets(*toss.bundler);
 
-    if (hudsonMergeShared() != 0) runState().hudsonUpdateFailed = 1;
+    if (hudsonMergeShared() != 0) run.state.hudsonUpdateFailed = 1;
     hudsonCountExisting();
 
     dupOpen(run.config, run.systemDir);

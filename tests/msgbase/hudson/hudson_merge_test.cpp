@@ -36,13 +36,13 @@ protected:
         TempDir other;
         ConfigRecord copy = cfg;
         setDirectorySetting(copy.messageBasePath, other.path());
-        hudsonUseConfig(copy);
+        hudsonUseConfig(copy, 1700000000);
         setMessageBaseSharing(false);
         writeMessages(1, kOld + kNew, true);
         std::string all;
         for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
             all += std::string(name) + "=" + other.read(name) + "|";
-        hudsonUseConfig(cfg);
+        hudsonUseConfig(cfg, 1700000000);
         setMessageBaseSharing(true);
         return all;
     }

@@ -49,9 +49,8 @@ protected:
         cfg.netmailBoard[1] = 5;
         for (int a = 2; a < kAkaCount; ++a) cfg.netmailBoard[a] = kNetBoard;  // no board 0 among the netmail boards
         cfg.mbOptions = 0;
-        hudsonUseConfig(cfg);
+        hudsonUseConfig(cfg, 1700000000);
         setMessageBaseSharing(true);
-        runState().startTime = 1700000000;
     }
 
     void TearDown() override {

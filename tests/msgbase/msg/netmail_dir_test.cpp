@@ -71,7 +71,7 @@ TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit) {
     EXPECT_EQ(writeMsg(run, sample("second"), MsgTarget::netmail, MsgWriteMode::temporary), 2);
     EXPECT_EQ(writeMsg(run, sample("mine"), MsgTarget::personal, MsgWriteMode::temporary), 1);
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.tlv", "2.tlv", "4.msg"}));
-    EXPECT_EQ(runState().counters.netmail.total, 0);
+    EXPECT_EQ(run.state.counters.netmail.total, 0);
 
     dir.write("netmail/5.msg", "other");  // appears before the commit
     finishTempMsgs(run);
@@ -80,8 +80,8 @@ TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit) {
     EXPECT_EQ(dir.read("netmail/5.msg"), "other");
     EXPECT_EQ(dir.read("netmail/6.msg").substr(72, 5), std::string("first"));
     EXPECT_EQ(dir.read("netmail/7.msg").substr(72, 6), std::string("second"));
-    EXPECT_EQ(runState().counters.netmail.total, 2);
-    EXPECT_EQ(runState().counters.personal.total, 1);
+    EXPECT_EQ(run.state.counters.netmail.total, 2);
+    EXPECT_EQ(run.state.counters.personal.total, 1);
 
     finishTempMsgs(run);  // nothing left to do
     EXPECT_EQ(names("netmail").size(), 4u);
@@ -142,7 +142,7 @@ TEST_F(NetmailTest, AttributeRewriteChangesOnlyTheAttributeWord) {
     std::string expected = original;
     expected[186] = static_cast<char>(kAttrLocal | kAttrSent);
     EXPECT_EQ(dir.read("netmail/9.MSG"), expected);  // no sent directory: stays
-    EXPECT_EQ(runState().counters.netmailDirChanged, 1);
+    EXPECT_EQ(run.state.counters.netmailDirChanged, 1);
 
     dir.write("netmail/8.msg", original.substr(0, 100));
     EXPECT_EQ(setMsgAttributes(run, kAttrSent, entry("netmail", "8.msg", 8)), -1);

@@ -61,7 +61,7 @@ TEST_F(NetmailScanTest, EmptyNetmailIsKilledOnlyWhenAskedAndNotLocal) {
     EXPECT_EQ(scan(), (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg"}));
     run.config.mailOptions |= kMailKillEmptyNetmail;
     EXPECT_EQ(scan(), (std::vector<std::string>{"2.msg", "3.msg", "4.msg"}));
-    EXPECT_EQ(runState().counters.netmailDirChanged, 1);
+    EXPECT_EQ(run.state.counters.netmailDirChanged, 1);
     EXPECT_TRUE(hooks.purged);
 }
 

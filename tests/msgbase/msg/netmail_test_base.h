@@ -49,7 +49,6 @@ class NetmailTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetMsgRunState();
-        runState() = RunState{};
         for (const char* sub : {"netmail", "sent", "rcvd", "pers", "inbound", "echo"})
             std::filesystem::create_directory(dir.file(sub));
         ASSERT_TRUE(setDirectorySetting(run.config.netmailPath, dir.file("netmail")));
