@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/system_dir.h"
+#include "tosser/run/command_run.h"
 #include "tosser/run/run_end.h"
 #include "tosser/run/usage_texts.h"
 #include "tosser/scan/scan_command.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-using CommandBody = int (*)(RunContext& run, int argc, char** argv);
+using CommandBody = int (*)(CommandRun& command, int argc, char** argv);
 
 struct TosserCommand {
     std::string_view word;
@@ -127,6 +128,12 @@ int tolvoMain(int argc, char** argv) {
     run.systemDir = systemDir.path;
     startUp(run, command->word, switchBits);
     installStopSignalHandlers();
-    const int bodyExit = command->body ? command->body(run, argc, argv) : notAvailable(command->word);
+    int bodyExit = kExitOk;
+    if (command->body) {
+        CommandRun commandRun(run);
+        bodyExit = command->body(commandRun, argc, argv);
+    } else {
+        bodyExit = notAvailable(command->word);
+    }
     return finishRun(run, bodyExit);
 }

@@ -26,6 +26,7 @@
 #include "tosser/nodes/disconnect_reports.h"
 #include "tosser/nodes/node_activity.h"
 #include "tosser/nodes/node_table.h"
+#include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
 #include "tosser/scan/scan_jam.h"
@@ -56,7 +57,8 @@ std::vector<JamScanBase> jamScanBases(const AreaTable& table) {
 
 }  // namespace
 
-int scanCommand(RunContext& run, int, char**) {
+int scanCommand(CommandRun& command, int, char**) {
+    RunContext& run = command.run;
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
     hudsonUseConfig(run.config, run.state.startTime);

@@ -1,6 +1,6 @@
 #pragma once
 // The Scan command of TolvoW64: local messages not sent yet are exported from the JAM bases and the Hudson base.
-struct RunContext;
+struct CommandRun;
 
 // The command body (after start-up); switches /A /E /H /J /N /S are in run.switches.
-int scanCommand(RunContext& run, int argc, char** argv);
+int scanCommand(CommandRun& command, int argc, char** argv);

@@ -11,6 +11,7 @@
 #include "msgbase/hudson/hudson_writer.h"
 #include "tosser/commit/toss_commit.h"
 #include "tosser/dupe/dupe_database.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/toss_bundles.h"
 #include "tosser/toss/toss_directory.h"
 #include "tosser/toss/toss_finish.h"
@@ -40,8 +41,9 @@ void retossBadMessages(TossRun& toss) {
 
 }  // namespace
 
-int tossCommand(RunContext& run, int /*argc*/, char** /*argv*/) {
-    TossRun toss(run);
+int tossCommand(CommandRun& command, int /*argc*/, char** /*argv*/) {
+    TossRun toss(command);
+    RunContext& run = command.run;
     toss.noAreaMgr = (run.switches & switchBit('A')) != 0;
     startToss(toss);
     if (run.switches & switchBit('B')) retossBadMessages(toss);

@@ -1,8 +1,9 @@
 #include "tosser/toss/toss_run.h"
 
 #include "config/run_context.h"
+#include "tosser/run/command_run.h"
 
-TossRun::TossRun(RunContext& runContext) : run(runContext), cfg(runContext.config) {}
+TossRun::TossRun(CommandRun& commandRun) : command(commandRun), run(commandRun.run), cfg(commandRun.run.config) {}
 
 NodeRecord* TossRun::nodeRecord(const FtnAddress& address) {
     NodeEntry* entry = findNode(nodes, address);

@@ -19,6 +19,7 @@
 #include "transport/outbound_packets.h"
 #include "transport/packet_reader.h"
 
+struct CommandRun;
 struct RunContext;
 struct ConfigRecord;
 
@@ -34,10 +35,11 @@ struct TossSource {
 };
 
 struct TossRun {
-    explicit TossRun(RunContext& run);
+    explicit TossRun(CommandRun& command);
     TossRun(const TossRun&) = delete;
     TossRun& operator=(const TossRun&) = delete;
 
+    CommandRun& command;
     RunContext& run;
     ConfigRecord& cfg;
     bool noAreaMgr = false;  // /A
