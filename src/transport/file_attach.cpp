@@ -10,8 +10,10 @@ namespace {
 constexpr uint16_t kAttachAttributes = kAttrPrivate | kAttrFileAttached | kAttrKillSent | kAttrLocal;  // 0x0191
 }  // namespace
 
-NetmailWriter netmailDirectoryWriter(RunContext& run) {
-    return [&run](MessageRecord& record) { return writeMsg(run, record, MsgTarget::netmail, MsgWriteMode::final); };
+NetmailWriter netmailDirectoryWriter(NetmailDirectory& netmail) {
+    return [&netmail](MessageRecord& record) {
+        return writeMsg(netmail, record, MsgTarget::netmail, MsgWriteMode::final);
+    };
 }
 
 void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath, const FtnAddress& origin,

@@ -5,6 +5,7 @@
 
 #include "common/ftn_address.h"
 
+struct NetmailDirectory;
 struct MessageRecord;
 struct NodeRecord;
 struct RunContext;
@@ -12,7 +13,7 @@ struct RunContext;
 // Writes a new .MSG for the record into the netmail directory: number written, or -1.
 using NetmailWriter = std::function<int(MessageRecord& record)>;
 // The run's netmail directory, final .msg names.
-NetmailWriter netmailDirectoryWriter(RunContext& run);
+NetmailWriter netmailDirectoryWriter(NetmailDirectory& netmail);
 
 // From "ARCmail" to the node's SysOp, subject the bundle path, attributes and the FLAGS
 // kludge by the node's "Netmail/flo status"; compressed bundles are truncated after

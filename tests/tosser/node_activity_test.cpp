@@ -2,6 +2,7 @@
 
 #include "common/message_record.h"
 #include "config/record_file.h"
+#include "msgbase/msg/netmail_dir.h"
 #include "tosser/node_file_fixture.h"
 #include "tosser/nodes/node_activity.h"
 
@@ -212,7 +213,8 @@ TEST(NodeActivity, NoticesAreWrittenToTheNetmailDirectory) {
     NodeTable table;
     loadNodes(table, s.run);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(saveNodes(table, s.run));
+    NetmailDirectory netmail(s.run);
+    ASSERT_TRUE(saveNodes(table, netmail));
     testing::internal::GetCapturedStdout();
     const std::string first = readFile(s.system.path("netmail/1.msg"));
     const std::string second = readFile(s.system.path("netmail/2.msg"));

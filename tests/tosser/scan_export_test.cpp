@@ -13,6 +13,7 @@
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/routing_fixture.h"
+#include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
 #include "transport/packet_writer.h"
 
@@ -39,12 +40,13 @@ struct ScanFixture : RoutingFixture {
     int exportText(const std::string& text) {
         run.config = config;
         fillMessage(message, {.from = "Sysop", .to = "All", .text = text});
-        ScanExport scan{run, table, out, work, serial};
+        ScanExport scan{command, table, out, work, serial};
         return exportScannedMessage(scan, message, 0, &table.areas[0]);
     }
 
     TempDir dir;
     RunContext run;
+    CommandRun command{run};
     AreaTable table;
     MsgIdSerialState serial;
     PacketOutput out;

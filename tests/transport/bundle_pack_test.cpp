@@ -388,13 +388,13 @@ TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory) {
     RunContext run;
     run.config = f.cfg;
     setFieldText(run.config.netmailPath, f.temp.file("netmail") + "/");
-    resetMsgRunState();
+    NetmailDirectory netmail(run);
     NodeRecord n = OutboundFixture::node({2, 5020, 1, 0}, 255);
     n.outStatus = 1;  // hold
     const std::string packet = f.outbound("ab000001.pkt");
-    ASSERT_EQ(
-        createFileAttachNetmail(netmailDirectoryWriter(run), 64, packet, {2, 5020, 999, 0}, {2, 5020, 1, 0}, n, false),
-        0);
+    ASSERT_EQ(createFileAttachNetmail(netmailDirectoryWriter(netmail), 64, packet, {2, 5020, 999, 0}, {2, 5020, 1, 0},
+                                      n, false),
+              0);
     const std::vector<std::string> files = listDirectory(f.temp.file("netmail"));
     ASSERT_EQ(files.size(), 1u);
     const std::string msg = f.temp.read("netmail/" + files[0]);
@@ -408,8 +408,8 @@ TEST(FileAttachNetmail, WrittenIntoTheNetmailDirectory) {
               std::string::npos);
 
     // A path that does not fit the subject is refused rather than cut.
-    EXPECT_EQ(createFileAttachNetmail(netmailDirectoryWriter(run), 64, "/" + std::string(80, 'x'), {2, 5020, 999, 0},
-                                      {2, 5020, 1, 0}, n, false),
+    EXPECT_EQ(createFileAttachNetmail(netmailDirectoryWriter(netmail), 64, "/" + std::string(80, 'x'),
+                                      {2, 5020, 999, 0}, {2, 5020, 1, 0}, n, false),
               1);
     EXPECT_EQ(listDirectory(f.temp.file("netmail")).size(), 1u);
 }

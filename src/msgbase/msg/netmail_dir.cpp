@@ -31,8 +31,8 @@ std::string numberKey(const std::string& dir, std::string_view extension) {
     return dir + '\n' + std::string(extension);
 }
 
-unsigned knownHighest(const std::string& dir, std::string_view extension) {
-    auto& known = msgRunState().knownHighest;
+unsigned knownHighest(MsgRunState& state, const std::string& dir, std::string_view extension) {
+    auto& known = state.knownHighest;
     auto [it, added] = known.try_emplace(numberKey(dir, extension), 0);
     if (added) it->second = highestMsgNumber(dir, extension);
     return it->second;
@@ -42,17 +42,18 @@ enum class NumberAttempt { done, taken, failed };
 
 // The first number above the highest one of the directory (and above floor) for which
 // attempt succeeds; 0 when none does. A stale remembered highest number is refreshed once.
-unsigned placeNumbered(const std::string& dir, std::string_view extension, unsigned floor,
+unsigned placeNumbered(MsgRunState& state, const std::string& dir, std::string_view extension, unsigned floor,
                        const std::function<NumberAttempt(unsigned)>& attempt) {
-    auto& known = msgRunState().knownHighest;
+    auto& known = state.knownHighest;
     const std::string key = numberKey(dir, extension);
     for (int pass = 0; pass < 2; ++pass) {
         const bool remembered = known.count(key) != 0;
         NumberAttempt last = NumberAttempt::taken;
-        const unsigned number = tryMsgNumbers(std::max(knownHighest(dir, extension), floor) + 1, [&](unsigned n) {
-            last = attempt(n);
-            return last != NumberAttempt::taken;
-        });
+        const unsigned number =
+            tryMsgNumbers(std::max(knownHighest(state, dir, extension), floor) + 1, [&](unsigned n) {
+                last = attempt(n);
+                return last != NumberAttempt::taken;
+            });
         if (number != 0 && last == NumberAttempt::done) {
             unsigned& highest = known[key];
             highest = std::max(highest, number);
@@ -87,8 +88,9 @@ std::vector<std::string> messageSubjects(const RunContext& run, const MessageRec
     return subjects;
 }
 
-unsigned* runHighestFor(const RunContext& run, const std::string& directory) {
-    MsgRunState& state = msgRunState();
+unsigned* runHighestFor(NetmailDirectory& netmail, const std::string& directory) {
+    const RunContext& run = netmail.run;
+    MsgRunState& state = netmail.state;
     if (directory == run.directory(run.config.sentNetmailPath)) return &state.highestSent;
     if (directory == run.directory(run.config.rcvdNetmailPath)) return &state.highestReceived;
     return nullptr;
@@ -96,21 +98,15 @@ unsigned* runHighestFor(const RunContext& run, const std::string& directory) {
 
 // A point of an own node whose node record asks for routing gets the message addressed to
 // its boss node and its sysop's name.
-void routeToPoint(RunContext& run, MessageRecord& record) {
+void routeToPoint(NetmailDirectory& netmail, MessageRecord& record) {
+    const RunContext& run = netmail.run;
     const std::span<const AkaEntry> akas(run.config.akaList);
     if (findAkaNoZone(akas, record.destination) < 0) return;
-    if (routeToOwnPoint(record, msgRunState().routePoints, akas) && !(record.attribute & kAttrLocal))
+    if (routeToOwnPoint(record, netmail.state.routePoints, akas) && !(record.attribute & kAttrLocal))
         record.attribute |= kAttrInTransit;
 }
 
 }  // namespace
-
-MsgRunState& msgRunState() {
-    static MsgRunState state;
-    return state;
-}
-
-void resetMsgRunState() { msgRunState() = MsgRunState{}; }
 
 std::string msgTargetDirectory(const RunContext& run, MsgTarget target) {
     switch (target) {
@@ -121,7 +117,8 @@ std::string msgTargetDirectory(const RunContext& run, MsgTarget target) {
     return {};
 }
 
-int readMsg(RunContext& run, const MsgEntry& entry) {
+int readMsg(NetmailDirectory& netmail, const MsgEntry& entry) {
+    RunContext& run = netmail.run;
     MessageRecord& record = *run.message;
     const MsgReadResult result = readMsgFile(entry.path, record);
     switch (result.status) {
@@ -139,18 +136,19 @@ int readMsg(RunContext& run, const MsgEntry& entry) {
     }
     if (!result.dateOk) std::printf("\nError in date: %s\n", printableText(record.dateText.view()).c_str());
     zonesFromKludges(record, run.config.akaList);
-    routeToPoint(run, record);
+    routeToPoint(netmail, record);
     return 0;
 }
 
-int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, MsgWriteMode mode) {
+int writeMsg(NetmailDirectory& netmail, const MessageRecord& record, MsgTarget target, MsgWriteMode mode) {
+    RunContext& run = netmail.run;
     const std::string dir = msgTargetDirectory(run, target);
     if (dir.empty()) return -1;
     const bool temporary = mode == MsgWriteMode::temporary;
     const std::string_view extension = temporary ? kTempMsgExtension : kMsgExtension;
     const unsigned floor = temporary ? 0 : lastReadNumber(dir);
     MsgHeader header = msgHeaderFromRecord(record);
-    MsgRunState& state = msgRunState();
+    MsgRunState& state = netmail.state;
     RunCounters& counters = run.state.counters;
 
     int last = -1;
@@ -158,7 +156,7 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
         std::fill(std::begin(header.subject), std::end(header.subject), '\0');
         subject.copy(header.subject, sizeof header.subject - 1);
         MsgWriteStatus status = MsgWriteStatus::ok;
-        const unsigned number = placeNumbered(dir, extension, floor, [&](unsigned n) {
+        const unsigned number = placeNumbered(state, dir, extension, floor, [&](unsigned n) {
             status =
                 createMsgFile(msgFilePath(dir, n, extension), header, record.text, mode == MsgWriteMode::finalReadOnly);
             if (status == MsgWriteStatus::ok) return NumberAttempt::done;
@@ -186,12 +184,14 @@ int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, Msg
     return last;
 }
 
-bool finishTempMsgs(RunContext& run) {
+bool finishTempMsgs(NetmailDirectory& netmail) {
+    RunContext& run = netmail.run;
+    MsgRunState& state = netmail.state;
     auto finish = [&](std::vector<MsgEntry>& temps, const std::string& dir) {
         std::sort(temps.begin(), temps.end(), [](const MsgEntry& a, const MsgEntry& b) { return a.number < b.number; });
         std::vector<MsgEntry> kept;
         for (MsgEntry& temp : temps) {
-            const unsigned number = placeNumbered(dir, kMsgExtension, 0, [&](unsigned n) {
+            const unsigned number = placeNumbered(state, dir, kMsgExtension, 0, [&](unsigned n) {
                 if (renameNoReplace(temp.path, msgFilePath(dir, n, kMsgExtension))) return NumberAttempt::done;
                 return errno == EEXIST ? NumberAttempt::taken : NumberAttempt::failed;
             });
@@ -203,7 +203,6 @@ bool finishTempMsgs(RunContext& run) {
         }
         temps = std::move(kept);
     };
-    MsgRunState& state = msgRunState();
     if (!state.tempPersonal.empty()) finish(state.tempPersonal, msgTargetDirectory(run, MsgTarget::personal));
     if (!state.tempNetmail.empty()) finish(state.tempNetmail, msgTargetDirectory(run, MsgTarget::netmail));
     state.committedPersonal = state.tempPersonal.size();
@@ -214,17 +213,18 @@ bool finishTempMsgs(RunContext& run) {
     return state.tempPersonal.empty() && state.tempNetmail.empty();
 }
 
-void discardUncommittedTempMsgs() {
+void discardUncommittedTempMsgs(NetmailDirectory& netmail) {
     auto discard = [](std::vector<MsgEntry>& temps, size_t committed) {
         for (size_t i = committed; i < temps.size(); ++i) deleteFile(temps[i].path);
         if (temps.size() > committed) temps.resize(committed);
     };
-    MsgRunState& state = msgRunState();
+    MsgRunState& state = netmail.state;
     discard(state.tempPersonal, state.committedPersonal);
     discard(state.tempNetmail, state.committedNetmail);
 }
 
-int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry) {
+int setMsgAttributes(NetmailDirectory& netmail, uint16_t attributes, const MsgEntry& entry) {
+    RunContext& run = netmail.run;
     File file;
     const bool ok = !isWriteProtected(entry.path) && file.open(entry.path, kOpenWrite) &&
                     file.size() >= static_cast<int64_t>(kMsgHeaderSize) &&
@@ -237,15 +237,16 @@ int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry
     const std::string received = run.directory(run.config.rcvdNetmailPath);
     const std::string sent = run.directory(run.config.sentNetmailPath);
     if ((attributes & kAttrReceived) && !received.empty())
-        moveMsgTo(run, entry.path, received);
+        moveMsgTo(netmail, entry.path, received);
     else if ((attributes & kAttrSent) && !sent.empty())
-        moveMsgTo(run, entry.path, sent);
+        moveMsgTo(netmail, entry.path, sent);
     return 0;
 }
 
-void moveMsgTo(RunContext& run, const std::string& path, const std::string& directory) {
+void moveMsgTo(NetmailDirectory& netmail, const std::string& path, const std::string& directory) {
+    RunContext& run = netmail.run;
     if (directory.empty()) return;
-    unsigned* runHighest = runHighestFor(run, directory);
+    unsigned* runHighest = runHighestFor(netmail, directory);
     const unsigned first =
         runHighest && *runHighest != 0 ? *runHighest + 1 : highestMsgNumber(directory, kMsgExtension) + 1;
     unsigned tried = first;
@@ -261,10 +262,11 @@ void moveMsgTo(RunContext& run, const std::string& path, const std::string& dire
     if (!moved) return;
     logPrintf(LOG_SENTRCVD, "Moving %s to %s", printableText(path).c_str(), printableText(target).c_str());
     ++run.state.counters.netmailDirChanged;
-    msgRunState().printedDuringScan = true;
+    netmail.state.printedDuringScan = true;
 }
 
-int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode, uint32_t msgIdSerial) {
+int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
+                  uint32_t msgIdSerial) {
     timeToDate(record);
     record.attribute |= kAttrLocal;
     size_t at = addIntl(record, 0);
@@ -272,5 +274,5 @@ int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgW
     at = addMsgId(record, at, msgIdSerial);
     at = addTzutc(record.text, at);
     addPid(record.text, at);
-    return writeMsg(run, record, target, mode);
+    return writeMsg(netmail, record, target, mode);
 }

@@ -41,37 +41,46 @@ struct MsgRunState {
     // list the whole directory each time; a taken name makes it list again.
     std::map<std::string, unsigned> knownHighest;
 };
-MsgRunState& msgRunState();
-void resetMsgRunState();
+// The netmail directory as one command's run uses it: the run's configuration and counters and what this part
+// remembers between calls. The command owns it.
+struct NetmailDirectory {
+    explicit NetmailDirectory(RunContext& runContext) : run(runContext) {}
+    NetmailDirectory(const NetmailDirectory&) = delete;
+    NetmailDirectory& operator=(const NetmailDirectory&) = delete;
 
-// Reads the listed netmail file into run.message. 0, or -1 when it cannot be opened
+    RunContext& run;
+    MsgRunState state;
+};
+
+// Reads the listed netmail file into the run's message. 0, or -1 when it cannot be opened
 // ("Can't open file %s"), is too large for the text buffer or is shorter than a header.
-int readMsg(RunContext& run, const MsgEntry& entry);
+int readMsg(NetmailDirectory& netmail, const MsgEntry& entry);
 
 // Writes record into the target directory; a received file attach naming several files
 // becomes one message per file. The number of the (last) message written, or -1.
-int writeMsg(RunContext& run, const MessageRecord& record, MsgTarget target, MsgWriteMode mode);
+int writeMsg(NetmailDirectory& netmail, const MessageRecord& record, MsgTarget target, MsgWriteMode mode);
 
 // A message composed here: dated now, marked Local, with INTL, TOPT/FMPT, MSGID (with
 // msgIdSerial, from nextMsgIdSerial), TZUTC and PID lines put at the start of its text,
 // then written as writeMsg does.
-int writeLocalMsg(RunContext& run, MessageRecord& record, MsgTarget target, MsgWriteMode mode, uint32_t msgIdSerial);
+int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
+                  uint32_t msgIdSerial);
 
 // Gives this run's temporary messages their final names (personal mail first) and takes
 // the netmail and personal counters into the run totals. False when some keep their
 // temporary names: those stay listed, for the next commit to try again.
-bool finishTempMsgs(RunContext& run);
+bool finishTempMsgs(NetmailDirectory& netmail);
 // Deletes the temporary messages written since the last commit: their inbound packet is tossed again.
-void discardUncommittedTempMsgs();
+void discardUncommittedTempMsgs(NetmailDirectory& netmail);
 
 // Rewrites the attribute word of a listed netmail file in place, then moves it to
 // "Received netmail" or "Sent netmail" when the new attributes ask for it and the
 // directory is set. 0 or -1 ("Can't update file %s").
-int setMsgAttributes(RunContext& run, uint16_t attributes, const MsgEntry& entry);
+int setMsgAttributes(NetmailDirectory& netmail, uint16_t attributes, const MsgEntry& entry);
 
 // Moves the file at path to the next free number of directory; nothing when the directory
 // is not set.
-void moveMsgTo(RunContext& run, const std::string& path, const std::string& directory);
+void moveMsgTo(NetmailDirectory& netmail, const std::string& path, const std::string& directory);
 
 // The native directory of a target, empty when it is not set.
 std::string msgTargetDirectory(const RunContext& run, MsgTarget target);

@@ -92,9 +92,10 @@ bool msgTextIsEmpty(std::string_view text) {
     return true;
 }
 
-void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& hooks) {
+void scanNetmailDirectory(NetmailDirectory& netmail, bool skipRequests, NetmailScanHooks& hooks) {
+    RunContext& run = netmail.run;
     const ConfigRecord& cfg = run.config;
-    MsgRunState& state = msgRunState();
+    MsgRunState& state = netmail.state;
     std::puts("Scanning netmail directory...");
     state.printedDuringScan = false;
 
@@ -131,11 +132,11 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
             continue;
         }
         if ((a & kAttrSent) && !sentDir.empty()) {
-            moveMsgTo(run, entry.path, sentDir);
+            moveMsgTo(netmail, entry.path, sentDir);
             continue;
         }
         if (a & kAttrReceived) {
-            moveMsgTo(run, entry.path, receivedDir);
+            moveMsgTo(netmail, entry.path, receivedDir);
             continue;
         }
         const bool attach = (a & kAttrFileAttached) != 0;
@@ -164,36 +165,36 @@ void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& 
     const std::span<const AkaEntry> akas(cfg.akaList);
     MessageRecord& record = *run.message;
     for (const MsgEntry& entry : requests) {
-        if (readMsg(run, entry) != 0 || findAka(akas, record.destination) < 0) continue;
+        if (readMsg(netmail, entry) != 0 || findAka(akas, record.destination) < 0) continue;
         const uint16_t received = record.attribute | kAttrReceived;
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
-        if (hooks.processAreaMgr(run, entry) == 0) {
+        if (hooks.processAreaMgr(netmail, entry) == 0) {
             if (keep)
-                setMsgAttributes(run, received, entry);
+                setMsgAttributes(netmail, received, entry);
             else
                 removeCounted(run, entry.path);
         }
-        finishTempMsgs(run);
+        finishTempMsgs(netmail);
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
         for (const MsgEntry& entry : pings) {
-            if (readMsg(run, entry) != 0) continue;
+            if (readMsg(netmail, entry) != 0) continue;
             const int aka = findAka(akas, record.destination);
             if (aka < 0) continue;
             const uint16_t received = record.attribute | kAttrReceived;
-            if (hooks.processPing(run, entry, aka) == 0) {
+            if (hooks.processPing(netmail, entry, aka) == 0) {
                 if (!keepPingRequests(cfg)) {
                     if (removeCounted(run, entry.path))
                         logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
                 } else {
-                    setMsgAttributes(run, received, entry);
+                    setMsgAttributes(netmail, received, entry);
                 }
             }
-            finishTempMsgs(run);
+            finishTempMsgs(netmail);
             std::putchar('\n');
         }
     }
-    hooks.purgeOutbound(run);
+    hooks.purgeOutbound(netmail);
 }

@@ -6,6 +6,7 @@
 #include "common/ftn_address.h"
 
 struct MsgEntry;
+struct NetmailDirectory;
 struct RunContext;
 
 // The parts of other subsystems the pass calls into. The defaults do nothing and take no
@@ -17,21 +18,21 @@ public:
     // The AreaMgr and PING names a request can be addressed to.
     virtual bool isAreaMgrName(std::string_view /*toName*/) { return false; }
     virtual bool isPingName(std::string_view /*toName*/) { return false; }
-    // Handles the request in run.message; 0 means handled normally.
-    virtual int processAreaMgr(RunContext& /*run*/, const MsgEntry& /*entry*/) { return 1; }
-    virtual int processPing(RunContext& /*run*/, const MsgEntry& /*entry*/, int /*akaIndex*/) { return 1; }
+    // Handles the request in the run's message; 0 means handled normally.
+    virtual int processAreaMgr(NetmailDirectory& /*netmail*/, const MsgEntry& /*entry*/) { return 1; }
+    virtual int processPing(NetmailDirectory& /*netmail*/, const MsgEntry& /*entry*/, int /*akaIndex*/) { return 1; }
 
     // Outbound bundle bookkeeping: cleared at the start, the size of each waiting ARCmail
     // attach added for its destination node, and the outbound purged at the end.
     virtual void clearBundles() {}
     virtual void addWaitingBundle(const FtnAddress& /*node*/, int64_t /*bytes*/) {}
-    virtual void purgeOutbound(RunContext& /*run*/) {}
+    virtual void purgeOutbound(NetmailDirectory& /*netmail*/) {}
 };
 
 // Removes the temporary files an earlier run left, kills empty netmail and dead ARCmail
 // attaches (when configured), moves sent and received mail to their directories, then
 // answers the AreaMgr and PING requests found (neither with skipRequests, the /A switch).
-void scanNetmailDirectory(RunContext& run, bool skipRequests, NetmailScanHooks& hooks);
+void scanNetmailDirectory(NetmailDirectory& netmail, bool skipRequests, NetmailScanHooks& hooks);
 
 // Every line (CR or LF ended) is empty or a kludge line beginning with byte 0x01.
 [[nodiscard]] bool msgTextIsEmpty(std::string_view text);

@@ -22,6 +22,7 @@
 #include "tosser/commit/commit_journal.h"
 #include "tosser/commit/packet_disposal.h"
 #include "tosser/dupe/dupe_database.h"
+#include "tosser/run/command_run.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ bool recoverBases(const JournalState& state) {
 
 // A commit whose record was written before its netmail got the final names and its packet was disposed of.
 // False when some netmail keeps its temporary name: the start would delete it as uncommitted.
-bool finishLastCommit(RunContext& run, const JournalCommit& commit) {
-    MsgRunState& msgs = msgRunState();
+bool finishLastCommit(NetmailDirectory& netmail, const JournalCommit& commit) {
+    RunContext& run = netmail.run;
+    MsgRunState& msgs = netmail.state;
     for (const JournalFile& temp : commit.tempMessages) {
         if (!sameFile(temp)) continue;
         const std::string name(fileNamePart(temp.path));
@@ -91,7 +93,7 @@ bool finishLastCommit(RunContext& run, const JournalCommit& commit) {
         (temp.personal ? msgs.tempPersonal : msgs.tempNetmail).push_back(std::move(entry));
     }
     const bool anyTemp = !msgs.tempNetmail.empty() || !msgs.tempPersonal.empty();
-    if (anyTemp && !finishTempMsgs(run)) return false;
+    if (anyTemp && !finishTempMsgs(netmail)) return false;
     const std::string backup = run.directory(run.config.inboundBackupPath);
     for (const JournalFile& packet : commit.inbound) {
         if (!sameFile(packet)) continue;  // disposed of before the end
@@ -137,7 +139,8 @@ bool saveMsgIdSerial(const RunContext& run) {
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }
 
-void recoverCrashedRun(RunContext& run) {
+void recoverCrashedRun(CommandRun& command) {
+    RunContext& run = command.run;
     const std::string path = commitJournalPath(run);
     if (!isRegularFile(path)) return;
     const JournalState state = foldJournal(readJournalRecords(path));
@@ -146,7 +149,7 @@ void recoverCrashedRun(RunContext& run) {
                   state.records);
         bool ok = recoverPackets(run, state);
         ok = recoverBases(state) && ok;
-        if (ok && state.lastCommit) ok = finishLastCommit(run, *state.lastCommit);
+        if (ok && state.lastCommit) ok = finishLastCommit(command.netmail, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)
             fatalExit(kExitFileError, "Recovery of the interrupted run failed; it is tried again at the next start");

@@ -26,7 +26,7 @@ std::optional<HudsonCommitPoint> hudsonPoint(bool pending) {
 
 // The temporary netmail written since the last commit, with what identifies each file.
 bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files) {
-    const MsgRunState& msgs = msgRunState();
+    const MsgRunState& msgs = toss.command.netmail.state;
     for (bool personal : {false, true}) {
         const std::vector<MsgEntry>& list = personal ? msgs.tempPersonal : msgs.tempNetmail;
         for (const MsgEntry& entry : list) {
@@ -112,7 +112,7 @@ bool commitTossedPackets(TossRun& toss) {
                     printableText(last).c_str());
     }
     toss.run.state.counters.commitAll();
-    finishTempMsgs(toss.run);
+    finishTempMsgs(toss.command.netmail);
     dupSnapshot();
     jamCommitAppends();
     const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
@@ -124,7 +124,7 @@ bool commitTossedPackets(TossRun& toss) {
 
 void rollBackTossedPacket(TossRun& toss) {
     if (!jamRollBackAppends()) logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
-    discardUncommittedTempMsgs();
+    discardUncommittedTempMsgs(toss.command.netmail);
     forgetUncommittedPackets(toss);
 }
 

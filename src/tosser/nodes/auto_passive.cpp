@@ -85,9 +85,10 @@ void composeNodeNotice(MessageRecord& message, const NodeEntry& entry, AutoPassi
                          address.c_str(), unsigned{r.autoPassiveDays}, tearLine.c_str()));
 }
 
-NoticeWriter netmailNoticeWriter(RunContext& run) {
-    return [&run](MessageRecord& message) {
-        return writeLocalMsg(run, message, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial()) >= 0;
+NoticeWriter netmailNoticeWriter(NetmailDirectory& netmail) {
+    return [&netmail](MessageRecord& message) {
+        RunContext& run = netmail.run;
+        return writeLocalMsg(netmail, message, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial()) >= 0;
     };
 }
 

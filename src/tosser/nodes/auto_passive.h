@@ -5,6 +5,7 @@
 
 #include "tosser/nodes/node_table.h"
 
+struct NetmailDirectory;
 struct ConfigRecord;
 struct MessageRecord;
 struct RunContext;
@@ -28,7 +29,7 @@ void composeNodeNotice(MessageRecord& message, const NodeEntry& entry, AutoPassi
 // Writes one composed notice; false when it could not be written.
 using NoticeWriter = std::function<bool(MessageRecord&)>;
 // The run's writer: the netmail directory, final name.
-NoticeWriter netmailNoticeWriter(RunContext& run);
+NoticeWriter netmailNoticeWriter(NetmailDirectory& netmail);
 
 // Applies the rules to the entry: on a hit both notices are composed in message and written, and Active is
 // cleared. Returns the rule.

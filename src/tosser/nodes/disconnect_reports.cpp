@@ -20,15 +20,17 @@ uint32_t nextSerial(RunContext& run, MsgIdSerialState& serial) {
     return next;
 }
 
-void writeReport(RunContext& run, MessageRecord& message, MsgIdSerialState& serial) {
-    if (writeLocalMsg(run, message, MsgTarget::netmail, MsgWriteMode::final, nextSerial(run, serial)) < 0)
+void writeReport(NetmailDirectory& netmail, MessageRecord& message, MsgIdSerialState& serial) {
+    RunContext& run = netmail.run;
+    if (writeLocalMsg(netmail, message, MsgTarget::netmail, MsgWriteMode::final, nextSerial(run, serial)) < 0)
         logMessage("ERROR: Cannot write the report on disconnected areas", LOG_ALWAYS);
 }
 
 }  // namespace
 
-void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnection>& disconnected,
+void reportDisconnectedAreas(NetmailDirectory& netmail, const std::vector<AreaDisconnection>& disconnected,
                              MsgIdSerialState& serial) {
+    RunContext& run = netmail.run;
     if (disconnected.empty()) return;
     const ConfigRecord& cfg = run.config;
     MessageRecord message(cfg.maxMsgSizeKb < kMinMessageSizeKb ? kMinMessageSizeKb : cfg.maxMsgSizeKb);
@@ -47,7 +49,7 @@ void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnectio
         message.destination = uplink.uplink;
         message.attribute = kAttrPrivate | kAttrKillSent;
         message.text = lines + tearLineText();
-        writeReport(run, message, serial);
+        writeReport(netmail, message, serial);
     }
 
     message.clear();
@@ -64,11 +66,12 @@ void reportDisconnectedAreas(RunContext& run, const std::vector<AreaDisconnectio
         message.text += line + "\r";
     }
     message.text += tearLineText();
-    writeReport(run, message, serial);
+    writeReport(netmail, message, serial);
 }
 
-void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, NodeRecord& fallbackNode,
+void loadAreas(NetmailDirectory& netmail, AreaTable& table, const NodeLookup& findNode, NodeRecord& fallbackNode,
                MsgIdSerialState& serial) {
+    RunContext& run = netmail.run;
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = run.config.maxExports;
@@ -79,13 +82,13 @@ void loadAreas(RunContext& run, AreaTable& table, const NodeLookup& findNode, No
     if (result.status != AreaLoadStatus::ok)
         fatalExit(areaLoadExitCode(result.status), areaLoadStatusText(result.status));
     if (run.message) run.message->clear();
-    reportDisconnectedAreas(run, result.disconnected, serial);
+    reportDisconnectedAreas(netmail, result.disconnected, serial);
 }
 
-void loadAreas(RunContext& run, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial) {
+void loadAreas(NetmailDirectory& netmail, AreaTable& table, NodeTable& nodes, MsgIdSerialState& serial) {
     NodeLookup lookup = [&nodes](const FtnAddress& address) -> NodeRecord* {
         NodeEntry* entry = findNode(nodes, address);
         return entry ? &entry->record : nullptr;
     };
-    loadAreas(run, table, lookup, nodes.defaultEntry.record, serial);
+    loadAreas(netmail, table, lookup, nodes.defaultEntry.record, serial);
 }

@@ -1,5 +1,7 @@
 #include "tosser/nodes/node_activity.h"
 
+#include "msgbase/msg/netmail_dir.h"
+
 #include <string>
 
 #include "common/logging.h"
@@ -17,7 +19,9 @@ void propagateViaNodes(NodeTable& table) {
     }
 }
 
-bool saveNodes(NodeTable& table, RunContext& run) { return saveNodes(table, run, netmailNoticeWriter(run)); }
+bool saveNodes(NodeTable& table, NetmailDirectory& netmail) {
+    return saveNodes(table, netmail.run, netmailNoticeWriter(netmail));
+}
 
 bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice) {
     if (!table.loaded) return true;

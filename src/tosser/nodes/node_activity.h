@@ -3,6 +3,7 @@
 #include "tosser/nodes/auto_passive.h"
 #include "tosser/nodes/node_table.h"
 
+struct NetmailDirectory;
 struct RunContext;
 
 // Every entry whose viaNode is another entry's address takes that entry's lastNewBundle and refTime.
@@ -11,5 +12,5 @@ void propagateViaNodes(NodeTable& table);
 // Propagates the via times, applies auto-passive to every entry and writes all entries back to tolvo.nod, then
 // empties the table (a table not loaded is not written). Records of the file beyond kMaxNodes and its record count are
 // then left as they are. A failure to open or write the file is logged and gives false.
-bool saveNodes(NodeTable& table, RunContext& run);
+bool saveNodes(NodeTable& table, NetmailDirectory& netmail);
 bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice);

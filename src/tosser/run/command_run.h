@@ -3,11 +3,13 @@
 // state of the message bases and of the outbound it works on. The command frame makes it after the start-up and
 // hands it to the command body, which passes it down; nothing of it outlives the command.
 #include "config/run_context.h"
+#include "msgbase/msg/netmail_dir.h"
 
 struct CommandRun {
-    explicit CommandRun(RunContext& runContext) : run(runContext) {}
+    explicit CommandRun(RunContext& runContext) : run(runContext), netmail(runContext) {}
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
     RunContext& run;
+    NetmailDirectory netmail;
 };

@@ -63,16 +63,16 @@ int scanCommand(CommandRun& command, int, char**) {
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
     hudsonUseConfig(run.config, run.state.startTime);
     jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
-    recoverCrashedRun(run);
+    recoverCrashedRun(command);
 
     NodeTable nodes;
     loadNodes(nodes, run);
     const auto lookup = [&nodes](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(nodes, a).record; };
     AreaTable areas;
-    loadAreas(run, areas, nodes, run.msgIdSerial);
+    loadAreas(command.netmail, areas, nodes, run.msgIdSerial);
     NetmailScanHooks hooks;
-    scanNetmailDirectory(run, (sw & switchBit('A')) != 0, hooks);
-    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(run), nullptr, run.state.startTime};
+    scanNetmailDirectory(command.netmail, (sw & switchBit('A')) != 0, hooks);
+    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(command.netmail), nullptr, run.state.startTime};
     ArchiverJobs archivers(archiverJobLimit());  // ends its runs before outbound goes
     outbound.jobs = &archivers;
     retryQueuedPackets(outbound);
@@ -91,7 +91,7 @@ int scanCommand(CommandRun& command, int, char**) {
         return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
     };
     SeenByWork work;
-    ScanExport exportRun{run, areas, packets, work, run.msgIdSerial};
+    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial};
     const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex) {
         return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr);
     };
@@ -115,7 +115,7 @@ int scanCommand(CommandRun& command, int, char**) {
     if (closeAllPackets(packets) != 0) run.state.errorState = ErrorState::closePacketWrite;
     archivers.finishAll();
     hudsonCloseWrite(true);
-    saveNodes(nodes, run);
+    saveNodes(nodes, command.netmail);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
     dupSave();
     return kExitOk;

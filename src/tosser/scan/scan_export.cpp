@@ -20,6 +20,7 @@
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/dupe/dupe_database.h"
+#include "tosser/run/command_run.h"
 #include "transport/packet_writer.h"
 
 namespace {
@@ -27,7 +28,7 @@ namespace {
 constexpr std::string_view kOriginLine = " * Origin:";
 
 int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
-    RunContext& run = scan.run;
+    RunContext& run = scan.command.run;
     const ConfigRecord& cfg = run.config;
     message.attribute |= kAttrLocal;
     if (!(cfg.mailOptions & kMailKeepExportedNetmail)) message.attribute |= kAttrKillSent;
@@ -40,11 +41,11 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
         addMsgId(message, 0, serial);
     }
     if (message.origin.zone != message.destination.zone) addIntlIfMissing(message, 0);
-    if (writeMsg(run, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
+    if (writeMsg(scan.command.netmail, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
     logPrintf(LOG_NETEXP, "Netmail message for %s moved to netmail directory",
               formatAddress(message.destination).c_str());
     if (hudsonMarkSent(message) != 0) return 1;
-    finishTempMsgs(run);
+    finishTempMsgs(scan.command.netmail);
     ++run.state.counters.baseNetmail;
     return 0;
 }
@@ -94,7 +95,7 @@ bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg)
 }  // namespace
 
 int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea) {
-    RunContext& run = scan.run;
+    RunContext& run = scan.command.run;
     const ConfigRecord& cfg = run.config;
     const TearLine tear = tearLine(cfg.tearType, fieldText(cfg.customTear));
 
@@ -119,10 +120,11 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     if (board != 0 && hudsonMarkSent(message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;
 
-    if (!run.directory(cfg.sentEchoPath).empty()) writeMsg(run, message, MsgTarget::sentEcho, MsgWriteMode::final);
+    if (!run.directory(cfg.sentEchoPath).empty())
+        writeMsg(scan.command.netmail, message, MsgTarget::sentEcho, MsgWriteMode::final);
     if ((cfg.mbOptions & kMbIncludeSentMail) && !run.directory(cfg.persMailPath).empty() &&
         wantedInPersonalMail(message, cfg))
-        writeMsg(run, message, MsgTarget::personal, MsgWriteMode::final);
+        writeMsg(scan.command.netmail, message, MsgTarget::personal, MsgWriteMode::final);
 
     dupCheck(message, area->tagCrc);
     dupSnapshot();

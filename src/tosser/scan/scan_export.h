@@ -9,11 +9,12 @@ struct AreaEntry;
 struct AreaTable;
 struct MessageRecord;
 struct PacketOutput;
+struct CommandRun;
 struct RunContext;
 struct SeenByWork;
 
 struct ScanExport {
-    RunContext& run;
+    CommandRun& command;
     AreaTable& table;
     PacketOutput& out;
     SeenByWork& work;

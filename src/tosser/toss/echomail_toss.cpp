@@ -123,7 +123,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     m.tinySeenBy.clear();
     m.path.clear();
     m.ownPath.clear();
-    if (isPersonalMessage(toss.cfg, m)) writePersonalCopy(toss.run, m);
+    if (isPersonalMessage(toss.cfg, m)) writePersonalCopy(toss.command.netmail, m);
 
     if (!toss.source.secure) {
         int counted = -1;

@@ -26,11 +26,11 @@ bool forThisSystem(const TossRun& toss, const MessageRecord& m) {
 
 void personalCopy(TossRun& toss, MessageRecord& m) {
     if (!(toss.cfg.mailOptions & kMailIncludeNetmail) || !isPersonalMessage(toss.cfg, m)) return;
-    writePersonalCopy(toss.run, m, "AREA: Netmail  SOURCE: " + formatAddress(m.origin) + "\r");
+    writePersonalCopy(toss.command.netmail, m, "AREA: Netmail  SOURCE: " + formatAddress(m.origin) + "\r");
 }
 
 TossOutcome write(TossRun& toss, MessageRecord& m, MsgWriteMode mode) {
-    if (writeMsg(toss.run, m, MsgTarget::netmail, mode) < 0) {
+    if (writeMsg(toss.command.netmail, m, MsgTarget::netmail, mode) < 0) {
         toss.run.state.errorState = ErrorState::netmailWrite;
         return TossOutcome::failed();
     }

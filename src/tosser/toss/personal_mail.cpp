@@ -34,9 +34,10 @@ bool isPersonalMessage(const ConfigRecord& cfg, const MessageRecord& message) {
     return isUserName(cfg, to);
 }
 
-void writePersonalCopy(RunContext& run, MessageRecord& message, std::string_view firstLine) {
+void writePersonalCopy(NetmailDirectory& netmail, MessageRecord& message, std::string_view firstLine) {
+    RunContext& run = netmail.run;
     if (msgTargetDirectory(run, MsgTarget::personal).empty()) return;
     message.text.insert(0, firstLine);
-    writeMsg(run, message, MsgTarget::personal, MsgWriteMode::temporary);
+    writeMsg(netmail, message, MsgTarget::personal, MsgWriteMode::temporary);
     message.text.erase(0, firstLine.size());
 }

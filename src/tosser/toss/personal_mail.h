@@ -2,6 +2,7 @@
 // Who counts as the SysOp or a user of this system when a message gets a personal copy.
 #include <string_view>
 
+struct NetmailDirectory;
 struct ConfigRecord;
 struct MessageRecord;
 struct RunContext;
@@ -15,4 +16,4 @@ struct RunContext;
 
 // Writes a copy into the personal mail directory (temporary name, finished with the packet), with firstLine put in
 // front of the text for the copy only. Nothing when no personal mail directory is set.
-void writePersonalCopy(RunContext& run, MessageRecord& message, std::string_view firstLine = {});
+void writePersonalCopy(NetmailDirectory& netmail, MessageRecord& message, std::string_view firstLine = {});

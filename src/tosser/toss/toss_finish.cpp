@@ -32,7 +32,7 @@ void sendNewMailWarning(TossRun& toss) {
     m.attribute = kAttrPrivate;
     m.origin = m.destination = run.config.akaList[0].address;
     m.text = "New personal netmail and/or echomail messages have arrived on your system!\r\r" + tearLineText();
-    writeLocalMsg(run, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial());
+    writeLocalMsg(toss.command.netmail, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial());
 }
 
 void writeSummaryFiles(const TossRun& toss) {
@@ -100,12 +100,12 @@ void finishToss(TossRun& toss) {
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
     hudsonCloseWrite(false);
-    saveNodes(toss.nodes, run);
+    saveNodes(toss.nodes, toss.command.netmail);
     const bool saved = dupSave();
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the
     // recovery, as the next start deletes temporary names.
-    const MsgRunState& msgs = msgRunState();
-    const bool named = (msgs.tempNetmail.empty() && msgs.tempPersonal.empty()) || finishTempMsgs(run);
+    const MsgRunState& msgs = toss.command.netmail.state;
+    const bool named = (msgs.tempNetmail.empty() && msgs.tempPersonal.empty()) || finishTempMsgs(toss.command.netmail);
     endTossJournal(toss, closed && saved && named);
     writeSummaryFiles(toss);
     noteSkippedMaintenance(toss);

@@ -12,6 +12,7 @@
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/commit/commit_journal.h"
 #include "tosser/nodes/node_table.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/bad_echo_list.h"
 #include "tosser/toss/toss_summary.h"
 #include "transport/archiver_jobs.h"

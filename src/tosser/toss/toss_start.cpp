@@ -27,7 +27,7 @@ public:
     void addWaitingBundle(const FtnAddress& node, int64_t bytes) override {
         ::addWaitingBundle(toss_.nodes, node, bytes);
     }
-    void purgeOutbound(RunContext& run) override { ::purgeOutbound(run.config); }
+    void purgeOutbound(NetmailDirectory& netmail) override { ::purgeOutbound(netmail.run.config); }
 
 private:
     TossRun& toss_;
@@ -38,7 +38,7 @@ void makePacketOutput(TossRun& toss) {
     toss.archivers = std::make_unique<ArchiverJobs>(archiverJobLimit());
     toss.bundler = std::make_unique<OutboundContext>(OutboundContext{
         run.config, [&toss](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(toss.nodes, a).record; },
-        netmailDirectoryWriter(run), toss.archivers.get(), run.state.startTime});
+        netmailDirectoryWriter(toss.command.netmail), toss.archivers.get(), run.state.startTime});
     toss.output = std::make_unique<PacketOutput>(run.config, toss.areas.links, run.msgIdSerial);
     toss.output->outboundDir = run.directory(run.config.outboundPath);
     toss.output->inboundDir = toss.inboundDir;
@@ -51,19 +51,19 @@ void makePacketOutput(TossRun& toss) {
 void startToss(TossRun& toss) {
     RunContext& run = toss.run;
     hudsonUseConfig(run.config, run.state.startTime);
-    recoverCrashedRun(run);
+    recoverCrashedRun(toss.command);
     toss.inboundDir = run.directory(run.config.inboundPath);
     toss.reader = std::make_unique<PacketReader>(
         run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
     loadNodes(toss.nodes, run);
     toss.routePoints = routePointNodes(toss.nodes);
-    msgRunState().routePoints = toss.routePoints;
-    loadAreas(run, toss.areas, toss.nodes, run.msgIdSerial);
+    toss.command.netmail.state.routePoints = toss.routePoints;
+    loadAreas(toss.command.netmail, toss.areas, toss.nodes, run.msgIdSerial);
     indexAliasTags(toss);
     makePacketOutput(toss);
 
     TossNetmailHooks hooks(toss);
-    scanNetmailDirectory(run, toss.noAreaMgr, hooks);
+    scanNetmailDirectory(toss.command.netmail, toss.noAreaMgr, hooks);
     retryQueuedPackets(*toss.bundler);
 
     if (hudsonMergeShared() != 0) run.state.hudsonUpdateFailed = 1;

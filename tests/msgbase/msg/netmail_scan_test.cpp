@@ -10,11 +10,11 @@ namespace {
 struct RecordingHooks : NetmailScanHooks {
     bool isAreaMgrName(std::string_view to) override { return to == "AreaMgr"; }
     bool isPingName(std::string_view to) override { return to == "PING"; }
-    int processAreaMgr(RunContext&, const MsgEntry& e) override {
+    int processAreaMgr(NetmailDirectory&, const MsgEntry& e) override {
         areaMgr.push_back(e.number);
         return 0;
     }
-    int processPing(RunContext&, const MsgEntry& e, int aka) override {
+    int processPing(NetmailDirectory&, const MsgEntry& e, int aka) override {
         ping.push_back(e.number);
         pingAka = aka;
         return 0;
@@ -23,7 +23,7 @@ struct RecordingHooks : NetmailScanHooks {
         waitingNode = node;
         waitingBytes += bytes;
     }
-    void purgeOutbound(RunContext&) override { purged = true; }
+    void purgeOutbound(NetmailDirectory&) override { purged = true; }
 
     std::vector<unsigned> areaMgr, ping;
     int pingAka = -1;
@@ -40,7 +40,7 @@ protected:
                   rawMsg(from, to, subject, "01 Jan 24  00:00:00", attribute, text));
     }
     std::vector<std::string> scan(bool skipRequests = false) {
-        scanNetmailDirectory(run, skipRequests, hooks);
+        scanNetmailDirectory(netmail, skipRequests, hooks);
         return names("netmail");
     }
     RecordingHooks hooks;
@@ -80,7 +80,7 @@ TEST_F(NetmailScanTest, RequestsStayUntouchedWithoutHandlersOrWithSkip) {
     put(2, "PING", 0, "x\r");
     const std::string before = dir.read("netmail/1.msg");
     NetmailScanHooks none;
-    scanNetmailDirectory(run, false, none);
+    scanNetmailDirectory(netmail, false, none);
     EXPECT_EQ(scan(true), (std::vector<std::string>{"1.msg", "2.msg"}));
     EXPECT_TRUE(hooks.areaMgr.empty());
     EXPECT_TRUE(hooks.ping.empty());

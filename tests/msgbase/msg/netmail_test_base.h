@@ -48,7 +48,6 @@ inline std::string rawMsg(const std::string& from, const std::string& to, const 
 class NetmailTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetMsgRunState();
         for (const char* sub : {"netmail", "sent", "rcvd", "pers", "inbound", "echo"})
             std::filesystem::create_directory(dir.file(sub));
         ASSERT_TRUE(setDirectorySetting(run.config.netmailPath, dir.file("netmail")));
@@ -59,7 +58,6 @@ protected:
         run.config.maxMsgSizeKb = 45;
         run.message = std::make_unique<MessageRecord>(45);
     }
-    void TearDown() override { resetMsgRunState(); }
 
     void useSentAndReceived() {
         ASSERT_TRUE(setDirectorySetting(run.config.sentNetmailPath, dir.file("sent")));
@@ -92,4 +90,5 @@ protected:
 
     TempDir dir;
     RunContext run;
+    NetmailDirectory netmail{run};
 };
