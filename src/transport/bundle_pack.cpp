@@ -181,7 +181,7 @@ int finishBundle(BundleWork& work, int archiverResult) {
     const uint16_t maxKb = cfg.maxBundleSizeKb;
     const bool belowLimit = maxKb == 0 || size / 1024 < maxKb;
 
-    BundleTable& table = bundleTable();
+    BundleTable& table = work.out.bundles;
     if (work.extendsTableEntry) {
         // Found again by name: other bundles' ends may have changed the table meanwhile.
         const std::string_view name = fileNamePart(bundlePath);
@@ -275,7 +275,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         return endWith(*work, packet.backOff());
     }
 
-    BundleTable& table = bundleTable();
+    BundleTable& table = out.bundles;
     work->compressed = node->archiver != kArchiverUnknown;
     uint8_t type = node->archiver;
     std::string& bundlePath = work->bundlePath;

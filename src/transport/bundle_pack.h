@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ftn_address.h"
+#include "transport/bundle_table.h"
 #include "transport/file_attach.h"
 
 struct ConfigRecord;
@@ -18,6 +19,7 @@ class ArchiverJobs;
 
 struct OutboundContext {
     const ConfigRecord& config;
+    BundleTable& bundles;           // the run's bundles made or extended so far
     DefaultingNodeLookup findNode;  // for via nodes and queued packets
     NetmailWriter writeNetmail;     // file-attach mailers: netmailDirectoryWriter(run)
     ArchiverJobs* jobs = nullptr;   // when set, archivers for different nodes run side by side

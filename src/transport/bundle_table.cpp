@@ -7,8 +7,3 @@ bool BundleTable::containsName(std::string_view name) const {
         if (compareNoCase(e.name, name) == 0) return true;
     return false;
 }
-
-BundleTable& bundleTable() {
-    static BundleTable table;
-    return table;
-}

@@ -23,6 +23,3 @@ struct BundleTable {
     // An entry whose name equals name without regard to case.
     [[nodiscard]] bool containsName(std::string_view name) const;
 };
-
-// The run's table; cleared at the start of every command.
-BundleTable& bundleTable();

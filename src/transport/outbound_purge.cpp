@@ -77,11 +77,10 @@ void purgeSentBundles(const std::string& directory, uint16_t mailer, const Bundl
     }
 }
 
-void purgeOutbound(const ConfigRecord& cfg) {
+void purgeOutbound(const ConfigRecord& cfg, const BundleTable& table) {
     const std::string outbound = directorySetting(fieldText(cfg.outboundPath));
     std::tm now{};
     const int today = localTime(timeNow(), now) ? now.tm_wday : 0;
-    const BundleTable& table = bundleTable();
     if (!isFlowFileMailer(cfg.mailer)) {
         purgeSentBundles(outbound, cfg.mailer, table, today);
         return;

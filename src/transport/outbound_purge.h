@@ -13,4 +13,4 @@ void purgeSentBundles(const std::string& directory, uint16_t mailer, const Bundl
 
 // The whole outbound: its point directories, and for flow-file mailers the zone
 // directories next to it ("out.002") with theirs. Empty point directories are removed.
-void purgeOutbound(const ConfigRecord& cfg);
+void purgeOutbound(const ConfigRecord& cfg, const BundleTable& table);

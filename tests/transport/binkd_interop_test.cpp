@@ -101,17 +101,16 @@ TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives) {
     for (const char* d : {"in", "tmp", "out"}) fs::create_directory(receiver.file(d));
     fs::create_directory(sender.temp.file("tmp"));
 
-    bundleTable().clear();
     const FtnAddress own{2, 5020, 999, 0}, link{2, 5020, 1, 0};
     const std::string packet = packetBytes(own, link, std::string(4000, 'e'));
     sender.temp.write("out/0badcafe.QQQ", packet);
     std::string path = sender.outbound("0badcafe.QQQ");
     NodeRecord node = OutboundFixture::node(link, 1);
-    OutboundContext context{sender.cfg, {}, {}, nullptr, 1700000000};
+    BundleTable bundles;
+    OutboundContext context{sender.cfg, bundles, {}, {}, nullptr, 1700000000};
     ASSERT_EQ(bundlePacket(context, path, own, link, node), 0);
-    ASSERT_EQ(bundleTable().entries.size(), 1u);
-    const std::string bundleName = bundleTable().entries[0].name;
-    bundleTable().clear();
+    ASSERT_EQ(bundles.entries.size(), 1u);
+    const std::string bundleName = bundles.entries[0].name;
     const uint64_t bundleSize = fs::file_size(sender.outbound(bundleName));
 
     const int port = freeLoopbackPort();

@@ -56,6 +56,7 @@ protected:
 
     OutboundContext context() {
         return OutboundContext{cfg,
+                               bundles,
                                [this](const FtnAddress& a) -> NodeRecord& {
                                    auto it = nodes.find({a.net, a.node});
                                    return it == nodes.end() ? defaultNode : it->second;
@@ -64,11 +65,11 @@ protected:
                                    attaches.push_back(r);
                                    return static_cast<int>(attaches.size());
                                },
-                               nullptr, 1700000000};
+                               nullptr,
+                               1700000000};
     }
 
-    void SetUp() override { bundleTable().clear(); }
-    void TearDown() override { bundleTable().clear(); }
+    BundleTable bundles;
 
     // A closed packet as the packet writer leaves it.
     std::string newPacket(const FtnAddress& destination, const std::string& extension = "QQQ") {
@@ -93,8 +94,8 @@ TEST_F(BundlePack, TwoPacketsGoIntoOneBundleWithOneFlowLine) {
     EXPECT_EQ(temp.read("out/139c0001.flo"), "#" + outbound(bundle) + "\r\n");
     EXPECT_EQ(detectArchiveType(outbound(bundle)), kArchiverZip);
     EXPECT_EQ(zipMembers(temp, outbound(bundle)), (std::vector<std::string>{firstPkt, secondPkt}));
-    ASSERT_EQ(bundleTable().entries.size(), 1u);
-    EXPECT_EQ(bundleTable().entries[0].name, bundle);
+    ASSERT_EQ(bundles.entries.size(), 1u);
+    EXPECT_EQ(bundles.entries[0].name, bundle);
     EXPECT_EQ(uint32_t{n.lastNewBundle}, 1700000000u);
     EXPECT_EQ(uint32_t{n.refTime}, 1700000000u);
 }
@@ -103,7 +104,7 @@ TEST_F(BundlePack, NextRunAddsToTheUnsentBundleOfTheDay) {
     NodeRecord n = node(link, kArchiverZip);
     std::string p = newPacket(link);
     ASSERT_EQ(bundlePacket(context(), p, own, link, n), 0);
-    bundleTable().clear();  // a new run
+    bundles.clear();  // a new run
     n.lastNewBundle = 0;
     p = newPacket(link);
     ASSERT_EQ(bundlePacket(context(), p, own, link, n), 0);
@@ -151,7 +152,7 @@ TEST_F(BundlePack, SequenceCharacterFromTheBundlesOnDisk) {
         if (c.emptied.find('9') != std::string::npos && c.expected != '9') {
             EXPECT_EQ(fs::exists(outbound(stem + "9")), c.emptiedNineRemains) << c.what;
         }
-        bundleTable().clear();
+        bundles.clear();
     }
 }
 
@@ -162,7 +163,7 @@ TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther) {
     const auto run = [&](ArchiverJobs* jobs) {
         fs::remove_all(outbound());
         fs::create_directory(outbound());
-        bundleTable().clear();
+        bundles.clear();
         std::vector<NodeRecord> links;
         for (uint16_t i = 1; i <= 5; ++i) links.push_back(node({2, 5020, i, 0}, i == 3 ? kArchiverArj : kArchiverZip));
         OutboundContext out = context();
@@ -185,7 +186,7 @@ TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther) {
             else
                 files[name] = "other";
         }
-        return std::make_pair(files, bundleTable().entries.size());
+        return std::make_pair(files, bundles.entries.size());
     };
     const auto [oneAfterTheOther, entries] = run(nullptr);
     serial = 0;
@@ -215,7 +216,7 @@ TEST_F(BundlePack, SizeLimitStartsTheNextBundle) {
     for (int i = 0; i < 3000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
     temp.write("out/" + fs::path(p).filename().string(), packetBytes(own, link, noise));
     ASSERT_EQ(bundlePacket(context(), p, own, link, n), 0);
-    EXPECT_TRUE(bundleTable().entries.empty());
+    EXPECT_TRUE(bundles.entries.empty());
     p = newPacket(link);
     ASSERT_EQ(bundlePacket(context(), p, own, link, n), 0);
     const std::string stem = "000003E6." + today();
@@ -292,7 +293,7 @@ TEST_F(BundlePack, UncompressedNodeGetsTheLoosePacket) {
     ASSERT_EQ(bundlePacket(context(), p, own, n.node, n), 0);
     EXPECT_EQ(sorted(listDirectory(temp.file("out.003"))), (std::vector<std::string>{"00640005.flo", pkt}));
     EXPECT_EQ(temp.read("out.003/00640005.flo"), "^" + temp.file("out.003/" + pkt) + "\r\n");
-    EXPECT_TRUE(bundleTable().entries.empty());
+    EXPECT_TRUE(bundles.entries.empty());
 }
 
 TEST_F(BundlePack, ViaNodeNamesAddressesAndFlagsTheBundle) {

@@ -62,7 +62,7 @@ TEST_F(OutboundPurge, ZoneAndPointDirectoriesOfFlowFileMailers) {
     for (const char* d : {"out.003", "OUT.0A1", "out.3", "out.003/00640005.pnt", "out/139c0001.pnt"})
         temp.write(std::string(d) + "/bbbb0001." + otherDay + "0", "");
     temp.write("out/139c0002.pnt/00000001.flo", "#x\r\n");
-    purgeOutbound(cfg);
+    purgeOutbound(cfg, BundleTable{});
     EXPECT_TRUE(names(temp.file("out.003")).empty());  // its point directory was emptied and removed
     EXPECT_TRUE(names(temp.file("OUT.0A1")).empty());
     EXPECT_EQ(names(temp.file("out.3")).size(), 1u);  // not a zone directory

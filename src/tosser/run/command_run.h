@@ -4,6 +4,7 @@
 // hands it to the command body, which passes it down; nothing of it outlives the command.
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "transport/bundle_table.h"
 
 struct CommandRun {
     explicit CommandRun(RunContext& runContext) : run(runContext), netmail(runContext) {}
@@ -12,4 +13,5 @@ struct CommandRun {
 
     RunContext& run;
     NetmailDirectory netmail;
+    BundleTable bundles;  // bundles made or extended by this run
 };

@@ -72,7 +72,8 @@ int scanCommand(CommandRun& command, int, char**) {
     loadAreas(command.netmail, areas, nodes, run.msgIdSerial);
     NetmailScanHooks hooks;
     scanNetmailDirectory(command.netmail, (sw & switchBit('A')) != 0, hooks);
-    OutboundContext outbound{run.config, lookup, netmailDirectoryWriter(command.netmail), nullptr, run.state.startTime};
+    OutboundContext outbound{run.config, command.bundles,    lookup, netmailDirectoryWriter(command.netmail),
+                             nullptr,    run.state.startTime};
     ArchiverJobs archivers(archiverJobLimit());  // ends its runs before outbound goes
     outbound.jobs = &archivers;
     retryQueuedPackets(outbound);

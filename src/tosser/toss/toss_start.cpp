@@ -27,7 +27,9 @@ public:
     void addWaitingBundle(const FtnAddress& node, int64_t bytes) override {
         ::addWaitingBundle(toss_.nodes, node, bytes);
     }
-    void purgeOutbound(NetmailDirectory& netmail) override { ::purgeOutbound(netmail.run.config); }
+    void purgeOutbound(NetmailDirectory& netmail) override {
+        ::purgeOutbound(netmail.run.config, toss_.command.bundles);
+    }
 
 private:
     TossRun& toss_;
@@ -36,9 +38,10 @@ private:
 void makePacketOutput(TossRun& toss) {
     RunContext& run = toss.run;
     toss.archivers = std::make_unique<ArchiverJobs>(archiverJobLimit());
-    toss.bundler = std::make_unique<OutboundContext>(OutboundContext{
-        run.config, [&toss](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(toss.nodes, a).record; },
-        netmailDirectoryWriter(toss.command.netmail), toss.archivers.get(), run.state.startTime});
+    toss.bundler = std::make_unique<OutboundContext>(
+        OutboundContext{run.config, toss.command.bundles,
+                        [&toss](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(toss.nodes, a).record; },
+                        netmailDirectoryWriter(toss.command.netmail), toss.archivers.get(), run.state.startTime});
     toss.output = std::make_unique<PacketOutput>(run.config, toss.areas.links, run.msgIdSerial);
     toss.output->outboundDir = run.directory(run.config.outboundPath);
     toss.output->inboundDir = toss.inboundDir;
