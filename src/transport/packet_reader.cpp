@@ -268,8 +268,8 @@ int PacketReader::readPackedMessage(MessageRecord& message) {
     return 0;
 }
 
-std::string packetInfoText(const PacketInfo& info) {
-    const std::string product = printableText(productName(info.productCode));
+std::string packetInfoText(ProductList& products, const PacketInfo& info) {
+    const std::string product = printableText(products.name(info.productCode));
     const char* password = info.passwordState != kPasswordNone ? ", Pwd" : "";
     const char* security = info.passwordState == kPasswordVerified ? ", Sec" : "";
     const PacketFileTime& t = info.fileTime;
@@ -285,8 +285,8 @@ std::string packetInfoText(const PacketInfo& info) {
     return text;
 }
 
-void logPacketStart(std::string_view fileName, const PacketInfo& info) {
+void logPacketStart(ProductList& products, std::string_view fileName, const PacketInfo& info) {
     logPrintf(LOG_PKTINFO, "Processing %s from %s to %s", printableText(fileName).c_str(),
               formatAddress(info.origin).c_str(), formatAddress(info.destination).c_str());
-    logMessage(packetInfoText(info), LOG_XPKTINFO);
+    logMessage(packetInfoText(products, info), LOG_XPKTINFO);
 }

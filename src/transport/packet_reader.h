@@ -14,6 +14,7 @@
 #include "platform/file_handle.h"
 #include "transport/packet_header.h"
 #include "transport/packet_read_buffer.h"
+#include "transport/product_names.h"
 
 struct MessageRecord;
 
@@ -101,6 +102,6 @@ private:
 
 // The lines the toss shows for a packet it starts on: "Processing ..." (LOG_PKTINFO) and
 // "Pkt info: ..." (LOG_XPKTINFO).
-void logPacketStart(std::string_view fileName, const PacketInfo& info);
+void logPacketStart(ProductList& products, std::string_view fileName, const PacketInfo& info);
 // The "Pkt info: ..." text.
-std::string packetInfoText(const PacketInfo& info);
+std::string packetInfoText(ProductList& products, const PacketInfo& info);

@@ -37,21 +37,9 @@ std::optional<ProductEntry> parseLine(std::string_view line) {
     return ProductEntry{static_cast<uint16_t>(code), std::string(name)};
 }
 
-struct ProductListState {
-    std::string systemDir;
-    std::string setting;
-    bool loaded = false;
-    std::vector<ProductEntry> entries;
-};
-
-ProductListState& state() {
-    static ProductListState s;
-    return s;
-}
-
-std::string settingPath(const ProductListState& s) {
-    if (!isBareName(s.setting)) return s.setting;
-    return resolveExisting(s.systemDir, s.setting);
+std::string settingPath(const std::string& systemDir, const std::string& setting) {
+    if (!isBareName(setting)) return setting;
+    return resolveExisting(systemDir, setting);
 }
 
 // The user's file, or none (after the message) when it cannot be used.
@@ -78,15 +66,11 @@ std::optional<std::vector<ProductEntry>> loadUserFile(const std::string& path) {
     return parseFtscprod(text);
 }
 
-void loadList(ProductListState& s) {
-    s.loaded = true;
-    if (!s.setting.empty()) {
-        if (auto user = loadUserFile(settingPath(s))) {
-            s.entries = std::move(*user);
-            return;
-        }
+std::vector<ProductEntry> loadList(const std::string& systemDir, const std::string& setting) {
+    if (!setting.empty()) {
+        if (auto user = loadUserFile(settingPath(systemDir, setting))) return std::move(*user);
     }
-    s.entries = builtInProducts();
+    return builtInProducts();
 }
 
 }  // namespace
@@ -116,31 +100,22 @@ std::vector<ProductEntry> builtInProducts() {
     return entries;
 }
 
-void configureProductList(std::string systemDir, std::string_view ftscprodSetting) {
-    ProductListState& s = state();
-    s.systemDir = std::move(systemDir);
-    s.setting = std::string(ftscprodSetting);
-    freeProductList();
-}
+ProductList::ProductList(std::string systemDir, std::string_view ftscprodSetting)
+    : systemDir_(std::move(systemDir)), setting_(ftscprodSetting) {}
 
-std::string productName(uint16_t code) {
-    ProductListState& s = state();
+std::string ProductList::name(uint16_t code) {
     try {
-        if (!s.loaded) loadList(s);
+        if (!loaded_) {
+            loaded_ = true;
+            entries_ = loadList(systemDir_, setting_);
+        }
     } catch (const std::bad_alloc&) {
         fatalExit(kExitResources, "Not enough memory available in GetFtscProdStr");
     }
-    auto hit = std::lower_bound(s.entries.begin(), s.entries.end(), code,
+    auto hit = std::lower_bound(entries_.begin(), entries_.end(), code,
                                 [](const ProductEntry& e, uint16_t c) { return e.code < c; });
-    if (hit != s.entries.end() && hit->code == code) return hit->name;
+    if (hit != entries_.end() && hit->code == code) return hit->name;
     char text[24];
     std::snprintf(text, sizeof text, "Program id %04hX", code);
     return text;
-}
-
-void freeProductList() {
-    ProductListState& s = state();
-    s.entries.clear();
-    s.entries.shrink_to_fit();
-    s.loaded = false;
 }

@@ -26,11 +26,19 @@ std::string_view builtInFtscprodText();
 // The built-in list, sorted by code, with the own entry named kOwnProductName.
 std::vector<ProductEntry> builtInProducts();
 
-// Where the list comes from: the ftscprodFile setting (empty = built in); a bare name is
-// looked up in systemDir. Drops a list already loaded.
-void configureProductList(std::string systemDir, std::string_view ftscprodSetting);
-// The name for code, or "Program id " and the code as four upper-case hex digits. The list
-// is loaded on first use; the lookup is a binary search, so a user file must be in code order.
-std::string productName(uint16_t code);
-// Frees the loaded list (end of the toss); the next productName loads it again.
-void freeProductList();
+// The product names of one run. Where the list comes from: the ftscprodFile setting (empty = built in); a bare name
+// is looked up in systemDir. It is loaded on first use and freed with the object (the end of the toss).
+class ProductList {
+public:
+    ProductList(std::string systemDir, std::string_view ftscprodSetting);
+
+    // The name for code, or "Program id " and the code as four upper-case hex digits. The lookup is a binary
+    // search, so a user file must be in code order.
+    std::string name(uint16_t code);
+
+private:
+    std::string systemDir_;
+    std::string setting_;
+    bool loaded_ = false;
+    std::vector<ProductEntry> entries_;
+};

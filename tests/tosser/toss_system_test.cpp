@@ -2,6 +2,7 @@
 // the outbound directory and the inbound directory.
 #include <gtest/gtest.h>
 
+#include "common/field_text.h"
 #include "toss_system.h"
 #include "tosser/toss/bad_echo_list.h"
 
@@ -225,6 +226,22 @@ TEST_F(TossRunTest, OldMessagesGoToTheBadBoard) {
     EXPECT_TRUE(has(bad[0].text, "ancient"));
     EXPECT_TRUE(has(bad[0].text, "\x01TOLVO BAD: Message too old ("));
     EXPECT_EQ(s.hudson(10).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The "Ftscprod file" setting names the list the toss takes its product names from.
+TEST_F(TossRunTest, PacketLinesUseTheConfiguredProductList) {
+    setFieldText(s.config().ftscprodFile, "myprod.txt");  // a bare name: in the system directory
+    s.write();
+    s.dir.write("myprod.txt", "00FE,Our Own Mail Program,1.0\r\n");
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("HUDSON.ECHO", "first", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Using ftscprod file: " + s.path("myprod.txt"))) << r.output;
+    EXPECT_TRUE(has(r.output, "Pkt info: Our Own Mail Program ")) << r.output;
 }
 
 }  // namespace

@@ -331,6 +331,7 @@ TEST_F(PacketReaderTest, FileCutAnywhereEndsCleanly) {
 }
 
 TEST_F(PacketReaderTest, PacketInfoLines) {
+    ProductList products({}, {});
     PacketInfo info;
     info.productCode = 0x00FE;
     info.revision[0] = 2;
@@ -339,12 +340,12 @@ TEST_F(PacketReaderTest, PacketInfoLines) {
     info.fileSize = 1234;
     info.fileTime = {13, 7, 9, 5, 3, 2024};
     info.passwordState = kPasswordVerified;
-    EXPECT_EQ(packetInfoText(info),
+    EXPECT_EQ(packetInfoText(products, info),
               "Pkt info: Tolvo - Hey that's me! ;) 2.1, Type 2+, 1234, 2024-03-05 13:07:09, Pwd, Sec");
     info.capability = 0;
     info.productCode = 0x1A;
     info.passwordState = kPasswordPresent;
-    EXPECT_EQ(packetInfoText(info), "Pkt info: D'Bridge, Type 2.0, 1234, 2024-03-05 13:07:09, Pwd");
+    EXPECT_EQ(packetInfoText(products, info), "Pkt info: D'Bridge, Type 2.0, 1234, 2024-03-05 13:07:09, Pwd");
 
     // A broken capability copy from a known product: type 2+ addresses, logged as 2.0.
     PacketHeader h = type2PlusHeader(kLink, kOwn);
@@ -354,5 +355,5 @@ TEST_F(PacketReaderTest, PacketInfoLines) {
     ASSERT_EQ(r.openPacket(write("i.pkt", headerBytes(h)), false), kPacketOk);
     EXPECT_EQ(r.info().origin, kLink);
     EXPECT_EQ(r.info().capability, 0);
-    EXPECT_NE(packetInfoText(r.info()).find(", Type 2.0, 58, "), std::string::npos);
+    EXPECT_NE(packetInfoText(products, r.info()).find(", Type 2.0, 58, "), std::string::npos);
 }

@@ -4,14 +4,6 @@
 #include "support/temp_dir.h"
 #include "transport/product_names.h"
 
-namespace {
-
-struct ProductListTest : testing::Test {
-    void TearDown() override { configureProductList({}, {}); }
-};
-
-}  // namespace
-
 TEST(Ftscprod, LineRules) {
     const auto entries = parseFtscprod(
         "0000,Fido\r\n"
@@ -38,37 +30,37 @@ TEST(Ftscprod, LineRules) {
     EXPECT_EQ(parseFtscprod(many).size(), kMaxFtscprodEntries);
 }
 
-TEST_F(ProductListTest, BuiltInListWithTheOwnEntry) {
-    configureProductList({}, {});
-    EXPECT_EQ(productName(0x000C), "FrontDoor");
-    EXPECT_EQ(productName(kOwnProductCode), "Tolvo - Hey that's me! ;)");
-    EXPECT_EQ(productName(0x1EFF), "Program id 1EFF") << "codes without a name";
-    EXPECT_EQ(productName(0xABCD), "Program id ABCD");
+TEST(ProductListTest, BuiltInListWithTheOwnEntry) {
+    ProductList products({}, {});
+    EXPECT_EQ(products.name(0x000C), "FrontDoor");
+    EXPECT_EQ(products.name(kOwnProductCode), "Tolvo - Hey that's me! ;)");
+    EXPECT_EQ(products.name(0x1EFF), "Program id 1EFF") << "codes without a name";
+    EXPECT_EQ(products.name(0xABCD), "Program id ABCD");
     const auto builtIn = builtInProducts();
     EXPECT_GT(builtIn.size(), 290u);
     EXPECT_TRUE(std::is_sorted(builtIn.begin(), builtIn.end(),
                                [](const ProductEntry& a, const ProductEntry& b) { return a.code < b.code; }));
 }
 
-TEST_F(ProductListTest, UserFileReplacesTheBuiltInList) {
+TEST(ProductListTest, UserFileReplacesTheBuiltInList) {
     TempDir dir;
     dir.write("FTSCPROD.TXT", "000C,My FrontDoor,2.0\r\n00FE,Someone else\r\n");
     configureLog({});
     testing::internal::CaptureStdout();
-    configureProductList(dir.path() + "/", "ftscprod.txt");  // bare name: system directory, any case
-    EXPECT_EQ(productName(0x000C), "My FrontDoor");
-    EXPECT_EQ(productName(kOwnProductCode), "Someone else");
-    EXPECT_EQ(productName(0x001A), "Program id 001A");  // not in the user's list
+    ProductList products(dir.path() + "/", "ftscprod.txt");  // bare name: system directory, any case
+    EXPECT_EQ(products.name(0x000C), "My FrontDoor");
+    EXPECT_EQ(products.name(kOwnProductCode), "Someone else");
+    EXPECT_EQ(products.name(0x001A), "Program id 001A");  // not in the user's list
     const std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_NE(screen.find("Using ftscprod file: " + dir.path() + "/FTSCPROD.TXT"), std::string::npos) << screen;
 }
 
-TEST_F(ProductListTest, MissingUserFileFallsBackToTheBuiltInList) {
+TEST(ProductListTest, MissingUserFileFallsBackToTheBuiltInList) {
     TempDir dir;
     configureLog({});
     testing::internal::CaptureStdout();
-    configureProductList(dir.path() + "/", dir.file("none.txt"));
-    EXPECT_EQ(productName(0x000C), "FrontDoor");
+    ProductList products(dir.path() + "/", dir.file("none.txt"));
+    EXPECT_EQ(products.name(0x000C), "FrontDoor");
     const std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_NE(screen.find("Problem opening ftscprod file: " + dir.file("none.txt") + " ["), std::string::npos)
         << screen;

@@ -85,7 +85,7 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     requireAccess(path);
     std::puts("");
     if (toss.reader->openPacket(path, secure, &listed) != kPacketOk) return;
-    logPacketStart(fileNamePart(path), toss.reader->info());
+    logPacketStart(toss.products, fileNamePart(path), toss.reader->info());
     takeSource(toss, toss.reader->info(), secure);
     toss.packetNetmails = 0;
 

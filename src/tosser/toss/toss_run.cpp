@@ -1,9 +1,14 @@
 #include "tosser/toss/toss_run.h"
 
+#include "common/field_text.h"
 #include "config/run_context.h"
 #include "tosser/run/command_run.h"
 
-TossRun::TossRun(CommandRun& commandRun) : command(commandRun), run(commandRun.run), cfg(commandRun.run.config) {}
+TossRun::TossRun(CommandRun& commandRun)
+    : command(commandRun),
+      run(commandRun.run),
+      cfg(commandRun.run.config),
+      products(commandRun.run.systemDir, fieldText(commandRun.run.config.ftscprodFile)) {}
 
 NodeRecord* TossRun::nodeRecord(const FtnAddress& address) {
     NodeEntry* entry = findNode(nodes, address);

@@ -54,6 +54,7 @@ struct TossRun {
     std::unordered_map<std::string, uint16_t> byAlias;  // upper-cased alias tag -> area
     SeenByWork seenByWork;
     std::unique_ptr<PacketReader> reader;
+    ProductList products;  // names for the packet lines of the log, from "Ftscprod file"
     std::unique_ptr<OutboundContext> bundler;
     std::unique_ptr<PacketOutput> output;
     std::unique_ptr<ArchiverJobs> archivers;  // declared after the tables their runs end in
