@@ -91,7 +91,8 @@ std::optional<uint16_t> selectBoard(UiContext& ui, const UsedBoards& used, uint1
                     if (end == key::esc) break;
                     unsigned number = 0;
                     std::from_chars(text.data(), text.data() + text.size(), number);
-                    if (number < 1 || number > kBoardCount) cursor = kNone;
+                    if (number < 1 || number > kBoardCount)
+                        cursor = kNone;
                     else if (isFree(used, static_cast<int>(number))) {
                         result = static_cast<uint16_t>(number);
                     } else {

@@ -71,8 +71,10 @@ int askYesNo(UiContext& ui, std::string_view question, char defaultAnswer) {
     int answer = 0;
     while (answer == 0) {
         uint16_t code = ui.screen.getKey();
-        if (code == key::enter) answer = fallback;
-        else if (code == key::esc) answer = key::esc;
+        if (code == key::enter)
+            answer = fallback;
+        else if (code == key::esc)
+            answer = key::esc;
         else if (!key::isExtended(code) && (toUpperAscii(char(code)) == 'Y' || toUpperAscii(char(code)) == 'N'))
             answer = toUpperAscii(char(code));
     }
@@ -113,8 +115,8 @@ std::string askFileName(UiContext& ui, std::string_view title, FileNamePurpose p
 }
 
 std::string askText(UiContext& ui, std::string_view title, std::string_view initial) {
-    auto text = fieldWindow(ui, title, std::string(initial),
-                            static_cast<uint16_t>(ItemType::text) | item_flag::keepOnFirstKey);
+    auto text =
+        fieldWindow(ui, title, std::string(initial), static_cast<uint16_t>(ItemType::text) | item_flag::keepOnFirstKey);
     return text.value_or(std::string());
 }
 

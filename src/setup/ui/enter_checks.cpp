@@ -56,8 +56,8 @@ CheckOutcome checkOnEnter(UiContext& ui, uint16_t type, std::string& text, size_
         }
         case ItemType::existingFile: {
             if (text.empty()) return CheckOutcome::accept;
-            std::string path =
-                isBareName(text) ? joinPath(ui.settings.systemDirectory, text) : resolvedPath(text, ui.settings.systemDirectory);
+            std::string path = isBareName(text) ? joinPath(ui.settings.systemDirectory, text)
+                                                : resolvedPath(text, ui.settings.systemDirectory);
             if (isRegularFile(path)) return CheckOutcome::accept;
             return askYesNo(ui, "File not found. Continue editing ?", 'Y') == 'N' ? CheckOutcome::restored
                                                                                   : CheckOutcome::editAgain;

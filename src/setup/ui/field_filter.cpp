@@ -32,7 +32,8 @@ bool typeAccepts(ItemType type, uint8_t c) {
         case ItemType::pathName:
         case ItemType::pathBaseName:
         case ItemType::existingFile: return pathChar(c, "<>|?*+");
-        case ItemType::email: return c > 32 && c < 127 && std::string_view("<>|?*+:;\\").find(char(c)) == std::string_view::npos;
+        case ItemType::email:
+            return c > 32 && c < 127 && std::string_view("<>|?*+:;\\").find(char(c)) == std::string_view::npos;
         default: return false;
     }
 }

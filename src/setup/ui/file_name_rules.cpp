@@ -8,9 +8,9 @@
 namespace {
 
 constexpr std::string_view kSystemExtensions[] = {".AR", ".NOD", ".PCK", ".CFG", ".DUP", ".LOG"};
-constexpr std::string_view kSystemFiles[] = {"tolvo.cfg", "tolvo.ar",  "tolvo.nod", "tolvo.ard", "tolvo.pck",
-                                             "tolvo.dup", "tolvo32.dup", "tolvo.log", "tolvo.loc", "tolvo.bde",
-                                             "tolvo.jnl"};
+constexpr std::string_view kSystemFiles[] = {"tolvo.cfg", "tolvo.ar",  "tolvo.nod",   "tolvo.ard",
+                                             "tolvo.pck", "tolvo.dup", "tolvo32.dup", "tolvo.log",
+                                             "tolvo.loc", "tolvo.bde", "tolvo.jnl"};
 
 bool equalNoCase(std::string_view a, std::string_view b) { return compareNoCase(a, b) == 0; }
 
@@ -24,7 +24,8 @@ bool isSystemName(std::string_view fileName) {
 
 }  // namespace
 
-std::optional<std::string> fileNameRefusal(std::string_view name, std::string_view systemDirectory, FileNamePurpose use) {
+std::optional<std::string> fileNameRefusal(std::string_view name, std::string_view systemDirectory,
+                                           FileNamePurpose use) {
     std::string_view file = fileNamePart(name);
     if (equalNoCase(file, "CON")) return std::string("Can't read from or write to the console");
     if (equalNoCase(file, "CLOCK$")) return std::string("Can't read from oR write to the clock device");

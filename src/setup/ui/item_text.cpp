@@ -29,9 +29,12 @@ std::string flagMarks(const FlagField& field) {
     std::string marks;
     for (int bit = 0; bit < 8; ++bit) {
         uint8_t mask = static_cast<uint8_t>(1u << bit);
-        if (field.bytes[field.group] & mask) marks += 'x';
-        else if (field.bytes[field.group + 4] & mask) marks += 'o';
-        else marks += '-';
+        if (field.bytes[field.group] & mask)
+            marks += 'x';
+        else if (field.bytes[field.group + 4] & mask)
+            marks += 'o';
+        else
+            marks += '-';
     }
     return marks;
 }
@@ -69,7 +72,9 @@ std::string akaSetText(uint32_t set) {
     return text;
 }
 
-std::string boardText(uint16_t board) { return board == 0 ? std::string("None") : stringPrintf("%-4u", unsigned(board)); }
+std::string boardText(uint16_t board) {
+    return board == 0 ? std::string("None") : stringPrintf("%-4u", unsigned(board));
+}
 
 std::string itemValueText(const MenuItem& item) {
     const ItemValue& value = item.value;
@@ -110,7 +115,8 @@ std::string itemValueText(const MenuItem& item) {
             return {};
         case ItemType::date:
         case ItemType::dateTime:
-            if (auto p = std::get_if<uint32_t*>(&value); p && *p) return dateText(**p, item.kind() == ItemType::dateTime);
+            if (auto p = std::get_if<uint32_t*>(&value); p && *p)
+                return dateText(**p, item.kind() == ItemType::dateTime);
             return {};
         case ItemType::descriptor:
         case ItemType::board:

@@ -40,7 +40,8 @@ Layout layoutMenu(const Menu& menu, int x, int y) {
         placed.row = row;
         placed.y = y + 1 + row;
         placed.labelX = x + 2 + item.column;
-        placed.valueX = item.column == 0 ? x + menu.labelWidth : placed.labelX + static_cast<int>(item.label.size()) + 2;
+        placed.valueX =
+            item.column == 0 ? x + menu.labelWidth : placed.labelX + static_cast<int>(item.label.size()) + 2;
         layout.items.push_back(placed);
     }
     return layout;
@@ -266,8 +267,9 @@ bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
         for (size_t i = 0; i < count; ++i) {
             int cx = x1 + 1 + static_cast<int>(i / perColumn) * columnWidth;
             int cy = y1 + 1 + static_cast<int>(i % perColumn);
-            Paint paint = i == current ? ui.paint(ColourEntry::selectionForeground, ColourEntry::selectionBackground, 112)
-                                       : ui.paint(ColourEntry::value, ColourEntry::windowBackground, 7);
+            Paint paint = i == current
+                              ? ui.paint(ColourEntry::selectionForeground, ColourEntry::selectionBackground, 112)
+                              : ui.paint(ColourEntry::value, ColourEntry::windowBackground, 7);
             ui.screen.putTextFill(" " + list.options[i].text, ' ', columnWidth, cx, cy, paint);
         }
         uint16_t code = ui.screen.getKey();

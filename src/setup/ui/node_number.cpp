@@ -84,7 +84,8 @@ int checkNodeMask(std::string_view text, int& level, Wildcards wildcards, HashDi
     size_t start = 0;
     for (;;) {
         size_t sep = text.find_first_of(kSeparators, start);
-        std::string_view part = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        std::string_view part =
+            text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
         if (part.empty() && !(star && sep == std::string_view::npos)) return -1;
         if (part.size() > 5) return -1;
         for (char c : part) {

@@ -11,7 +11,7 @@ inline constexpr char kInvalidNodeNumber[] = "Invalid node number";
 inline constexpr char kNoMainAka[] = "Main AKA not defined -> No default zone/net/node available";
 
 struct NodeNumberResult {
-    FtnAddress address;            // zone 0 when empty or refused
+    FtnAddress address;                  // zone 0 when empty or refused
     std::optional<std::string> message;  // what to tell the user
 };
 

@@ -16,10 +16,12 @@ void WindowStack::drawFrame(const Window& window, bool active) {
     const ColourTable& colours = screen_.colours();
     uint8_t style = colours[ColourEntry::windowStyle];
     FrameChars chars = frameChars(style & window_style::frameMask);
-    Paint frame = screen_.paint(active ? ColourEntry::frame : ColourEntry::frameInactive,
-                                ColourEntry::windowBackground, active ? 15 : 7);
+    Paint frame = screen_.paint(active ? ColourEntry::frame : ColourEntry::frameInactive, ColourEntry::windowBackground,
+                                active ? 15 : 7);
     const CellRect& r = window.rect;
-    auto put = [&](int x, int y, uint8_t c) { screen_.putText(std::string_view(reinterpret_cast<char*>(&c), 1), x, y, frame); };
+    auto put = [&](int x, int y, uint8_t c) {
+        screen_.putText(std::string_view(reinterpret_cast<char*>(&c), 1), x, y, frame);
+    };
     for (int x = r.x1 + 1; x < r.x2; ++x) {
         put(x, r.y1, chars.horizontal);
         put(x, r.y2, chars.horizontal);
