@@ -70,7 +70,7 @@ TEST_P(SizeTest, SmallerThan80x25IsRefusedWithExitCode1) {
     EXPECT_EQ(result(), "");  // nothing ran
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest, ::testing::Values(std::pair{80, 24}, std::pair{79, 25}, std::pair{40, 10}));
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeTest, ::testing::Values(std::pair{80, 24}, std::pair{79, 25}, std::pair{79, 30}));
 
 TEST_F(DemoTest, Exactly80x25IsAcceptedAndEndsCleanly) {
     startScenario("frames");

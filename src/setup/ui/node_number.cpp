@@ -21,7 +21,8 @@ bool readPart(std::string_view text, uint16_t& value) {
 NodeNumberResult parseNodeNumber(std::string_view text, std::span<const AkaEntry> akas, int aka) {
     NodeNumberResult result;
     if (text.empty()) return result;
-    FtnAddress base = akaAddress(akas, aka, true);
+    FtnAddress base = akaAddress(akas, aka, false);
+    if (base.zone == 0) base = akaAddress(akas, 0, false);
     if (base.zone == 0) {
         result.message = kNoMainAka;
         return result;
