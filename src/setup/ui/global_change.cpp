@@ -34,22 +34,14 @@ bool applyGlobalChange(UiContext& ui, const Menu& menu, std::span<const std::byt
     for (const MenuItem& item : menu.items) {
         if (!item.globalMark) continue;
         const ItemValue& value = item.value;
+        if (isTextItem(item.kind())) {
+            if (auto p = std::get_if<std::span<char>>(&value)) {
+                size_t size = std::min(p->size(), static_cast<size_t>(item.width) + 1);
+                changed |= copyBytes(templ, record, p->data(), size);
+            }
+            continue;
+        }
         switch (item.kind()) {
-            case ItemType::text:
-            case ItemType::textNoBlank:
-            case ItemType::letters:
-            case ItemType::lettersStar:
-            case ItemType::directory:
-            case ItemType::pathName:
-            case ItemType::pathBaseName:
-            case ItemType::existingFile:
-            case ItemType::packString:
-            case ItemType::email:
-                if (auto p = std::get_if<std::span<char>>(&value)) {
-                    size_t size = std::min(p->size(), static_cast<size_t>(item.width) + 1);
-                    changed |= copyBytes(templ, record, p->data(), size);
-                }
-                break;
             case ItemType::number16:
             case ItemType::number16Min1:
                 if (auto p = std::get_if<uint16_t*>(&value); p && *p) changed |= copyBytes(templ, record, *p, 2);

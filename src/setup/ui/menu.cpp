@@ -23,6 +23,22 @@ Menu newMenu(std::optional<std::string_view> title) {
     return menu;
 }
 
+bool isTextItem(ItemType type) {
+    switch (type) {
+        case ItemType::text:
+        case ItemType::textNoBlank:
+        case ItemType::letters:
+        case ItemType::lettersStar:
+        case ItemType::directory:
+        case ItemType::pathName:
+        case ItemType::pathBaseName:
+        case ItemType::existingFile:
+        case ItemType::packString:
+        case ItemType::email: return true;
+        default: return false;
+    }
+}
+
 int valueWidthOf(const MenuItem& item) {
     switch (item.kind()) {
         case ItemType::yesNo:

@@ -120,5 +120,7 @@ struct Menu {
 Menu newMenu(std::optional<std::string_view> title);
 // 0, or -1 when the menu already holds 40 items.
 int addItem(Menu& menu, MenuItem item);
+// Items bound to a char field and edited as a line of text.
+bool isTextItem(ItemType type);
 // The screen width of an item's value.
 int valueWidthOf(const MenuItem& item);

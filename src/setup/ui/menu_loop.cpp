@@ -194,17 +194,8 @@ bool editAddressItem(UiContext& ui, MenuItem& item, const Placed& at) {
 
 bool actOnItem(UiContext& ui, MenuItem& item, const Placed& at, uint16_t code) {
     if (item.displayOnly()) return false;
+    if (isTextItem(item.kind())) return editTextItem(ui, item, at);
     switch (item.kind()) {
-        case ItemType::text:
-        case ItemType::textNoBlank:
-        case ItemType::letters:
-        case ItemType::lettersStar:
-        case ItemType::directory:
-        case ItemType::pathName:
-        case ItemType::pathBaseName:
-        case ItemType::existingFile:
-        case ItemType::packString:
-        case ItemType::email: return editTextItem(ui, item, at);
         case ItemType::number16:
         case ItemType::number16Min1:
         case ItemType::number32: return editNumberItem(ui, item, at);
