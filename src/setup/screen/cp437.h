@@ -1,0 +1,10 @@
+#pragma once
+// Code page 437 as the screen shows it: every byte has a glyph, the control bytes included,
+// so a cell never reaches the terminal as a raw byte.
+#include <cstdint>
+#include <optional>
+
+char32_t cp437ToUnicode(uint8_t byte);
+// The byte whose glyph is the character; none when code page 437 has no such glyph.
+// Printable ASCII maps to itself; the control glyphs are not taken back (keys 1-31 are Ctrl keys).
+std::optional<uint8_t> unicodeToCp437(char32_t character);

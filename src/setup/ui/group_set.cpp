@@ -1,0 +1,48 @@
+#include "setup/ui/group_set.h"
+
+#include "common/ascii_case.h"
+#include "setup/screen/key_codes.h"
+
+namespace {
+constexpr uint32_t kAllGroups = (1u << 26) - 1;
+}
+
+uint32_t groupSetAfterKey(uint32_t set, uint16_t code) {
+    if (code == '+' || code == key::ins) return kAllGroups;
+    if (code == '-' || code == key::del) return 0;
+    if (key::isExtended(code)) return set;
+    char c = toUpperAscii(static_cast<char>(code));
+    if (c >= 'A' && c <= 'Z') return set ^ (1u << (c - 'A'));
+    return set;
+}
+
+int64_t selectGroupSet(UiContext& ui, uint32_t set, std::span<const std::string> groupNames) {
+    if (!ui.windows.openWindow(" Groups ", 15, 7, 76, 21)) return 0;
+    uint8_t background = ui.screen.colours()[ColourEntry::windowBackground];
+    for (;;) {
+        for (int j = 0; j < 13; ++j) {
+            for (int half = 0; half < 2; ++half) {
+                int group = j + half * 13;
+                bool in = (set & (1u << group)) != 0;
+                Paint letter = in ? Paint{15, background, 15}
+                                  : Paint{ui.screen.colours()[ColourEntry::frameInactive], background, 7};
+                Paint name = in ? Paint{15, background, 15} : Paint{8, background, 7};
+                int x = half == 0 ? 17 : 47;
+                char text = static_cast<char>('A' + group);
+                ui.screen.putText(std::string_view(&text, 1), x, 8 + j, letter);
+                std::string_view groupName =
+                    static_cast<size_t>(group) < groupNames.size() ? std::string_view(groupNames[group]) : "";
+                ui.screen.putTextFill(groupName.substr(0, 27), ' ', 27, x + 2, 8 + j, name);
+            }
+        }
+        uint16_t code = ui.screen.getKey();
+        if (code == key::enter) break;
+        if (code == key::esc) {
+            ui.windows.closeWindow();
+            return -1;
+        }
+        set = groupSetAfterKey(set, code);
+    }
+    ui.windows.closeWindow();
+    return set;
+}
