@@ -8,6 +8,7 @@
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"
 #include "tosser/areas/area_table.h"
@@ -39,12 +40,13 @@ struct ScanFixture : RoutingFixture {
     int exportText(const std::string& text) {
         run.config = config;
         fillMessage(message, {.from = "Sysop", .to = "All", .text = text});
-        ScanExport scan{run, table, out, work, serial};
+        ScanExport scan{run, table, out, work, serial, hudson};
         return exportScannedMessage(scan, message, 0, &table.areas[0]);
     }
 
     TempDir dir;
     RunContext run;
+    HudsonBase hudson{run.config, 0};
     AreaTable table;
     MsgIdSerialState serial;
     PacketOutput out;

@@ -61,7 +61,7 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
 
-bool recoverBases(const JournalState& state) {
+bool recoverBases(const HudsonBase& hudson, const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
         if (jamCutBack(mark))
@@ -71,7 +71,7 @@ bool recoverBases(const JournalState& state) {
             ok = cantRecover(mark.basePath);
     }
     if (state.hudson) {
-        if (hudsonCutBack(*state.hudson))
+        if (hudsonCutBack(hudson, *state.hudson))
             logPrintf(LOG_ALWAYS, "Hudson base is at its last commit (%u messages)",
                       static_cast<unsigned>(state.hudson->info.totalMsgs));
         else
@@ -137,7 +137,7 @@ bool saveMsgIdSerial(const RunContext& run) {
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }
 
-void recoverCrashedRun(RunContext& run) {
+void recoverCrashedRun(RunContext& run, const HudsonBase& hudson) {
     const std::string path = commitJournalPath(run);
     if (!isRegularFile(path)) return;
     const JournalState state = foldJournal(readJournalRecords(path));
@@ -145,7 +145,7 @@ void recoverCrashedRun(RunContext& run) {
         logPrintf(LOG_ALWAYS, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
                   state.records);
         bool ok = recoverPackets(run, state);
-        ok = recoverBases(state) && ok;
+        ok = recoverBases(hudson, state) && ok;
         if (ok && state.lastCommit) ok = finishLastCommit(run, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)

@@ -38,10 +38,10 @@
 namespace {
 
 // echomail.bbs and netmail.bbs are where QUICK points, else beside the Hudson base.
-std::string hudsonListDirectory() {
+std::string hudsonListDirectory(const HudsonBase& hudson) {
     const char* quick = std::getenv("QUICK");
     if (quick && *quick) return directorySetting(quick);
-    return hudsonDirectory();
+    return hudsonDirectory(hudson);
 }
 
 std::vector<JamScanBase> jamScanBases(const AreaTable& table) {
@@ -61,9 +61,9 @@ int scanCommand(CommandRun& command, int, char**) {
     RunContext& run = command.run;
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
-    hudsonUseConfig(run.config, run.state.startTime);
+    HudsonBase& hudson = command.hudson;
     jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
-    recoverCrashedRun(run);
+    recoverCrashedRun(run, hudson);
 
     NodeTable nodes;
     loadNodes(nodes, run);
@@ -77,10 +77,10 @@ int scanCommand(CommandRun& command, int, char**) {
     outbound.jobs = &archivers;
     retryQueuedPackets(outbound);
 
-    run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared());
-    hudsonCountExisting();
+    run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared(hudson));
+    hudsonCountExisting(hudson);
     dupOpen(run.config, run.systemDir);
-    hudsonOpenWrite(true);
+    hudsonOpenWrite(hudson, true);
 
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
     packets.outboundDir = run.directory(run.config.outboundPath);
@@ -91,7 +91,7 @@ int scanCommand(CommandRun& command, int, char**) {
         return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
     };
     SeenByWork work;
-    ScanExport exportRun{run, areas, packets, work, run.msgIdSerial};
+    ScanExport exportRun{run, areas, packets, work, run.msgIdSerial, hudson};
     const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex) {
         return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr);
     };
@@ -105,16 +105,16 @@ int scanCommand(CommandRun& command, int, char**) {
     }
     if (!(sw & switchBit('J'))) {
         HudsonScanOptions options;
-        options.listDir = hudsonListDirectory();
+        options.listDir = hudsonListDirectory(hudson);
         options.scanAll = scanAll;
         options.echomail = !(sw & switchBit('N'));
         options.netmail = !(sw & switchBit('E'));
-        scanHudsonBase(run.state, options, exporter, *run.message);
+        scanHudsonBase(hudson, run.state, options, exporter, *run.message);
     }
 
     if (closeAllPackets(packets) != 0) run.state.errorState = ErrorState::closePacketWrite;
     archivers.finishAll();
-    hudsonCloseWrite(true);
+    hudsonCloseWrite(hudson, true);
     saveNodes(nodes, run);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
     dupSave();

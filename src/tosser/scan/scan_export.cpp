@@ -43,7 +43,7 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     if (writeMsg(run, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
     logPrintf(LOG_NETEXP, "Netmail message for %s moved to netmail directory",
               formatAddress(message.destination).c_str());
-    if (hudsonMarkSent(message) != 0) return 1;
+    if (hudsonMarkSent(scan.hudson, message) != 0) return 1;
     finishTempMsgs(run);
     ++run.state.counters.baseNetmail;
     return 0;
@@ -102,7 +102,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     AreaEntry* area = board != 0 ? scan.table.findBoardArea(board) : jamArea;
     if (!area) {
         logPrintf(LOG_ALWAYS, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
-        if (board != 0) hudsonMarkSent(message);
+        if (board != 0) hudsonMarkSent(scan.hudson, message);
         return 0;
     }
     if (!(area->options & kAreaActive) || (area->options & kAreaLocal)) return 0;
@@ -116,7 +116,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
 
     buildSeenByPath(message, bits, *area, nullptr, scan.table.links, cfg, scan.work);
     if (writeEchomail(scan.out, message, area->options, bits) != 0) return 1;
-    if (board != 0 && hudsonMarkSent(message) != 0) return 1;
+    if (board != 0 && hudsonMarkSent(scan.hudson, message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;
 
     if (!run.directory(cfg.sentEchoPath).empty()) writeMsg(run, message, MsgTarget::sentEcho, MsgWriteMode::final);

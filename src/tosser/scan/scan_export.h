@@ -5,6 +5,7 @@
 
 #include "common/msgid_serial.h"
 
+class HudsonBase;
 struct AreaEntry;
 struct AreaTable;
 struct MessageRecord;
@@ -18,6 +19,7 @@ struct ScanExport {
     PacketOutput& out;
     SeenByWork& work;
     MsgIdSerialState& serial;
+    HudsonBase& hudson;
 };
 
 // board: the Hudson board of the message, 0 for JAM (then jamArea is its area). Hudson
