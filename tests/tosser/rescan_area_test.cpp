@@ -11,6 +11,7 @@
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "config/node_record.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_records.h"
@@ -48,7 +49,6 @@ protected:
         config.dupBoard = 2;
         config.maxMsgSizeKb = 64;
         for (int a = 0; a < kAkaCount; ++a) config.netmailBoard[a] = 3;
-        hudsonUseConfig(config, 0);
         setMessageBaseSharing(false);
         jamCloseBase();
         jamResetLockingState();
@@ -69,7 +69,7 @@ protected:
     }
 
     void TearDown() override {
-        if (hudsonWriterOpen()) hudsonCloseWrite(true);
+        if (hudsonWriterOpen(hudson)) hudsonCloseWrite(hudson, true);
         jamCloseBase();
         jamConfigure(JamSettings{});
     }
@@ -96,18 +96,18 @@ protected:
 
     // Hudson messages in this record order, each on its board, named "<board>-<n>" counting per board.
     void writeHudson(const std::vector<uint16_t>& boards) {
-        hudsonOpenWrite(true);
+        hudsonOpenWrite(hudson, true);
         int counts[256] = {};
         for (uint16_t board : boards)
-            ASSERT_EQ(
-                hudsonWriteMessage(sample(std::to_string(board) + "-" + std::to_string(++counts[board])), board, true),
-                0);
-        ASSERT_EQ(hudsonCommit(true), 0);
-        hudsonCloseWrite(true);
+            ASSERT_EQ(hudsonWriteMessage(hudson, sample(std::to_string(board) + "-" + std::to_string(++counts[board])),
+                                         board, true),
+                      0);
+        ASSERT_EQ(hudsonCommit(hudson, true), 0);
+        hudsonCloseWrite(hudson, true);
     }
 
     int rescan(const std::string& tag, unsigned maxCount) {
-        RescanContext context{table, out, work, buffer};
+        RescanContext context{table, out, work, buffer, hudson};
         testing::internal::CaptureStdout();
         const int result = rescanArea(context, node, tag, maxCount, &firstReply, &secondReply);
         console = testing::internal::GetCapturedStdout();
@@ -150,6 +150,7 @@ protected:
 
     TempDir tmp;
     ConfigRecord config{};
+    HudsonBase hudson{config, 0};
     AreaTable table;
     MsgIdSerialState serial;
     PacketOutput out;
@@ -250,15 +251,15 @@ TEST_F(RescanAreaTest, TinySeenByWhenTheNodeAsksForIt) {
 
 TEST_F(RescanAreaTest, HudsonWriterOfTheRunIsSetAsideAndRestored) {
     writeHudson({kEchoBoard, kEchoBoard});
-    hudsonOpenWrite(true);
-    ASSERT_EQ(hudsonWriteMessage(sample("buffered"), kEchoBoard, true), 0);
+    hudsonOpenWrite(hudson, true);
+    ASSERT_EQ(hudsonWriteMessage(hudson, sample("buffered"), kEchoBoard, true), 0);
     EXPECT_EQ(rescan("HUDSON.ECHO", kRescanAll), 2);
     EXPECT_EQ(subjects(), named(kEchoBoard, 1, 2));
     // The writer goes on with its buffered message as if nothing had happened.
-    ASSERT_EQ(hudsonCommit(true), 0);
-    hudsonCloseWrite(true);
+    ASSERT_EQ(hudsonCommit(hudson, true), 0);
+    hudsonCloseWrite(hudson, true);
     EXPECT_EQ(std::filesystem::file_size(tmp.file("msghdr.bbs")), 3u * 187);
-    EXPECT_EQ(hudsonCommittedInfo().totalMsgs, 3);
+    EXPECT_EQ(hudsonCommittedInfo(hudson).totalMsgs, 3);
 }
 
 TEST_F(RescanAreaTest, MissingHudsonFilesGiveMinusOne) {

@@ -11,6 +11,7 @@
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/record_file.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
@@ -42,6 +43,7 @@ class ScanCommandTest : public ::testing::Test {
 protected:
     TempDir dir;
     TestSystem sys{dir.path()};
+    HudsonBase hudson{sys.config, 0};
     std::string jamBase = sys.path("jam/test");
 
     void SetUp() override {
@@ -87,7 +89,6 @@ protected:
         JamSettings settings;
         settings.messageBaseDir = sys.path("msgbase/");
         jamConfigure(settings);
-        hudsonUseConfig(sys.config, 0);
         setMessageBaseSharing(false);
     }
 
@@ -171,7 +172,7 @@ TEST_F(ScanCommandTest, JamnntpdPostLeavesForTheLinkAndCrashmailTossesIt) {
 
 TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
     useBases();
-    hudsonOpenWrite(true);
+    hudsonOpenWrite(hudson, true);
     MessageRecord m(64);
     auto write = [&](const char* subject, uint16_t board) {
         fillMessage(m, {.from = "Test Sysop",
@@ -181,12 +182,12 @@ TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
                         .origin = {2, 5020, 999, 0},
                         .destination = {2, 5020, 1, 0},
                         .text = std::string(subject) + " text\r"});
-        ASSERT_EQ(hudsonWriteMessage(m, board, false), 0);
+        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, false), 0);
     };
     write("Hudson echo", kEchoBoard);
     write("Hudson net", kNetBoard);
-    ASSERT_EQ(hudsonCommit(true), 0);
-    hudsonCloseWrite(true);
+    ASSERT_EQ(hudsonCommit(hudson, true), 0);
+    hudsonCloseWrite(hudson, true);
     {
         File headers = File::opened(sys.path("msgbase/msghdr.bbs"), kOpenReadWrite);
         for (int n = 0; n < 2; ++n) {

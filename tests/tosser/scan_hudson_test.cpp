@@ -30,11 +30,11 @@ protected:
 
     // Local unsent messages, one per board given, in record order.
     void writeLocal(std::initializer_list<uint16_t> boards) {
-        hudsonOpenWrite(true);
+        hudsonOpenWrite(base, true);
         int n = 0;
-        for (uint16_t board : boards) ASSERT_EQ(hudsonWriteMessage(sample(n++, 40), board, false), 0);
-        ASSERT_EQ(hudsonCommit(true), 0);
-        hudsonCloseWrite(true);
+        for (uint16_t board : boards) ASSERT_EQ(hudsonWriteMessage(base, sample(n++, 40), board, false), 0);
+        ASSERT_EQ(hudsonCommit(base, true), 0);
+        hudsonCloseWrite(base, true);
         File f = File::opened(tmp.file("msghdr.bbs"), kOpenReadWrite);
         n = 0;
         for (uint16_t board : boards) {
@@ -50,17 +50,17 @@ protected:
         return [this](MessageRecord& m, uint16_t board, size_t) {
             if (failAfter >= 0 && exported.size() == static_cast<size_t>(failAfter)) return 1;
             exported.emplace_back(board, std::string(m.subject.view()));
-            return hudsonMarkSent(m);
+            return hudsonMarkSent(base, m);
         };
     }
 
     unsigned scan(HudsonScanOptions options = {}) {
         options.listDir = tmp.path() + "/";
-        hudsonOpenWrite(true);
+        hudsonOpenWrite(base, true);
         testing::internal::CaptureStdout();
-        const unsigned count = scanHudsonBase(state, options, exporter(), buffer);
+        const unsigned count = scanHudsonBase(base, state, options, exporter(), buffer);
         testing::internal::GetCapturedStdout();
-        hudsonCloseWrite(true);
+        hudsonCloseWrite(base, true);
         return count;
     }
 

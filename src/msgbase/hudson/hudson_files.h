@@ -1,28 +1,18 @@
 #pragma once
-// Process-wide settings of the Hudson layer and the names of its files.
+// The names of the Hudson files and the base information at the start of msginfo.
 #include <string>
 #include <string_view>
 
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/file_handle.h"
 
-struct ConfigRecord;
-
-// The run's configuration (kept by reference for the whole run; callers may change mbOptions bits in memory).
-// runStart: the run's start, stamped on the headers it writes.
-void hudsonUseConfig(const ConfigRecord& cfg, int64_t runStart);
-const ConfigRecord& hudsonConfig();
-int64_t hudsonRunStart();
-
-// The tools take the msginfo.bbs lock whatever the sharing mode.
-void setHudsonAlwaysLock(bool on);
-[[nodiscard]] bool hudsonAlwaysLock();
+class HudsonBase;
 
 // The message base directory ('/' terminated, empty for the current directory).
-std::string hudsonDirectory();
+std::string hudsonDirectory(const HudsonBase& base);
 // Directory + name + ".bbs", or ".tlv" while sharing mode (messageBaseSharing) is on and real is not asked. An existing
 // file is found without regard to case, because other programs may have created MSGHDR.BBS.
-std::string hudsonFileName(std::string_view name, bool real);
+std::string hudsonFileName(const HudsonBase& base, std::string_view name, bool real);
 
 inline constexpr std::string_view kHudsonHeaderName = "msghdr";
 inline constexpr std::string_view kHudsonTextName = "msgtxt";

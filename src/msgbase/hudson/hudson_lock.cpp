@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/logging.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
@@ -16,40 +17,29 @@ namespace {
 constexpr int64_t kRetryLimitMs = 14000;
 constexpr unsigned kRetryPauseMs = 10;  // a pause, so the holder gets the processor to finish and let go
 
-struct LockState {
-    File info;
-    bool locked = false;
-    std::optional<timespec> signalTime;  // none: file missing
-};
-
-LockState& lockState() {
-    static LockState s;
-    return s;
-}
-
-std::string signalPath() { return hudsonDirectory() + kHudsonUnlockSignal; }
+std::string signalPath(const HudsonBase& base) { return hudsonDirectory(base) + kHudsonUnlockSignal; }
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-void noteSignalTime() { lockState().signalTime = fileModifiedTime(signalPath()); }
+void noteSignalTime(HudsonBase& base) { base.lock().signalTime = fileModifiedTime(signalPath(base)); }
 
 }  // namespace
 
-int hudsonLockInfo() {
-    LockState& s = lockState();
+int hudsonLockInfo(HudsonBase& base) {
+    HudsonLockState& s = base.lock();
     s.locked = false;
-    const std::string path = hudsonFileName(kHudsonInfoName, true);
+    const std::string path = hudsonFileName(base, kHudsonInfoName, true);
     if (!s.info.open(path, kOpenReadWrite | kOpenCreate)) {
         logPrintf(LOG_ALWAYS, "Can't open file %s for output", path.c_str());
         return 1;
     }
-    if (!messageBaseSharing() && !hudsonAlwaysLock()) return 0;
-    hudsonUnlockRequested();
+    if (!messageBaseSharing() && !base.alwaysLock()) return 0;
+    hudsonUnlockRequested(base);
     LockResult result = lockRange(s.info.fd(), kHudsonLockByte, 1);
     if (result == LockResult::Busy) {
         std::fputs("Retrying to lock the message base\n", stdout);
         std::fflush(stdout);
-        hudsonRequestUnlock();
+        hudsonRequestUnlock(base);
         const int64_t firstRetry = monotonicMs();
         do {
             sleepMs(kRetryPauseMs);
@@ -66,24 +56,24 @@ int hudsonLockInfo() {
     return 0;
 }
 
-void hudsonUnlockInfo() {
-    LockState& s = lockState();
+void hudsonUnlockInfo(HudsonBase& base) {
+    HudsonLockState& s = base.lock();
     if (s.locked && s.info) unlockRange(s.info.fd(), kHudsonLockByte, 1);
     s.locked = false;
     s.info.close();
 }
 
-File& hudsonInfoFile() { return lockState().info; }
+File& hudsonInfoFile(HudsonBase& base) { return base.lock().info; }
 
-void hudsonRequestUnlock() {
-    touchFile(signalPath());
-    noteSignalTime();
+void hudsonRequestUnlock(HudsonBase& base) {
+    touchFile(signalPath(base));
+    noteSignalTime(base);
 }
 
-bool hudsonUnlockRequested() {
+bool hudsonUnlockRequested(HudsonBase& base) {
     if (!messageBaseSharing()) return false;
-    LockState& s = lockState();
-    const std::optional<timespec> now = fileModifiedTime(signalPath());
+    HudsonLockState& s = base.lock();
+    const std::optional<timespec> now = fileModifiedTime(signalPath(base));
     const bool changed = now && !(s.signalTime && sameTime(*s.signalTime, *now));
     s.signalTime = now;
     return changed;

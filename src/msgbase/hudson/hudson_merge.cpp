@@ -8,6 +8,7 @@
 #include "common/logging.h"
 #include "common/text_compare.h"
 #include "common/wildcard.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_temporary.h"
@@ -22,13 +23,8 @@ constexpr int64_t kMaxTextBytes = 16777215;
 constexpr size_t kTextChunkBytes = kHudsonTextBuffer * sizeof(HudsonTextRecord);  // 51200
 constexpr uint32_t kJournalMagic = 0x4A524D48;                                    // "HMRJ"
 
-std::function<void(HudsonMergePoint)>& mergeHook() {
-    static std::function<void(HudsonMergePoint)> hook;
-    return hook;
-}
-
-void reach(HudsonMergePoint point) {
-    if (mergeHook()) mergeHook()(point);
+void reach(HudsonBase& base, HudsonMergePoint point) {
+    if (base.mergeHook()) base.mergeHook()(point);
 }
 
 enum RealFile { Header, Index, ToIndex, Text, RealFileCount };
@@ -56,18 +52,21 @@ HudsonInfo mergedInfo(HudsonInfo real, const HudsonInfo& added) {
     return real;
 }
 
-void deleteTemporaryFiles() {
+void deleteTemporaryFiles(HudsonBase& base) {
     // The header file first: without it there is nothing to merge, whatever else is left.
-    std::remove(hudsonFileName(kHudsonHeaderName, false).c_str());
-    reach(HudsonMergePoint::TemporaryDeleted);
+    std::remove(hudsonFileName(base, kHudsonHeaderName, false).c_str());
+    reach(base, HudsonMergePoint::TemporaryDeleted);
     const std::string journal(kHudsonMergeJournalName);
-    deleteMatching(hudsonDirectory(), [&](std::string_view name) {
+    deleteMatching(hudsonDirectory(base), [&](std::string_view name) {
         return matchFileMask("msg*.tlv", name) && compareNoCase(name, journal) != 0;
     });
-    hudsonForgetMergeJournal();
+    hudsonForgetMergeJournal(base);
 }
 
 struct Merge {
+    explicit Merge(HudsonBase& hudson) : base(hudson) {}
+
+    HudsonBase& base;
     File tempHeader;
     File tempText;
     File real[RealFileCount];
@@ -77,12 +76,12 @@ struct Merge {
 
     bool openAll() {
         const unsigned rw = kOpenReadWrite | kOpenCreate;
-        return tempHeader.open(hudsonFileName(kHudsonHeaderName, false), kOpenRead) &&
-               tempText.open(hudsonFileName(kHudsonTextName, false), kOpenRead | kOpenCreate) &&
-               real[Header].open(hudsonFileName(kHudsonHeaderName, true), rw) &&
-               real[Index].open(hudsonFileName(kHudsonIndexName, true), rw) &&
-               real[ToIndex].open(hudsonFileName(kHudsonToIndexName, true), rw) &&
-               real[Text].open(hudsonFileName(kHudsonTextName, true), rw);
+        return tempHeader.open(hudsonFileName(base, kHudsonHeaderName, false), kOpenRead) &&
+               tempText.open(hudsonFileName(base, kHudsonTextName, false), kOpenRead | kOpenCreate) &&
+               real[Header].open(hudsonFileName(base, kHudsonHeaderName, true), rw) &&
+               real[Index].open(hudsonFileName(base, kHudsonIndexName, true), rw) &&
+               real[ToIndex].open(hudsonFileName(base, kHudsonToIndexName, true), rw) &&
+               real[Text].open(hudsonFileName(base, kHudsonTextName, true), rw);
     }
 
     void cutBack() {
@@ -95,8 +94,8 @@ struct Merge {
         const int64_t total = openFileSize(tempText) / 256 * 256;
         int64_t to = int64_t{firstRecord} * 256;
         for (int64_t from = 0; from < total; from += static_cast<int64_t>(kTextChunkBytes)) {
-            reach(HudsonMergePoint::TextChunk);
-            if (hudsonUnlockRequested()) return false;
+            reach(base, HudsonMergePoint::TextChunk);
+            if (hudsonUnlockRequested(base)) return false;
             const size_t n = static_cast<size_t>(std::min<int64_t>(total - from, kTextChunkBytes));
             if (!tempText.readFullyAt(chunk.data(), n, from) || !real[Text].writeFullyAt(chunk.data(), n, to))
                 return false;
@@ -126,8 +125,8 @@ struct Merge {
                 indexes[i] = HudsonIndex{h.msgNum, h.board};
                 std::memcpy(toIndexes[i].whoTo, h.whoTo, sizeof h.whoTo);
             }
-            reach(HudsonMergePoint::HeaderChunk);
-            if (hudsonUnlockRequested()) return false;
+            reach(base, HudsonMergePoint::HeaderChunk);
+            if (hudsonUnlockRequested(base)) return false;
             const int64_t to = int64_t{first} + at;
             if (!real[Header].writeFullyAt(headers.data(), n * sizeof(HudsonHeader), to * 187) ||
                 !real[Index].writeFullyAt(indexes.data(), n * sizeof(HudsonIndex), to * 3) ||
@@ -148,16 +147,16 @@ bool writeJournal(const Merge& m) {
     MergeJournal journal{kJournalMagic, m.before, m.after, {}};
     std::copy(std::begin(m.sizes), std::end(m.sizes), journal.sizes);
     File file;
-    return file.open(hudsonMergeJournalPath(), kOpenWrite | kOpenCreate | kOpenTruncate) &&
+    return file.open(hudsonMergeJournalPath(m.base), kOpenWrite | kOpenCreate | kOpenTruncate) &&
            file.writeFully(&journal, sizeof journal) && file.dataSync() && file.close();
 }
 
 enum class Recovery { None, Finished, Undone, Failed };
 
 // A journal left by a merge that did not get to its end.
-Recovery recoverInterruptedMerge(const HudsonInfo& current) {
+Recovery recoverInterruptedMerge(const HudsonBase& base, const HudsonInfo& current) {
     File file;
-    if (!file.open(hudsonMergeJournalPath(), kOpenRead)) return Recovery::None;
+    if (!file.open(hudsonMergeJournalPath(base), kOpenRead)) return Recovery::None;
     MergeJournal journal{};
     const bool valid = file.readFullyAt(&journal, sizeof journal, 0) && journal.magic == kJournalMagic;
     file.close();
@@ -167,7 +166,7 @@ Recovery recoverInterruptedMerge(const HudsonInfo& current) {
     const std::string_view names[RealFileCount] = {kHudsonHeaderName, kHudsonIndexName, kHudsonToIndexName,
                                                    kHudsonTextName};
     for (int f = 0; f < RealFileCount; ++f) {
-        const std::string path = hudsonFileName(names[f], true);
+        const std::string path = hudsonFileName(base, names[f], true);
         if (fileSize(path) <= journal.sizes[f]) continue;
         File real;
         if (!real.open(path, kOpenWrite) || !real.truncate(journal.sizes[f])) return Recovery::Failed;
@@ -175,16 +174,16 @@ Recovery recoverInterruptedMerge(const HudsonInfo& current) {
     return Recovery::Undone;
 }
 
-int mergeLocked() {
-    File& infoFile = hudsonInfoFile();
-    Merge m;
+int mergeLocked(HudsonBase& base) {
+    File& infoFile = hudsonInfoFile(base);
+    Merge m(base);
     m.before = readHudsonInfo(infoFile);
-    switch (recoverInterruptedMerge(m.before)) {
-        case Recovery::Finished: deleteTemporaryFiles(); return 0;
+    switch (recoverInterruptedMerge(base, m.before)) {
+        case Recovery::Finished: deleteTemporaryFiles(base); return 0;
         case Recovery::Failed: return 1;
         default: break;
     }
-    if (hudsonTrimTemporary() != 0 || !m.openAll()) return 1;
+    if (hudsonTrimTemporary(base) != 0 || !m.openAll()) return 1;
     for (int f = 0; f < RealFileCount; ++f) m.sizes[f] = openFileSize(m.real[f]);
     const int64_t tempTextBytes = openFileSize(m.tempText);
     if (tempTextBytes + m.sizes[Text] > kMaxTextBytes) {
@@ -193,7 +192,7 @@ int mergeLocked() {
                   static_cast<unsigned long>(m.sizes[Text]));
         return 1;
     }
-    m.after = mergedInfo(m.before, readHudsonInfo(hudsonFileName(kHudsonInfoName, false)));
+    m.after = mergedInfo(m.before, readHudsonInfo(hudsonFileName(base, kHudsonInfoName, false)));
     if (!writeJournal(m)) return 1;
     const uint32_t textBase = static_cast<uint32_t>(m.sizes[Text] / 256);
     if (!m.copyText(textBase)) {
@@ -209,32 +208,34 @@ int mergeLocked() {
         m.cutBack();
         return 1;
     }
-    reach(HudsonMergePoint::InfoWritten);
+    reach(base, HudsonMergePoint::InfoWritten);
     for (File& f : m.real) f.close();
     m.tempHeader.close();
     m.tempText.close();
-    deleteTemporaryFiles();
+    deleteTemporaryFiles(base);
     return 0;
 }
 
 }  // namespace
 
-void setHudsonMergeHook(std::function<void(HudsonMergePoint)> hook) { mergeHook() = std::move(hook); }
+void setHudsonMergeHook(HudsonBase& base, std::function<void(HudsonMergePoint)> hook) {
+    base.mergeHook() = std::move(hook);
+}
 
-int hudsonMergeShared() {
+int hudsonMergeShared(HudsonBase& base) {
     if (!messageBaseSharing()) return 0;
-    if (!findExisting(hudsonDirectory(), std::string(kHudsonHeaderName) + ".tlv")) {
-        hudsonForgetMergeJournal();  // left by a merge that had finished all but its clean-up
+    if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv")) {
+        hudsonForgetMergeJournal(base);  // left by a merge that had finished all but its clean-up
         return 0;
     }
     logMessage("Updating actual message base files...", LOG_MSGBASE);
     std::fputs("\n", stdout);
-    if (hudsonLockInfo() != 0) return 1;
-    const int result = mergeLocked();
+    if (hudsonLockInfo(base) != 0) return 1;
+    const int result = mergeLocked(base);
     if (result != 0) {
         logMessage("Can't update the message base files", LOG_ALWAYS);
         std::fputs("\n", stdout);
     }
-    hudsonUnlockInfo();
+    hudsonUnlockInfo(base);
     return result;
 }

@@ -18,6 +18,7 @@
 #include "common/run_state.h"
 #include "config/config_options.h"
 #include "config/netmail_board.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_writer.h"
@@ -38,8 +39,7 @@ bool isOutgoing(const HudsonHeader& h, bool netmail) {
 }
 
 // The text records from start on, from the file or from what is still buffered.
-bool readText(uint32_t start, uint32_t count, std::string& text) {
-    HudsonWriterState& w = hudsonWriter();
+bool readText(HudsonWriterState& w, uint32_t start, uint32_t count, std::string& text) {
     HudsonTextRecord record;
     for (uint32_t r = start; r < start + count; ++r) {
         if (r < w.textRecords) {
@@ -55,8 +55,7 @@ bool readText(uint32_t start, uint32_t count, std::string& text) {
 }
 
 // A stored two-digit date made whole; the seconds come from a counter running across the run's messages.
-void setPostDate(MessageRecord& m, const HudsonDate& d) {
-    HudsonWriterState& w = hudsonWriter();
+void setPostDate(HudsonWriterState& w, MessageRecord& m, const HudsonDate& d) {
     m.year = static_cast<uint16_t>(d.year > 99 ? 1980 : d.year >= 80 ? 1900 + d.year : 2000 + d.year);
     m.month = (d.month == 0 || d.month > 12) ? 1 : d.month;
     m.day = (d.day == 0 || d.day > 31) ? 1 : d.day;
@@ -81,8 +80,7 @@ void zonesFromIntl(MessageRecord& m) {
         apply(parseAddressPrefix(intl->substr(blank + 1), PointRule::optional), m.origin);
 }
 
-void netmailAddressing(MessageRecord& m, const HudsonHeader& h) {
-    const ConfigRecord& cfg = hudsonConfig();
+void netmailAddressing(const ConfigRecord& cfg, MessageRecord& m, const HudsonHeader& h) {
     m.attribute |= ftsFromNetAttr(h.netAttr);
     m.cost = h.cost;
     m.origin = {h.origZone, h.origNet, h.origNode, 0};
@@ -108,8 +106,7 @@ void unhideSeenBy(std::string& text) {
     }
 }
 
-bool readHeader(uint32_t n, HudsonHeader& h) {
-    HudsonWriterState& w = hudsonWriter();
+bool readHeader(HudsonWriterState& w, uint32_t n, HudsonHeader& h) {
     const ssize_t got = w.header.readAt(&h, sizeof h, int64_t{n} * int64_t{sizeof h});
     if (got == static_cast<ssize_t>(sizeof h)) return true;
     if (got != 0) logPrintf(LOG_ALWAYS, "Can't read msghdr.bbs [%s]", w.header.errorText().c_str());
@@ -118,13 +115,13 @@ bool readHeader(uint32_t n, HudsonHeader& h) {
 
 }  // namespace
 
-int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
-    const ConfigRecord& cfg = hudsonConfig();
-    HudsonWriterState& w = hudsonWriter();
+int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& m, int mode) {
+    const ConfigRecord& cfg = base.config();
+    HudsonWriterState& w = base.writer();
     if (!w.open) return 0;
     if (cfg.genOptions & kGenTolvoMtAware) yieldProcessor();
     HudsonHeader h;
-    if (!readHeader(n, h)) return 0;
+    if (!readHeader(w, n, h)) return 0;
     w.lastRead = n;
     const bool netmail = isNetmailBoard(cfg, h.board);
     if (h.msgAttr & kHudsonDeleted) return -1;
@@ -141,7 +138,7 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
     m.toName.set(hudsonText(h.whoTo));
     m.subject.set(hudsonText(h.subject));
     if (h.msgAttr & kHudsonPrivate) m.attribute |= kAttrPrivate;
-    if (!readText(h.startRec, h.numRecs, m.text)) {
+    if (!readText(w, h.startRec, h.numRecs, m.text)) {
         std::fputs("\nError reading MsgTxt.bbs.", stdout);
         return 0;
     }
@@ -161,14 +158,14 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
                       unsigned(h.board));
             return -1;
         }
-        setPostDate(m, *date);
+        setPostDate(w, m, *date);
     }
     if (flagsKludgeBits(m.text) & kFlagsLok) return -1;
     if (!netmail) {
         unhideSeenBy(m.text);
         return h.board;
     }
-    netmailAddressing(m, h);
+    netmailAddressing(cfg, m, h);
     for (int a = 0; a < kAkaCount; ++a)
         if (cfg.akaList[a].address.zone != 0 && cfg.netmailBoard[a] == h.board &&
             m.destination == cfg.akaList[a].address)
@@ -176,18 +173,18 @@ int hudsonReadRecord(uint32_t n, MessageRecord& m, int mode) {
     return h.board;
 }
 
-int hudsonMarkSent(const MessageRecord& message) {
-    HudsonWriterState& w = hudsonWriter();
-    const ConfigRecord& cfg = hudsonConfig();
+int hudsonMarkSent(HudsonBase& base, const MessageRecord& message) {
+    HudsonWriterState& w = base.writer();
+    const ConfigRecord& cfg = base.config();
     if (!w.open || w.lastRead < 0) return 1;
-    if (hudsonLockInfo() != 0) return 1;
+    if (hudsonLockInfo(base) != 0) return 1;
     // Other programs may have changed msginfo.bbs since the base was opened; the commit below must not undo that.
     if (std::memcmp(&w.working, &w.committed, sizeof w.working) == 0)
-        w.working = w.committed = readHudsonInfo(hudsonInfoFile());
+        w.working = w.committed = readHudsonInfo(hudsonInfoFile(base));
     const uint32_t n = static_cast<uint32_t>(w.lastRead);
     HudsonHeader h;
-    if (!readHeader(n, h)) {
-        hudsonUnlockInfo();
+    if (!readHeader(w, n, h)) {
+        hudsonUnlockInfo(base);
         return 1;
     }
     h.msgAttr &= static_cast<uint8_t>(~(kHudsonUnmovedNetmail | kHudsonUnmovedEchomail));
@@ -203,10 +200,10 @@ int hudsonMarkSent(const MessageRecord& message) {
                 fatalExit(kExitFileError, "Can't open message base files for update");
             if (h.board >= 1 && h.board <= kHudsonBoards) {
                 // The locked file is the truth; the writer's copies follow it so that its commit keeps the change.
-                HudsonInfo info = readHudsonInfo(hudsonInfoFile());
+                HudsonInfo info = readHudsonInfo(hudsonInfoFile(base));
                 --info.totalMsgs;
                 --hudsonBoardCount(info, h.board);
-                writeHudsonInfo(hudsonInfoFile(), info);
+                writeHudsonInfo(hudsonInfoFile(base), info);
                 w.working = w.committed = info;
             }
         }
@@ -215,44 +212,44 @@ int hudsonMarkSent(const MessageRecord& message) {
         const auto old = hudsonStamp(h);
         const int64_t t =
             dateToTime(message.year, message.month, message.day, message.hour, message.minute, message.second);
-        setHudsonStamp(h, static_cast<uint32_t>(t), old ? old->storedTime : static_cast<uint32_t>(hudsonRunStart()));
+        setHudsonStamp(h, static_cast<uint32_t>(t), old ? old->storedTime : static_cast<uint32_t>(base.runStart()));
     }
     if (cfg.mbOptions & kMbUpdateTextAfterScan) {
         uint16_t startRec = 0;
         uint16_t numRecs = 0;
-        if (hudsonAppendText(hudsonStoredText(message, true), startRec, numRecs) != 0 || hudsonFlush() != 0 ||
-            hudsonCommit(true) != 0) {
-            hudsonUnlockInfo();
+        if (hudsonAppendText(base, hudsonStoredText(message, true), startRec, numRecs) != 0 || hudsonFlush(base) != 0 ||
+            hudsonCommit(base, true) != 0) {
+            hudsonUnlockInfo(base);
             return 1;
         }
         h.startRec = startRec;
         h.numRecs = numRecs;
     }
     const bool ok = w.header.writeFullyAt(&h, sizeof h, int64_t{n} * int64_t{sizeof h});
-    hudsonUnlockInfo();
+    hudsonUnlockInfo(base);
     return ok ? 0 : 1;
 }
 
-HudsonReadOnlyFiles::HudsonReadOnlyFiles() {
+HudsonReadOnlyFiles::HudsonReadOnlyFiles(HudsonBase& base) : base_(base) {
     HudsonWriterState view;
     File info;
-    if (!info.open(hudsonFileName(kHudsonInfoName, true), kOpenRead) ||
-        !view.header.open(hudsonFileName(kHudsonHeaderName, true), kOpenRead) ||
-        !view.text.open(hudsonFileName(kHudsonTextName, true), kOpenRead) ||
-        !index_.open(hudsonFileName(kHudsonIndexName, true), kOpenRead))
+    if (!info.open(hudsonFileName(base, kHudsonInfoName, true), kOpenRead) ||
+        !view.header.open(hudsonFileName(base, kHudsonHeaderName, true), kOpenRead) ||
+        !view.text.open(hudsonFileName(base, kHudsonTextName, true), kOpenRead) ||
+        !index_.open(hudsonFileName(base, kHudsonIndexName, true), kOpenRead))
         return;
     info_ = readHudsonInfo(info);
     const int64_t textBytes = openFileSize(view.text);
     view.textRecords = textBytes > 0 ? static_cast<uint32_t>(textBytes / int64_t{sizeof(HudsonTextRecord)}) : 0;
     view.open = true;
-    view.dateSeconds = hudsonWriter().dateSeconds;
+    view.dateSeconds = base.writer().dateSeconds;
     saved_ = std::make_unique<HudsonWriterState>(std::move(view));
-    std::swap(hudsonWriter(), *saved_);
+    std::swap(base.writer(), *saved_);
 }
 
 HudsonReadOnlyFiles::~HudsonReadOnlyFiles() {
     if (!saved_) return;
-    const unsigned seconds = hudsonWriter().dateSeconds;
-    std::swap(hudsonWriter(), *saved_);
-    hudsonWriter().dateSeconds = seconds;
+    const unsigned seconds = base_.writer().dateSeconds;
+    std::swap(base_.writer(), *saved_);
+    base_.writer().dateSeconds = seconds;
 }

@@ -7,6 +7,7 @@
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/file_handle.h"
 
+class HudsonBase;
 struct MessageRecord;
 struct HudsonWriterState;
 
@@ -18,18 +19,18 @@ enum HudsonReadMode {
 
 // Reads header record n and its text into message. Returns the board, -1 when the message is to be skipped,
 // 0 at the end of the file or on a read error.
-int hudsonReadRecord(uint32_t n, MessageRecord& message, int mode);
+int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& message, int mode);
 
 // Updates the header hudsonReadRecord read last after its export (message as exported, with its SEEN-BY and
 // PATH lines). Non-zero on failure.
-int hudsonMarkSent(const MessageRecord& message);
+int hudsonMarkSent(HudsonBase& base, const MessageRecord& message);
 
 // The real files (msginfo, msghdr, msgtxt, msgidx) opened read-only for a rescan while the run's writer may be
 // open: for as long as this lives hudsonReadRecord reads from them, and the writer's own files and buffers are
 // set aside untouched. hudsonMarkSent is not for these records.
 class HudsonReadOnlyFiles {
 public:
-    HudsonReadOnlyFiles();
+    explicit HudsonReadOnlyFiles(HudsonBase& base);
     ~HudsonReadOnlyFiles();
     HudsonReadOnlyFiles(const HudsonReadOnlyFiles&) = delete;
     HudsonReadOnlyFiles& operator=(const HudsonReadOnlyFiles&) = delete;
@@ -40,6 +41,7 @@ public:
     File& index() { return index_; }
 
 private:
+    HudsonBase& base_;
     std::unique_ptr<HudsonWriterState> saved_;
     HudsonInfo info_{};
     File index_;

@@ -6,6 +6,7 @@
 #include "common/kludge_lines.h"
 #include "common/message_record.h"
 #include "config/config_record.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_writer.h"
@@ -18,8 +19,7 @@ constexpr std::string_view kSourceKludge = "\x01TOLVO SRC: ";
 constexpr std::string_view kDestinationKludge = "\x01TOLVO DEST: ";
 
 // Marks header record n deleted in all three files and takes it out of the counts.
-bool deleteFromBadBoard(uint32_t n, int16_t number, uint16_t board) {
-    HudsonWriterState& w = hudsonWriter();
+bool deleteFromBadBoard(HudsonWriterState& w, uint32_t n, int16_t number, uint16_t board) {
     HudsonHeader h;
     if (!w.header.readFullyAt(&h, sizeof h, int64_t{n} * int64_t{sizeof h})) return false;
     h.msgAttr |= kHudsonDeleted;
@@ -46,9 +46,9 @@ void removeBadBoardKludges(MessageRecord& message) {
     takeKludge(message.text, "\x01TOLVO DEST:");
 }
 
-int retossBadBoard(MessageRecord& message, const RetossHandlers& handlers) {
-    HudsonWriterState& w = hudsonWriter();
-    const uint16_t badBoard = hudsonConfig().badBoard;
+int retossBadBoard(HudsonBase& base, MessageRecord& message, const RetossHandlers& handlers) {
+    HudsonWriterState& w = base.writer();
+    const uint16_t badBoard = base.config().badBoard;
     if (!w.open || badBoard == 0) return 0;
     // Only the entries there at the start: copies written now go behind them.
     const uint32_t entries = w.indexRecords;
@@ -62,7 +62,7 @@ int retossBadBoard(MessageRecord& message, const RetossHandlers& handlers) {
         for (uint32_t i = 0; i < count && !failed; ++i) {
             if (chunk[i].board != badBoard || chunk[i].msgNum < 0) continue;
             const uint32_t n = at + i;
-            const int board = hudsonReadRecord(n, message, kHudsonReadRetoss);
+            const int board = hudsonReadRecord(base, n, message, kHudsonReadRetoss);
             if (board == 0) {  // no header behind the index entry
                 ended = true;
                 break;
@@ -79,12 +79,12 @@ int retossBadBoard(MessageRecord& message, const RetossHandlers& handlers) {
             }
             if (result == RetossResult::Keep) continue;
             // The new copy is made permanent before the old one goes, so a failure can only leave both.
-            const bool outbound = hudsonFlush() == 0 && (!handlers.closeOutbound || handlers.closeOutbound());
-            if (!outbound || hudsonCommit(true) != 0) {
+            const bool outbound = hudsonFlush(base) == 0 && (!handlers.closeOutbound || handlers.closeOutbound());
+            if (!outbound || hudsonCommit(base, true) != 0) {
                 failed = true;
                 break;
             }
-            if (!deleteFromBadBoard(n, bad.msgNum, badBoard) || hudsonCommit(true) != 0) {
+            if (!deleteFromBadBoard(w, n, bad.msgNum, badBoard) || hudsonCommit(base, true) != 0) {
                 failed = true;
                 break;
             }

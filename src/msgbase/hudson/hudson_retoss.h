@@ -5,6 +5,7 @@
 
 #include "common/ftn_address.h"
 
+class HudsonBase;
 struct MessageRecord;
 
 // One message taken from the bad board, with the addresses Toss noted when it put it there.
@@ -34,4 +35,4 @@ void removeBadBoardKludges(MessageRecord& message);
 // Runs over the bad board of the base opened by hudsonOpenWrite with real names. A moved message is deleted from
 // the bad board only after its new copy has been committed. Returns the number of messages moved, -1 when the
 // re-toss ended on a failure.
-int retossBadBoard(MessageRecord& message, const RetossHandlers& handlers);
+int retossBadBoard(HudsonBase& base, MessageRecord& message, const RetossHandlers& handlers);

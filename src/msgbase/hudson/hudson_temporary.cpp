@@ -21,12 +21,12 @@ bool cutBeyond(const std::string& path, uint32_t records) {
 
 }  // namespace
 
-int hudsonTrimTemporary() {
-    const std::string headerPath = hudsonFileName(kHudsonHeaderName, false);
+int hudsonTrimTemporary(const HudsonBase& base) {
+    const std::string headerPath = hudsonFileName(base, kHudsonHeaderName, false);
     File header;
     if (!header.open(headerPath, kOpenRead)) return 0;  // nothing left over
     // The temporary set is numbered from 1 without gaps, so HighMsg is the committed header count.
-    const HudsonInfo info = readHudsonInfo(hudsonFileName(kHudsonInfoName, false));
+    const HudsonInfo info = readHudsonInfo(hudsonFileName(base, kHudsonInfoName, false));
     const uint32_t onDisk = static_cast<uint32_t>(openFileSize(header) / static_cast<int64_t>(sizeof(HudsonHeader)));
     const uint32_t committed = std::min<uint32_t>(info.highMsg, onDisk);
 
@@ -42,12 +42,12 @@ int hudsonTrimTemporary() {
     }
     header.close();
     const bool ok = cutBeyond<HudsonHeader>(headerPath, committed) &&
-                    cutBeyond<HudsonIndex>(hudsonFileName(kHudsonIndexName, false), committed) &&
-                    cutBeyond<HudsonToIndex>(hudsonFileName(kHudsonToIndexName, false), committed) &&
-                    cutBeyond<HudsonTextRecord>(hudsonFileName(kHudsonTextName, false), textEnd);
+                    cutBeyond<HudsonIndex>(hudsonFileName(base, kHudsonIndexName, false), committed) &&
+                    cutBeyond<HudsonToIndex>(hudsonFileName(base, kHudsonToIndexName, false), committed) &&
+                    cutBeyond<HudsonTextRecord>(hudsonFileName(base, kHudsonTextName, false), textEnd);
     return ok ? 0 : 1;
 }
 
-std::string hudsonMergeJournalPath() { return hudsonDirectory() + kHudsonMergeJournalName; }
+std::string hudsonMergeJournalPath(const HudsonBase& base) { return hudsonDirectory(base) + kHudsonMergeJournalName; }
 
-void hudsonForgetMergeJournal() { std::remove(hudsonMergeJournalPath().c_str()); }
+void hudsonForgetMergeJournal(const HudsonBase& base) { std::remove(hudsonMergeJournalPath(base).c_str()); }

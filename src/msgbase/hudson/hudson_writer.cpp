@@ -14,6 +14,7 @@
 #include "common/run_state.h"
 #include "config/config_options.h"
 #include "config/netmail_board.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_temporary.h"
 #include "msgbase/hudson/hudson_writer_state.h"
@@ -21,11 +22,6 @@
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
-
-HudsonWriterState& hudsonWriter() {
-    static HudsonWriterState s;
-    return s;
-}
 
 namespace {
 
@@ -49,10 +45,7 @@ bool cutTo(File& file, uint32_t records) {
     return file.truncate(static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record)));
 }
 
-int flushText() {
-    HudsonWriterState& w = hudsonWriter();
-    return appendRecords(w.text, w.textRecords, w.texts) ? 0 : 1;
-}
+int flushText(HudsonWriterState& w) { return appendRecords(w.text, w.textRecords, w.texts) ? 0 : 1; }
 
 bool lineStarts(std::string_view text, size_t at, std::string_view prefix) {
     return text.substr(at, prefix.size()) == prefix;
@@ -119,9 +112,9 @@ void setPostDateTime(HudsonHeader& header, const MessageRecord& message) {
     std::memcpy(header.postDate, stamp + 6, 9);
 }
 
-HudsonHeader buildHeader(const MessageRecord& message, uint16_t board, int16_t number, uint16_t startRec,
-                         uint16_t numRecs) {
-    const ConfigRecord& cfg = hudsonConfig();
+HudsonHeader buildHeader(const HudsonBase& base, const MessageRecord& message, uint16_t board, int16_t number,
+                         uint16_t startRec, uint16_t numRecs) {
+    const ConfigRecord& cfg = base.config();
     HudsonHeader header{};
     header.msgNum = number;
     header.startRec = startRec;
@@ -146,22 +139,22 @@ HudsonHeader buildHeader(const MessageRecord& message, uint16_t board, int16_t n
     }
     const int64_t messageTime =
         dateToTime(message.year, message.month, message.day, message.hour, message.minute, message.second);
-    setHudsonStamp(header, static_cast<uint32_t>(messageTime), static_cast<uint32_t>(hudsonRunStart()));
+    setHudsonStamp(header, static_cast<uint32_t>(messageTime), static_cast<uint32_t>(base.runStart()));
     return header;
 }
 
 }  // namespace
 
-int hudsonFlushHeaders() {
-    HudsonWriterState& w = hudsonWriter();
+int hudsonFlushHeaders(HudsonBase& base) {
+    HudsonWriterState& w = base.writer();
     bool ok = appendRecords(w.header, w.headerRecords, w.headers);
     ok = appendRecords(w.index, w.indexRecords, w.indexes) && ok;
     ok = appendRecords(w.toIndex, w.toIndexRecords, w.toIndexes) && ok;
     return ok ? 0 : 1;
 }
 
-int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numRecs) {
-    HudsonWriterState& w = hudsonWriter();
+int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startRec, uint16_t& numRecs) {
+    HudsonWriterState& w = base.writer();
     const uint32_t records =
         static_cast<uint32_t>((stored.size() + kHudsonTextRecordChars - 1) / kHudsonTextRecordChars);
     const uint32_t start = w.nextStartRec();
@@ -173,7 +166,7 @@ int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numR
         return 1;
     }
     for (size_t at = 0; at < stored.size(); at += kHudsonTextRecordChars) {
-        if (w.texts.size() == kHudsonTextBuffer && flushText() != 0) return 1;
+        if (w.texts.size() == kHudsonTextBuffer && flushText(w) != 0) return 1;
         HudsonTextRecord& record = w.texts.emplace_back();
         const std::string_view part = stored.substr(at, kHudsonTextRecordChars);
         std::memset(&record, 0, sizeof record);
@@ -185,28 +178,29 @@ int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numR
     return 0;
 }
 
-HudsonExisting hudsonCountExisting() {
+HudsonExisting hudsonCountExisting(HudsonBase& base) {
     HudsonExisting existing;
-    const int64_t headerBytes = fileSize(hudsonFileName(kHudsonHeaderName, false));
+    const int64_t headerBytes = fileSize(hudsonFileName(base, kHudsonHeaderName, false));
     if (headerBytes > 0) existing.headers = static_cast<uint32_t>(headerBytes / sizeof(HudsonHeader));
     if (messageBaseSharing()) {
-        const int64_t textBytes = fileSize(hudsonFileName(kHudsonTextName, true));
+        const int64_t textBytes = fileSize(hudsonFileName(base, kHudsonTextName, true));
         if (textBytes > 0) existing.realText = static_cast<uint32_t>(textBytes / sizeof(HudsonTextRecord));
     }
-    hudsonWriter().existingHeaders = existing.headers;
-    hudsonWriter().existingRealText = existing.realText;
+    base.writer().existingHeaders = existing.headers;
+    base.writer().existingRealText = existing.realText;
     return existing;
 }
 
-void hudsonOpenWrite(bool real) {
-    HudsonWriterState& w = hudsonWriter();
-    if (w.open) hudsonCloseWrite(w.real);
+void hudsonOpenWrite(HudsonBase& base, bool real) {
+    HudsonWriterState& w = base.writer();
+    if (w.open) hudsonCloseWrite(base, w.real);
     if (messageBaseSharing() && !real) {
         // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
-        if (!findExisting(hudsonDirectory(), std::string(kHudsonHeaderName) + ".tlv")) hudsonForgetMergeJournal();
-        hudsonTrimTemporary();
+        if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv"))
+            hudsonForgetMergeJournal(base);
+        hudsonTrimTemporary(base);
     }
-    w.existingRealText = hudsonCountExisting().realText;
+    w.existingRealText = hudsonCountExisting(base).realText;
     if (real) w.existingRealText = 0;  // the real text file itself is written
     w.real = real;
     try {
@@ -218,11 +212,11 @@ void hudsonOpenWrite(bool real) {
         fatalExit(kExitResources, "Not enough memory to allocate message base file buffers");
     }
     const unsigned flags = kOpenReadWrite | kOpenCreate;
-    if (!w.info.open(hudsonFileName(kHudsonInfoName, real), flags) ||
-        !w.header.open(hudsonFileName(kHudsonHeaderName, real), flags) ||
-        !w.text.open(hudsonFileName(kHudsonTextName, real), flags) ||
-        !w.toIndex.open(hudsonFileName(kHudsonToIndexName, real), flags) ||
-        !w.index.open(hudsonFileName(kHudsonIndexName, real), flags)) {
+    if (!w.info.open(hudsonFileName(base, kHudsonInfoName, real), flags) ||
+        !w.header.open(hudsonFileName(base, kHudsonHeaderName, real), flags) ||
+        !w.text.open(hudsonFileName(base, kHudsonTextName, real), flags) ||
+        !w.toIndex.open(hudsonFileName(base, kHudsonToIndexName, real), flags) ||
+        !w.index.open(hudsonFileName(base, kHudsonIndexName, real), flags)) {
         fatalExit(kExitFileError, "Can't open message base files for output");
         return;
     }
@@ -234,12 +228,12 @@ void hudsonOpenWrite(bool real) {
     w.open = true;
 }
 
-bool hudsonWriterOpen() { return hudsonWriter().open; }
+bool hudsonWriterOpen(const HudsonBase& base) { return base.writer().open; }
 
-int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy) {
+int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, bool keepSeenBy) {
     if (board == 0) return 0;
-    HudsonWriterState& w = hudsonWriter();
-    const ConfigRecord& cfg = hudsonConfig();
+    HudsonWriterState& w = base.writer();
+    const ConfigRecord& cfg = base.config();
     if (!w.open) return 1;
     if (board > kHudsonBoards) {
         logPrintf(LOG_ALWAYS, "Hudson board %u is out of range (1-200)", static_cast<unsigned>(board));
@@ -260,9 +254,9 @@ int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy) 
     uint16_t numRecs = 0;
     // The bad and duplicate boards keep the AREA line: a re-toss needs it.
     const bool dropArea = board != cfg.badBoard && board != cfg.dupBoard;
-    if (hudsonAppendText(hudsonStoredText(message, dropArea), startRec, numRecs) != 0) return 1;
-    const HudsonHeader header = buildHeader(message, board, static_cast<int16_t>(number), startRec, numRecs);
-    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders() != 0) return 1;
+    if (hudsonAppendText(base, hudsonStoredText(message, dropArea), startRec, numRecs) != 0) return 1;
+    const HudsonHeader header = buildHeader(base, message, board, static_cast<int16_t>(number), startRec, numRecs);
+    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders(base) != 0) return 1;
     w.headers.push_back(header);
     HudsonIndex& index = w.indexes.emplace_back();
     index.msgNum = header.msgNum;
@@ -277,26 +271,26 @@ int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy) 
     return 0;
 }
 
-int hudsonFlush() {
-    if (!hudsonWriter().open) return 1;
-    const int headers = hudsonFlushHeaders();
-    const int text = flushText();
+int hudsonFlush(HudsonBase& base) {
+    if (!base.writer().open) return 1;
+    const int headers = hudsonFlushHeaders(base);
+    const int text = flushText(base.writer());
     return headers != 0 || text != 0 ? 1 : 0;
 }
 
 namespace {
 
-bool syncOnCommit() { return (hudsonConfig().mbOptions & kMbQuickToss) == 0; }
+bool syncOnCommit(const HudsonBase& base) { return (base.config().mbOptions & kMbQuickToss) == 0; }
 
 }  // namespace
 
-int hudsonPrepareCommit() {
-    HudsonWriterState& w = hudsonWriter();
+int hudsonPrepareCommit(HudsonBase& base) {
+    HudsonWriterState& w = base.writer();
     // Whatever is still buffered belongs to what is committed; without this a commit would count messages
     // that the roll-back then cuts off.
-    if (hudsonFlush() != 0) return 1;
+    if (hudsonFlush(base) != 0) return 1;
     const bool written = w.headerRecords != w.committedHeaders || w.textRecords != w.committedText;
-    if (written && syncOnCommit()) {
+    if (written && syncOnCommit(base)) {
         // Inside a commit's deferred syncs these are one flush of their disk with the rest of the commit.
         bool ok = syncFileData(w.header) && syncFileData(w.text) && syncFileData(w.toIndex) && syncFileData(w.index);
         if (!ok) return 1;
@@ -304,12 +298,12 @@ int hudsonPrepareCommit() {
     return 0;
 }
 
-int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync) {
-    HudsonWriterState& w = hudsonWriter();
-    const bool sync = syncOnCommit() && infoSync == HudsonInfoSync::now;
+int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync) {
+    HudsonWriterState& w = base.writer();
+    const bool sync = syncOnCommit(base) && infoSync == HudsonInfoSync::now;
     // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
     const bool temporary = messageBaseSharing() && !real;
-    if (syncOnCommit() || temporary) {
+    if (syncOnCommit(base) || temporary) {
         if (!writeHudsonInfo(w.info, w.working)) return 1;
         if (sync && !w.info.dataSync()) return 1;
     }
@@ -321,26 +315,26 @@ int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync) {
     return 0;
 }
 
-int hudsonCommit(bool real) {
-    if (hudsonPrepareCommit() != 0) return 1;
-    return hudsonCommitPrepared(real, HudsonInfoSync::now);
+int hudsonCommit(HudsonBase& base, bool real) {
+    if (hudsonPrepareCommit(base) != 0) return 1;
+    return hudsonCommitPrepared(base, real, HudsonInfoSync::now);
 }
 
-HudsonCommitPoint hudsonPendingCommit() {
-    const HudsonWriterState& w = hudsonWriter();
+HudsonCommitPoint hudsonPendingCommit(const HudsonBase& base) {
+    const HudsonWriterState& w = base.writer();
     return {w.real, w.headerRecords, w.indexRecords, w.toIndexRecords, w.textRecords, w.working};
 }
 
-HudsonCommitPoint hudsonCommittedPoint() {
-    const HudsonWriterState& w = hudsonWriter();
+HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base) {
+    const HudsonWriterState& w = base.writer();
     return {w.real, w.committedHeaders, w.committedIndexes, w.committedToIndexes, w.committedText, w.committed};
 }
 
 namespace {
 
 template <typename Record>
-bool cutFileTo(std::string_view name, bool real, uint32_t records) {
-    const std::string path = hudsonFileName(name, real);
+bool cutFileTo(const HudsonBase& base, std::string_view name, bool real, uint32_t records) {
+    const std::string path = hudsonFileName(base, name, real);
     const int64_t limit = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record));
     if (fileSize(path) <= limit) return true;
     File file;
@@ -349,26 +343,26 @@ bool cutFileTo(std::string_view name, bool real, uint32_t records) {
 
 }  // namespace
 
-bool hudsonCutBack(const HudsonCommitPoint& point) {
-    if (!isRegularFile(hudsonFileName(kHudsonHeaderName, point.real))) return true;
-    const bool cut = cutFileTo<HudsonHeader>(kHudsonHeaderName, point.real, point.headers) &&
-                     cutFileTo<HudsonIndex>(kHudsonIndexName, point.real, point.indexes) &&
-                     cutFileTo<HudsonToIndex>(kHudsonToIndexName, point.real, point.toIndexes) &&
-                     cutFileTo<HudsonTextRecord>(kHudsonTextName, point.real, point.texts);
+bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point) {
+    if (!isRegularFile(hudsonFileName(base, kHudsonHeaderName, point.real))) return true;
+    const bool cut = cutFileTo<HudsonHeader>(base, kHudsonHeaderName, point.real, point.headers) &&
+                     cutFileTo<HudsonIndex>(base, kHudsonIndexName, point.real, point.indexes) &&
+                     cutFileTo<HudsonToIndex>(base, kHudsonToIndexName, point.real, point.toIndexes) &&
+                     cutFileTo<HudsonTextRecord>(base, kHudsonTextName, point.real, point.texts);
     File info;
-    return cut && info.open(hudsonFileName(kHudsonInfoName, point.real), kOpenReadWrite | kOpenCreate) &&
+    return cut && info.open(hudsonFileName(base, kHudsonInfoName, point.real), kOpenReadWrite | kOpenCreate) &&
            writeHudsonInfo(info, point.info) && info.dataSync() && info.close();
 }
 
-void hudsonCloseWrite([[maybe_unused]] bool real) {
-    HudsonWriterState& w = hudsonWriter();
+void hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] bool real) {
+    HudsonWriterState& w = base.writer();
     if (!w.open) return;
     cutTo<HudsonHeader>(w.header, w.committedHeaders);
     cutTo<HudsonToIndex>(w.toIndex, w.committedToIndexes);
     cutTo<HudsonIndex>(w.index, w.committedIndexes);
     cutTo<HudsonTextRecord>(w.text, w.committedText);
     // The cut tail must not come back after a power loss once the run's journal is gone.
-    if (syncOnCommit()) {
+    if (syncOnCommit(base)) {
         w.header.dataSync();
         w.toIndex.dataSync();
         w.index.dataSync();
@@ -385,9 +379,10 @@ void hudsonCloseWrite([[maybe_unused]] bool real) {
     w.headerRecords = w.indexRecords = w.toIndexRecords = w.textRecords = 0;
     w.open = false;
     w.working = w.committed;
-    const bool ok = writeHudsonInfo(w.info, w.committed) && (!syncOnCommit() || w.info.dataSync()) && w.info.close();
+    const bool ok =
+        writeHudsonInfo(w.info, w.committed) && (!syncOnCommit(base) || w.info.dataSync()) && w.info.close();
     if (!ok) fatalExit(kExitFileError, "Can't open file msginfo.bbs for output");
 }
 
-const HudsonInfo& hudsonWorkingInfo() { return hudsonWriter().working; }
-const HudsonInfo& hudsonCommittedInfo() { return hudsonWriter().committed; }
+const HudsonInfo& hudsonWorkingInfo(const HudsonBase& base) { return base.writer().working; }
+const HudsonInfo& hudsonCommittedInfo(const HudsonBase& base) { return base.writer().committed; }

@@ -5,31 +5,32 @@
 
 #include "msgbase/hudson/hudson_records.h"
 
+class HudsonBase;
 struct MessageRecord;
 
 struct HudsonExisting {
     uint32_t headers = 0;   // where this run's messages start (for sorting and linking)
     uint32_t realText = 0;  // sharing mode: text records of msgtxt.bbs; else 0
 };
-HudsonExisting hudsonCountExisting();
+HudsonExisting hudsonCountExisting(HudsonBase& base);
 
 // Exits the program (codes 1 and 2) when the files cannot be opened or the buffers not allocated.
-void hudsonOpenWrite(bool real);
-[[nodiscard]] bool hudsonWriterOpen();
+void hudsonOpenWrite(HudsonBase& base, bool real);
+[[nodiscard]] bool hudsonWriterOpen(const HudsonBase& base);
 
 // Appends a message to a board (board 0: nothing to do). Without keepSeenBy the message's SEEN-BY and PATH
 // buffers are emptied first. Non-zero on failure.
-int hudsonWriteMessage(MessageRecord& message, uint16_t board, bool keepSeenBy);
+int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, bool keepSeenBy);
 // Writes the buffered headers and text records; non-zero when a write came short.
-int hudsonFlush();
+int hudsonFlush(HudsonBase& base);
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
-int hudsonCommit(bool real);
+int hudsonCommit(HudsonBase& base, bool real);
 // The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
 // "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
 // holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
 enum class HudsonInfoSync { now, atClose };
-int hudsonPrepareCommit();
-int hudsonCommitPrepared(bool real, HudsonInfoSync infoSync);
+int hudsonPrepareCommit(HudsonBase& base);
+int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync);
 
 // The extent a commit covers: whole records per file and the base information.
 struct HudsonCommitPoint {
@@ -41,14 +42,14 @@ struct HudsonCommitPoint {
     HudsonInfo info{};
 };
 // What a commit now would cover (after hudsonPrepareCommit) / what the last one covered.
-HudsonCommitPoint hudsonPendingCommit();
-HudsonCommitPoint hudsonCommittedPoint();
+HudsonCommitPoint hudsonPendingCommit(const HudsonBase& base);
+HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base);
 // Cuts a file set that a crashed run left back to a commit point and writes its msginfo, as the writer's own
 // roll-back would have. Nothing when the set is gone. False on failure.
-[[nodiscard]] bool hudsonCutBack(const HudsonCommitPoint& point);
+[[nodiscard]] bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
-void hudsonCloseWrite(bool real);
+void hudsonCloseWrite(HudsonBase& base, bool real);
 
 // The message base information as written so far / as of the last commit.
-const HudsonInfo& hudsonWorkingInfo();
-const HudsonInfo& hudsonCommittedInfo();
+const HudsonInfo& hudsonWorkingInfo(const HudsonBase& base);
+const HudsonInfo& hudsonCommittedInfo(const HudsonBase& base);

@@ -1,6 +1,6 @@
 #pragma once
-// The one Hudson writer of a process, shared by the writer, the reader, the update after export and the bad-board
-// re-toss (they all work on the files hudsonOpenWrite opened).
+// The Hudson writer of one base (HudsonBase::writer), shared by the writer, the reader, the update after export and
+// the bad-board re-toss (they all work on the files hudsonOpenWrite opened).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +8,8 @@
 
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/file_handle.h"
+
+class HudsonBase;
 
 inline constexpr size_t kHudsonHeaderBuffer = 104;
 inline constexpr size_t kHudsonTextBuffer = 200;
@@ -46,15 +48,13 @@ struct HudsonWriterState {
     uint32_t nextStartRec() const { return textRecords + static_cast<uint32_t>(texts.size()); }
 };
 
-HudsonWriterState& hudsonWriter();
-
 // Cuts text into records behind the buffered ones (writing the buffer out when it is full). Fails, adding
 // nothing, when the base would pass its record limit. 0 on success.
-int hudsonAppendText(std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
+int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
 struct MessageRecord;
 // A message's text as stored: optionally without its AREA line, then the SEEN-BY lines hidden behind 0x01,
 // then the PATH lines.
 std::string hudsonStoredText(const MessageRecord& message, bool dropAreaLine);
 
 // Header, index and to-index buffers to the ends of their files; 0 on success.
-int hudsonFlushHeaders();
+int hudsonFlushHeaders(HudsonBase& base);

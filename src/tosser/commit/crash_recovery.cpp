@@ -62,7 +62,7 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
 
-bool recoverBases(const JournalState& state) {
+bool recoverBases(const HudsonBase& hudson, const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
         if (jamCutBack(mark))
@@ -72,7 +72,7 @@ bool recoverBases(const JournalState& state) {
             ok = cantRecover(mark.basePath);
     }
     if (state.hudson) {
-        if (hudsonCutBack(*state.hudson))
+        if (hudsonCutBack(hudson, *state.hudson))
             logPrintf(LOG_ALWAYS, "Hudson base is at its last commit (%u messages)",
                       static_cast<unsigned>(state.hudson->info.totalMsgs));
         else
@@ -148,7 +148,7 @@ void recoverCrashedRun(CommandRun& command) {
         logPrintf(LOG_ALWAYS, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
                   state.records);
         bool ok = recoverPackets(run, state);
-        ok = recoverBases(state) && ok;
+        ok = recoverBases(command.hudson, state) && ok;
         if (ok && state.lastCommit) ok = finishLastCommit(command.netmail, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)

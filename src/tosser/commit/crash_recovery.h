@@ -16,5 +16,5 @@ std::string commitJournalPath(const RunContext& run);
 // Outbound packets cut to their committed lengths and queued for bundling, message bases cut back, the netmail
 // and the inbound packet of a commit that was recorded but not finished dealt with, duplicate keys restored; then
 // the journal is removed. Nothing without a journal. Ends the program (exit code 1) when that fails, leaving the
-// journal for the next try. Needs hudsonUseConfig.
+// journal for the next try.
 void recoverCrashedRun(CommandRun& command);

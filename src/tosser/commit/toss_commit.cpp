@@ -15,13 +15,14 @@
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/commit/packet_disposal.h"
 #include "tosser/dupe/dupe_database.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/toss_run.h"
 
 namespace {
 
-std::optional<HudsonCommitPoint> hudsonPoint(bool pending) {
-    if (!hudsonWriterOpen()) return std::nullopt;
-    return pending ? hudsonPendingCommit() : hudsonCommittedPoint();
+std::optional<HudsonCommitPoint> hudsonPoint(const HudsonBase& hudson, bool pending) {
+    if (!hudsonWriterOpen(hudson)) return std::nullopt;
+    return pending ? hudsonPendingCommit(hudson) : hudsonCommittedPoint(hudson);
 }
 
 // The temporary netmail written since the last commit, with what identifies each file.
@@ -42,14 +43,15 @@ bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files) {
 
 // Before the record: everything it covers is on the disk.
 bool prepareCommit(TossRun& toss, JournalCommit& commit) {
+    HudsonBase& hudson = toss.command.hudson;
     {
         DeferredSyncs syncs;
-        if (hudsonWriterOpen() && hudsonPrepareCommit() != 0) return false;
+        if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson) != 0) return false;
         if (syncPackets(*toss.output) != 0 || !jamSyncAppended()) return false;
         if (!collectTempMessages(toss, commit.tempMessages)) return false;
         if (toss.durable && !syncs.flush()) return false;
     }
-    commit.hudson = hudsonPoint(true);
+    commit.hudson = hudsonPoint(hudson, true);
     commit.packets = pendingPacketExtents(*toss.output);
     commit.jamBases = jamPendingMarks();
     commit.dupKeys = dupKeysSinceSnapshot();
@@ -78,7 +80,7 @@ bool beginTossJournal(TossRun& toss) {
     const std::string path = commitJournalPath(toss.run);
     JournalBegin begin;
     begin.runStart = toss.run.state.startTime;
-    begin.hudson = hudsonPoint(false);
+    begin.hudson = hudsonPoint(toss.command.hudson, false);
     begin.packets = pendingPacketExtents(*toss.output);
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
     if (!toss.journal.open(path, toss.durable) || !toss.journal.append(encodeJournalBegin(begin))) {
@@ -103,7 +105,8 @@ bool commitTossedPackets(TossRun& toss) {
 
     // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
     const std::string& last = toss.uncommittedPackets.back();
-    if (hudsonWriterOpen() && hudsonCommitPrepared(false, HudsonInfoSync::atClose) != 0) {
+    HudsonBase& hudson = toss.command.hudson;
+    if (hudsonWriterOpen(hudson) && hudsonCommitPrepared(hudson, false, HudsonInfoSync::atClose) != 0) {
         fatalPrintf(kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
                     printableText(last).c_str());
     }

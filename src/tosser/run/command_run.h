@@ -3,15 +3,18 @@
 // state of the message bases and of the outbound it works on. The command frame makes it after the start-up and
 // hands it to the command body, which passes it down; nothing of it outlives the command.
 #include "config/run_context.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "transport/bundle_table.h"
 
 struct CommandRun {
-    explicit CommandRun(RunContext& runContext) : run(runContext), netmail(runContext) {}
+    explicit CommandRun(RunContext& runContext)
+        : run(runContext), netmail(runContext), hudson(runContext.config, runContext.state.startTime) {}
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
     RunContext& run;
     NetmailDirectory netmail;
+    HudsonBase hudson;
     BundleTable bundles;  // bundles made or extended by this run
 };

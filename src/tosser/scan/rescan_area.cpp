@@ -108,8 +108,9 @@ private:
     unsigned maxCount_;
 };
 
-int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
-    HudsonReadOnlyFiles files;
+int rescanHudson(HudsonBase& hudson, RescanSender& sender, const AreaEntry& area, unsigned maxCount,
+                 MessageRecord& message) {
+    HudsonReadOnlyFiles files(hudson);
     if (!files.opened()) {
         logPrintf(LOG_ALWAYS, "Can't open message base files for rescan of %s", area.areaTag.c_str());
         return -1;
@@ -125,7 +126,7 @@ int rescanHudson(RescanSender& sender, const AreaEntry& area, unsigned maxCount,
         const size_t entries = static_cast<size_t>(got) / sizeof(HudsonIndex);
         for (size_t i = 0; i < entries; ++i, ++record) {
             if (chunk[i].board != area.board || chunk[i].msgNum == -1 || !take.next()) continue;
-            if (hudsonReadRecord(record, message, kHudsonReadAny) > 0 && !sender.send(message)) return 0;
+            if (hudsonReadRecord(hudson, record, message, kHudsonReadAny) > 0 && !sender.send(message)) return 0;
         }
         if (entries < chunk.size()) break;
     }
@@ -176,7 +177,7 @@ int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag
     if (link == nullptr) return -1;
 
     RescanSender sender(rescan, *area, *link, static_cast<size_t>(linkIndex));
-    const int result = area->jamPath.empty() ? rescanHudson(sender, *area, maxCount, rescan.message)
+    const int result = area->jamPath.empty() ? rescanHudson(rescan.hudson, sender, *area, maxCount, rescan.message)
                                              : rescanJam(sender, *area, maxCount, rescan.message);
     finishLinkPacket(rescan.out, *link);
     if (result < 0) return result;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+class HudsonBase;
 struct AreaTable;
 struct MessageRecord;
 struct NodeRecord;
@@ -15,6 +16,7 @@ struct RescanContext {
     PacketOutput& out;
     SeenByWork& work;
     MessageRecord& message;
+    HudsonBase& hudson;
 };
 
 // The maximum count that means all messages of the area.

@@ -38,10 +38,10 @@
 namespace {
 
 // echomail.bbs and netmail.bbs are where QUICK points, else beside the Hudson base.
-std::string hudsonListDirectory() {
+std::string hudsonListDirectory(const HudsonBase& hudson) {
     const char* quick = std::getenv("QUICK");
     if (quick && *quick) return directorySetting(quick);
-    return hudsonDirectory();
+    return hudsonDirectory(hudson);
 }
 
 std::vector<JamScanBase> jamScanBases(const AreaTable& table) {
@@ -61,7 +61,7 @@ int scanCommand(CommandRun& command, int, char**) {
     RunContext& run = command.run;
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
-    hudsonUseConfig(run.config, run.state.startTime);
+    HudsonBase& hudson = command.hudson;
     jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
     recoverCrashedRun(command);
 
@@ -78,10 +78,10 @@ int scanCommand(CommandRun& command, int, char**) {
     outbound.jobs = &archivers;
     retryQueuedPackets(outbound);
 
-    run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared());
-    hudsonCountExisting();
+    run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared(hudson));
+    hudsonCountExisting(hudson);
     dupOpen(run.config, run.systemDir);
-    hudsonOpenWrite(true);
+    hudsonOpenWrite(hudson, true);
 
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
     packets.outboundDir = run.directory(run.config.outboundPath);
@@ -106,16 +106,16 @@ int scanCommand(CommandRun& command, int, char**) {
     }
     if (!(sw & switchBit('J'))) {
         HudsonScanOptions options;
-        options.listDir = hudsonListDirectory();
+        options.listDir = hudsonListDirectory(hudson);
         options.scanAll = scanAll;
         options.echomail = !(sw & switchBit('N'));
         options.netmail = !(sw & switchBit('E'));
-        scanHudsonBase(run.state, options, exporter, *run.message);
+        scanHudsonBase(hudson, run.state, options, exporter, *run.message);
     }
 
     if (closeAllPackets(packets) != 0) run.state.errorState = ErrorState::closePacketWrite;
     archivers.finishAll();
-    hudsonCloseWrite(true);
+    hudsonCloseWrite(hudson, true);
     saveNodes(nodes, command.netmail);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
     dupSave();

@@ -44,7 +44,7 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     if (writeMsg(scan.command.netmail, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
     logPrintf(LOG_NETEXP, "Netmail message for %s moved to netmail directory",
               formatAddress(message.destination).c_str());
-    if (hudsonMarkSent(message) != 0) return 1;
+    if (hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     finishTempMsgs(scan.command.netmail);
     ++run.state.counters.baseNetmail;
     return 0;
@@ -103,7 +103,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     AreaEntry* area = board != 0 ? scan.table.findBoardArea(board) : jamArea;
     if (!area) {
         logPrintf(LOG_ALWAYS, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
-        if (board != 0) hudsonMarkSent(message);
+        if (board != 0) hudsonMarkSent(scan.command.hudson, message);
         return 0;
     }
     if (!(area->options & kAreaActive) || (area->options & kAreaLocal)) return 0;
@@ -117,7 +117,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
 
     buildSeenByPath(message, bits, *area, nullptr, scan.table.links, cfg, scan.work);
     if (writeEchomail(scan.out, message, area->options, bits) != 0) return 1;
-    if (board != 0 && hudsonMarkSent(message) != 0) return 1;
+    if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;
 
     if (!run.directory(cfg.sentEchoPath).empty())

@@ -6,7 +6,7 @@
 #include "common/message_record.h"
 #include "common/run_state.h"
 #include "config/netmail_board.h"
-#include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "tosser/scan/scan_lists.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 class HudsonScan {
 public:
-    HudsonScan(RunState& state, const ScanExporter& exporter, MessageRecord& message)
-        : state(state), exporter_(exporter), message_(message) {}
+    HudsonScan(HudsonBase& hudson, RunState& state, const ScanExporter& exporter, MessageRecord& message)
+        : hudson_(hudson), state(state), exporter_(exporter), message_(message) {}
 
     // The records a list names; entries that are gone, already sent or on the other kind of board are misses.
     void scanList(std::string_view name, bool netmailList, const std::string& dir) {
@@ -23,8 +23,8 @@ public:
         if (!list.present) return;
         for (uint16_t record : parseRecordList(list.contents)) {
             if (state.errorState != ErrorState::none) break;
-            const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
-            if (board <= 0 || isNetmailBoard(hudsonConfig(), static_cast<uint16_t>(board)) != netmailList) {
+            const int board = hudsonReadRecord(hudson_, record, message_, kHudsonReadOutgoing);
+            if (board <= 0 || isNetmailBoard(hudson_.config(), static_cast<uint16_t>(board)) != netmailList) {
                 missed_ = true;
                 continue;
             }
@@ -35,10 +35,10 @@ public:
 
     void scanAll(bool echomail, bool netmail) {
         for (uint32_t record = 0; state.errorState == ErrorState::none; ++record) {
-            const int board = hudsonReadRecord(record, message_, kHudsonReadOutgoing);
+            const int board = hudsonReadRecord(hudson_, record, message_, kHudsonReadOutgoing);
             if (board == 0) break;
             if (board < 0) continue;
-            const bool netmailBoard = isNetmailBoard(hudsonConfig(), static_cast<uint16_t>(board));
+            const bool netmailBoard = isNetmailBoard(hudson_.config(), static_cast<uint16_t>(board));
             if (netmailBoard ? !netmail : !echomail) continue;
             if (!exportMessage(static_cast<uint16_t>(board))) break;
         }
@@ -57,6 +57,7 @@ private:
         return true;
     }
 
+    HudsonBase& hudson_;
     RunState& state;
     const ScanExporter& exporter_;
     MessageRecord& message_;
@@ -66,11 +67,11 @@ private:
 
 }  // namespace
 
-unsigned scanHudsonBase(RunState& state, const HudsonScanOptions& options, const ScanExporter& exporter,
-                        MessageRecord& message) {
+unsigned scanHudsonBase(HudsonBase& hudson, RunState& state, const HudsonScanOptions& options,
+                        const ScanExporter& exporter, MessageRecord& message) {
     std::fputs("Scanning Hudson message base for outgoing messages...\n", stdout);
     std::fflush(stdout);
-    HudsonScan scan(state, exporter, message);
+    HudsonScan scan(hudson, state, exporter, message);
     if (!options.scanAll) {
         if (options.echomail) scan.scanList(kEchomailBbsName, false, options.listDir);
         if (options.netmail && state.errorState == ErrorState::none)

@@ -5,6 +5,7 @@
 
 #include "tosser/scan/scan_shared.h"
 
+class HudsonBase;
 struct MessageRecord;
 struct RunState;
 
@@ -17,5 +18,5 @@ struct HudsonScanOptions {
 
 // Exports what is to be found (the export marks Hudson messages sent); stops at an export failure with the error
 // state set. Returns the number of messages exported.
-unsigned scanHudsonBase(RunState& state, const HudsonScanOptions& options, const ScanExporter& exporter,
-                        MessageRecord& message);
+unsigned scanHudsonBase(HudsonBase& hudson, RunState& state, const HudsonScanOptions& options,
+                        const ScanExporter& exporter, MessageRecord& message);

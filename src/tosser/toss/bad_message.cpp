@@ -30,10 +30,10 @@ void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, cons
     insertText(text, afterFirstLine(text), lines);
 }
 
-ErrorState storeBadMessage(RunState& state, MessageRecord& message, std::string_view reason, const FtnAddress& source,
-                           const FtnAddress& destination, uint16_t badBoard) {
+ErrorState storeBadMessage(HudsonBase& hudson, RunState& state, MessageRecord& message, std::string_view reason,
+                           const FtnAddress& source, const FtnAddress& destination, uint16_t badBoard) {
     addBadMessageKludges(message, source, destination, reason, timeText(timeNow()));
-    if (storeInHudson(state.counters, message, badBoard, true) != 0) {
+    if (storeInHudson(hudson, state.counters, message, badBoard, true) != 0) {
         state.errorState = ErrorState::hudsonBadWrite;
         return ErrorState::hudsonBadWrite;
     }

@@ -7,6 +7,7 @@
 
 #include "common/ftn_address.h"
 
+class HudsonBase;
 struct MessageRecord;
 struct RunState;
 
@@ -17,5 +18,6 @@ void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, cons
 
 // Stores the message on badBoard with its SEEN-BY kept and counts it; a failed write sets error state 17.
 // Returns the error state it set, none when stored.
-[[nodiscard]] ErrorState storeBadMessage(RunState& state, MessageRecord& message, std::string_view reason,
-                                         const FtnAddress& source, const FtnAddress& destination, uint16_t badBoard);
+[[nodiscard]] ErrorState storeBadMessage(HudsonBase& hudson, RunState& state, MessageRecord& message,
+                                         std::string_view reason, const FtnAddress& source,
+                                         const FtnAddress& destination, uint16_t badBoard);

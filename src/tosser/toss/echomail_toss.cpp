@@ -16,6 +16,7 @@
 #include "config/run_context.h"
 #include "msgbase/jam/jam_write.h"
 #include "tosser/dupe/dupe_database.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/hudson_store.h"
 #include "tosser/toss/personal_mail.h"
 #include "tosser/toss/toss_run.h"
@@ -57,7 +58,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
         ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
     std::fputs(" -> Duplicate message", stdout);
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
-    if (storeInHudson(toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
+    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
         toss.run.state.errorState = ErrorState::hudsonDupWrite;
         return TossOutcome::failed();
     }
@@ -172,7 +173,8 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     }
 
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
-    if (storeInHudson(toss.run.state.counters, m, area.board, (area.options & kAreaImportSeenByPath) != 0) != 0) {
+    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, area.board,
+                      (area.options & kAreaImportSeenByPath) != 0) != 0) {
         toss.run.state.errorState = ErrorState::hudsonEchoWrite;
         return TossOutcome::failed();
     }

@@ -3,8 +3,8 @@
 #include "common/run_state.h"
 #include "msgbase/hudson/hudson_writer.h"
 
-int storeInHudson(RunCounters& counters, MessageRecord& message, uint16_t board, bool keepSeenBy) {
-    if (hudsonWriteMessage(message, board, keepSeenBy) != 0) return 1;
+int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& message, uint16_t board, bool keepSeenBy) {
+    if (hudsonWriteMessage(hudson, message, board, keepSeenBy) != 0) return 1;
     if (board != 0) counters.hudson.add();
     return 0;
 }

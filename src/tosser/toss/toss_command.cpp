@@ -24,18 +24,19 @@ namespace {
 
 void retossBadMessages(TossRun& toss) {
     std::puts("Tossing messages from bad message board...");
-    hudsonOpenWrite(true);
+    HudsonBase& hudson = toss.command.hudson;
+    hudsonOpenWrite(hudson, true);
     RetossHandlers handlers;
     handlers.toss = [&toss](BadBoardMessage& bad) { return retossMessage(toss, bad); };
     handlers.closeOutbound = [&toss] {
         const bool committed = commitPackets(*toss.output) == 0;
         return flushLinkPackets(*toss.output) && committed;
     };
-    if (retossBadBoard(*toss.run.message, handlers) >= 0) {
+    if (retossBadBoard(hudson, *toss.run.message, handlers) >= 0) {
         toss.run.state.counters.commitAll();
         toss.commitAreaCounters();
     }
-    hudsonCloseWrite(true);
+    hudsonCloseWrite(hudson, true);
     dupSnapshot();
 }
 
@@ -48,7 +49,7 @@ int tossCommand(CommandRun& command, int /*argc*/, char** /*argv*/) {
     startToss(toss);
     if (run.switches & switchBit('B')) retossBadMessages(toss);
 
-    hudsonOpenWrite(false);
+    hudsonOpenWrite(command.hudson, false);
     if (run.state.errorState == ErrorState::none && !beginTossJournal(toss))
         run.state.errorState = ErrorState::fileValidate;
     if (run.state.errorState == ErrorState::none) {

@@ -15,6 +15,7 @@
 #include "tosser/commit/toss_commit.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/node_activity.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/toss_run.h"
 #include "tosser/toss/toss_summary.h"
 
@@ -99,7 +100,7 @@ void finishToss(TossRun& toss) {
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
-    hudsonCloseWrite(false);
+    hudsonCloseWrite(toss.command.hudson, false);
     saveNodes(toss.nodes, toss.command.netmail);
     const bool saved = dupSave();
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the
@@ -110,5 +111,5 @@ void finishToss(TossRun& toss) {
     writeSummaryFiles(toss);
     noteSkippedMaintenance(toss);
     saveAreas(run, toss.areas, AreaRun::toss, state.startTime);
-    if (hudsonMergeShared() != 0) state.hudsonUpdateFailed = 1;
+    if (hudsonMergeShared(toss.command.hudson) != 0) state.hudsonUpdateFailed = 1;
 }

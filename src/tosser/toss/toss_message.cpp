@@ -5,6 +5,7 @@
 #include "common/message_record.h"
 #include "common/run_state.h"
 #include "config/run_context.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/bad_message.h"
 #include "tosser/toss/echomail_toss.h"
@@ -42,8 +43,8 @@ void takeNotedSource(TossRun& toss, const BadBoardMessage& bad) {
 ErrorState tossMessage(TossRun& toss, MessageRecord& m) {
     const TossOutcome outcome = place(toss, m);
     if (outcome.kind == TossOutcome::Kind::bad)
-        return storeBadMessage(toss.run.state, m, outcome.reason, toss.source.origin, toss.source.destination,
-                               toss.cfg.badBoard);
+        return storeBadMessage(toss.command.hudson, toss.run.state, m, outcome.reason, toss.source.origin,
+                               toss.source.destination, toss.cfg.badBoard);
     return toss.run.state.errorState;
 }
 

@@ -4,7 +4,6 @@
 #include "common/logging.h"
 #include "common/run_state.h"
 #include "config/run_context.h"
-#include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_dir.h"
@@ -12,6 +11,7 @@
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/disconnect_reports.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/toss_run.h"
 #include "transport/file_attach.h"
@@ -53,7 +53,7 @@ void makePacketOutput(TossRun& toss) {
 
 void startToss(TossRun& toss) {
     RunContext& run = toss.run;
-    hudsonUseConfig(run.config, run.state.startTime);
+    HudsonBase& hudson = toss.command.hudson;
     recoverCrashedRun(toss.command);
     toss.inboundDir = run.directory(run.config.inboundPath);
     toss.reader = std::make_unique<PacketReader>(
@@ -69,8 +69,8 @@ void startToss(TossRun& toss) {
     scanNetmailDirectory(toss.command.netmail, toss.noAreaMgr, hooks);
     retryQueuedPackets(*toss.bundler);
 
-    if (hudsonMergeShared() != 0) run.state.hudsonUpdateFailed = 1;
-    hudsonCountExisting();
+    if (hudsonMergeShared(hudson) != 0) run.state.hudsonUpdateFailed = 1;
+    hudsonCountExisting(hudson);
 
     dupOpen(run.config, run.systemDir);
     setFatalExitHook(dupSave);

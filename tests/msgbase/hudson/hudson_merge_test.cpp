@@ -26,23 +26,18 @@ protected:
         writeMessages(kOld + 1, kNew, false);
         before = baseFiles();
     }
-    void TearDown() override {
-        setHudsonMergeHook({});
-        HudsonBaseTest::TearDown();
-    }
 
     // What writing all messages straight into the real base gives.
     std::string directResult() {
         TempDir other;
         ConfigRecord copy = cfg;
         setDirectorySetting(copy.messageBasePath, other.path());
-        hudsonUseConfig(copy, 1700000000);
+        HudsonBase direct(copy, 1700000000);
         setMessageBaseSharing(false);
-        writeMessages(1, kOld + kNew, true);
+        writeMessages(direct, 1, kOld + kNew, true);
         std::string all;
         for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
             all += std::string(name) + "=" + other.read(name) + "|";
-        hudsonUseConfig(cfg, 1700000000);
         setMessageBaseSharing(true);
         return all;
     }
@@ -62,14 +57,14 @@ protected:
 
 TEST_F(HudsonMerge, ResultEqualsADirectWrite) {
     expectInfoMatchesHeaders(".tlv");
-    ASSERT_EQ(hudsonMergeShared(), 0);
+    ASSERT_EQ(hudsonMergeShared(base), 0);
     expectMergedLikeDirectWrite();
-    EXPECT_EQ(hudsonMergeShared(), 0);  // nothing left to merge
+    EXPECT_EQ(hudsonMergeShared(base), 0);  // nothing left to merge
 }
 
 TEST_F(HudsonMerge, NothingHappensWithoutSharingMode) {
     setMessageBaseSharing(false);
-    EXPECT_EQ(hudsonMergeShared(), 0);
+    EXPECT_EQ(hudsonMergeShared(base), 0);
     EXPECT_TRUE(temporaryFilesLeft());
     EXPECT_TRUE(baseFiles() == before);
 }
@@ -77,15 +72,15 @@ TEST_F(HudsonMerge, NothingHappensWithoutSharingMode) {
 TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
     // A run that dies after writing part of a packet: its messages reach the files but not msginfo.tlv.
     EXPECT_EQ(inChild([&] {
-                  hudsonOpenWrite(false);
+                  hudsonOpenWrite(base, false);
                   for (int n = 1000; n < 1150; ++n)
-                      if (hudsonWriteMessage(sample(n, 700), kEchoBoard, false) != 0) return 1;
-                  if (hudsonFlush() != 0) return 2;
+                      if (hudsonWriteMessage(base, sample(n, 700), kEchoBoard, false) != 0) return 1;
+                  if (hudsonFlush(base) != 0) return 2;
                   _exit(0);  // no commit, no close
               }),
               0);
     ASSERT_GT(tmp.read("msghdr.tlv").size(), kNew * 187u);
-    ASSERT_EQ(hudsonMergeShared(), 0);
+    ASSERT_EQ(hudsonMergeShared(base), 0);
     expectMergedLikeDirectWrite();
 }
 
@@ -97,12 +92,12 @@ TEST_F(HudsonMerge, AWriteFailureLeavesTheBaseAsItWas) {
                   std::signal(SIGXFSZ, SIG_IGN);
                   const struct rlimit rl = {limit, limit};
                   setrlimit(RLIMIT_FSIZE, &rl);
-                  return hudsonMergeShared();
+                  return hudsonMergeShared(base);
               }),
               1);
     EXPECT_TRUE(baseFiles() == before);
     EXPECT_TRUE(temporaryFilesLeft());
-    ASSERT_EQ(hudsonMergeShared(), 0);
+    ASSERT_EQ(hudsonMergeShared(base), 0);
     expectMergedLikeDirectWrite();
 }
 
@@ -110,16 +105,16 @@ TEST_F(HudsonMerge, UnlockRequestAbortsAndRollsBack) {
     for (HudsonMergePoint point : {HudsonMergePoint::TextChunk, HudsonMergePoint::HeaderChunk}) {
         int calls = 0;
         // Another program asks for the base while the second chunk is due.
-        setHudsonMergeHook([&](HudsonMergePoint at) {
+        setHudsonMergeHook(base, [&](HudsonMergePoint at) {
             if (at == point && ++calls == 2) touchFile(tmp.file("mbunlock.now"));
         });
-        EXPECT_EQ(hudsonMergeShared(), 1);
+        EXPECT_EQ(hudsonMergeShared(base), 1);
         EXPECT_EQ(calls, 2);
         EXPECT_TRUE(baseFiles() == before);
         EXPECT_TRUE(temporaryFilesLeft());
     }
-    setHudsonMergeHook({});
-    ASSERT_EQ(hudsonMergeShared(), 0);
+    setHudsonMergeHook(base, {});
+    ASSERT_EQ(hudsonMergeShared(base), 0);
     expectMergedLikeDirectWrite();
 }
 
@@ -145,14 +140,14 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
             std::filesystem::copy_file(entry.path(), tmp.file(entry.path().filename().string()));
         EXPECT_EQ(inChild([&] {
                       int calls = 0;
-                      setHudsonMergeHook([&](HudsonMergePoint at) {
+                      setHudsonMergeHook(base, [&](HudsonMergePoint at) {
                           if (at == c.point && ++calls == c.hit) _exit(42);
                       });
-                      hudsonMergeShared();
+                      hudsonMergeShared(base);
                       return 0;
                   }),
                   42);
-        ASSERT_EQ(hudsonMergeShared(), 0);
+        ASSERT_EQ(hudsonMergeShared(base), 0);
         EXPECT_FALSE(temporaryFilesLeft());
         EXPECT_TRUE(baseFiles() == expected);
     }
@@ -181,7 +176,7 @@ TEST_F(HudsonMerge, WaitsForTheHolderOfTheLock) {
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_EQ(hudsonMergeShared(), 0);
+    EXPECT_EQ(hudsonMergeShared(base), 0);
     int status = 0;
     waitpid(holder, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -192,16 +187,16 @@ TEST_F(HudsonMerge, WaitsForTheHolderOfTheLock) {
 }
 
 TEST_F(HudsonMerge, OwnUnlockRequestIsNotTakenForAnother) {
-    ASSERT_EQ(hudsonLockInfo(), 0);
-    EXPECT_FALSE(hudsonUnlockRequested());
-    hudsonRequestUnlock();
-    EXPECT_FALSE(hudsonUnlockRequested());
+    ASSERT_EQ(hudsonLockInfo(base), 0);
+    EXPECT_FALSE(hudsonUnlockRequested(base));
+    hudsonRequestUnlock(base);
+    EXPECT_FALSE(hudsonUnlockRequested(base));
     touchFile(tmp.file("mbunlock.now"));
-    EXPECT_TRUE(hudsonUnlockRequested());
-    EXPECT_FALSE(hudsonUnlockRequested());
+    EXPECT_TRUE(hudsonUnlockRequested(base));
+    EXPECT_FALSE(hudsonUnlockRequested(base));
     std::filesystem::remove(tmp.file("mbunlock.now"));
-    EXPECT_FALSE(hudsonUnlockRequested());
-    hudsonUnlockInfo();
+    EXPECT_FALSE(hudsonUnlockRequested(base));
+    hudsonUnlockInfo(base);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
         setMessageBaseSharing(false);
-        hudsonOpenWrite(true);
+        hudsonOpenWrite(base, true);
     }
     void write(MessageRecord& m, uint16_t board) {
-        ASSERT_EQ(hudsonWriteMessage(m, board, true), 0);
-        ASSERT_EQ(hudsonCommit(true), 0);
+        ASSERT_EQ(hudsonWriteMessage(base, m, board, true), 0);
+        ASSERT_EQ(hudsonCommit(base, true), 0);
     }
     // Changes header n on disk (the writer has flushed it).
     void patchHeader(uint32_t n, const std::function<void(HudsonHeader&)>& change) {
@@ -34,14 +34,14 @@ TEST_F(HudsonReader, EchomailComesBackAsWritten) {
     m.seenBy = "SEEN-BY: 280/1 2\r";
     m.attribute = kAttrPrivate;
     write(m, kEchoBoard);
-    EXPECT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), kEchoBoard);
+    EXPECT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), kEchoBoard);
     EXPECT_EQ(back.fromName.view(), "Sender 7");
     EXPECT_EQ(back.subject.view(), "Subject 7");
     EXPECT_EQ(back.attribute, kAttrPrivate);
     EXPECT_EQ(back.text, m.text + "SEEN-BY: 280/1 2\r");  // SEEN-BY no longer hidden
     EXPECT_EQ(back.year, 2023);
-    EXPECT_EQ(back.second, 7);                                // from the stamp, seconds included
-    EXPECT_EQ(hudsonReadRecord(1, back, kHudsonReadAny), 0);  // end of file
+    EXPECT_EQ(back.second, 7);                                      // from the stamp, seconds included
+    EXPECT_EQ(hudsonReadRecord(base, 1, back, kHudsonReadAny), 0);  // end of file
 }
 
 TEST_F(HudsonReader, DateWithoutStampComesFromPostDateWithRollingSeconds) {
@@ -51,7 +51,7 @@ TEST_F(HudsonReader, DateWithoutStampComesFromPostDateWithRollingSeconds) {
     write(m, kEchoBoard);
     write(m, kEchoBoard);
     write(m, kEchoBoard);
-    ASSERT_EQ(hudsonFlush(), 0);
+    ASSERT_EQ(hudsonFlush(base), 0);
     patchHeader(1, [](HudsonHeader& h) {
         std::memcpy(h.postDate,
                     "\x08"
@@ -67,7 +67,7 @@ TEST_F(HudsonReader, DateWithoutStampComesFromPostDateWithRollingSeconds) {
     int seconds[3];
     const uint16_t years[3] = {2023, 2079, 1980};
     for (uint32_t n = 0; n < 3; ++n) {
-        ASSERT_EQ(hudsonReadRecord(n, back, kHudsonReadAny), kEchoBoard);
+        ASSERT_EQ(hudsonReadRecord(base, n, back, kHudsonReadAny), kEchoBoard);
         EXPECT_EQ(back.year, years[n]);
         EXPECT_EQ(back.text.find("DATE:"), std::string::npos);
         seconds[n] = back.second;
@@ -83,8 +83,8 @@ TEST_F(HudsonReader, DateWithoutStampComesFromThePacketDateLine) {
     m.subject.set(std::string(57, 'x'));
     m.dateText.set("16 Feb 23  08:09:10");
     write(m, kEchoBoard);
-    ASSERT_EQ(hudsonFlush(), 0);
-    ASSERT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), kEchoBoard);
+    ASSERT_EQ(hudsonFlush(base), 0);
+    ASSERT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), kEchoBoard);
     EXPECT_EQ(back.text.find("DATE:"), std::string::npos);
     EXPECT_EQ(std::vector<int>({back.year, back.month, back.day, back.hour, back.minute, back.second}),
               std::vector<int>({2023, 2, 16, 8, 9, 10}));
@@ -94,25 +94,25 @@ TEST_F(HudsonReader, BadDateIsSkipped) {
     MessageRecord& m = sample(1, 20);
     m.subject.set(std::string(60, 'x'));
     write(m, kEchoBoard);
-    ASSERT_EQ(hudsonFlush(), 0);
+    ASSERT_EQ(hudsonFlush(base), 0);
     patchHeader(0, [](HudsonHeader& h) { h.postDate[0] = 20; });
-    EXPECT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), -1);
+    EXPECT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), -1);
 }
 
 TEST_F(HudsonReader, OutgoingScanTakesOnlyUnmovedLocalMail) {
     for (int i = 0; i < 4; ++i) write(sample(i, 20), i < 2 ? kEchoBoard : kNetBoard);
-    ASSERT_EQ(hudsonFlush(), 0);
+    ASSERT_EQ(hudsonFlush(base), 0);
     patchHeader(0, [](HudsonHeader& h) { h.msgAttr |= kHudsonUnmovedEchomail | kHudsonLocal; });
     patchHeader(1, [](HudsonHeader& h) { h.msgAttr |= kHudsonUnmovedEchomail; });
     patchHeader(2, [](HudsonHeader& h) { h.msgAttr |= kHudsonUnmovedNetmail | kHudsonLocal; });
     patchHeader(3, [](HudsonHeader& h) { h.msgAttr |= kHudsonUnmovedEchomail | kHudsonLocal; });
     const int expected[4] = {kEchoBoard, -1, kNetBoard, -1};
     for (uint32_t n = 0; n < 4; ++n) {
-        EXPECT_EQ(hudsonReadRecord(n, back, kHudsonReadOutgoing), expected[n]) << n;
-        EXPECT_EQ(hudsonReadRecord(n, back, kHudsonReadAny), n < 2 ? kEchoBoard : kNetBoard) << n;
+        EXPECT_EQ(hudsonReadRecord(base, n, back, kHudsonReadOutgoing), expected[n]) << n;
+        EXPECT_EQ(hudsonReadRecord(base, n, back, kHudsonReadAny), n < 2 ? kEchoBoard : kNetBoard) << n;
     }
     patchHeader(0, [](HudsonHeader& h) { h.msgAttr |= kHudsonDeleted; });
-    EXPECT_EQ(hudsonReadRecord(0, back, kHudsonReadRetoss), -1);
+    EXPECT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadRetoss), -1);
 }
 
 TEST_F(HudsonReader, NetmailAddressesComeFromHeaderAndKludges) {
@@ -128,12 +128,12 @@ TEST_F(HudsonReader, NetmailAddressesComeFromHeaderAndKludges) {
     m.destination = cfg.akaList[0].address;  // mail to this system is not outgoing
     m.text = "Hi\r";
     write(m, kNetBoard);
-    ASSERT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), kNetBoard);
+    ASSERT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), kNetBoard);
     EXPECT_EQ(back.destination, (FtnAddress{300, 281, 9, 0}));
     EXPECT_EQ(back.origin, (FtnAddress{2, 280, 7, 4}));
     EXPECT_EQ(back.attribute, kAttrCrash | kAttrFileAttached);
     EXPECT_EQ(back.cost, 5);
-    EXPECT_EQ(hudsonReadRecord(1, back, kHudsonReadAny), -1);
+    EXPECT_EQ(hudsonReadRecord(base, 1, back, kHudsonReadAny), -1);
 }
 
 TEST_F(HudsonReader, LockedAndOversizedMessagesAreSkipped) {
@@ -144,8 +144,8 @@ TEST_F(HudsonReader, LockedAndOversizedMessagesAreSkipped) {
     write(m, kEchoBoard);
     cfg.maxMsgSizeKb = 45;
     write(sample(2, 44 * 1024), kEchoBoard);
-    EXPECT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), -1);
-    EXPECT_EQ(hudsonReadRecord(1, back, kHudsonReadAny), -1);
+    EXPECT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), -1);
+    EXPECT_EQ(hudsonReadRecord(base, 1, back, kHudsonReadAny), -1);
 }
 
 TEST_F(HudsonReader, MarkSentClearsUnmovedAndKillsKillSentNetmail) {
@@ -153,13 +153,13 @@ TEST_F(HudsonReader, MarkSentClearsUnmovedAndKillsKillSentNetmail) {
     m.attribute = kAttrKillSent;
     write(m, kNetBoard);
     write(sample(2, 20), kEchoBoard);
-    hudsonCloseWrite(true);
-    hudsonOpenWrite(true);
+    hudsonCloseWrite(base, true);
+    hudsonOpenWrite(base, true);
     for (uint32_t n = 0; n < 2; ++n) {
-        ASSERT_GT(hudsonReadRecord(n, back, kHudsonReadAny), 0);
-        ASSERT_EQ(hudsonMarkSent(back), 0);
+        ASSERT_GT(hudsonReadRecord(base, n, back, kHudsonReadAny), 0);
+        ASSERT_EQ(hudsonMarkSent(base, back), 0);
     }
-    hudsonCloseWrite(true);
+    hudsonCloseWrite(base, true);
     const std::string h = read("msghdr.bbs");
     EXPECT_EQ(static_cast<uint8_t>(h[24]) & kHudsonDeleted, kHudsonDeleted);
     EXPECT_EQ(static_cast<uint8_t>(h[25]) & kHudsonSent, kHudsonSent);
@@ -174,13 +174,13 @@ TEST_F(HudsonReader, MarkSentStoresTheExportedText) {
     MessageRecord& m = sample(1, 0);
     m.text = "AREA:FIDO\rHello\r";
     write(m, kBadBoard);  // keeps its AREA line
-    ASSERT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), kBadBoard);
+    ASSERT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), kBadBoard);
     back.seenBy = "SEEN-BY: 280/1\r";
     back.path = "\x01PATH: 280/1\r";
-    ASSERT_EQ(hudsonMarkSent(back), 0);
-    ASSERT_EQ(hudsonReadRecord(0, back, kHudsonReadAny), kBadBoard);
+    ASSERT_EQ(hudsonMarkSent(base, back), 0);
+    ASSERT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), kBadBoard);
     EXPECT_EQ(back.text, "Hello\rSEEN-BY: 280/1\r\x01PATH: 280/1\r");
-    hudsonCloseWrite(true);
+    hudsonCloseWrite(base, true);
     expectInfoMatchesHeaders();
 }
 

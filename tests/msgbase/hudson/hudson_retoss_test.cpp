@@ -11,15 +11,15 @@ protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
         setMessageBaseSharing(false);
-        hudsonOpenWrite(true);
+        hudsonOpenWrite(base, true);
         for (int n = 1; n <= 4; ++n) {
             MessageRecord& m = sample(n, 0);
             m.text = "AREA:" + std::string(n == 3 ? "UNKNOWN" : "FIDO") +
                      "\r\x01TOLVO BAD: Unknown area\r\x01TOLVO SRC: 2:280/" + std::to_string(10 + n) +
                      "\r\x01TOLVO DEST: 2:280/1\rBody " + std::to_string(n) + "\r";
-            ASSERT_EQ(hudsonWriteMessage(m, n == 2 ? kEchoBoard : kBadBoard, false), 0);
+            ASSERT_EQ(hudsonWriteMessage(base, m, n == 2 ? kEchoBoard : kBadBoard, false), 0);
         }
-        ASSERT_EQ(hudsonCommit(true), 0);
+        ASSERT_EQ(hudsonCommit(base, true), 0);
     }
 
     // FIDO lives on the echo board, message 4 is taken for a duplicate, the unknown area stays.
@@ -28,9 +28,11 @@ protected:
         EXPECT_EQ(bad.destination, (FtnAddress{2, 280, 1, 0}));
         if (bad.message.text.starts_with("AREA:UNKNOWN")) return RetossResult::Keep;
         if (bad.msgNum == 4)
-            return hudsonWriteMessage(bad.message, kDupBoard, true) == 0 ? RetossResult::Moved : RetossResult::Failed;
+            return hudsonWriteMessage(base, bad.message, kDupBoard, true) == 0 ? RetossResult::Moved
+                                                                               : RetossResult::Failed;
         removeBadBoardKludges(bad.message);
-        return hudsonWriteMessage(bad.message, kEchoBoard, false) == 0 ? RetossResult::Moved : RetossResult::Failed;
+        return hudsonWriteMessage(base, bad.message, kEchoBoard, false) == 0 ? RetossResult::Moved
+                                                                             : RetossResult::Failed;
     }
 
     std::vector<uint16_t> seen;
@@ -39,9 +41,9 @@ protected:
 
 TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
     RetossHandlers handlers{[&](BadBoardMessage& bad) { return toss(bad); }, [] { return true; }};
-    EXPECT_EQ(retossBadBoard(work, handlers), 2);
+    EXPECT_EQ(retossBadBoard(base, work, handlers), 2);
     EXPECT_EQ(seen, (std::vector<uint16_t>{11, 13, 14}));
-    hudsonCloseWrite(true);
+    hudsonCloseWrite(base, true);
     expectInfoMatchesHeaders();
     const std::string info = read("msginfo.bbs");
     EXPECT_EQ(u16At(info, 6 + 2 * (kBadBoard - 1)), 1);
@@ -49,19 +51,19 @@ TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
     EXPECT_EQ(u16At(info, 6 + 2 * (kDupBoard - 1)), 1);
     EXPECT_EQ(u16At(info, 0), 2);  // message 1 was the lowest
 
-    hudsonOpenWrite(true);
-    ASSERT_EQ(hudsonReadRecord(4, work, kHudsonReadAny), kEchoBoard);  // the moved copy of message 1
+    hudsonOpenWrite(base, true);
+    ASSERT_EQ(hudsonReadRecord(base, 4, work, kHudsonReadAny), kEchoBoard);  // the moved copy of message 1
     EXPECT_EQ(work.text, "Body 1\r");
-    ASSERT_EQ(hudsonReadRecord(5, work, kHudsonReadAny), kDupBoard);
+    ASSERT_EQ(hudsonReadRecord(base, 5, work, kHudsonReadAny), kDupBoard);
     EXPECT_TRUE(work.text.starts_with("AREA:FIDO\r\x01TOLVO BAD"));
-    EXPECT_EQ(hudsonReadRecord(0, work, kHudsonReadAny), -1);  // deleted
+    EXPECT_EQ(hudsonReadRecord(base, 0, work, kHudsonReadAny), -1);  // deleted
     EXPECT_EQ(read("msgidx.bbs").substr(0, 2), "\xff\xff");
 }
 
 TEST_F(HudsonRetoss, FailedOutboundLeavesTheBadCopy) {
     RetossHandlers handlers{[&](BadBoardMessage& bad) { return toss(bad); }, [] { return false; }};
-    EXPECT_EQ(retossBadBoard(work, handlers), -1);
-    hudsonCloseWrite(true);
+    EXPECT_EQ(retossBadBoard(base, work, handlers), -1);
+    hudsonCloseWrite(base, true);
     expectInfoMatchesHeaders();
     EXPECT_EQ(read("msghdr.bbs").size(), 4u * 187);
     EXPECT_EQ(u16At(read("msginfo.bbs"), 6 + 2 * (kBadBoard - 1)), 3);

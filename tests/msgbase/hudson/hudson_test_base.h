@@ -12,6 +12,7 @@
 #include "common/run_state.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
@@ -35,6 +36,7 @@ class HudsonBaseTest : public ::testing::Test {
 protected:
     TempDir tmp;
     ConfigRecord cfg{};
+    HudsonBase base{cfg, 1700000000};
     std::unique_ptr<MessageRecord> message = std::make_unique<MessageRecord>(64);
 
     void SetUp() override {
@@ -49,12 +51,11 @@ protected:
         cfg.netmailBoard[1] = 5;
         for (int a = 2; a < kAkaCount; ++a) cfg.netmailBoard[a] = kNetBoard;  // no board 0 among the netmail boards
         cfg.mbOptions = 0;
-        hudsonUseConfig(cfg, 1700000000);
         setMessageBaseSharing(true);
     }
 
     void TearDown() override {
-        if (hudsonWriterOpen()) hudsonCloseWrite(true);
+        if (hudsonWriterOpen(base)) hudsonCloseWrite(base, true);
     }
 
     std::string read(const std::string& name) const { return tmp.read(name); }
@@ -71,12 +72,14 @@ protected:
     }
 
     // Writes count messages, numbered from first, alternating between two echo boards.
-    void writeMessages(int first, int count, bool real) {
-        hudsonOpenWrite(real);
+    void writeMessages(int first, int count, bool real) { writeMessages(base, first, count, real); }
+    void writeMessages(HudsonBase& into, int first, int count, bool real) {
+        hudsonOpenWrite(into, real);
         for (int n = first; n < first + count; ++n)
-            ASSERT_EQ(hudsonWriteMessage(sample(n, 100 + static_cast<size_t>(n) * 37 % 900), boardOf(n), false), 0);
-        ASSERT_EQ(hudsonCommit(real), 0);
-        hudsonCloseWrite(real);
+            ASSERT_EQ(hudsonWriteMessage(into, sample(n, 100 + static_cast<size_t>(n) * 37 % 900), boardOf(n), false),
+                      0);
+        ASSERT_EQ(hudsonCommit(into, real), 0);
+        hudsonCloseWrite(into, real);
     }
     static uint16_t boardOf(int n) { return static_cast<uint16_t>(kEchoBoard + n % 2); }
 
