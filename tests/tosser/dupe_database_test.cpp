@@ -317,44 +317,47 @@ MessageRecord echoMessage(const char* msgId) {
 }  // namespace
 
 TEST_F(DupDatabaseTest, RunDatabaseOnlyWithDupeDetection) {
+    DupRun dupes;
     const MessageRecord msg = echoMessage("2:280/5 00000001");
-    dupOpen(*dupConfig(0, 16), tmp.path() + "/");
-    EXPECT_FALSE(dupCheck(msg, 1));
-    EXPECT_FALSE(dupCheck(msg, 1));
-    dupSave();
+    dupOpen(dupes, *dupConfig(0, 16), tmp.path() + "/");
+    EXPECT_FALSE(dupCheck(dupes, msg, 1));
+    EXPECT_FALSE(dupCheck(dupes, msg, 1));
+    dupSave(dupes);
     EXPECT_TRUE(listDirectory(tmp.path()).empty());
 
-    dupOpen(*dupConfig(kMailDupeDetection, 0), tmp.path() + "/");
-    EXPECT_EQ(runDupDatabase().sizeK(), 16u);
-    EXPECT_FALSE(dupCheck(msg, 1));
-    EXPECT_TRUE(dupCheck(msg, 1));
-    EXPECT_FALSE(dupCheck(msg, 2)) << "another area";
-    dupSnapshot();
-    dupSave();
-    dupSave();  // a second save (after a fatal exit hook ran) does nothing
+    dupOpen(dupes, *dupConfig(kMailDupeDetection, 0), tmp.path() + "/");
+    EXPECT_EQ(dupes.database.sizeK(), 16u);
+    EXPECT_FALSE(dupCheck(dupes, msg, 1));
+    EXPECT_TRUE(dupCheck(dupes, msg, 1));
+    EXPECT_FALSE(dupCheck(dupes, msg, 2)) << "another area";
+    dupSnapshot(dupes);
+    dupSave(dupes);
+    dupSave(dupes);  // a second save (after a fatal exit hook ran) does nothing
 
-    dupOpen(*dupConfig(kMailDupeDetection, 16), tmp.path() + "/");
-    EXPECT_TRUE(dupCheck(msg, 1));
-    EXPECT_FALSE(dupCheck(echoMessage("2:280/5 00000002"), 1));
-    runDupDatabase().close();
+    dupOpen(dupes, *dupConfig(kMailDupeDetection, 16), tmp.path() + "/");
+    EXPECT_TRUE(dupCheck(dupes, msg, 1));
+    EXPECT_FALSE(dupCheck(dupes, echoMessage("2:280/5 00000002"), 1));
+    dupes.database.close();
 }
 
 TEST_F(DupDatabaseTest, IgnoreMsgIdKeysByTheHeader) {
-    dupOpen(*dupConfig(kMailDupeDetection | kMailIgnoreMsgId, 16), tmp.path() + "/");
-    EXPECT_FALSE(dupCheck(echoMessage("2:280/5 00000001"), 1));
-    EXPECT_TRUE(dupCheck(echoMessage("2:280/5 00000002"), 1));
-    runDupDatabase().close();
+    DupRun dupes;
+    dupOpen(dupes, *dupConfig(kMailDupeDetection | kMailIgnoreMsgId, 16), tmp.path() + "/");
+    EXPECT_FALSE(dupCheck(dupes, echoMessage("2:280/5 00000001"), 1));
+    EXPECT_TRUE(dupCheck(dupes, echoMessage("2:280/5 00000002"), 1));
+    dupes.database.close();
 }
 
 TEST_F(DupDatabaseTest, FatalExitSavesTheCommittedKeys) {
     const MessageRecord committed = echoMessage("2:280/5 0000000a");
     const MessageRecord pending = echoMessage("2:280/5 0000000b");
     int code = inChild([&] {
-        dupOpen(*dupConfig(kMailDupeDetection, 16), tmp.path() + "/");
-        dupCheck(committed, 7);
-        dupSnapshot();
-        dupCheck(pending, 7);
-        setFatalExitHook(dupSave);
+        DupRun dupes;
+        dupOpen(dupes, *dupConfig(kMailDupeDetection, 16), tmp.path() + "/");
+        dupCheck(dupes, committed, 7);
+        dupSnapshot(dupes);
+        dupCheck(dupes, pending, 7);
+        setFatalExitHook([&] { dupSave(dupes); });
         fatalExit(1, "Can't open something");
         return 9;  // not reached
     });

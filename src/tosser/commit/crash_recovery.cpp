@@ -107,14 +107,15 @@ bool finishLastCommit(NetmailDirectory& netmail, const JournalCommit& commit) {
 
 bool restoreDupKeys(const RunContext& run, const JournalState& state) {
     if (state.dupKeys.empty()) return true;
-    dupOpen(run.config, run.systemDir);
-    DupDatabase& database = runDupDatabase();
+    DupRun dupes;  // saved and closed here, before the command opens its own
+    dupOpen(dupes, run.config, run.systemDir);
+    DupDatabase& database = dupes.database;
     if (!database.isOpen()) return true;
     unsigned restored = 0;
     for (const DupStoredKey& key : state.dupKeys)
         if (!database.checkAndAdd(key.key, key.bucket)) ++restored;
     database.snapshot();
-    if (!dupSave()) return cantRecover(database.path());
+    if (!dupSave(dupes)) return cantRecover(database.path());
     if (restored != 0) logPrintf(LOG_ALWAYS, "Restored %u duplicate keys", restored);
     return true;
 }

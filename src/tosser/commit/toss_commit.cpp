@@ -54,7 +54,7 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
     commit.hudson = hudsonPoint(hudson, true);
     commit.packets = pendingPacketExtents(*toss.output);
     commit.jamBases = jamPendingMarks();
-    commit.dupKeys = dupKeysSinceSnapshot();
+    commit.dupKeys = dupKeysSinceSnapshot(toss.command.dupes);
     commit.msgIdSerial = toss.cfg.lastMsgIdSerial;
     return true;
 }
@@ -116,7 +116,7 @@ bool commitTossedPackets(TossRun& toss) {
     }
     toss.run.state.counters.commitAll();
     finishTempMsgs(toss.command.netmail);
-    dupSnapshot();
+    dupSnapshot(toss.command.dupes);
     jamCommitAppends();
     const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
     for (const std::string& path : toss.uncommittedPackets) disposePacket(path, backup);

@@ -176,41 +176,25 @@ void DupDatabase::close() {
     ringSize_ = 0;
 }
 
-namespace {
-struct RunDup {
-    DupDatabase database;
-    bool ignoreMsgId = false;
-};
-
-RunDup& runDup() {
-    static RunDup state;
-    return state;
-}
-}  // namespace
-
-DupDatabase& runDupDatabase() { return runDup().database; }
-
-void dupOpen(const ConfigRecord& cfg, const std::string& systemDir) {
+void dupOpen(DupRun& state, const ConfigRecord& cfg, const std::string& systemDir) {
     if (!(cfg.mailOptions & kMailDupeDetection)) return;
-    RunDup& state = runDup();
     state.ignoreMsgId = (cfg.mailOptions & kMailIgnoreMsgId) != 0;
     if (!state.database.open(resolveExisting(systemDir, kDupFileName), cfg.dupRecsK))
         fatalExit(kExitResources, "Can't allocate dupbuffer space");
 }
 
-bool dupCheck(const MessageRecord& msg, uint32_t areaKey) {
-    RunDup& state = runDup();
+bool dupCheck(DupRun& state, const MessageRecord& msg, uint32_t areaKey) {
     if (!state.database.isOpen()) return false;
     const DupKey key = dupKey(msg, areaKey, state.ignoreMsgId);
     return state.database.checkAndAdd(key.key, key.bucket);
 }
 
-void dupSnapshot() { runDup().database.snapshot(); }
+void dupSnapshot(DupRun& dupes) { dupes.database.snapshot(); }
 
-std::vector<DupStoredKey> dupKeysSinceSnapshot() { return runDup().database.keysSinceSnapshot(); }
+std::vector<DupStoredKey> dupKeysSinceSnapshot(DupRun& dupes) { return dupes.database.keysSinceSnapshot(); }
 
-bool dupSave() {
-    DupDatabase& database = runDup().database;
+bool dupSave(DupRun& dupes) {
+    DupDatabase& database = dupes.database;
     if (!database.isOpen()) return true;
     if (database.save()) return true;
     logMessage("Can't write to dup file", LOG_ALWAYS);

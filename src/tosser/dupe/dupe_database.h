@@ -64,18 +64,21 @@ private:
     std::array<bool, kDupBucketCount> indexed_{};  // built on the bucket's first test
 };
 
-// The run's database, as the toss and scan use it. Only with "Dupe detection".
+// The run's database, as the toss and scan use it. Only with "Dupe detection"; the command owns it.
+struct DupRun {
+    DupDatabase database;
+    bool ignoreMsgId = false;
+};
+
 // A failed allocation ends the run (exit code 2).
-void dupOpen(const ConfigRecord& cfg, const std::string& systemDir);
+void dupOpen(DupRun& dupes, const ConfigRecord& cfg, const std::string& systemDir);
 // True when the message was seen before in this area (areaKey: the area's tagCrc);
 // otherwise its key is recorded. Always false while the database is not open.
-bool dupCheck(const MessageRecord& msg, uint32_t areaKey);
-void dupSnapshot();
+bool dupCheck(DupRun& dupes, const MessageRecord& msg, uint32_t areaKey);
+void dupSnapshot(DupRun& dupes);
 // Keys recorded since the last snapshot (none while the database is not open).
-std::vector<DupStoredKey> dupKeysSinceSnapshot();
+std::vector<DupStoredKey> dupKeysSinceSnapshot(DupRun& dupes);
 // Rolls back uncommitted keys, writes tolvo32.dup and closes; nothing when not open, so
-// it can be the fatal-exit hook (setFatalExitHook(dupSave)) and still be called at the end.
+// it can be the fatal-exit hook and still be called at the end.
 // False when the file could not be written.
-bool dupSave();
-// The run's database itself, for tests and statistics.
-DupDatabase& runDupDatabase();
+bool dupSave(DupRun& dupes);

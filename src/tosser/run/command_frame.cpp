@@ -128,12 +128,8 @@ int tolvoMain(int argc, char** argv) {
     run.systemDir = systemDir.path;
     startUp(run, command->word, switchBits);
     installStopSignalHandlers();
-    int bodyExit = kExitOk;
-    if (command->body) {
-        CommandRun commandRun(run);
-        bodyExit = command->body(commandRun, argc, argv);
-    } else {
-        bodyExit = notAvailable(command->word);
-    }
+    // Lives through the run end: a fatal exit there still finds what the command holds.
+    CommandRun commandRun(run);
+    const int bodyExit = command->body ? command->body(commandRun, argc, argv) : notAvailable(command->word);
     return finishRun(run, bodyExit);
 }

@@ -2,9 +2,11 @@
 // What one command of the tosser owns for its run beside the configuration and the lock of its RunContext: the
 // state of the message bases and of the outbound it works on. The command frame makes it after the start-up and
 // hands it to the command body, which passes it down; nothing of it outlives the command.
+#include "common/fatal_exit.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "tosser/dupe/dupe_database.h"
 #include "transport/bundle_table.h"
 
 struct CommandRun {
@@ -17,4 +19,8 @@ struct CommandRun {
     NetmailDirectory netmail;
     HudsonBase hudson;
     BundleTable bundles;  // bundles made or extended by this run
+    DupRun dupes;
+
+    // A fatal exit may save what the hook holds only while the command runs.
+    ~CommandRun() { setFatalExitHook(nullptr); }
 };

@@ -80,7 +80,7 @@ int scanCommand(CommandRun& command, int, char**) {
 
     run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared(hudson));
     hudsonCountExisting(hudson);
-    dupOpen(run.config, run.systemDir);
+    dupOpen(command.dupes, run.config, run.systemDir);
     hudsonOpenWrite(hudson, true);
 
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
@@ -118,6 +118,6 @@ int scanCommand(CommandRun& command, int, char**) {
     hudsonCloseWrite(hudson, true);
     saveNodes(nodes, command.netmail);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
-    dupSave();
+    dupSave(command.dupes);
     return kExitOk;
 }

@@ -126,8 +126,8 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
         wantedInPersonalMail(message, cfg))
         writeMsg(scan.command.netmail, message, MsgTarget::personal, MsgWriteMode::final);
 
-    dupCheck(message, area->tagCrc);
-    dupSnapshot();
+    dupCheck(scan.command.dupes, message, area->tagCrc);
+    dupSnapshot(scan.command.dupes);
     ++area->tossed;
     ++area->tossedCommitted;
     run.state.counters.echo.add();

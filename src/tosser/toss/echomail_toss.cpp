@@ -142,7 +142,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
         std::fputs(" -> Old message", stdout);
         return TossOutcome::bad("Message too old");
     }
-    if (dupCheck(m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
+    if (dupCheck(toss.command.dupes, m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
 
     ++area.tossed;
     toss.run.state.counters.echo.add();

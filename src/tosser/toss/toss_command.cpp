@@ -37,7 +37,7 @@ void retossBadMessages(TossRun& toss) {
         toss.commitAreaCounters();
     }
     hudsonCloseWrite(hudson, true);
-    dupSnapshot();
+    dupSnapshot(toss.command.dupes);
 }
 
 }  // namespace

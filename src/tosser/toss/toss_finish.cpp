@@ -102,7 +102,7 @@ void finishToss(TossRun& toss) {
     sendNewMailWarning(toss);
     hudsonCloseWrite(toss.command.hudson, false);
     saveNodes(toss.nodes, toss.command.netmail);
-    const bool saved = dupSave();
+    const bool saved = dupSave(toss.command.dupes);
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the
     // recovery, as the next start deletes temporary names.
     const MsgRunState& msgs = toss.command.netmail.state;

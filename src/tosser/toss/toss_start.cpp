@@ -72,8 +72,8 @@ void startToss(TossRun& toss) {
     if (hudsonMergeShared(hudson) != 0) run.state.hudsonUpdateFailed = 1;
     hudsonCountExisting(hudson);
 
-    dupOpen(run.config, run.systemDir);
-    setFatalExitHook(dupSave);
+    dupOpen(toss.command.dupes, run.config, run.systemDir);
+    setFatalExitHook([&dupes = toss.command.dupes] { dupSave(dupes); });
     toss.badEchoPath = run.systemDir + "tolvo.bde";
     toss.badEchoes = readBadEchoList(toss.badEchoPath);
 }
