@@ -61,10 +61,10 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
 
-bool recoverBases(const JournalState& state) {
+bool recoverBases(JamBases& jam, const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
-        if (jamCutBack(mark))
+        if (jamCutBack(jam, mark))
             logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)",
                       printableText(mark.basePath).c_str(), mark.activeMsgs);
         else
@@ -137,7 +137,7 @@ bool saveMsgIdSerial(const RunContext& run) {
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }
 
-void recoverCrashedRun(RunContext& run) {
+void recoverCrashedRun(RunContext& run, JamBases& jam) {
     const std::string path = commitJournalPath(run);
     if (!isRegularFile(path)) return;
     const JournalState state = foldJournal(readJournalRecords(path));
@@ -145,7 +145,7 @@ void recoverCrashedRun(RunContext& run) {
         logPrintf(LOG_ALWAYS, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
                   state.records);
         bool ok = recoverPackets(run, state);
-        ok = recoverBases(state) && ok;
+        ok = recoverBases(jam, state) && ok;
         if (ok && state.lastCommit) ok = finishLastCommit(run, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)

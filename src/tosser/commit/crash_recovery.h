@@ -3,6 +3,7 @@
 // power) is completed to its last commit before anything else touches the bases.
 #include <string>
 
+class JamBases;
 struct RunContext;
 
 // Writes the MSGID serial into tolvo.cfg at once (the end of the run writes it again): the journal that would
@@ -16,4 +17,4 @@ std::string commitJournalPath(const RunContext& run);
 // and the inbound packet of a commit that was recorded but not finished dealt with, duplicate keys restored; then
 // the journal is removed. Nothing without a journal. Ends the program (exit code 1) when that fails, leaving the
 // journal for the next try. Needs hudsonUseConfig.
-void recoverCrashedRun(RunContext& run);
+void recoverCrashedRun(RunContext& run, JamBases& jam);

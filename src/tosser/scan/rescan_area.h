@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+class JamBases;
 struct AreaTable;
 struct MessageRecord;
 struct NodeRecord;
@@ -15,6 +16,7 @@ struct RescanContext {
     PacketOutput& out;
     SeenByWork& work;
     MessageRecord& message;
+    JamBases& jam;
 };
 
 // The maximum count that means all messages of the area.

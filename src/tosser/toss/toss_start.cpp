@@ -12,6 +12,7 @@
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/disconnect_reports.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/toss_run.h"
 #include "transport/file_attach.h"
@@ -51,7 +52,7 @@ void makePacketOutput(TossRun& toss) {
 void startToss(TossRun& toss) {
     RunContext& run = toss.run;
     hudsonUseConfig(run.config, run.state.startTime);
-    recoverCrashedRun(run);
+    recoverCrashedRun(run, toss.command.jam);
     toss.inboundDir = run.directory(run.config.inboundPath);
     toss.reader = std::make_unique<PacketReader>(
         run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
