@@ -16,7 +16,7 @@
 #include "common/message_record.h"
 #include "inbound_writer.h"
 #include "mail_synth.h"
-#include "msgbase/jam/jam_settings.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/directory.h"
 #include "support/message_builder.h"
@@ -108,7 +108,7 @@ std::discrete_distribution<unsigned> areaTraffic(unsigned areas, unsigned first,
 void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long count, uint64_t seed) {
     JamSettings settings;
     settings.messageBaseDir = system.root + "msgbase/";
-    jamConfigure(settings);
+    JamBases bases(settings);
     MailSynth synth(seed ^ 0xB0A5Eull, static_cast<unsigned>(system.areas.size()));
     auto pick = areaTraffic(jamAreas, 0, jamAreas);
     MessageRecord record(64);
@@ -122,7 +122,8 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
             {.from = m.fromName, .to = m.toName, .subject = m.subject, .dateText = m.dateText, .origin = m.author});
         setMessageDate(record, m.date);
         record.setText(m.text);
-        if (!jamWriteMessage(a.jamPath, record, false)) throw std::runtime_error("prefill: cannot write " + a.jamPath);
+        if (!jamWriteMessage(bases, a.jamPath, record, false))
+            throw std::runtime_error("prefill: cannot write " + a.jamPath);
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/message_record.h"
-#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_subfields.h"
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view jhr = take(input, jhrLength);
     std::string_view jdt = take(input, jdtLength);
     const std::string base = baseDir + "/base";
-    jamCloseBase();
+    JamBases bases{JamSettings{}};
     writeFile(base + ".jhr", jhr);
     writeFile(base + ".jdt", jdt);
     writeFile(base + ".jdx", input);
@@ -71,19 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageRecord message(45);
     uint32_t number = 0;
     for (int round = 0; round < 64; ++round) {
-        number = jamFindOutgoing(base, number, false, message);
+        number = jamFindOutgoing(bases, base, number, false, message);
         if (number == 0 || number == UINT32_MAX) break;
         ++number;
     }
-    jamFindOutgoing(base, 1, true, message);
+    jamFindOutgoing(bases, base, 1, true, message);
 
-    if (jamOpenBase(base)) {
-        JamOpenBase& open = jamOpenBaseCache();
+    if (bases.open(base)) {
+        JamOpenBase& open = bases.current();
         for (const JamIndexRecord& record : jamReadIndex(open.jdx, 0, 64)) {
             auto stored = jamReadMessageHeader(open.jhr, record.hdrOffset);
             if (stored) jamRestoreSubfields(stored->subfields, {}, message);
         }
     }
-    jamCloseBase();
     return 0;
 }

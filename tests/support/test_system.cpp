@@ -65,9 +65,14 @@ void TestSystem::writeConfig() const {
 std::string programPath(const std::string& program) { return std::string(TOLVO_BIN_DIR) + "/" + program; }
 
 ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args) {
+    return runProgramUnder({}, system, program, args);
+}
+
+ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const TestSystem& system,
+                              const std::string& program, const std::vector<std::string>& args) {
     const std::string outputPath = system.root + ".program-output";
-    const std::string binary = programPath(program);
-    std::vector<std::string> words{binary};
+    std::vector<std::string> words = wrapper;
+    words.push_back(programPath(program));
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -83,7 +88,7 @@ ProgramResult runProgram(const TestSystem& system, const std::string& program, c
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, 0);
         setenv("TOLVO", system.root.c_str(), 1);
-        execv(binary.c_str(), argv.data());
+        execvp(words[0].c_str(), argv.data());
         _exit(127);
     }
     int status = 0;

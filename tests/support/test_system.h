@@ -27,6 +27,10 @@ struct ProgramResult {
 
 // Runs a program of this build (e.g. "TolvoW64") with TOLVO set to the system directory, in the system directory.
 ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args);
+// The same, started through a wrapper command (looked up in PATH; its words come before the program's path), such
+// as a tracer.
+ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const TestSystem& system,
+                              const std::string& program, const std::vector<std::string>& args);
 
 // Path of a program of this build.
 std::string programPath(const std::string& program);

@@ -16,10 +16,8 @@
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
-#include "msgbase/jam/jam_base.h"
-#include "msgbase/jam/jam_lock.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_records.h"
-#include "msgbase/jam/jam_settings.h"
 #include "msgbase/jam/jam_write.h"
 #include "msgbase/sharing_mode.h"
 #include "platform/file_handle.h"
@@ -37,6 +35,13 @@ constexpr uint16_t kEchoBoard = 10;
 constexpr uint16_t kOtherBoard = 11;
 const FtnAddress kNode{2, 280, 5, 0};
 
+// echomail.jam beside the bases.
+JamSettings jamSettingsIn(const TempDir& tmp) {
+    JamSettings settings;
+    settings.messageBaseDir = tmp.path() + "/";
+    return settings;
+}
+
 class RescanAreaTest : public ::testing::Test {
 protected:
     RescanAreaTest() : out(config, table.links, serial) {}
@@ -50,11 +55,6 @@ protected:
         config.maxMsgSizeKb = 64;
         for (int a = 0; a < kAkaCount; ++a) config.netmailBoard[a] = 3;
         setMessageBaseSharing(false);
-        jamCloseBase();
-        jamResetLockingState();
-        JamSettings settings;
-        settings.messageBaseDir = tmp.path() + "/";
-        jamConfigure(settings);
 
         node.node = kNode;
         node.capability = kNodeType2Plus;
@@ -70,8 +70,6 @@ protected:
 
     void TearDown() override {
         if (hudsonWriterOpen(hudson)) hudsonCloseWrite(hudson, true);
-        jamCloseBase();
-        jamConfigure(JamSettings{});
     }
 
     void addArea(const std::string& tag, uint16_t board, const std::string& jamPath) {
@@ -107,7 +105,7 @@ protected:
     }
 
     int rescan(const std::string& tag, unsigned maxCount) {
-        RescanContext context{table, out, work, buffer, hudson};
+        RescanContext context{table, out, work, buffer, hudson, jam};
         testing::internal::CaptureStdout();
         const int result = rescanArea(context, node, tag, maxCount, &firstReply, &secondReply);
         console = testing::internal::GetCapturedStdout();
@@ -160,6 +158,7 @@ protected:
     std::string firstReply;
     std::string secondReply;
     std::string console;
+    JamBases jam{jamSettingsIn(tmp)};
 };
 
 // 25 on the echo board with 5 of another board in between.
@@ -275,9 +274,9 @@ TEST_F(RescanAreaTest, JamRemovedAndDeletedMessagesAreNotSent) {
         m.text += m.seenBy + m.path;
         m.seenBy.clear();
         m.path.clear();
-        ASSERT_TRUE(jamWriteMessage(base, m, false));
+        ASSERT_TRUE(jamWriteMessage(jam, base, m, false));
     }
-    jamCloseBase();
+    jam.closeAll();
     File jdx = File::opened(base + ".jdx", kOpenReadWrite);
     File jhr = File::opened(base + ".jhr", kOpenReadWrite);
     JamBaseHeader baseHeader{};

@@ -15,8 +15,7 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
-#include "msgbase/jam/jam_base.h"
-#include "msgbase/jam/jam_settings.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "msgbase/sharing_mode.h"
 #include "platform/file_handle.h"
@@ -39,12 +38,20 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return names;
 }
 
+// The JAM settings of a run on the system, for writing in this process as an editor would.
+JamSettings jamSettingsOf(const TestSystem& sys) {
+    JamSettings settings;
+    settings.messageBaseDir = sys.path("msgbase/");
+    return settings;
+}
+
 class ScanCommandTest : public ::testing::Test {
 protected:
     TempDir dir;
     TestSystem sys{dir.path()};
     HudsonBase hudson{sys.config, 0};
     std::string jamBase = sys.path("jam/test");
+    JamBases jam{jamSettingsOf(sys)};
 
     void SetUp() override {
         std::filesystem::create_directories(sys.path("jam"));
@@ -85,12 +92,7 @@ protected:
     }
 
     // Writes in this process as an editor would, with the run's settings.
-    void useBases() {
-        JamSettings settings;
-        settings.messageBaseDir = sys.path("msgbase/");
-        jamConfigure(settings);
-        setMessageBaseSharing(false);
-    }
+    void useBases() { setMessageBaseSharing(false); }
 
     void postJam(const std::string& subject) {
         useBases();
@@ -101,8 +103,8 @@ protected:
                                              .attribute = kAttrLocal,
                                              .text = subject + " body\r"},
                                             64);
-        ASSERT_TRUE(jamWriteMessage(jamBase, m, true));
-        jamCloseBase();
+        ASSERT_TRUE(jamWriteMessage(jam, jamBase, m, true));
+        jam.closeAll();
     }
 
     ProgramResult scan(std::vector<std::string> switches = {}) {
@@ -124,8 +126,8 @@ TEST_F(ScanCommandTest, JamnntpdPostLeavesForTheLinkAndCrashmailTossesIt) {
     const auto server = findJamnntpd();
     ASSERT_TRUE(server.has_value()) << kJamnntpdInstallHint;
     useBases();
-    ASSERT_NE(jamOpenBase(jamBase), nullptr);  // jamnntpd opens no area without its files
-    jamCloseBase();
+    ASSERT_NE(jam.open(jamBase), nullptr);  // jamnntpd opens no area without its files
+    jam.closeAll();
     const JamnntpdFiles files =
         jamnntpdFilesIn(dir.path(), "TEST.ECHO A 2:5020/999 " + jamBase + "\n", sys.path("msgbase/echomail.jam"));
     const std::string reply = runJamnntpd(*server, files, [](uint16_t port) -> std::string {

@@ -39,8 +39,8 @@ protected:
     std::string basePath(const std::string& name) const { return dir.file(name); }
 
     void post(const std::string& name, const std::string& subject, bool local = true) {
-        ASSERT_TRUE(jamWriteMessage(basePath(name), message("Me", "All", subject, subject + " text\r"), local));
-        jamCloseBase();
+        ASSERT_TRUE(jamWriteMessage(jam(), basePath(name), message("Me", "All", subject, subject + " text\r"), local));
+        jam().closeAll();
     }
 
     std::vector<JamScanBase> bases() const {
@@ -55,7 +55,7 @@ protected:
         options.scanAll = scanAll;
         const auto list = bases();
         testing::internal::CaptureStdout();
-        const unsigned count = scanJamBases(state, list, options, exporter(), buffer);
+        const unsigned count = scanJamBases(jam(), state, list, options, exporter(), buffer);
         const std::string out = testing::internal::GetCapturedStdout();
         if (output) *output = out;
         return count;
@@ -68,7 +68,7 @@ protected:
     }
     bool unsent(const std::string& name) {
         MessageRecord m(64);
-        return jamFindOutgoing(basePath(name), 0, false, m) != 0;
+        return jamFindOutgoing(jam(), basePath(name), 0, false, m) != 0;
     }
 };
 
@@ -95,9 +95,9 @@ TEST_F(ScanJamTest, ListedMessagesAreExportedMarkedSentAndTheListGoes) {
 }
 
 TEST_F(ScanJamTest, UpdatedTextIsStoredWithoutTheAreaLine) {
-    JamSettings settings = jamSettings();
+    JamSettings settings = jam().settings();
     settings.updateTextAfterScan = true;
-    jamConfigure(settings);
+    useSettings(settings);
     post("one", "kept");
     EXPECT_EQ(scan(false), 1u);
     const std::string text = dir.read("one.jdt");
@@ -112,8 +112,8 @@ TEST_F(ScanJamTest, StaleEntrySelectsTheAreaAndLaterEntriesForItArePassedOver) {
     post("two", "in two");
     // Entry 1 was sent by an earlier run; entry 3 of the same area is passed over and found by the area's scan.
     MessageRecord m(64);
-    ASSERT_EQ(jamFindOutgoing(basePath("one"), 1, true, m), 1u);
-    ASSERT_TRUE(jamMarkSent(basePath("one"), 1, m));
+    ASSERT_EQ(jamFindOutgoing(jam(), basePath("one"), 1, true, m), 1u);
+    ASSERT_TRUE(jamMarkSent(jam(), basePath("one"), 1, m));
     std::string out;
     EXPECT_EQ(scan(false, &out), 2u);
     EXPECT_EQ(subjects(), (std::vector<std::string>{"in two", "listed later"}));
@@ -174,6 +174,6 @@ TEST_F(ScanJamTest, NoEchoAreaLeavesTheListAlone) {
     JamScanOptions options;
     options.listDir = dir.path() + "/";
     const std::vector<JamScanBase> onlyLocal = {{0, "LOCAL", basePath("local"), false}};
-    EXPECT_EQ(scanJamBases(state, onlyLocal, options, exporter(), buffer), 0u);
+    EXPECT_EQ(scanJamBases(jam(), state, onlyLocal, options, exporter(), buffer), 0u);
     EXPECT_TRUE(std::filesystem::exists(dir.file("echomail.jam")));
 }

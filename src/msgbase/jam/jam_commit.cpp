@@ -1,39 +1,17 @@
 #include "msgbase/jam/jam_commit.h"
 
-#include <map>
-
 #include "common/logging.h"
-#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "msgbase/jam/jam_lock.h"
 #include "platform/file_ops.h"
 
 namespace {
 
-struct TrackedBase {
-    JamBaseMark committed;
-    JamBaseMark current;
-    uint32_t appended = 0;  // messages appended since the commit
-    bool pending = false;   // appended to since the commit
-    bool wasNew = false;    // empty when first touched: its directory entries are new
-};
-
-struct Tracker {
-    bool on = false;
-    bool durable = false;
-    JamFirstTouch firstTouch;
-    std::map<std::string, TrackedBase> bases;
-};
-
-Tracker& tracker() {
-    static Tracker t;
-    return t;
-}
-
-bool syncBase(const TrackedBase& base) {
+bool syncBase(JamBases& bases, const JamTrackedBase& base) {
     const std::string& path = base.current.basePath;
     // Through the files we appended to while they are open: no name to look up again.
-    if (JamOpenBase* open = jamFindOpenBase(path)) {
+    if (JamOpenBase* open = bases.find(path)) {
         if (!syncFileData(open->jhr) || !syncFileData(open->jdt) || !syncFileData(open->jdx)) return false;
     } else {
         for (const char* extension : {kJamExtHeader, kJamExtText, kJamExtIndex})
@@ -51,8 +29,8 @@ bool cutFile(File& file, int64_t size) {
 }
 
 // Cuts the open base to mark; messages is how many of ours lie beyond it, or -1 to take the mark's count.
-bool cutOpenBase(JamOpenBase& base, const JamBaseMark& mark, int64_t messages) {
-    if (!jamHeaderLock(base.jhr)) return false;
+bool cutOpenBase(JamBases& bases, JamOpenBase& base, const JamBaseMark& mark, int64_t messages) {
+    if (!jamHeaderLock(bases, base.jhr)) return false;
     JamBaseHeader header;
     bool ok = jamReadBaseHeader(base.jhr, header) && cutFile(base.jdt, mark.jdtSize) &&
               cutFile(base.jdx, mark.jdxSize) && cutFile(base.jhr, mark.jhrSize);
@@ -64,7 +42,7 @@ bool cutOpenBase(JamOpenBase& base, const JamBaseMark& mark, int64_t messages) {
         ++header.modCounter;
         ok = jamWriteBaseHeader(base.jhr, header);
     }
-    jamHeaderUnlock(base.jhr);
+    jamHeaderUnlock(bases, base.jhr);
     if (ok && !mark.listPath.empty()) {
         File list;
         ok = list.open(mark.listPath, kOpenWrite) && cutFile(list, mark.listSize);
@@ -78,35 +56,35 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
 
 }  // namespace
 
-void jamTrackAppends(bool durable, JamFirstTouch firstTouch) {
-    Tracker& t = tracker();
+void jamTrackAppends(JamBases& bases, bool durable, JamFirstTouch firstTouch) {
+    JamAppendTracker& t = bases.appends();
     t.on = true;
     t.durable = durable;
     t.firstTouch = std::move(firstTouch);
     t.bases.clear();
 }
 
-void jamStopTracking() { tracker() = Tracker{}; }
+void jamStopTracking(JamBases& bases) { bases.appends() = JamAppendTracker{}; }
 
-bool jamTracking() { return tracker().on; }
+bool jamTracking(JamBases& bases) { return bases.appends().on; }
 
-std::vector<JamBaseMark> jamPendingMarks() {
+std::vector<JamBaseMark> jamPendingMarks(JamBases& bases) {
     std::vector<JamBaseMark> marks;
-    for (const auto& [path, base] : tracker().bases)
+    for (const auto& [path, base] : bases.appends().bases)
         if (base.pending) marks.push_back(base.current);
     return marks;
 }
 
-bool jamSyncAppended() {
-    Tracker& t = tracker();
+bool jamSyncAppended(JamBases& bases) {
+    const JamAppendTracker& t = bases.appends();
     if (!t.durable) return true;
     for (const auto& [path, base] : t.bases)
-        if (base.pending && !syncBase(base)) return false;
+        if (base.pending && !syncBase(bases, base)) return false;
     return true;
 }
 
-void jamCommitAppends() {
-    for (auto& [path, base] : tracker().bases) {
+void jamCommitAppends(JamBases& bases) {
+    for (auto& [path, base] : bases.appends().bases) {
         if (!base.pending) continue;
         base.committed = base.current;
         base.appended = 0;
@@ -115,45 +93,45 @@ void jamCommitAppends() {
     }
 }
 
-bool jamRollBackAppends() {
+bool jamRollBackAppends(JamBases& bases) {
     bool ok = true;
-    for (auto& [path, base] : tracker().bases) {
+    for (auto& [path, base] : bases.appends().bases) {
         if (!base.pending) continue;
-        bool restored = jamOpenBase(path) != nullptr;
-        JamOpenBase& open = jamOpenBaseCache();
+        bool restored = bases.open(path) != nullptr;
+        JamOpenBase& open = bases.current();
         // Another program appended behind us: cutting would take its messages too.
         if (restored && !sameExtent(open, base.current)) {
             logPrintf(LOG_ALWAYS, "JAM base %s was changed meanwhile; the messages of the failed packet stay",
                       path.c_str());
             restored = false;
         } else if (restored) {
-            restored = cutOpenBase(open, base.committed, base.appended);
+            restored = cutOpenBase(bases, open, base.committed, base.appended);
         }
         if (!restored) ok = false;
         base.current = base.committed;
         base.appended = 0;
         base.pending = false;
     }
-    jamCloseBase();
+    bases.closeAll();
     return ok;
 }
 
-bool jamCutBack(const JamBaseMark& mark) {
-    if (!jamOpenBase(mark.basePath)) return false;
-    JamOpenBase& open = jamOpenBaseCache();
+bool jamCutBack(JamBases& bases, const JamBaseMark& mark) {
+    if (!bases.open(mark.basePath)) return false;
+    JamOpenBase& open = bases.current();
     bool ok = true;
-    if (!sameExtent(open, mark)) ok = cutOpenBase(open, mark, -1);
-    jamCloseBase();
+    if (!sameExtent(open, mark)) ok = cutOpenBase(bases, open, mark, -1);
+    bases.closeAll();
     return ok;
 }
 
-bool jamNoteAppendStart(const JamBaseMark& before) {
-    Tracker& t = tracker();
+bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before) {
+    JamAppendTracker& t = bases.appends();
     if (!t.on) return true;
     auto found = t.bases.find(before.basePath);
     if (found == t.bases.end()) {
         if (t.firstTouch && !t.firstTouch(before)) return false;
-        TrackedBase base;
+        JamTrackedBase base;
         base.committed = base.current = before;
         base.wasNew = before.jdxSize == 0;
         found = t.bases.emplace(before.basePath, std::move(base)).first;
@@ -161,20 +139,22 @@ bool jamNoteAppendStart(const JamBaseMark& before) {
     return true;
 }
 
-void jamNoteListStart(const std::string& basePath, const std::string& listPath, int64_t listSize) {
-    auto found = tracker().bases.find(basePath);
-    if (found == tracker().bases.end()) return;
-    TrackedBase& base = found->second;
+void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::string& listPath, int64_t listSize) {
+    auto& tracked = bases.appends().bases;
+    auto found = tracked.find(basePath);
+    if (found == tracked.end()) return;
+    JamTrackedBase& base = found->second;
     if (base.committed.listPath.empty()) {
         base.committed.listPath = base.current.listPath = listPath;
         base.committed.listSize = listSize;
     }
 }
 
-void jamNoteAppended(const JamBaseMark& after) {
-    auto found = tracker().bases.find(after.basePath);
-    if (found == tracker().bases.end()) return;
-    TrackedBase& base = found->second;
+void jamNoteAppended(JamBases& bases, const JamBaseMark& after) {
+    auto& tracked = bases.appends().bases;
+    auto found = tracked.find(after.basePath);
+    if (found == tracked.end()) return;
+    JamTrackedBase& base = found->second;
     const std::string listPath = base.current.listPath;
     const int64_t listSize = base.current.listSize;
     base.current = after;

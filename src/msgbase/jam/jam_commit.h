@@ -4,10 +4,13 @@
 // as before.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "msgbase/jam/jam_records.h"
+
+class JamBases;
 
 // The extent of a base at one moment: file sizes and the base header counters.
 struct JamBaseMark {
@@ -24,25 +27,42 @@ struct JamBaseMark {
 // Called before the first append of the run to a base, with its extent then; false makes the append fail.
 using JamFirstTouch = std::function<bool(const JamBaseMark&)>;
 
+// What the tracking of a run knows of one base since the last commit.
+struct JamTrackedBase {
+    JamBaseMark committed;
+    JamBaseMark current;
+    uint32_t appended = 0;  // messages appended since the commit
+    bool pending = false;   // appended to since the commit
+    bool wasNew = false;    // empty when first touched: its directory entries are new
+};
+
+// The tracking state of a run, held by its JamBases.
+struct JamAppendTracker {
+    bool on = false;
+    bool durable = false;
+    JamFirstTouch firstTouch;
+    std::map<std::string, JamTrackedBase> bases;
+};
+
 // durable: a commit flushes the files it covers to the disk.
-void jamTrackAppends(bool durable, JamFirstTouch firstTouch);
-void jamStopTracking();
-[[nodiscard]] bool jamTracking();
+void jamTrackAppends(JamBases& bases, bool durable, JamFirstTouch firstTouch);
+void jamStopTracking(JamBases& bases);
+[[nodiscard]] bool jamTracking(JamBases& bases);
 
 // Bases appended to since the last commit, with their extent now (what a commit covers).
-std::vector<JamBaseMark> jamPendingMarks();
+std::vector<JamBaseMark> jamPendingMarks(JamBases& bases);
 // Flushes the files of those bases (and the directory of a base that was new); false when that fails.
-[[nodiscard]] bool jamSyncAppended();
+[[nodiscard]] bool jamSyncAppended(JamBases& bases);
 // Their appends become permanent.
-void jamCommitAppends();
+void jamCommitAppends(JamBases& bases);
 // Cuts them back to the last commit; false when a base could not be restored.
-[[nodiscard]] bool jamRollBackAppends();
+[[nodiscard]] bool jamRollBackAppends(JamBases& bases);
 
 // Cuts a base back to a mark taken before: files longer than the mark are truncated, and the header gets the
 // mark's message count and a new ModCounter. False when that fails; nothing to do is success.
-[[nodiscard]] bool jamCutBack(const JamBaseMark& mark);
+[[nodiscard]] bool jamCutBack(JamBases& bases, const JamBaseMark& mark);
 
 // For jam_write: the base and its extent before an append, and after it succeeded (listSize -1: not listed).
-[[nodiscard]] bool jamNoteAppendStart(const JamBaseMark& before);
-void jamNoteListStart(const std::string& basePath, const std::string& listPath, int64_t listSize);
-void jamNoteAppended(const JamBaseMark& after);
+[[nodiscard]] bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before);
+void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::string& listPath, int64_t listSize);
+void jamNoteAppended(JamBases& bases, const JamBaseMark& after);

@@ -6,15 +6,13 @@
 
 #include "common/log_categories.h"
 #include "common/logging.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
-#include "msgbase/jam/jam_settings.h"
 #include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
 #include "platform/locks.h"
 
 namespace {
-
-JamLocking lockingState = JamLocking::Unknown;
 
 // Spreads the retries of competing writers so they do not wake in step.
 unsigned retryPauseMs() {
@@ -24,23 +22,19 @@ unsigned retryPauseMs() {
 
 }  // namespace
 
-JamLocking jamLockingState() { return lockingState; }
-
-void jamResetLockingState() { lockingState = JamLocking::Unknown; }
-
-bool jamHeaderLock(File& jhr) {
-    if (lockingState == JamLocking::Off) return true;
-    const int64_t deadline = monotonicMs() + jamSettings().lockTimeoutMs;
+bool jamHeaderLock(JamBases& bases, File& jhr) {
+    if (bases.locking() == JamLocking::Off) return true;
+    const int64_t deadline = monotonicMs() + bases.settings().lockTimeoutMs;
     for (;;) {
         switch (lockRange(jhr.fd(), 0, 1)) {
-            case LockResult::Locked: lockingState = JamLocking::On; return true;
+            case LockResult::Locked: bases.setLocking(JamLocking::On); return true;
             case LockResult::Unsupported:
                 if (messageBaseSharing()) {
                     std::fputs("\n", stdout);
                     logMessage("SHARE is required when Message Base Sharing is enabled", LOG_ALWAYS);
                     return false;
                 }
-                if (lockingState == JamLocking::Unknown) lockingState = JamLocking::Off;
+                if (bases.locking() == JamLocking::Unknown) bases.setLocking(JamLocking::Off);
                 return true;
             case LockResult::Busy:
                 if (monotonicMs() >= deadline) return false;
@@ -51,17 +45,17 @@ bool jamHeaderLock(File& jhr) {
     }
 }
 
-void jamHeaderUnlock(File& jhr) {
-    if (lockingState == JamLocking::On) unlockRange(jhr.fd(), 0, 1);
+void jamHeaderUnlock(const JamBases& bases, File& jhr) {
+    if (bases.locking() == JamLocking::On) unlockRange(jhr.fd(), 0, 1);
 }
 
-bool jamHeaderUpdate(File& jhr) {
+bool jamHeaderUpdate(const JamBases& bases, File& jhr) {
     JamBaseHeader header;
     bool ok = jamReadBaseHeader(jhr, header);
     if (ok) {
         ++header.modCounter;
         ok = jamWriteBaseHeader(jhr, header);
     }
-    jamHeaderUnlock(jhr);
+    jamHeaderUnlock(bases, jhr);
     return ok;
 }

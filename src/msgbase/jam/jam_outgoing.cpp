@@ -6,12 +6,10 @@
 #include "common/logging.h"
 #include "common/message_record.h"
 #include "common/text_compare.h"
-#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_file_rollback.h"
 #include "msgbase/jam/jam_header_io.h"
-#include "msgbase/jam/jam_lock.h"
-#include "msgbase/jam/jam_settings.h"
 #include "msgbase/jam/jam_subfields.h"
 #include "msgbase/msg/msg_flags.h"
 
@@ -20,9 +18,10 @@ namespace {
 constexpr size_t kIndexChunk = 4096;
 
 // Reads the message at hdrOffset into message; true when it is one for Scan.
-bool readOutgoing(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, MessageRecord& message) {
-    if (!jamReadMessage(base, hdrOffset, number, kJamAttrLocal | kJamAttrTypeEcho, kJamAttrSent | kJamAttrDeleted,
-                        message))
+bool readOutgoing(const JamBases& bases, JamOpenBase& base, uint32_t hdrOffset, uint32_t number,
+                  MessageRecord& message) {
+    if (!jamReadMessage(bases, base, hdrOffset, number, kJamAttrLocal | kJamAttrTypeEcho,
+                        kJamAttrSent | kJamAttrDeleted, message))
         return false;
     return !(flagsKludgeBits(message.text) & kFlagsLok);
 }
@@ -70,8 +69,8 @@ bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexP
 
 }  // namespace
 
-bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required, uint32_t excluded,
-                    MessageRecord& message) {
+bool jamReadMessage(const JamBases& bases, JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required,
+                    uint32_t excluded, MessageRecord& message) {
     message.clear();
     auto stored = jamReadMessageHeader(base.jhr, hdrOffset);
     if (!stored) return false;
@@ -90,19 +89,20 @@ bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint
     std::string body(header.txtLen, '\0');
     if (!base.jdt.readFullyAt(body.data(), body.size(), header.offset)) return false;
     jamRestoreSubfields(stored->subfields, body, message);
-    cleanText(message.text, jamSettings().cleanUps);
+    cleanText(message.text, bases.settings().cleanUps);
     return true;
 }
 
-uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message) {
-    jamCloseBase();
-    const JamBaseHeader* baseHeader = jamOpenBase(basePath);
+uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t startNumber, bool single,
+                         MessageRecord& message) {
+    bases.closeAll();
+    const JamBaseHeader* baseHeader = bases.open(basePath);
     if (!baseHeader) return 0;
-    JamOpenBase& base = jamOpenBaseCache();
+    JamOpenBase& base = bases.current();
     uint32_t number = baseHeader->baseMsgNum;
     if (startNumber != 0) {
         if (startNumber < number) {
-            jamCloseBase();
+            bases.closeAll();
             return 0;
         }
         number = startNumber;
@@ -112,33 +112,33 @@ uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool
         std::vector<JamIndexRecord> records = jamReadIndex(base.jdx, position, single ? 1 : kIndexChunk);
         if (records.empty()) break;
         for (const JamIndexRecord& record : records) {
-            if (record.hdrOffset != kJamRemovedHeader && readOutgoing(base, record.hdrOffset, number, message)) {
-                jamCloseBase();
+            if (record.hdrOffset != kJamRemovedHeader && readOutgoing(bases, base, record.hdrOffset, number, message)) {
+                bases.closeAll();
                 return number;
             }
             if (single) {
                 std::fputs("\r", stdout);
-                jamCloseBase();
+                bases.closeAll();
                 return 0;
             }
             ++number;
         }
         position += records.size();
     }
-    jamCloseBase();
+    bases.closeAll();
     return 0;
 }
 
-bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message) {
-    jamCloseBase();
-    const JamBaseHeader* opened = jamOpenBase(basePath);
+bool jamMarkSent(JamBases& bases, const std::string& basePath, uint32_t number, const MessageRecord& message) {
+    bases.closeAll();
+    const JamBaseHeader* opened = bases.open(basePath);
     if (!opened || number < opened->baseMsgNum) {
-        jamCloseBase();
+        bases.closeAll();
         return false;
     }
-    JamOpenBase& base = jamOpenBaseCache();
-    if (!jamHeaderLock(base.jhr)) {
-        jamCloseBase();
+    JamOpenBase& base = bases.current();
+    if (!jamHeaderLock(bases, base.jhr)) {
+        bases.closeAll();
         return false;
     }
     bool ok = true;
@@ -149,7 +149,7 @@ bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageReco
         JamMessageHeader header;
         if (records.size() == 1 && records[0].hdrOffset != kJamRemovedHeader &&
             jamReadHeaderOnly(base.jhr, records[0].hdrOffset, header)) {
-            if (jamSettings().updateTextAfterScan) {
+            if (bases.settings().updateTextAfterScan) {
                 ok = replaceText(base, records[0], position, header, message);
             } else {
                 header.attribute |= kJamAttrSent;
@@ -158,7 +158,7 @@ bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageReco
         }
     }
     if (!ok) logPrintf(LOG_ALWAYS, "Can't mark JAM message #%u sent in %s", number, basePath.c_str());
-    ok = jamHeaderUpdate(base.jhr) && ok;
-    jamCloseBase();
+    ok = jamHeaderUpdate(bases, base.jhr) && ok;
+    bases.closeAll();
     return ok;
 }

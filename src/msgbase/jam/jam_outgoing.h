@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+class JamBases;
 struct JamOpenBase;
 struct MessageRecord;
 
@@ -11,8 +12,8 @@ struct MessageRecord;
 // and PATH lines restored and the text cleaned, when its attribute has every bit of
 // required and none of excluded. False otherwise, when it cannot be read, or when it would
 // not fit the message buffer (logged "Message too big ... -> Skipped").
-[[nodiscard]] bool jamReadMessage(JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required,
-                                  uint32_t excluded, MessageRecord& message);
+[[nodiscard]] bool jamReadMessage(const JamBases& bases, JamOpenBase& base, uint32_t hdrOffset, uint32_t number,
+                                  uint32_t required, uint32_t excluded, MessageRecord& message);
 
 // The number of the first message at or after startNumber (0: the first of the base) that
 // is local echomail, neither sent nor deleted, and not flagged LOK, read into message
@@ -20,11 +21,13 @@ struct MessageRecord;
 // is looked at. 0 when there is none or the base cannot be opened. A message whose text
 // and subfields would not fit the message buffer is logged "Message too big ... ->
 // Skipped" and left unsent. The base is closed before returning.
-uint32_t jamFindOutgoing(const std::string& basePath, uint32_t startNumber, bool single, MessageRecord& message);
+uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t startNumber, bool single,
+                         MessageRecord& message);
 
 // Marks message number sent. With "Update text after Scan" the text of message (its
 // kludge, SEEN-BY and PATH lines go into new subfields) replaces the stored one: a new
 // header is appended and the index pointed at it; the old header is left deleted with
 // TxtLen 0. False when the base cannot be opened, the number is below BaseMsgNum, the
 // lock cannot be taken or a write fails (a failed text replacement is rolled back).
-[[nodiscard]] bool jamMarkSent(const std::string& basePath, uint32_t number, const MessageRecord& message);
+[[nodiscard]] bool jamMarkSent(JamBases& bases, const std::string& basePath, uint32_t number,
+                               const MessageRecord& message);

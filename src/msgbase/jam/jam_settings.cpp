@@ -4,13 +4,6 @@
 #include "config/config_options.h"
 #include "config/directory_setting.h"
 
-namespace {
-JamSettings& current() {
-    static JamSettings settings;
-    return settings;
-}
-}  // namespace
-
 JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program) {
     JamSettings settings;
     uint16_t mtBit = program == JamProgram::Tools ? kGenTolkitMtAware : kGenTolvoMtAware;
@@ -20,7 +13,3 @@ JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program) {
     settings.cleanUps = TextCleanUps{(cfg.mbOptions & kMbRemoveLf) != 0, (cfg.mbOptions & kMbRemoveSoftCr) != 0};
     return settings;
 }
-
-void jamConfigure(JamSettings settings) { current() = std::move(settings); }
-
-const JamSettings& jamSettings() { return current(); }

@@ -18,6 +18,3 @@ enum class JamProgram { Tosser, Tools };
 
 // Settings from the configuration record.
 JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program);
-
-void jamConfigure(JamSettings settings);
-const JamSettings& jamSettings();

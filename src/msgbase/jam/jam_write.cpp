@@ -7,13 +7,10 @@
 #include "common/log_categories.h"
 #include "common/logging.h"
 #include "common/message_record.h"
-#include "msgbase/jam/jam_base.h"
-#include "msgbase/jam/jam_commit.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_file_rollback.h"
 #include "msgbase/jam/jam_header_io.h"
-#include "msgbase/jam/jam_lock.h"
-#include "msgbase/jam/jam_settings.h"
 #include "msgbase/jam/jam_subfields.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
@@ -28,13 +25,13 @@ bool writeFailed(const std::string& basePath, const File& file) {
 bool fits(int64_t size, size_t adding) { return static_cast<uint64_t>(size) + adding <= kJamMaxFileSize; }
 
 // Adds the "<base path> <number>" line for Scan; remembered for the roll-back.
-bool listForScan(const std::string& basePath, uint32_t number, File& list, JamFileRollback& rollback) {
-    std::string name = resolveExisting(jamSettings().messageBaseDir, "echomail.jam");
+bool listForScan(JamBases& bases, const std::string& basePath, uint32_t number, File& list, JamFileRollback& rollback) {
+    std::string name = resolveExisting(bases.settings().messageBaseDir, "echomail.jam");
     if (!list.open(name, kOpenWrite | kOpenCreate | kOpenAppend)) return writeFailed(basePath, list);
     int64_t size = list.size();
     if (size < 0) return writeFailed(basePath, list);
     rollback.remember(list, size);
-    jamNoteListStart(basePath, name, size);
+    jamNoteListStart(bases, basePath, name, size);
     std::string line = basePath + " " + std::to_string(number) + "\r\n";
     return list.writeFully(line.data(), line.size()) || writeFailed(basePath, list);
 }
@@ -54,7 +51,7 @@ JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild&
 }
 
 // The append proper, with the byte-0 lock held.
-bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
+bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& message, bool local) {
     const std::string& path = base.path;
     JamBaseHeader baseHeader;
     if (!jamReadBaseHeader(base.jhr, baseHeader)) return writeFailed(path, base.jhr);
@@ -83,7 +80,7 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
     JamIndexRecord index{crc32Lower(message.toName.view()), static_cast<uint32_t>(jhrSize)};
 
     JamBaseMark before{path, jhrSize, jdtSize, jdxSize, {}, 0, baseHeader.activeMsgs, baseHeader.modCounter};
-    if (!jamNoteAppendStart(before)) return false;
+    if (!jamNoteAppendStart(bases, before)) return false;
 
     File list;  // outlives the roll-back that may cut it
     JamFileRollback rollback;
@@ -93,7 +90,7 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
     if (!base.jdt.writeFullyAt(build.text.data(), build.text.size(), jdtSize)) return writeFailed(path, base.jdt);
     if (!base.jhr.writeFullyAt(record.data(), record.size(), jhrSize)) return writeFailed(path, base.jhr);
     if (!base.jdx.writeFullyAt(&index, sizeof index, jdxSize)) return writeFailed(path, base.jdx);
-    if (local && !listForScan(path, header.messageNumber, list, rollback)) return false;
+    if (local && !listForScan(bases, path, header.messageNumber, list, rollback)) return false;
 
     JamBaseHeader updated = baseHeader;
     ++updated.activeMsgs;
@@ -113,22 +110,22 @@ bool appendLocked(JamOpenBase& base, const MessageRecord& message, bool local) {
                       list ? list.size() : -1,
                       updated.activeMsgs,
                       updated.modCounter};
-    jamNoteAppended(after);
+    jamNoteAppended(bases, after);
     return true;
 }
 
 }  // namespace
 
-bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local) {
-    if (jamSettings().mtAware) yieldProcessor();
-    if (!jamOpenBase(basePath)) return false;
-    JamOpenBase& base = jamOpenBaseCache();
-    if (!jamHeaderLock(base.jhr)) {
-        jamCloseBase();
+bool jamWriteMessage(JamBases& bases, const std::string& basePath, const MessageRecord& message, bool local) {
+    if (bases.settings().mtAware) yieldProcessor();
+    if (!bases.open(basePath)) return false;
+    JamOpenBase& base = bases.current();
+    if (!jamHeaderLock(bases, base.jhr)) {
+        bases.closeAll();
         return false;
     }
-    bool ok = appendLocked(base, message, local);
-    jamHeaderUnlock(base.jhr);
-    if (!ok) jamCloseBase();
+    bool ok = appendLocked(bases, base, message, local);
+    jamHeaderUnlock(bases, base.jhr);
+    if (!ok) bases.closeAll();
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+class JamBases;
 struct MessageRecord;
 
 // Appends one message to the JAM base at basePath (opened, or kept open from the last
@@ -8,4 +9,5 @@ struct MessageRecord;
 // echomail.jam. The message itself is not changed. Every write is checked: on any
 // failure the three files are cut back to their old sizes and false is returned (the
 // caller logs "Can't write JAM message to: %s").
-[[nodiscard]] bool jamWriteMessage(const std::string& basePath, const MessageRecord& message, bool local);
+[[nodiscard]] bool jamWriteMessage(JamBases& bases, const std::string& basePath, const MessageRecord& message,
+                                   bool local);

@@ -62,10 +62,10 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
 
-bool recoverBases(const HudsonBase& hudson, const JournalState& state) {
+bool recoverBases(const HudsonBase& hudson, JamBases& jam, const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
-        if (jamCutBack(mark))
+        if (jamCutBack(jam, mark))
             logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)",
                       printableText(mark.basePath).c_str(), mark.activeMsgs);
         else
@@ -149,7 +149,7 @@ void recoverCrashedRun(CommandRun& command) {
         logPrintf(LOG_ALWAYS, "Recovering an interrupted run from %s (%u records)", printableText(path).c_str(),
                   state.records);
         bool ok = recoverPackets(run, state);
-        ok = recoverBases(command.hudson, state) && ok;
+        ok = recoverBases(command.hudson, command.jam, state) && ok;
         if (ok && state.lastCommit) ok = finishLastCommit(command.netmail, *state.lastCommit);
         ok = ok && restoreDupKeys(run, state) && takeSerial(run, state.msgIdSerial);
         if (!ok)

@@ -47,13 +47,13 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
     {
         DeferredSyncs syncs;
         if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson) != 0) return false;
-        if (syncPackets(*toss.output) != 0 || !jamSyncAppended()) return false;
+        if (syncPackets(*toss.output) != 0 || !jamSyncAppended(toss.command.jam)) return false;
         if (!collectTempMessages(toss, commit.tempMessages)) return false;
         if (toss.durable && !syncs.flush()) return false;
     }
     commit.hudson = hudsonPoint(hudson, true);
     commit.packets = pendingPacketExtents(*toss.output);
-    commit.jamBases = jamPendingMarks();
+    commit.jamBases = jamPendingMarks(toss.command.jam);
     commit.dupKeys = dupKeysSinceSnapshot(toss.command.dupes);
     commit.msgIdSerial = toss.cfg.lastMsgIdSerial;
     return true;
@@ -87,7 +87,7 @@ bool beginTossJournal(TossRun& toss) {
         logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
         return false;
     }
-    jamTrackAppends(toss.durable,
+    jamTrackAppends(toss.command.jam, toss.durable,
                     [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); });
     return true;
 }
@@ -117,7 +117,7 @@ bool commitTossedPackets(TossRun& toss) {
     toss.run.state.counters.commitAll();
     finishTempMsgs(toss.command.netmail);
     dupSnapshot(toss.command.dupes);
-    jamCommitAppends();
+    jamCommitAppends(toss.command.jam);
     const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
     for (const std::string& path : toss.uncommittedPackets) disposePacket(path, backup);
     forgetUncommittedPackets(toss);
@@ -126,13 +126,14 @@ bool commitTossedPackets(TossRun& toss) {
 }
 
 void rollBackTossedPacket(TossRun& toss) {
-    if (!jamRollBackAppends()) logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
+    if (!jamRollBackAppends(toss.command.jam))
+        logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
     discardUncommittedTempMsgs(toss.command.netmail);
     forgetUncommittedPackets(toss);
 }
 
 void endTossJournal(TossRun& toss, bool complete) {
-    jamStopTracking();
+    jamStopTracking(toss.command.jam);
     if (!toss.journal.isOpen()) return;
     if (complete && !saveMsgIdSerial(toss.run)) complete = false;
     if (!complete) {

@@ -5,19 +5,24 @@
 #include "common/fatal_exit.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/dupe/dupe_database.h"
 #include "transport/bundle_table.h"
 
 struct CommandRun {
     explicit CommandRun(RunContext& runContext)
-        : run(runContext), netmail(runContext), hudson(runContext.config, runContext.state.startTime) {}
+        : run(runContext),
+          netmail(runContext),
+          hudson(runContext.config, runContext.state.startTime),
+          jam(jamSettingsFromConfig(runContext.config, JamProgram::Tosser)) {}
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
     RunContext& run;
     NetmailDirectory netmail;
     HudsonBase hudson;
+    JamBases jam;
     BundleTable bundles;  // bundles made or extended by this run
     DupRun dupes;
 

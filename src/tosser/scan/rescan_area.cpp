@@ -14,7 +14,7 @@
 #include "config/node_record.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_records.h"
-#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_records.h"
@@ -133,15 +133,15 @@ int rescanHudson(HudsonBase& hudson, RescanSender& sender, const AreaEntry& area
     return 0;
 }
 
-int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
-    jamCloseBase();
-    const JamBaseHeader* header = jamOpenBase(area.jamPath);
+int rescanJam(JamBases& jam, RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
+    jam.closeAll();
+    const JamBaseHeader* header = jam.open(area.jamPath);
     if (!header) {
         logPrintf(LOG_ALWAYS, "Can't open JAM base %s for rescan", area.jamPath.c_str());
         return -1;
     }
     logPrintf(LOG_ALWAYS, "Scanning for messages in JAM area: %s", area.areaTag.c_str());
-    JamOpenBase& base = jamOpenBaseCache();
+    JamOpenBase& base = jam.current();
     TakeLast take(header->activeMsgs, maxCount);
     uint32_t number = header->baseMsgNum;
     for (uint64_t position = 0;;) {
@@ -150,15 +150,15 @@ int rescanJam(RescanSender& sender, const AreaEntry& area, unsigned maxCount, Me
         for (const JamIndexRecord& record : records) {
             const uint32_t current = number++;
             if (record.hdrOffset == kJamRemovedHeader || !take.next()) continue;
-            if (jamReadMessage(base, record.hdrOffset, current, kJamAttrTypeEcho, kJamAttrDeleted, message) &&
+            if (jamReadMessage(jam, base, record.hdrOffset, current, kJamAttrTypeEcho, kJamAttrDeleted, message) &&
                 !sender.send(message)) {
-                jamCloseBase();
+                jam.closeAll();
                 return 0;
             }
         }
         position += records.size();
     }
-    jamCloseBase();
+    jam.closeAll();
     return 0;
 }
 
@@ -178,7 +178,7 @@ int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag
 
     RescanSender sender(rescan, *area, *link, static_cast<size_t>(linkIndex));
     const int result = area->jamPath.empty() ? rescanHudson(rescan.hudson, sender, *area, maxCount, rescan.message)
-                                             : rescanJam(sender, *area, maxCount, rescan.message);
+                                             : rescanJam(rescan.jam, sender, *area, maxCount, rescan.message);
     finishLinkPacket(rescan.out, *link);
     if (result < 0) return result;
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 class HudsonBase;
+class JamBases;
 struct AreaTable;
 struct MessageRecord;
 struct NodeRecord;
@@ -17,6 +18,7 @@ struct RescanContext {
     SeenByWork& work;
     MessageRecord& message;
     HudsonBase& hudson;
+    JamBases& jam;
 };
 
 // The maximum count that means all messages of the area.

@@ -15,7 +15,6 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
-#include "msgbase/jam/jam_settings.h"
 #include "msgbase/msg/netmail_scan.h"
 #include "tosser/areas/area_load.h"
 #include "tosser/areas/area_save.h"
@@ -62,7 +61,6 @@ int scanCommand(CommandRun& command, int, char**) {
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
     HudsonBase& hudson = command.hudson;
-    jamConfigure(jamSettingsFromConfig(run.config, JamProgram::Tosser));
     recoverCrashedRun(command);
 
     NodeTable nodes;
@@ -99,10 +97,10 @@ int scanCommand(CommandRun& command, int, char**) {
 
     if (!(sw & (switchBit('H') | switchBit('N')))) {
         JamScanOptions options;
-        options.listDir = jamSettings().messageBaseDir;
+        options.listDir = command.jam.settings().messageBaseDir;
         options.scanAll = scanAll;
-        run.state.counters.jam =
-            static_cast<uint32_t>(scanJamBases(run.state, jamScanBases(areas), options, exporter, *run.message));
+        run.state.counters.jam = static_cast<uint32_t>(
+            scanJamBases(command.jam, run.state, jamScanBases(areas), options, exporter, *run.message));
     }
     if (!(sw & switchBit('J'))) {
         HudsonScanOptions options;

@@ -11,7 +11,7 @@
 #include "common/message_lines.h"
 #include "common/message_record.h"
 #include "common/run_state.h"
-#include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "tosser/scan/scan_lists.h"
 
@@ -37,8 +37,8 @@ void printLine(const char* text) {
 
 class JamScan {
 public:
-    JamScan(RunState& state, const ScanExporter& exporter, MessageRecord& message)
-        : state(state), exporter_(exporter), message_(message) {}
+    JamScan(JamBases& jam, RunState& state, const ScanExporter& exporter, MessageRecord& message)
+        : state(state), jam_(jam), exporter_(exporter), message_(message) {}
 
     // Exports a found message (echo areas only) and marks it sent. False when the export failed.
     bool handle(const JamScanBase& base, uint32_t number) {
@@ -50,7 +50,7 @@ public:
             // The export put the packet's "AREA:" line in front; the base keeps the text without it.
             if (message_.text.starts_with("AREA:")) deleteFirstLine(message_.text, 0);
         }
-        if (!jamMarkSent(base.path, number, message_))
+        if (!jamMarkSent(jam_, base.path, number, message_))
             logPrintf(LOG_ALWAYS, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
         ++count_;
         return true;
@@ -60,7 +60,7 @@ public:
     void scanBase(const JamScanBase& base) {
         logPrintf(LOG_ALWAYS, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
         for (uint32_t start = 0; state.errorState == ErrorState::none;) {
-            const uint32_t number = jamFindOutgoing(base.path, start, false, message_);
+            const uint32_t number = jamFindOutgoing(jam_, base.path, start, false, message_);
             if (number == 0 || !handle(base, number)) break;
             start = number + 1;
         }
@@ -70,6 +70,7 @@ public:
 
 private:
     RunState& state;
+    JamBases& jam_;
     const ScanExporter& exporter_;
     MessageRecord& message_;
     unsigned count_ = 0;
@@ -98,14 +99,14 @@ long JamPathIndex::find(std::string_view path) {
     return -1;
 }
 
-unsigned scanJamBases(RunState& state, std::span<const JamScanBase> bases, const JamScanOptions& options,
+unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBase> bases, const JamScanOptions& options,
                       const ScanExporter& exporter, MessageRecord& message) {
     bool anyEchoArea = false;
     for (const JamScanBase& base : bases) anyEchoArea = anyEchoArea || base.echoArea;
     if (!anyEchoArea) return 0;
     printLine("Scanning JAM message bases for outgoing messages...");
 
-    JamScan scan(state, exporter, message);
+    JamScan scan(jam, state, exporter, message);
     std::vector<bool> selected(bases.size(), false);
     bool missed = false;
     ClaimedList list;
@@ -118,7 +119,7 @@ unsigned scanJamBases(RunState& state, std::span<const JamScanBase> bases, const
             if (at < 0 || selected[static_cast<size_t>(at)]) continue;
             const JamScanBase& base = bases[static_cast<size_t>(at)];
             // Number 0 names no message (the search would start at the first one).
-            if (entry.number != 0 && jamFindOutgoing(base.path, entry.number, true, message) == entry.number) {
+            if (entry.number != 0 && jamFindOutgoing(jam, base.path, entry.number, true, message) == entry.number) {
                 if (!scan.handle(base, entry.number)) break;
             } else {
                 selected[static_cast<size_t>(at)] = true;

@@ -12,6 +12,7 @@
 
 #include "tosser/scan/scan_shared.h"
 
+class JamBases;
 struct MessageRecord;
 struct RunState;
 
@@ -47,5 +48,5 @@ struct JamScanOptions {
 
 // Exports and marks sent what is to be found; stops at an export failure with the error state set. Returns the
 // number of messages handled.
-unsigned scanJamBases(RunState& state, std::span<const JamScanBase> bases, const JamScanOptions& options,
+unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBase> bases, const JamScanOptions& options,
                       const ScanExporter& exporter, MessageRecord& message);

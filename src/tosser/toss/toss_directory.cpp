@@ -14,12 +14,12 @@
 #include "common/run_state.h"
 #include "common/wildcard.h"
 #include "config/run_context.h"
-#include "msgbase/jam/jam_base.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 #include "tosser/commit/toss_commit.h"
+#include "tosser/run/command_run.h"
 #include "tosser/toss/echomail_toss.h"
 #include "tosser/toss/toss_message.h"
 #include "tosser/toss/toss_run.h"
@@ -141,5 +141,5 @@ void tossDirectory(TossRun& toss, PacketDirectories directories) {
         }
         commitGroup(toss);  // at the end of each directory
     }
-    jamCloseBase();
+    toss.command.jam.closeAll();
 }

@@ -17,11 +17,7 @@ protected:
     // The smallest limit, so that a few dozen bases already evict.
     void SetUp() override {
         JamTest::SetUp();
-        jamSetOpenBaseLimit(kJamOpenBaseFloor);
-    }
-    void TearDown() override {
-        jamSetOpenBaseLimit(liveLimit);
-        JamTest::TearDown();
+        jam().setOpenLimit(kJamOpenBaseFloor);
     }
     std::vector<std::string> manyBases(size_t count = kJamOpenBaseFloor + 5) const {
         std::vector<std::string> bases;
@@ -31,8 +27,6 @@ protected:
     std::string read(const std::string& basePath, const char* extension) const {
         return dir.read(basePath.substr(dir.path().size() + 1) + extension);
     }
-
-    const size_t liveLimit = jamOpenBaseLimit();
 };
 
 }  // namespace
@@ -44,11 +38,11 @@ TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrde
             // Forward, then backward, so both recently used and evicted bases are hit.
             const size_t at = round == 1 ? bases.size() - 1 - i : i;
             std::string text = std::to_string(at) + "-" + std::to_string(round) + "\r";
-            ASSERT_TRUE(jamWriteMessage(bases[at], message("A", "B", "s", text), false)) << bases[at];
-            EXPECT_EQ(jamOpenBaseCache().path, bases[at]);
+            ASSERT_TRUE(jamWriteMessage(jam(), bases[at], message("A", "B", "s", text), false)) << bases[at];
+            EXPECT_EQ(jam().current().path, bases[at]);
         }
-    jamCloseBase();
-    EXPECT_FALSE(jamOpenBaseCache().open);
+    jam().closeAll();
+    EXPECT_FALSE(jam().current().open);
     for (size_t i = 0; i < bases.size(); ++i) {
         const std::string n = std::to_string(i);
         EXPECT_EQ(read(bases[i], ".jdt"), n + "-0\r" + n + "-1\r" + n + "-2\r");
@@ -59,13 +53,14 @@ TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrde
 
 TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile) {
     const std::vector<std::string> bases = manyBases();
-    for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(b, message("A", "B", "s", "kept\r"), false));
-    jamTrackAppends(false, {});
-    for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(b, message("A", "B", "s", "undone\r"), false));
-    EXPECT_EQ(jamPendingMarks().size(), bases.size());
-    EXPECT_TRUE(jamRollBackAppends());
-    jamStopTracking();
-    EXPECT_FALSE(jamOpenBaseCache().open);
+    for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "kept\r"), false));
+    jamTrackAppends(jam(), false, {});
+    for (const std::string& b : bases)
+        ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "undone\r"), false));
+    EXPECT_EQ(jamPendingMarks(jam()).size(), bases.size());
+    EXPECT_TRUE(jamRollBackAppends(jam()));
+    jamStopTracking(jam());
+    EXPECT_FALSE(jam().current().open);
     for (const std::string& b : bases) {
         EXPECT_EQ(read(b, ".jdt"), "kept\r") << b;
         EXPECT_EQ(u32At(read(b, ".jhr"), 12), 1u) << b;
@@ -75,21 +70,21 @@ TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile) {
 
 TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritten) {
     const std::string other = dir.file("other");
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "ours 1\r"), false));
-    ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "s", "elsewhere\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "ours 1\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "s", "elsewhere\r"), false));
     pid_t pid = fork();
     if (pid == 0) {
-        jamCloseBase();
-        bool ok = jamWriteMessage(base, message("C", "D", "s", "theirs\r"), false);
-        jamCloseBase();
+        jam().closeAll();
+        bool ok = jamWriteMessage(jam(), base, message("C", "D", "s", "theirs\r"), false);
+        jam().closeAll();
         _exit(ok ? 0 : 1);
     }
     int status = -1;
     waitpid(pid, &status, 0);
     ASSERT_EQ(status, 0);
     // Our base stayed open all along; its header as we last read it is stale now.
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "ours 2\r"), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "ours 2\r"), false));
+    jam().closeAll();
 
     EXPECT_EQ(file(".jdt"), "ours 1\rtheirs\rours 2\r");
     const std::string jhr = file(".jhr");
@@ -108,16 +103,16 @@ TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritte
 
 TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew) {
     const std::string base = dir.file("packed");
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "first\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "first\r"), false));
     // A maintenance program writes a new base and renames it over the one we hold open.
     const std::string other = dir.file("fresh");
-    ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "s", "kept\r"), false));
-    jamCloseBase();
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "first\r"), false));  // held open again
+    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "s", "kept\r"), false));
+    jam().closeAll();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "first\r"), false));  // held open again
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         ASSERT_EQ(std::rename((other + ext).c_str(), (base + ext).c_str()), 0);
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "s", "second\r"), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "second\r"), false));
+    jam().closeAll();
     EXPECT_EQ(read(base, ".jdt"), "kept\rsecond\r") << "appended to the base on disk, not the replaced one";
     EXPECT_EQ(u32At(read(base, ".jhr"), 12), 2u);
 }
@@ -132,35 +127,35 @@ TEST(JamOpenBaseLimit, FollowsTheDescriptorsBetweenFloorAndCap) {
 TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBeyondIt) {
     constexpr size_t kBases = 150;  // fits the descriptors of a soft limit of 1024 after the reserve
     if (jamOpenBaseLimitFor(raiseDescriptorLimit()) < kBases) GTEST_SKIP() << "too few descriptors";
-    jamSetOpenBaseLimit(kBases);
+    jam().setOpenLimit(kBases);
     const std::vector<std::string> bases = manyBases(kBases + 1);
     std::vector<const JamOpenBase*> held;
     for (size_t i = 0; i < kBases; ++i) {
-        ASSERT_TRUE(jamWriteMessage(bases[i], message("A", "B", "s", "1\r"), false));
-        held.push_back(&jamOpenBaseCache());
+        ASSERT_TRUE(jamWriteMessage(jam(), bases[i], message("A", "B", "s", "1\r"), false));
+        held.push_back(&jam().current());
     }
     // One of them replaced on disk in the middle of the cache is opened anew; the others stay as they are.
     const std::string& replaced = bases[kBases / 2];
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         ASSERT_EQ(std::rename((replaced + ext).c_str(), (replaced + ".old" + ext).c_str()), 0);
     for (size_t i = 0; i < kBases; ++i) {
-        ASSERT_TRUE(jamWriteMessage(bases[i], message("A", "B", "s", "2\r"), false));
+        ASSERT_TRUE(jamWriteMessage(jam(), bases[i], message("A", "B", "s", "2\r"), false));
         if (bases[i] == replaced) continue;
-        EXPECT_EQ(&jamOpenBaseCache(), held[i]) << "reopened " << bases[i];
-        EXPECT_EQ(jamFindOpenBase(bases[i]), held[i]);
+        EXPECT_EQ(&jam().current(), held[i]) << "reopened " << bases[i];
+        EXPECT_EQ(jam().find(bases[i]), held[i]);
     }
     struct stat named {
     }, open{};
     ASSERT_EQ(::stat((replaced + ".jhr").c_str(), &named), 0);
-    ASSERT_EQ(::fstat(jamFindOpenBase(replaced)->jhr.fd(), &open), 0);
+    ASSERT_EQ(::fstat(jam().find(replaced)->jhr.fd(), &open), 0);
     EXPECT_EQ(named.st_ino, open.st_ino);
     EXPECT_EQ(read(replaced, ".jdt"), "2\r");
 
     // bases[0] was used least recently, so one more base closes it and only it.
-    ASSERT_TRUE(jamWriteMessage(bases[kBases], message("A", "B", "s", "1\r"), false));
-    EXPECT_EQ(jamFindOpenBase(bases[0]), nullptr);
-    for (size_t i = 1; i <= kBases; ++i) EXPECT_NE(jamFindOpenBase(bases[i]), nullptr) << bases[i];
-    jamCloseBase();
-    for (const std::string& b : bases) EXPECT_EQ(jamFindOpenBase(b), nullptr);
+    ASSERT_TRUE(jamWriteMessage(jam(), bases[kBases], message("A", "B", "s", "1\r"), false));
+    EXPECT_EQ(jam().find(bases[0]), nullptr);
+    for (size_t i = 1; i <= kBases; ++i) EXPECT_NE(jam().find(bases[i]), nullptr) << bases[i];
+    jam().closeAll();
+    for (const std::string& b : bases) EXPECT_EQ(jam().find(b), nullptr);
     EXPECT_EQ(read(bases[0], ".jdt"), "1\r2\r");
 }

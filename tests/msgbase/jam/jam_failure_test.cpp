@@ -37,8 +37,9 @@ protected:
     void SetUp() override {
         JamTest::SetUp();
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "old " + std::to_string(i), "old text\r"), false));
-        jamCloseBase();
+            ASSERT_TRUE(
+                jamWriteMessage(jam(), base, message("A", "B", "old " + std::to_string(i), "old text\r"), false));
+        jam().closeAll();
         before = bytes();
     }
     BaseBytes bytes() const { return {file(".jhr"), file(".jdt"), file(".jdx")}; }
@@ -49,7 +50,7 @@ protected:
 TEST_F(JamFailureTest, AnIndexThatIsNoWholeNumberOfRecordsIsRefusedBeforeAnythingIsWritten) {
     dir.write("fido.jdx", before.jdx + "xyz");
     before.jdx += "xyz";
-    EXPECT_FALSE(jamWriteMessage(base, message("A", "B", "new", "new\r"), false));
+    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "new\r"), false));
     EXPECT_EQ(bytes(), before);
 }
 
@@ -62,20 +63,20 @@ TEST_F(JamFailureTest, AFailedHeaderWriteCutsTheTextBack) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit rl{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 2;
-        return jamWriteMessage(base, message("A", "B", "new", std::string(50, 'n')), false) ? 1 : 0;
+        return jamWriteMessage(jam(), base, message("A", "B", "new", std::string(50, 'n')), false) ? 1 : 0;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(bytes(), before);
-    EXPECT_TRUE(jamWriteMessage(base, message("A", "B", "new", "after\r"), false));
+    EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "new", "after\r"), false));
 }
 
 TEST_F(JamFailureTest, AnUnwritableScanListUndoesTheWholeAppend) {
-    JamSettings settings = jamSettings();
+    JamSettings settings = jam().settings();
     settings.messageBaseDir = dir.file("missing") + "/";
-    jamConfigure(settings);
-    EXPECT_FALSE(jamWriteMessage(base, message("A", "B", "new", "local\r"), true));
+    useSettings(settings);
+    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "local\r"), true));
     EXPECT_EQ(bytes(), before);
-    EXPECT_FALSE(jamOpenBaseCache().open);
+    EXPECT_FALSE(jam().current().open);
 }
 
 // Another program holding byte 0 of the .jhr: the child takes it, reports, and keeps it
@@ -103,12 +104,12 @@ int exitStatus(pid_t pid) {
 }
 
 TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting) {
-    JamSettings settings = jamSettings();
+    JamSettings settings = jam().settings();
     settings.lockTimeoutMs = 100;
-    jamConfigure(settings);
+    useSettings(settings);
     Pipe release;
     pid_t pid = holdLockInChild(dir.file("fido.jhr"), [&] { release.wait(); });
-    EXPECT_FALSE(jamWriteMessage(base, message("A", "B", "new", "blocked\r"), false));
+    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "blocked\r"), false));
     release.signal();
     EXPECT_EQ(exitStatus(pid), 0);
     EXPECT_EQ(bytes(), before);
@@ -116,9 +117,9 @@ TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting) {
 
 TEST_F(JamFailureTest, AnAppendWaitsForAnotherWriterToReleaseTheLock) {
     pid_t pid = holdLockInChild(dir.file("fido.jhr"), [] { usleep(300 * 1000); });
-    EXPECT_TRUE(jamWriteMessage(base, message("A", "B", "new", "waited\r"), false));
+    EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "new", "waited\r"), false));
     EXPECT_EQ(exitStatus(pid), 0);
-    jamCloseBase();
+    jam().closeAll();
     EXPECT_EQ(u32At(file(".jhr"), 12), 4u);
     EXPECT_EQ(file(".jdt"), before.jdt + "waited\r");
 }
@@ -128,9 +129,9 @@ TEST_F(JamTest, TwoProcessesAppendingAtOnceLoseNothing) {
     auto writeAll = [&](const std::string& who) {
         for (int i = 0; i < kEach; ++i) {
             std::string text = who + " " + std::to_string(i) + "\r";
-            if (!jamWriteMessage(base, message(who, "All", "race", text), i % 2 == 0)) return false;
+            if (!jamWriteMessage(jam(), base, message(who, "All", "race", text), i % 2 == 0)) return false;
         }
-        jamCloseBase();
+        jam().closeAll();
         return true;
     };
     Pipe start;

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/message_record.h"
-#include "msgbase/jam/jam_base.h"
-#include "msgbase/jam/jam_lock.h"
-#include "msgbase/jam/jam_settings.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/sharing_mode.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"
@@ -28,18 +27,16 @@ inline uint16_t u16At(const std::string& bytes, size_t offset) {
 class JamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        jamCloseBase();
-        jamResetLockingState();
         setMessageBaseSharing(true);
         JamSettings settings;
         settings.messageBaseDir = dir.path() + "/";
-        jamConfigure(settings);
+        useSettings(settings);
         base = dir.file("fido");
     }
-    void TearDown() override {
-        jamCloseBase();
-        jamConfigure(JamSettings{});
-    }
+
+    // The bases of the test; useSettings starts them over with other settings, as a run with another configuration.
+    JamBases& jam() { return *bases_; }
+    void useSettings(JamSettings settings) { bases_.emplace(std::move(settings)); }
 
     MessageRecord message(const std::string& from, const std::string& to, const std::string& subject,
                           const std::string& text) const {
@@ -51,4 +48,7 @@ protected:
 
     TempDir dir;
     std::string base;
+
+private:
+    std::optional<JamBases> bases_;
 };

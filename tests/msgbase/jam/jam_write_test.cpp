@@ -73,8 +73,8 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex) {
     MessageRecord m = message("Sender Name", "Receiver", "Subject line", kKludgedText);
     m.attribute = kAttrPrivate;
     uint32_t before = static_cast<uint32_t>(timeNow());
-    ASSERT_TRUE(jamWriteMessage(base, m, false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, m, false));
+    jam().closeAll();
 
     for (const char* ext : {".jhr", ".jlr", ".jdt", ".jdx"}) {
         struct stat st;
@@ -133,11 +133,11 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex) {
 }
 
 TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn) {
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "one", "first\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "one", "first\r"), false));
     size_t firstRecord = file(".jhr").size() - 1024;
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "C", "two", "second\r"), true));
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "D", "three", "third\r"), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "C", "two", "second\r"), true));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "D", "three", "third\r"), false));
+    jam().closeAll();
 
     std::string jhr = file(".jhr");
     EXPECT_EQ(u32At(jhr, 8), 3u);
@@ -157,8 +157,8 @@ TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn) {
 }
 
 TEST_F(JamTest, NamesAndSubjectAreWrittenEvenWhenEmptyAndNoMsgIdMeansNoCrc) {
-    ASSERT_TRUE(jamWriteMessage(base, message("", "", "", "just text\r"), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("", "", "", "just text\r"), false));
+    jam().closeAll();
     std::string jhr = file(".jhr");
     EXPECT_EQ(subfieldsAt(jhr, 1024), (std::vector<Subfield>{{2, ""}, {3, ""}, {6, ""}}));
     EXPECT_EQ(u32At(jhr, 1024 + 16), 0xFFFFFFFFu);
@@ -174,8 +174,8 @@ TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveT
         text += line + "\r";
     }
     text += "\x01PATH: 280/1\r\x01TZUTC: 0100\r";
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "S", text), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "S", text), false));
+    jam().closeAll();
 
     std::string jhr = file(".jhr");
     std::vector<Subfield> subfields = subfieldsAt(jhr, 1024);
@@ -191,15 +191,15 @@ TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveT
 
 TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed) {
     std::string upper = dir.file("FIDO");
-    ASSERT_TRUE(jamWriteMessage(upper, message("A", "B", "one", "x\r"), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), upper, message("A", "B", "one", "x\r"), false));
+    jam().closeAll();
     for (std::string ext : {".jhr", ".jlr", ".jdt", ".jdx"}) {
         std::string upperExt = ext;
         for (char& c : upperExt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::filesystem::rename(upper + ext, upper + upperExt);
     }
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "two", "y\r"), false));
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "two", "y\r"), false));
+    jam().closeAll();
     EXPECT_FALSE(std::filesystem::exists(dir.file("fido.jhr")));
     EXPECT_EQ(dir.read("FIDO.JDT"), "x\ry\r");
     EXPECT_EQ(u32At(dir.read("FIDO.JHR"), 12), 2u);
@@ -207,11 +207,11 @@ TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed) {
 
 TEST_F(JamTest, SwitchingBasesKeepsBothIntact) {
     std::string other = dir.file("other");
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "one", "1\r"), false));
-    ASSERT_TRUE(jamWriteMessage(other, message("A", "B", "two", "2\r"), false));
-    ASSERT_TRUE(jamWriteMessage(base, message("A", "B", "three", "3\r"), false));
-    EXPECT_EQ(jamOpenBaseCache().path, base);
-    jamCloseBase();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "one", "1\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "two", "2\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "three", "3\r"), false));
+    EXPECT_EQ(jam().current().path, base);
+    jam().closeAll();
     EXPECT_EQ(file(".jdt"), "1\r3\r");
     EXPECT_EQ(dir.read("other.jdt"), "2\r");
     EXPECT_EQ(u32At(file(".jhr"), 12), 2u);
