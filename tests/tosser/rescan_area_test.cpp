@@ -19,7 +19,6 @@
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_write.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/file_handle.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"
@@ -54,7 +53,7 @@ protected:
         config.dupBoard = 2;
         config.maxMsgSizeKb = 64;
         for (int a = 0; a < kAkaCount; ++a) config.netmailBoard[a] = 3;
-        setMessageBaseSharing(false);
+        hudson.setSharing(BaseSharing::off);
 
         node.node = kNode;
         node.capability = kNodeType2Plus;

@@ -17,7 +17,6 @@
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/file_handle.h"
 #include "support/crashmail.h"
 #include "support/jamnntpd.h"
@@ -92,7 +91,7 @@ protected:
     }
 
     // Writes in this process as an editor would, with the run's settings.
-    void useBases() { setMessageBaseSharing(false); }
+    void useBases() { hudson.setSharing(BaseSharing::off); }
 
     void postJam(const std::string& subject) {
         useBases();

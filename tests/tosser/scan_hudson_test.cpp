@@ -25,7 +25,7 @@ protected:
 
     void SetUp() override {
         HudsonBaseTest::SetUp();
-        setMessageBaseSharing(false);
+        base.setSharing(BaseSharing::off);
     }
 
     // Local unsent messages, one per board given, in record order.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "msgbase/base_sharing.h"
 #include "msgbase/hudson/hudson_lock_state.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 
@@ -21,6 +22,9 @@ public:
     const ConfigRecord& config() const { return config_; }
     int64_t runStart() const { return runStart_; }
 
+    BaseSharing sharing() const { return sharing_; }
+    void setSharing(BaseSharing sharing) { sharing_ = sharing; }
+
     // The tools take the msginfo.bbs lock whatever the sharing mode.
     void setAlwaysLock(bool on) { alwaysLock_ = on; }
     [[nodiscard]] bool alwaysLock() const { return alwaysLock_; }
@@ -37,6 +41,7 @@ public:
 private:
     const ConfigRecord& config_;
     int64_t runStart_;
+    BaseSharing sharing_ = BaseSharing::on;
     bool alwaysLock_ = false;
     HudsonWriterState writer_;
     HudsonLockState lock_;

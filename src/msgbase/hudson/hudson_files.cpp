@@ -6,7 +6,6 @@
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "msgbase/hudson/hudson_base.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/directory.h"
 
 std::string hudsonDirectory(const HudsonBase& base) {
@@ -15,7 +14,7 @@ std::string hudsonDirectory(const HudsonBase& base) {
 
 std::string hudsonFileName(const HudsonBase& base, std::string_view name, bool real) {
     std::string file(name);
-    file += (messageBaseSharing() && !real) ? ".tlv" : ".bbs";
+    file += (base.sharing() == BaseSharing::on && !real) ? ".tlv" : ".bbs";
     return resolveExisting(hudsonDirectory(base), file);
 }
 

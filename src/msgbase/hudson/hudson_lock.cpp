@@ -7,7 +7,6 @@
 #include "common/logging.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
@@ -33,7 +32,7 @@ int hudsonLockInfo(HudsonBase& base) {
         logPrintf(LOG_ALWAYS, "Can't open file %s for output", path.c_str());
         return 1;
     }
-    if (!messageBaseSharing() && !base.alwaysLock()) return 0;
+    if (base.sharing() == BaseSharing::off && !base.alwaysLock()) return 0;
     hudsonUnlockRequested(base);
     LockResult result = lockRange(s.info.fd(), kHudsonLockByte, 1);
     if (result == LockResult::Busy) {
@@ -71,7 +70,7 @@ void hudsonRequestUnlock(HudsonBase& base) {
 }
 
 bool hudsonUnlockRequested(HudsonBase& base) {
-    if (!messageBaseSharing()) return false;
+    if (base.sharing() == BaseSharing::off) return false;
     HudsonLockState& s = base.lock();
     const std::optional<timespec> now = fileModifiedTime(signalPath(base));
     const bool changed = now && !(s.signalTime && sameTime(*s.signalTime, *now));

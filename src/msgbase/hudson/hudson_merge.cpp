@@ -13,7 +13,6 @@
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_temporary.h"
 #include "msgbase/hudson/hudson_writer_state.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 
@@ -223,7 +222,7 @@ void setHudsonMergeHook(HudsonBase& base, std::function<void(HudsonMergePoint)> 
 }
 
 int hudsonMergeShared(HudsonBase& base) {
-    if (!messageBaseSharing()) return 0;
+    if (base.sharing() == BaseSharing::off) return 0;
     if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv")) {
         hudsonForgetMergeJournal(base);  // left by a merge that had finished all but its clean-up
         return 0;

@@ -18,7 +18,6 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_temporary.h"
 #include "msgbase/hudson/hudson_writer_state.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
@@ -182,7 +181,7 @@ HudsonExisting hudsonCountExisting(HudsonBase& base) {
     HudsonExisting existing;
     const int64_t headerBytes = fileSize(hudsonFileName(base, kHudsonHeaderName, false));
     if (headerBytes > 0) existing.headers = static_cast<uint32_t>(headerBytes / sizeof(HudsonHeader));
-    if (messageBaseSharing()) {
+    if (base.sharing() == BaseSharing::on) {
         const int64_t textBytes = fileSize(hudsonFileName(base, kHudsonTextName, true));
         if (textBytes > 0) existing.realText = static_cast<uint32_t>(textBytes / sizeof(HudsonTextRecord));
     }
@@ -194,7 +193,7 @@ HudsonExisting hudsonCountExisting(HudsonBase& base) {
 void hudsonOpenWrite(HudsonBase& base, bool real) {
     HudsonWriterState& w = base.writer();
     if (w.open) hudsonCloseWrite(base, w.real);
-    if (messageBaseSharing() && !real) {
+    if (base.sharing() == BaseSharing::on && !real) {
         // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
         if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv"))
             hudsonForgetMergeJournal(base);
@@ -302,7 +301,7 @@ int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync) {
     HudsonWriterState& w = base.writer();
     const bool sync = syncOnCommit(base) && infoSync == HudsonInfoSync::now;
     // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
-    const bool temporary = messageBaseSharing() && !real;
+    const bool temporary = base.sharing() == BaseSharing::on && !real;
     if (syncOnCommit(base) || temporary) {
         if (!writeHudsonInfo(w.info, w.working)) return 1;
         if (sync && !w.info.dataSync()) return 1;

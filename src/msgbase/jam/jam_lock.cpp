@@ -8,7 +8,6 @@
 #include "common/logging.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/clock.h"
 #include "platform/locks.h"
 
@@ -29,7 +28,7 @@ bool jamHeaderLock(JamBases& bases, File& jhr) {
         switch (lockRange(jhr.fd(), 0, 1)) {
             case LockResult::Locked: bases.setLocking(JamLocking::On); return true;
             case LockResult::Unsupported:
-                if (messageBaseSharing()) {
+                if (bases.settings().sharing == BaseSharing::on) {
                     std::fputs("\n", stdout);
                     logMessage("SHARE is required when Message Base Sharing is enabled", LOG_ALWAYS);
                     return false;

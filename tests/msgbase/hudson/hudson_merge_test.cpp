@@ -6,7 +6,6 @@
 
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_merge.h"
-#include "msgbase/sharing_mode.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
 
@@ -20,9 +19,9 @@ protected:
 
     void SetUp() override {
         HudsonBaseTest::SetUp();
-        setMessageBaseSharing(false);
+        base.setSharing(BaseSharing::off);
         writeMessages(1, kOld, true);
-        setMessageBaseSharing(true);
+        base.setSharing(BaseSharing::on);
         writeMessages(kOld + 1, kNew, false);
         before = baseFiles();
     }
@@ -33,12 +32,11 @@ protected:
         ConfigRecord copy = cfg;
         setDirectorySetting(copy.messageBasePath, other.path());
         HudsonBase direct(copy, 1700000000);
-        setMessageBaseSharing(false);
+        direct.setSharing(BaseSharing::off);
         writeMessages(direct, 1, kOld + kNew, true);
         std::string all;
         for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
             all += std::string(name) + "=" + other.read(name) + "|";
-        setMessageBaseSharing(true);
         return all;
     }
 
@@ -63,7 +61,7 @@ TEST_F(HudsonMerge, ResultEqualsADirectWrite) {
 }
 
 TEST_F(HudsonMerge, NothingHappensWithoutSharingMode) {
-    setMessageBaseSharing(false);
+    base.setSharing(BaseSharing::off);
     EXPECT_EQ(hudsonMergeShared(base), 0);
     EXPECT_TRUE(temporaryFilesLeft());
     EXPECT_TRUE(baseFiles() == before);

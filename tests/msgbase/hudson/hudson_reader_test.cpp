@@ -2,7 +2,6 @@
 
 #include "config/config_options.h"
 #include "msgbase/hudson/hudson_reader.h"
-#include "msgbase/sharing_mode.h"
 
 namespace {
 
@@ -10,7 +9,7 @@ class HudsonReader : public HudsonBaseTest {
 protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
-        setMessageBaseSharing(false);
+        base.setSharing(BaseSharing::off);
         hudsonOpenWrite(base, true);
     }
     void write(MessageRecord& m, uint16_t board) {

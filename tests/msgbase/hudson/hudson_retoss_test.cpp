@@ -2,7 +2,6 @@
 
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_retoss.h"
-#include "msgbase/sharing_mode.h"
 
 namespace {
 
@@ -10,7 +9,7 @@ class HudsonRetoss : public HudsonBaseTest {
 protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
-        setMessageBaseSharing(false);
+        base.setSharing(BaseSharing::off);
         hudsonOpenWrite(base, true);
         for (int n = 1; n <= 4; ++n) {
             MessageRecord& m = sample(n, 0);

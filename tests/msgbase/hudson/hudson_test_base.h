@@ -16,7 +16,6 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
-#include "msgbase/sharing_mode.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"
 
@@ -51,7 +50,7 @@ protected:
         cfg.netmailBoard[1] = 5;
         for (int a = 2; a < kAkaCount; ++a) cfg.netmailBoard[a] = kNetBoard;  // no board 0 among the netmail boards
         cfg.mbOptions = 0;
-        setMessageBaseSharing(true);
+        base.setSharing(BaseSharing::on);
     }
 
     void TearDown() override {

@@ -11,7 +11,7 @@ class HudsonWriter : public HudsonBaseTest {
 protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
-        setMessageBaseSharing(false);
+        base.setSharing(BaseSharing::off);
     }
 };
 
@@ -245,7 +245,7 @@ TEST_F(HudsonWriter, CountExistingSeesTheFilesThatWillBeWritten) {
     writeMessages(1, 3, false);
     EXPECT_EQ(hudsonCountExisting(base).headers, 3u);
     EXPECT_EQ(hudsonCountExisting(base).realText, 0u);
-    setMessageBaseSharing(true);
+    base.setSharing(BaseSharing::on);
     const HudsonExisting shared = hudsonCountExisting(base);
     EXPECT_EQ(shared.headers, 0u);
     EXPECT_EQ(shared.realText, read("msgtxt.bbs").size() / 256);

@@ -9,7 +9,6 @@
 
 #include "common/message_record.h"
 #include "msgbase/jam/jam_bases.h"
-#include "msgbase/sharing_mode.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +26,6 @@ inline uint16_t u16At(const std::string& bytes, size_t offset) {
 class JamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setMessageBaseSharing(true);
         JamSettings settings;
         settings.messageBaseDir = dir.path() + "/";
         useSettings(settings);
