@@ -1,13 +1,20 @@
 #pragma once
 // What one command of the tosser owns for its run beside the configuration and the lock of its RunContext: the
-// state of the message bases and of the outbound it works on. The command frame makes it after the start-up and
-// hands it to the command body, which passes it down; nothing of it outlives the command.
+// state of the message bases, the node and area tables and the outbound it works on. The command frame makes it
+// after the start-up and hands it to the command body, which passes it down; nothing of it outlives the command.
+#include <memory>
+#include <vector>
+
 #include "common/fatal_exit.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "tosser/areas/area_table.h"
 #include "tosser/dupe/dupe_database.h"
+#include "tosser/nodes/node_table.h"
+#include "transport/archiver_jobs.h"
+#include "transport/bundle_pack.h"
 #include "transport/bundle_table.h"
 
 struct CommandRun {
@@ -25,6 +32,13 @@ struct CommandRun {
     JamBases jam;
     BundleTable bundles;  // bundles made or extended by this run
     DupRun dupes;
+
+    // Loaded by openCommand.
+    NodeTable nodes;
+    std::vector<const NodeRecord*> routePoints;  // node records with "Route point", in table order
+    AreaTable areas;
+    std::unique_ptr<ArchiverJobs> archivers;  // declared before the outbound whose runs end in the tables
+    std::unique_ptr<OutboundContext> outbound;
 
     // A fatal exit may save what the hook holds only while the command runs.
     ~CommandRun() { setFatalExitHook(nullptr); }

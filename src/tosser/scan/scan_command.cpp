@@ -13,25 +13,21 @@
 #include "config/directory_setting.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_files.h"
-#include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
 #include "tosser/areas/area_load.h"
 #include "tosser/areas/area_save.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
-#include "tosser/commit/crash_recovery.h"
 #include "tosser/dupe/dupe_database.h"
-#include "tosser/nodes/disconnect_reports.h"
 #include "tosser/nodes/node_activity.h"
 #include "tosser/nodes/node_table.h"
+#include "tosser/run/command_open.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
 #include "tosser/scan/scan_jam.h"
-#include "transport/archiver_jobs.h"
 #include "transport/bundle_pack.h"
-#include "transport/file_attach.h"
 #include "transport/outbound_packets.h"
 
 namespace {
@@ -61,31 +57,16 @@ int scanCommand(CommandRun& command, int, char**) {
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
     HudsonBase& hudson = command.hudson;
-    recoverCrashedRun(command);
-
-    NodeTable nodes;
-    loadNodes(nodes, run);
-    const auto lookup = [&nodes](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(nodes, a).record; };
-    AreaTable areas;
-    loadAreas(command.netmail, areas, nodes, run.msgIdSerial);
     NetmailScanHooks hooks;
-    scanNetmailDirectory(command.netmail, (sw & switchBit('A')) != 0, hooks);
-    OutboundContext outbound{run.config, command.bundles,    lookup, netmailDirectoryWriter(command.netmail),
-                             nullptr,    run.state.startTime};
-    ArchiverJobs archivers(archiverJobLimit());  // ends its runs before outbound goes
-    outbound.jobs = &archivers;
-    retryQueuedPackets(outbound);
-
-    run.state.hudsonUpdateFailed = static_cast<uint16_t>(hudsonMergeShared(hudson));
-    hudsonCountExisting(hudson);
-    dupOpen(command.dupes, run.config, run.systemDir);
+    openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
+    AreaTable& areas = command.areas;
     hudsonOpenWrite(hudson, true);
 
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
     packets.outboundDir = run.directory(run.config.outboundPath);
     packets.inboundDir = run.directory(run.config.inboundPath);
     packets.runStart = run.state.startTime;
-    packets.handOver = [&outbound](LinkEntry& link, const std::string& path) {
+    packets.handOver = [&outbound = *command.outbound](LinkEntry& link, const std::string& path) {
         std::string packetPath = path;
         return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
     };
@@ -111,10 +92,9 @@ int scanCommand(CommandRun& command, int, char**) {
         scanHudsonBase(hudson, run.state, options, exporter, *run.message);
     }
 
-    if (closeAllPackets(packets) != 0) run.state.errorState = ErrorState::closePacketWrite;
-    archivers.finishAll();
+    closeCommandOutput(command, packets);
     hudsonCloseWrite(hudson, true);
-    saveNodes(nodes, command.netmail);
+    saveNodes(command.nodes, command.netmail);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
     dupSave(command.dupes);
     return kExitOk;

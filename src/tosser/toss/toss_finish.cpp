@@ -1,5 +1,6 @@
 #include "tosser/toss/toss_finish.h"
 #include "common/error_state.h"
+#include "tosser/run/command_open.h"
 
 #include "common/field_text.h"
 #include "common/logging.h"
@@ -94,9 +95,7 @@ TossSummary collectTossSummary(const TossRun& toss) {
 void finishToss(TossRun& toss) {
     RunContext& run = toss.run;
     RunState& state = toss.run.state;
-    const bool closed = closeAllPackets(*toss.output) == 0;
-    toss.archivers->finishAll();
-    if (!closed) state.errorState = ErrorState::closePacketWrite;
+    const bool closed = closeCommandOutput(toss.command, *toss.output);
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);

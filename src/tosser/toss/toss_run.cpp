@@ -8,6 +8,9 @@ TossRun::TossRun(CommandRun& commandRun)
     : command(commandRun),
       run(commandRun.run),
       cfg(commandRun.run.config),
+      nodes(commandRun.nodes),
+      routePoints(commandRun.routePoints),
+      areas(commandRun.areas),
       products(commandRun.run.systemDir, fieldText(commandRun.run.config.ftscprodFile)) {}
 
 NodeRecord* TossRun::nodeRecord(const FtnAddress& address) {

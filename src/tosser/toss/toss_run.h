@@ -48,16 +48,14 @@ struct TossRun {
     std::string inboundDir;
     std::string badEchoPath;
 
-    NodeTable nodes;
-    std::vector<const NodeRecord*> routePoints;
-    AreaTable areas;
+    NodeTable& nodes;  // the command's tables
+    const std::vector<const NodeRecord*>& routePoints;
+    AreaTable& areas;
     std::unordered_map<std::string, uint16_t> byAlias;  // upper-cased alias tag -> area
     SeenByWork seenByWork;
     std::unique_ptr<PacketReader> reader;
     ProductList products;  // names for the packet lines of the log, from "Ftscprod file"
-    std::unique_ptr<OutboundContext> bundler;
     std::unique_ptr<PacketOutput> output;
-    std::unique_ptr<ArchiverJobs> archivers;  // declared after the tables their runs end in
     BadEchoList badEchoes;
     CommitJournal journal;
     bool durable = false;  // commits flush to the disk (not "Quick toss")

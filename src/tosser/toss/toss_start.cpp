@@ -1,20 +1,14 @@
 #include "tosser/toss/toss_start.h"
-#include "common/fatal_exit.h"
 
 #include "common/logging.h"
 #include "common/run_state.h"
 #include "config/run_context.h"
-#include "msgbase/hudson/hudson_merge.h"
-#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "msgbase/msg/netmail_scan.h"
-#include "tosser/commit/crash_recovery.h"
-#include "tosser/dupe/dupe_database.h"
-#include "tosser/nodes/disconnect_reports.h"
+#include "tosser/run/command_open.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/toss_run.h"
-#include "transport/file_attach.h"
 #include "transport/outbound_purge.h"
 
 namespace {
@@ -37,43 +31,24 @@ private:
 
 void makePacketOutput(TossRun& toss) {
     RunContext& run = toss.run;
-    toss.archivers = std::make_unique<ArchiverJobs>(archiverJobLimit());
-    toss.bundler = std::make_unique<OutboundContext>(
-        OutboundContext{run.config, toss.command.bundles,
-                        [&toss](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(toss.nodes, a).record; },
-                        netmailDirectoryWriter(toss.command.netmail), toss.archivers.get(), run.state.startTime});
     toss.output = std::make_unique<PacketOutput>(run.config, toss.areas.links, run.msgIdSerial);
     toss.output->outboundDir = run.directory(run.config.outboundPath);
     toss.output->inboundDir = toss.inboundDir;
     toss.output->runStart = run.state.startTime;
-    toss.output->handOver = bundlerHandOver(*toss.bundler);
+    toss.output->handOver = bundlerHandOver(*toss.command.outbound);
 }
 
 }  // namespace
 
 void startToss(TossRun& toss) {
     RunContext& run = toss.run;
-    HudsonBase& hudson = toss.command.hudson;
-    recoverCrashedRun(toss.command);
+    TossNetmailHooks hooks(toss);
+    openCommand(toss.command, toss.noAreaMgr ? NetmailRequests::skip : NetmailRequests::answer, hooks);
     toss.inboundDir = run.directory(run.config.inboundPath);
     toss.reader = std::make_unique<PacketReader>(
         run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
-    loadNodes(toss.nodes, run);
-    toss.routePoints = routePointNodes(toss.nodes);
-    toss.command.netmail.state.routePoints = toss.routePoints;
-    loadAreas(toss.command.netmail, toss.areas, toss.nodes, run.msgIdSerial);
     indexAliasTags(toss);
     makePacketOutput(toss);
-
-    TossNetmailHooks hooks(toss);
-    scanNetmailDirectory(toss.command.netmail, toss.noAreaMgr, hooks);
-    retryQueuedPackets(*toss.bundler);
-
-    if (hudsonMergeShared(hudson) != 0) run.state.hudsonUpdateFailed = 1;
-    hudsonCountExisting(hudson);
-
-    dupOpen(toss.command.dupes, run.config, run.systemDir);
-    setFatalExitHook([&dupes = toss.command.dupes] { dupSave(dupes); });
     toss.badEchoPath = run.systemDir + "tolvo.bde";
     toss.badEchoes = readBadEchoList(toss.badEchoPath);
 }

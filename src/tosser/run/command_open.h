@@ -1,0 +1,18 @@
+#pragma once
+// The start and the outbound end that every command of the tosser shares.
+struct CommandRun;
+struct PacketOutput;
+class NetmailScanHooks;
+
+// AreaMgr and PING requests of the netmail directory pass: answered, or left for a later run (/A).
+enum class NetmailRequests { answer, skip };
+
+// Recovers an interrupted run, loads the node and area tables, makes the outbound (bundling with archivers side
+// by side), passes over the netmail directory with the command's hooks, bundles packets an earlier run left
+// waiting, merges the Hudson leftovers of a shared run and opens the duplicate database, which a fatal exit then
+// saves.
+void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks& hooks);
+
+// Closes the command's outbound packets and waits for the archivers bundling them; a packet that cannot be closed
+// sets the error state. False then.
+bool closeCommandOutput(CommandRun& command, PacketOutput& packets);
