@@ -84,72 +84,48 @@ std::optional<timespec> fileModifiedTime(const std::string& path) {
     return st.st_mtim;
 }
 
-namespace {
-
-// A file on a file system to flush: by name, or a descriptor of our own.
-struct SyncTarget {
-    std::string path;
-    File held;
-};
-
-// What waits for DeferredSyncs::flush, one per file system.
-struct SyncBatch {
-    bool active = false;
-    std::map<dev_t, SyncTarget> fileSystems;
-    bool failed = false;
-};
-
-SyncBatch& syncBatch() {
-    static SyncBatch batch;
-    return batch;
+template <class MakeTarget>
+void FileSyncs::note(int statResult, dev_t device, MakeTarget makeTarget) {
+    if (statResult != 0) {
+        failed_ = true;
+        return;
+    }
+    if (fileSystems_.contains(device)) return;
+    Target target = makeTarget();
+    if (target.path.empty() && !target.held) failed_ = true;
+    fileSystems_.try_emplace(device, std::move(target));
 }
 
-// Inside a batch, notes the file system of a file (statResult: of its stat or fstat) with a way to reach it,
-// made only for the first file there.
-template <class MakeTarget>
-bool deferred(int statResult, const struct stat& st, MakeTarget makeTarget) {
-    SyncBatch& batch = syncBatch();
-    if (statResult != 0) {
-        batch.failed = true;
-        return true;
-    }
-    if (!batch.fileSystems.contains(st.st_dev)) {
-        SyncTarget target = makeTarget();
-        if (target.path.empty() && !target.held) batch.failed = true;
-        batch.fileSystems.try_emplace(st.st_dev, std::move(target));
-    }
+bool FileSyncs::fileData(const std::string& path) {
+    if (timing_ == SyncTiming::now) return syncFileData(path);
+    struct stat st {};
+    note(stat(path.c_str(), &st), st.st_dev, [&] { return Target{path, File{}}; });
     return true;
 }
 
-bool deferred(const std::string& path) {
-    if (!syncBatch().active) return false;
+bool FileSyncs::fileData(File& file) {
+    if (timing_ == SyncTiming::now) return syncFileData(file);
     struct stat st {};
-    const int result = stat(path.c_str(), &st);
-    return deferred(result, st, [&] { return SyncTarget{path, File{}}; });
+    note(fstat(file.fd(), &st), st.st_dev, [&] { return Target{{}, File(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0))}; });
+    return true;
 }
 
-bool deferred(const File& file) {
-    if (!syncBatch().active) return false;
+bool FileSyncs::directory(const std::string& dir) {
+    if (timing_ == SyncTiming::now) return syncDirectory(dir);
+    const std::string path = dir.empty() ? "." : dir;
     struct stat st {};
-    const int result = fstat(file.fd(), &st);
-    return deferred(result, st, [&] { return SyncTarget{{}, File(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0))}; });
+    note(stat(path.c_str(), &st), st.st_dev, [&] { return Target{path, File{}}; });
+    return true;
 }
 
-}  // namespace
+bool FileSyncs::directoryOf(const std::string& path) { return directory(std::string(directoryPart(path))); }
 
-DeferredSyncs::DeferredSyncs() {
-    syncBatch() = SyncBatch{};
-    syncBatch().active = true;
-}
-
-DeferredSyncs::~DeferredSyncs() { syncBatch() = SyncBatch{}; }
-
-bool DeferredSyncs::flush() {
-    SyncBatch batch = std::move(syncBatch());
-    syncBatch() = SyncBatch{};
-    syncBatch().active = true;
-    bool ok = !batch.failed;
-    for (auto& [device, target] : batch.fileSystems) {
+bool FileSyncs::flush() {
+    std::map<dev_t, Target> fileSystems = std::move(fileSystems_);
+    fileSystems_.clear();
+    bool ok = !failed_;
+    failed_ = false;
+    for (auto& [device, target] : fileSystems) {
         File file = target.held ? std::move(target.held) : File::opened(target.path, kOpenRead);
         ok = file && !faultAtOperation() && ::syncfs(file.fd()) == 0 && ok;
     }
@@ -158,18 +134,16 @@ bool DeferredSyncs::flush() {
 
 bool syncDirectory(const std::string& dir) {
     const std::string path = dir.empty() ? "." : dir;
-    if (deferred(path)) return true;
     File d = File::opened(path, kOpenRead);
     return d && d.sync();
 }
 
 bool syncFileData(const std::string& path) {
-    if (deferred(path)) return true;
     File file;
     return file.open(path, kOpenRead) && file.dataSync();
 }
 
-bool syncFileData(File& file) { return deferred(file) || file.dataSync(); }
+bool syncFileData(File& file) { return file.dataSync(); }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
     struct stat st {};

@@ -300,15 +300,15 @@ std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out) {
     return extents;
 }
 
-int syncPackets(PacketOutput& out) {
+int syncPackets(PacketOutput& out, FileSyncs& syncs) {
     if (!out.durable) return 0;
     for (uint16_t index : out.touched) {
         OutboundPacket& packet = out.links[index].packet;
-        if (!packet.currentName.empty() && !syncFileData(packet.currentName)) return 1;
+        if (!packet.currentName.empty() && !syncs.fileData(packet.currentName)) return 1;
         for (const FinishedPacket& finished : packet.finished)
-            if (!finished.committedName && !syncFileData(finished.path)) return 1;
+            if (!finished.committedName && !syncs.fileData(finished.path)) return 1;
     }
-    if (out.createdSinceCommit && !syncDirectory(out.outboundDir)) return 1;
+    if (out.createdSinceCommit && !syncs.directory(out.outboundDir)) return 1;
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/msgid_serial.h"
+#include "platform/file_ops.h"
 #include "transport/outbound_packet.h"
 #include "transport/packet_header.h"
 
@@ -93,7 +94,7 @@ struct PacketExtent {
 std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
 // With durable set, flushes the packets written since the last commit (and the outbound directory when one was
 // created) before the commit is recorded. Non-zero on failure.
-int syncPackets(PacketOutput& out);
+int syncPackets(PacketOutput& out, FileSyncs& syncs);
 // A packet of a run that ended early: cut to length, given its end mark and its ".QQQ" name, as a finished
 // packet waiting to be bundled. False on failure.
 [[nodiscard]] bool endPacketAt(const std::string& path, uint32_t length);

@@ -170,23 +170,25 @@ TEST(Semaphores, TextFileAndTouch) {
     EXPECT_TRUE(isRegularFile(tmp.file("new.now")));
 }
 
-TEST(DeferredSyncs, OpenFilesAreFlushedWithTheirFileSystem) {
+TEST(FileSyncs, OpenFilesAreFlushedWithTheirFileSystem) {
     TempDir tmp;
     tmp.write("a", "data");
     File file = File::opened(tmp.file("a"), kOpenReadWrite);
     ASSERT_TRUE(file);
     EXPECT_TRUE(syncFileData(file));  // direct outside a batch
     {
-        DeferredSyncs syncs;
-        EXPECT_TRUE(syncFileData(file));
-        EXPECT_TRUE(syncFileData(tmp.file("a")));  // same file system, noted once
-        file.close();                              // the batch holds its own descriptor
+        FileSyncs syncs(SyncTiming::batched);
+        EXPECT_TRUE(syncs.fileData(file));
+        EXPECT_TRUE(syncs.fileData(tmp.file("a")));  // same file system, noted once
+        file.close();                                // the batch holds its own descriptor
         EXPECT_TRUE(syncs.flush());
     }
     File closed;
     EXPECT_FALSE(syncFileData(closed));
-    DeferredSyncs syncs;
-    EXPECT_TRUE(syncFileData(closed));  // noted as failed: the flush reports it
+    FileSyncs now(SyncTiming::now);
+    EXPECT_FALSE(now.fileData(closed));
+    FileSyncs syncs(SyncTiming::batched);
+    EXPECT_TRUE(syncs.fileData(closed));  // noted as failed: the flush reports it
     EXPECT_FALSE(syncs.flush());
     EXPECT_TRUE(syncs.flush());  // a flush starts a new batch
 }

@@ -283,15 +283,16 @@ bool syncOnCommit(const HudsonBase& base) { return (base.config().mbOptions & kM
 
 }  // namespace
 
-int hudsonPrepareCommit(HudsonBase& base) {
+int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs) {
     HudsonWriterState& w = base.writer();
     // Whatever is still buffered belongs to what is committed; without this a commit would count messages
     // that the roll-back then cuts off.
     if (hudsonFlush(base) != 0) return 1;
     const bool written = w.headerRecords != w.committedHeaders || w.textRecords != w.committedText;
     if (written && syncOnCommit(base)) {
-        // Inside a commit's deferred syncs these are one flush of their disk with the rest of the commit.
-        bool ok = syncFileData(w.header) && syncFileData(w.text) && syncFileData(w.toIndex) && syncFileData(w.index);
+        // In a batched commit these are one flush of their disk with the rest of the commit.
+        bool ok =
+            syncs.fileData(w.header) && syncs.fileData(w.text) && syncs.fileData(w.toIndex) && syncs.fileData(w.index);
         if (!ok) return 1;
     }
     return 0;
@@ -315,7 +316,8 @@ int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync) {
 }
 
 int hudsonCommit(HudsonBase& base, bool real) {
-    if (hudsonPrepareCommit(base) != 0) return 1;
+    FileSyncs syncs(SyncTiming::now);
+    if (hudsonPrepareCommit(base, syncs) != 0) return 1;
     return hudsonCommitPrepared(base, real, HudsonInfoSync::now);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "msgbase/hudson/hudson_records.h"
+#include "platform/file_ops.h"
 
 class HudsonBase;
 struct MessageRecord;
@@ -29,7 +30,7 @@ int hudsonCommit(HudsonBase& base, bool real);
 // "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
 // holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
 enum class HudsonInfoSync { now, atClose };
-int hudsonPrepareCommit(HudsonBase& base);
+int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs);
 int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync);
 
 // The extent a commit covers: whole records per file and the base information.

@@ -8,19 +8,19 @@
 
 namespace {
 
-bool syncBase(JamBases& bases, const JamTrackedBase& base) {
+bool syncBase(JamBases& bases, const JamTrackedBase& base, FileSyncs& syncs) {
     const std::string& path = base.current.basePath;
     // Through the files we appended to while they are open: no name to look up again.
     if (JamOpenBase* open = bases.find(path)) {
-        if (!syncFileData(open->jhr) || !syncFileData(open->jdt) || !syncFileData(open->jdx)) return false;
+        if (!syncs.fileData(open->jhr) || !syncs.fileData(open->jdt) || !syncs.fileData(open->jdx)) return false;
     } else {
         for (const char* extension : {kJamExtHeader, kJamExtText, kJamExtIndex})
-            if (!syncFileData(jamFileName(path, extension))) return false;
+            if (!syncs.fileData(jamFileName(path, extension))) return false;
     }
     if (!base.current.listPath.empty() && base.current.listSize != base.committed.listSize &&
-        !syncFileData(base.current.listPath))
+        !syncs.fileData(base.current.listPath))
         return false;
-    return !base.wasNew || syncDirectoryOf(jamFileName(path, kJamExtHeader));
+    return !base.wasNew || syncs.directoryOf(jamFileName(path, kJamExtHeader));
 }
 
 bool cutFile(File& file, int64_t size) {
@@ -75,11 +75,11 @@ std::vector<JamBaseMark> jamPendingMarks(JamBases& bases) {
     return marks;
 }
 
-bool jamSyncAppended(JamBases& bases) {
+bool jamSyncAppended(JamBases& bases, FileSyncs& syncs) {
     const JamAppendTracker& t = bases.appends();
     if (!t.durable) return true;
     for (const auto& [path, base] : t.bases)
-        if (base.pending && !syncBase(bases, base)) return false;
+        if (base.pending && !syncBase(bases, base, syncs)) return false;
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "msgbase/jam/jam_records.h"
 
+class FileSyncs;
 class JamBases;
 
 // The extent of a base at one moment: file sizes and the base header counters.
@@ -52,7 +53,7 @@ void jamStopTracking(JamBases& bases);
 // Bases appended to since the last commit, with their extent now (what a commit covers).
 std::vector<JamBaseMark> jamPendingMarks(JamBases& bases);
 // Flushes the files of those bases (and the directory of a base that was new); false when that fails.
-[[nodiscard]] bool jamSyncAppended(JamBases& bases);
+[[nodiscard]] bool jamSyncAppended(JamBases& bases, FileSyncs& syncs);
 // Their appends become permanent.
 void jamCommitAppends(JamBases& bases);
 // Cuts them back to the last commit; false when a base could not be restored.

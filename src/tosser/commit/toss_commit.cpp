@@ -26,17 +26,17 @@ std::optional<HudsonCommitPoint> hudsonPoint(const HudsonBase& hudson, bool pend
 }
 
 // The temporary netmail written since the last commit, with what identifies each file.
-bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files) {
+bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files, FileSyncs& syncs) {
     const MsgRunState& msgs = toss.command.netmail.state;
     for (bool personal : {false, true}) {
         const std::vector<MsgEntry>& list = personal ? msgs.tempPersonal : msgs.tempNetmail;
         for (const MsgEntry& entry : list) {
             const auto identity = fileIdentity(entry.path);
-            if (!identity || (toss.durable && !syncFileData(entry.path))) return false;
+            if (!identity || (toss.durable && !syncs.fileData(entry.path))) return false;
             files.push_back({entry.path, *identity, personal});
         }
         const MsgTarget target = personal ? MsgTarget::personal : MsgTarget::netmail;
-        if (toss.durable && !list.empty() && !syncDirectory(msgTargetDirectory(toss.run, target))) return false;
+        if (toss.durable && !list.empty() && !syncs.directory(msgTargetDirectory(toss.run, target))) return false;
     }
     return true;
 }
@@ -45,10 +45,10 @@ bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files) {
 bool prepareCommit(TossRun& toss, JournalCommit& commit) {
     HudsonBase& hudson = toss.command.hudson;
     {
-        DeferredSyncs syncs;
-        if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson) != 0) return false;
-        if (syncPackets(*toss.output) != 0 || !jamSyncAppended(toss.command.jam)) return false;
-        if (!collectTempMessages(toss, commit.tempMessages)) return false;
+        FileSyncs syncs(SyncTiming::batched);
+        if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson, syncs) != 0) return false;
+        if (syncPackets(*toss.output, syncs) != 0 || !jamSyncAppended(toss.command.jam, syncs)) return false;
+        if (!collectTempMessages(toss, commit.tempMessages, syncs)) return false;
         if (toss.durable && !syncs.flush()) return false;
     }
     commit.hudson = hudsonPoint(hudson, true);
