@@ -71,7 +71,7 @@ void create(const std::string& root) {
     c.mailOptions |= kMailDupeDetection;
     c.mailer = 3;  // a flow-file mailer
     c.maxExports = 64;
-    setFieldText(c.tossSummaryFile, system.path("summary.txt"));
+    setFieldText(c.tossSummaryFile, "summary.txt");  // relative to the system directory
     system.setDirectory(c.semaphorePath, "semaphore");
     system.writeConfig();
 

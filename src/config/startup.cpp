@@ -1,6 +1,9 @@
 #include "config/startup.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +110,11 @@ void upperCaseField(char* text, size_t width) {
 
 void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunName(name);
+    // Settings that do not begin with '/' are relative to the system directory, in every program: its files and
+    // the programs it starts see them from there.
+    if (::chdir(run.systemDir.c_str()) != 0)
+        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
+                    printableText(run.systemDir).c_str(), std::strerror(errno));
     run.switches = switches;
     run.msgIdSerial.runStart = run.state.startTime;
     loadConfig(run);

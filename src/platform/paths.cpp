@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace {
@@ -71,4 +73,11 @@ bool samePath(const std::string& a, const std::string& b) {
     }, sb{};
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return a == b;
+}
+
+std::string absolutePath(std::string_view path) {
+    if (path.empty() || path.front() == '/') return std::string(path);
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);
+    return ec ? std::string(path) : p.lexically_normal().string();
 }

@@ -36,3 +36,7 @@ std::string_view directoryPart(std::string_view path);
 [[nodiscard]] bool sameFileSystem(const std::string& a, const std::string& b);
 // Same file when both exist (st_dev, st_ino); otherwise the texts compared exactly.
 [[nodiscard]] bool samePath(const std::string& a, const std::string& b);
+
+// path made absolute against the current directory (the system directory during a run): flow-file lines, attach
+// subjects and archiver arguments must not depend on where the other program runs (or begin with '-').
+std::string absolutePath(std::string_view path);

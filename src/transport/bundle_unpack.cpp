@@ -1,4 +1,5 @@
 #include "transport/bundle_unpack.h"
+#include "transport/outbound_paths.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -113,7 +114,8 @@ UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type) {
 // The archiver gets a directory of its own (also as its current directory, for the
 // programs that extract there), so member names cannot reach anything else.
 bool makePrivateDirectory(const std::string& inbound, std::string& privateDir) {
-    privateDir = inbound + std::string(kUnpackDirectoryPrefix) + "XXXXXX";
+    // Absolute: the archiver runs inside it and is handed its name.
+    privateDir = absolutePath(inbound) + std::string(kUnpackDirectoryPrefix) + "XXXXXX";
     return mkdtemp(privateDir.data()) != nullptr;
 }
 

@@ -49,10 +49,3 @@ std::optional<std::string> findFlowFile(const std::string& dir, std::string_view
     }
     return std::nullopt;
 }
-
-std::string absolutePath(std::string_view path) {
-    if (path.empty() || path.front() == '/') return std::string(path);
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);
-    return ec ? std::string(path) : p.lexically_normal().string();
-}

@@ -31,9 +31,5 @@ std::string flowBaseName(const FtnAddress& node);
 // Flavour letter of a new flow file from "Netmail/flo status" 0..5 ("fhchdd"); above 5 is 'f'.
 char flowFlavour(uint8_t outStatus);
 
-// path made absolute against the current directory: flow-file lines, attach subjects and
-// archiver arguments must not depend on where the other program runs (or begin with '-').
-std::string absolutePath(std::string_view path);
-
 // An existing flow file base + ".?lo" of any flavour in dir (full path), else none.
 std::optional<std::string> findFlowFile(const std::string& dir, std::string_view base);

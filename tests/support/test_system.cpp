@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstring>
 #include <ctime>
@@ -39,7 +40,8 @@ TestSystem::TestSystem(std::string rootDir) : root(std::move(rootDir)) {
     setDirectory(config.localPktPath, "localpkt");
     setDirectory(config.sentNetmailPath, "sent");
     setDirectory(config.rcvdNetmailPath, "rcvd");
-    require(setFieldText(config.logFileName, root + "tolvo.log"), "log file name (root path too long)");
+    if (!setFieldText(config.logFileName, root + "tolvo.log"))
+        require(setFieldText(config.logFileName, "tolvo.log"), "log file name");
     config.logStyle = 4;
     config.logMask = 0xFFFF & ~0x4000;
     config.activeTimeOut = 5;
@@ -52,11 +54,38 @@ void TestSystem::setDirectory(char (&field)[48], const std::string& relative) {
     }
     const std::string dir = root + relative;
     require(makeDirectoryTree(dir), "mkdir " + dir);
-    require(setDirectorySetting(field, dir), "directory setting too long: " + dir);
+    // In memory the absolute form where it fits, for the tests that use the bases in this process; a long root
+    // (a clone in a deep directory) keeps the relative one.
+    if (!setDirectorySetting(field, dir))
+        require(setDirectorySetting(field, relative), "directory setting too long: " + relative);
+}
+
+namespace {
+
+// Paths below the root are written relative to it, as a sysop's system that can be moved or copied has them.
+void storeRelativeToRoot(char (&field)[48], const std::string& root) {
+    const std::string_view value = fieldText(field);
+    if (!value.starts_with(root) || value.size() == root.size()) return;
+    const std::string relative(value.substr(root.size()));
+    std::fill(std::begin(field), std::end(field), '\0');
+    relative.copy(field, sizeof field - 1);
+}
+
+}  // namespace
+
+ConfigRecord TestSystem::storedConfig() const {
+    ConfigRecord stored = config;
+    for (auto* field :
+         {&stored.tossSummaryFile, &stored.messageBasePath, &stored.netmailPath, &stored.sentNetmailPath,
+          &stored.rcvdNetmailPath, &stored.inboundPath, &stored.outboundPath, &stored.localPktPath, &stored.logFileName,
+          &stored.semaphorePath, &stored.persMailPath, &stored.areaMgrLogName, &stored.ftscprodFile,
+          &stored.inboundBackupPath, &stored.outboundBackupPath, &stored.tossedAreasList, &stored.sentEchoPath})
+        storeRelativeToRoot(*field, root);
+    return stored;
 }
 
 void TestSystem::writeConfig() const {
-    const auto bytes = configBytes(config);
+    const auto bytes = configBytes(storedConfig());
     std::ofstream out(root + "tolvo.cfg", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     require(out.good(), "write tolvo.cfg");
@@ -82,7 +111,8 @@ ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const Tes
     require(pid >= 0, "fork");
     if (pid == 0) {
         const int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || chdir(system.root.c_str()) != 0) _exit(127);
+        // Started elsewhere, as from cron or a mailer: relative settings must resolve against TOLVO.
+        if (fd < 0 || chdir("/") != 0) _exit(127);
         dup2(fd, 1);
         dup2(fd, 2);
         const int devNull = ::open("/dev/null", O_RDONLY);

@@ -17,7 +17,9 @@ struct TestSystem {
     // Sets a directory setting to root + relative (created when missing); empty relative clears it.
     void setDirectory(char (&field)[48], const std::string& relative);
     // Writes tolvo.cfg (all 18432 bytes).
+    // tolvo.cfg from config, with the paths below root stored relative to it (storedConfig).
     void writeConfig() const;
+    ConfigRecord storedConfig() const;
 };
 
 struct ProgramResult {

@@ -67,7 +67,9 @@ bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas
         r.comment.set(a.comment);
         r.options = a.options;
         r.board = a.board;
-        r.jamBase.set(a.jam);
+        // Below the root relative to it, as a system that can be moved has them.
+        const bool below = a.jam.starts_with(system.root) && a.jam.size() > system.root.size();
+        r.jamBase.set(below ? a.jam.substr(system.root.size()) : a.jam);
         r.writeLevel = a.writeLevel;
         r.originLine.set("Sample origin");
         auto exports = file.exportEntries();

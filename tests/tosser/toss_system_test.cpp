@@ -2,6 +2,9 @@
 // the outbound directory and the inbound directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "common/field_text.h"
 #include "toss_system.h"
 #include "tosser/toss/bad_echo_list.h"
@@ -242,6 +245,33 @@ TEST_F(TossRunTest, PacketLinesUseTheConfiguredProductList) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(has(r.output, "Using ftscprod file: " + s.path("myprod.txt"))) << r.output;
     EXPECT_TRUE(has(r.output, "Pkt info: Our Own Mail Program ")) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Directory settings and JAM paths below the system directory are stored relative to it: a copy of the whole
+// directory tosses into its own bases and outbound, whatever the current directory.
+TEST_F(TossRunTest, ACopiedSystemDirectoryTossesWhereItIs) {
+    s.write();
+    const ConfigRecord stored = s.system.storedConfig();
+    EXPECT_EQ(fieldText(stored.inboundPath), "inbound/");
+    EXPECT_EQ(fieldText(stored.messageBasePath), "msgbase/");
+
+    TempDir elsewhere;
+    const std::string copyRoot = elsewhere.file("moved");
+    std::filesystem::copy(s.system.root, copyRoot, std::filesystem::copy_options::recursive);
+    TestSystem copy(copyRoot);  // only names the copy: its files are the original's
+    std::ofstream(copyRoot + "/inbound/00000001.pkt", std::ios::binary) << packetFile(
+        fromA(), {echoMessage("HUDSON.ECHO", "first", kLinkA), echoMessage("JAM.ECHO", "second", kLinkA)});
+    const ProgramResult r = runProgram(copy, "TolvoW64", {"Toss"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(hudsonMessages(copyRoot + "/msgbase/", 10).size(), 1u) << r.output;
+    EXPECT_EQ(jamMessages(copyRoot + "/msgbase/jamecho").size(), 1u) << r.output;
+    EXPECT_FALSE(packetMessages(copyRoot + "/outbound/").empty()) << r.output;
+    EXPECT_TRUE(s.hudson(10).empty()) << "the original stays as it was";
+    EXPECT_TRUE(s.filesIn("outbound/").empty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "msgbase/msg/msg_file.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::vector<std::string> messageSubjects(const RunContext& run, const MessageRec
     const std::string_view subject = record.subject.view();
     std::vector<std::string> subjects;
     if ((record.attribute & kAttrFileAttached) && subject.find_first_of("\\/") == std::string_view::npos) {
-        const std::string inbound = run.directory(run.config.inboundPath);
+        const std::string inbound = absolutePath(run.directory(run.config.inboundPath));
         size_t pos = 0;
         while (subjects.size() < kMaxAttachNames) {
             pos = subject.find_first_not_of(' ', pos);
