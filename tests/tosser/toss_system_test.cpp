@@ -275,3 +275,37 @@ TEST_F(TossRunTest, ACopiedSystemDirectoryTossesWhereItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t countOf(const std::string& text, std::string_view what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Output into a file (cron mail, a mailer's log) has no "\r" rewriting: one ended line per packet. On a terminal
+// the message lines are rewritten in place as before.
+TEST_F(TossRunTest, ProgressLinesFitWhereTheOutputGoes) {
+    s.write();
+    for (const char* name : {"00000001.pkt", "00000002.pkt"})
+        s.dropPacket("inbound/", name, fromA(),
+                     {echoMessage("HUDSON.ECHO", std::string("one ") + name, kLinkA),
+                      echoMessage("JAM.ECHO", std::string("two ") + name, kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find('\r'), std::string::npos) << r.output;
+    EXPECT_EQ(countOf(r.output, "Pkt messages: 2 (HUDSON.ECHO: 1, JAM.ECHO: 1)\n"), 2u) << r.output;
+
+    // The same toss on a pseudo-terminal (script gives the program one).
+    if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    for (const char* name : {"00000003.pkt", "00000004.pkt"})
+        s.dropPacket("inbound/", name, fromA(), {echoMessage("HUDSON.ECHO", std::string("three ") + name, kLinkA)});
+    const ProgramResult onTerminal = runProgramUnder({"/bin/sh", "-c", "exec /usr/bin/script -qec \"$0 $*\" /dev/null"},
+                                                     s.system, "TolvoW64", {"Toss"});
+    ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
+    EXPECT_EQ(countOf(onTerminal.output, "\rPkt message 1 -> HUDSON.ECHO"), 2u) << onTerminal.output;
+    EXPECT_EQ(onTerminal.output.find("Pkt messages:"), std::string::npos);
+}
+
+}  // namespace

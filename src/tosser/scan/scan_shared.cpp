@@ -2,7 +2,12 @@
 
 #include <cstdio>
 
+#include "common/console_progress.h"
+
 void printScanResult(unsigned count) {
-    std::fputs(count > 0 ? "\r                        " : "\rNo new outgoing messages\n", stdout);
+    if (ConsoleProgress().kind() == ConsoleKind::terminal)
+        std::fputs(count > 0 ? "\r                        " : "\rNo new outgoing messages\n", stdout);
+    else if (count == 0)
+        std::fputs("No new outgoing messages\n", stdout);
     std::fflush(stdout);
 }

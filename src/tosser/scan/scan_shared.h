@@ -10,5 +10,6 @@ struct MessageRecord;
 // area table (JAM only). 0 on success; anything else stops the scan.
 using ScanExporter = std::function<int(MessageRecord& message, uint16_t board, size_t areaIndex)>;
 
-// "\r                        " after messages were handled, else "\rNo new outgoing messages\n".
+// On a terminal "\r" and spaces after messages were handled, else "\rNo new outgoing messages\n"; elsewhere only
+// "No new outgoing messages" when there were none.
 void printScanResult(unsigned count);

@@ -56,7 +56,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
         ++toss.notInExportList.dups;
     else
         ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
-    std::fputs(" -> Duplicate message", stdout);
+    toss.progress.note(" -> Duplicate message");
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
         toss.run.state.errorState = ErrorState::hudsonDupWrite;
@@ -119,7 +119,7 @@ TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
 
 TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     const size_t areaIndex = static_cast<size_t>(&area - toss.areas.areas.data());
-    std::fputs(area.areaTag.c_str(), stdout);
+    toss.progress.note(area.areaTag);
     m.seenBy.clear();
     m.tinySeenBy.clear();
     m.path.clear();
@@ -134,12 +134,12 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
                 ++toss.notInExportList.secViolations;
             else
                 ++toss.areas.links[static_cast<size_t>(counted)].secViolations;
-            std::fputs(" Security violation -> Bad message", stdout);
+            toss.progress.note(" Security violation -> Bad message");
             return TossOutcome::bad(std::move(violation));
         }
     }
     if (tooOld(toss, m)) {
-        std::fputs(" -> Old message", stdout);
+        toss.progress.note(" -> Old message");
         return TossOutcome::bad("Message too old");
     }
     if (dupCheck(toss.command.dupes, m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);

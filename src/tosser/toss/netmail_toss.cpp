@@ -42,7 +42,7 @@ TossOutcome forward(TossRun& toss, MessageRecord& m) {
     const NodeEntry* destination = findNode(toss.nodes, m.destination);
     const TransitKind kind =
         markInTransit(m, toss.source.secure, toss.cfg.akaList, destination ? &destination->record : nullptr);
-    std::fputs(kind == TransitKind::localSecure ? " (local secure)" : " (in transit)", stdout);
+    toss.progress.note(kind == TransitKind::localSecure ? " (local secure)" : " (in transit)");
     if (isLockedTransitAttach(m)) {
         m.text.insert(0,
                       "\x01"
@@ -63,7 +63,7 @@ TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
     if (!toss.source.secure) checkRemoteAttach(m, toss.inboundDir);
     if (forUs) personalCopy(toss, m);
 
-    std::fputs("NETMAIL", stdout);
+    toss.progress.note("NETMAIL");
     m.attribute &= kNetmailKeptAttributes;
 
     if (forUs && routeToOwnPoint(m, toss.routePoints, toss.cfg.akaList)) forUs = forThisSystem(toss, m);

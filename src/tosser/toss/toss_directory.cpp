@@ -57,7 +57,7 @@ bool tossMessages(TossRun& toss, MessageRecord& message) {
     unsigned number = 0;
     while (tossMayContinue(toss)) {
         if (toss.reader->readPackedMessage(message) != 0) return toss.reader->readError() == 0;
-        std::printf("\rPkt message %u -> ", ++number);
+        toss.progress.message(++number);
         const ErrorState error = tossMessage(toss, message);
         if (maxNetMsgs != 0 && toss.packetNetmails >= maxNetMsgs) toss.run.state.mailBomb = 1;
         if (error != ErrorState::none) return false;
@@ -93,7 +93,7 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     toss.reader->closePacket();
     if (!flushLinkPackets(*toss.output) && toss.run.state.errorState == ErrorState::none)
         toss.run.state.errorState = ErrorState::echoPacketWrite;
-    std::puts("");
+    toss.progress.endPacket();
 
     if (toss.run.state.mailBomb) {
         rollBackTossedPacket(toss);

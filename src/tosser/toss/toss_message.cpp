@@ -16,7 +16,7 @@
 namespace {
 
 TossOutcome unknownArea(TossRun& toss, MessageRecord& m) {
-    std::fputs("-> Bad message", stdout);
+    toss.progress.note("-> Bad message");
     if (isPersonalMessage(toss.cfg, m)) writePersonalCopy(toss.command.netmail, m, "AREA: Bad Messages\r");
     return TossOutcome::bad("Area not in configuration");
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/console_progress.h"
 #include "common/ftn_address.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
@@ -54,6 +55,7 @@ struct TossRun {
     std::unordered_map<std::string, uint16_t> byAlias;  // upper-cased alias tag -> area
     SeenByWork seenByWork;
     std::unique_ptr<PacketReader> reader;
+    ConsoleProgress progress;
     ProductList products;  // names for the packet lines of the log, from "Ftscprod file"
     std::unique_ptr<PacketOutput> output;
     BadEchoList badEchoes;
