@@ -23,6 +23,7 @@
 #include "config/config_version.h"
 #include "config/config_write_back.h"
 #include "config/run_context.h"
+#include "platform/signals.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
@@ -58,7 +59,7 @@ void loadConfig(RunContext& run) {
 void takeProgramLock(RunContext& run) {
     const std::string baseDir = run.directory(run.config.messageBasePath);
     if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return;  // no lock: the checks report it
-    const std::string lockPath = joinPath(baseDir, "tolvo.loc");
+    const std::string lockPath = absolutePath(joinPath(baseDir, "tolvo.loc"));
     run.lock = acquireProgramLock(lockPath, run.config.activeTimeOut, [] {
         std::puts("Waiting for another copy of Tolvo, Tolkit or Tolset to finish...");
         std::fflush(stdout);
@@ -68,13 +69,20 @@ void takeProgramLock(RunContext& run) {
         case ProgramLockStatus::NoDirectory: return;
         case ProgramLockStatus::TimedOut:
         case ProgramLockStatus::Busy:
+            logMessage("Another copy of Tolvo, Tolkit or Tolset did not finish in time: " + printableText(lockPath),
+                       LOG_ALWAYS | LOG_NOSCREEN);
             consoleExit("\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting...\n",
                         kExitConfigError);
+        case ProgramLockStatus::Stopped:
+            // Nothing was done and the lock is not ours: nothing to write back.
+            logPrintf(LOG_ALWAYS, "Stopped by signal %d while waiting for %s", stopSignal(),
+                      printableText(lockPath).c_str());
+            std::exit(kExitFileError);
         case ProgramLockStatus::Failed:
             // Waiting would never end: a permission problem does not go away by itself.
-            consoleExit(
-                "Can't open the program lock " + printableText(lockPath) + ": " + std::strerror(run.lock.error) + "\n",
-                kExitConfigError);
+            logPrintf(LOG_ALWAYS, "Can't open the program lock %s: %s", printableText(lockPath).c_str(),
+                      std::strerror(run.lock.error));
+            std::exit(kExitConfigError);
     }
 }
 
@@ -118,7 +126,6 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     run.switches = switches;
     run.msgIdSerial.runStart = run.state.startTime;
     loadConfig(run);
-    takeProgramLock(run);
 
     const ConfigRecord& cfg = run.config;
     LogSettings log;
@@ -126,7 +133,9 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     log.logStyle = cfg.logStyle;
     log.logMask = cfg.logMask;
     log.areaMgrLogName = std::string(fieldText(cfg.areaMgrLogName));
-    configureLog(log);
+    configureLog(log);  // before the lock, so that a lock time-out is logged too
+    takeProgramLock(run);
+
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
     writeRunHeader(switches);

@@ -1,5 +1,7 @@
 #include "platform/program_lock.h"
 
+#include "platform/signals.h"
+
 #include "platform/clock.h"
 #include "platform/locks.h"
 
@@ -34,6 +36,10 @@ ProgramLock acquireProgramLock(const std::string& path, unsigned timeoutSeconds,
     int64_t lastAttempt = waitStart;
     for (;;) {
         sleepMs(10);
+        if (stopRequested()) {
+            lock.status = ProgramLockStatus::Stopped;
+            return lock;
+        }
         int64_t now = monotonicMs();
         if (timeoutSeconds != 0 && now - waitStart >= static_cast<int64_t>(timeoutSeconds) * 1000) {
             lock.status = ProgramLockStatus::TimedOut;

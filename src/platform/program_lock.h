@@ -10,6 +10,7 @@ enum class ProgramLockStatus {
     Busy,         // another process holds it (single attempt only)
     NoDirectory,  // path not found: the run goes on without a lock
     TimedOut,     // another copy kept it for the whole time-out
+    Stopped,      // a stop signal came while waiting
     Failed,       // cannot be opened or locked for another reason (see error)
 };
 
@@ -24,7 +25,7 @@ struct ProgramLock {
 ProgramLock tryProgramLock(const std::string& path);
 
 // Waits while another process holds the lock: attempts more than a second apart, 10 ms
-// sleeps in between, giving up after timeoutSeconds (0 waits for ever). onWait runs once,
+// sleeps in between, giving up after timeoutSeconds (0 waits for ever) or at a stop signal. onWait runs once,
 // when the first attempt found the lock taken, so the caller can print its waiting text.
 ProgramLock acquireProgramLock(const std::string& path, unsigned timeoutSeconds,
                                const std::function<void()>& onWait = {});

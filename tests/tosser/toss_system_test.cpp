@@ -2,10 +2,13 @@
 // the outbound directory and the inbound directory.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "common/field_text.h"
+#include "platform/file_handle.h"
 #include "toss_system.h"
 #include "tosser/toss/bad_echo_list.h"
 
@@ -306,6 +309,47 @@ TEST_F(TossRunTest, ProgressLinesFitWhereTheOutputGoes) {
     ASSERT_EQ(onTerminal.exitCode, 0) << onTerminal.output;
     EXPECT_EQ(countOf(onTerminal.output, "\rPkt message 1 -> HUDSON.ECHO"), 2u) << onTerminal.output;
     EXPECT_EQ(onTerminal.output.find("Pkt messages:"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Holds the program lock as another copy of the programs would.
+struct ProgramLockHolder {
+    explicit ProgramLockHolder(const std::string& path) : file(File::opened(path, kOpenReadWrite | kOpenCreate)) {
+        held = file && ::flock(file.fd(), LOCK_EX | LOCK_NB) == 0;
+    }
+    File file;
+    bool held = false;
+};
+
+TEST_F(TossRunTest, LockTimeOutIsLoggedWithTheLock) {
+    s.config().activeTimeOut = 1;
+    s.write();
+    ProgramLockHolder other(s.path("msgbase/tolvo.loc"));
+    ASSERT_TRUE(other.held);
+    const ProgramResult r = s.toss();
+    EXPECT_EQ(r.exitCode, 4) << r.output;
+    EXPECT_TRUE(has(r.output, "did not finish in time")) << r.output;
+    EXPECT_TRUE(has(readFile(s.path("tolvo.log")),
+                    "Another copy of Tolvo, Tolkit or Tolset did not finish in time: " + s.path("msgbase/tolvo.loc")))
+        << readFile(s.path("tolvo.log"));
+}
+
+// A stop signal while waiting for the lock ends the run as one during the run does: exit code 1, logged.
+TEST_F(TossRunTest, StopWhileWaitingForTheLockEndsWithExitCodeOne) {
+    s.config().activeTimeOut = 0;  // waits for ever
+    s.write();
+    ProgramLockHolder other(s.path("msgbase/tolvo.loc"));
+    ASSERT_TRUE(other.held);
+    const std::string output = s.path(".program-output");
+    const std::string script = "\"$0\" \"$@\" & p=$!; n=0; while ! grep -q 'Waiting for another copy' '" + output +
+                               "' && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; kill -TERM $p; wait $p";
+    const ProgramResult r = runProgramUnder({"/bin/sh", "-c", script}, s.system, "TolvoW64", {"Toss"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "Stopped by signal 15 while waiting for")) << r.output;
+    EXPECT_TRUE(has(readFile(s.path("tolvo.log")), "Stopped by signal 15")) << readFile(s.path("tolvo.log"));
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ int tolvoMain(int argc, char** argv) {
     RunContext run;
     run.state = startState;
     run.systemDir = systemDir.path;
+    installStopSignalHandlers();  // a stop while waiting for the program lock ends the run as one during it
     startUp(run, command->word, switchBits);
-    installStopSignalHandlers();
     // Lives through the run end: a fatal exit there still finds what the command holds.
     CommandRun commandRun(run);
     const int bodyExit = command->body ? command->body(commandRun, argc, argv) : notAvailable(command->word);
