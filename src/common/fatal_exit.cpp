@@ -19,8 +19,11 @@ std::function<void()>& fatalHook() {
 
 void setFatalExitHook(std::function<void()> hook) { fatalHook() = std::move(hook); }
 
-void fatalExit(int exitCode, std::string_view text) {
-    const bool logged = logMessageLogged(text, LOG_ALWAYS);
+void fatalExit(int exitCode, std::string_view text) { fatalExit(exitCode, text, {}); }
+
+void fatalExit(int exitCode, std::string_view text, std::string_view detail) {
+    bool logged = logMessageLogged(text, LOG_ALWAYS);
+    if (!detail.empty()) logged = logMessageLogged(detail, LOG_ALWAYS) || logged;
     const std::string exiting = stringPrintf("Exiting with errorlevel %u", static_cast<unsigned>(exitCode));
     std::fputs((exiting + "\n").c_str(), stdout);
     std::fflush(stdout);

@@ -5,6 +5,8 @@
 // The one way a run ends early: the text goes to the console and the log (always), "Exiting with errorlevel N"
 // follows it, the fatal-exit hook runs once, and the process ends with the exit code.
 [[noreturn]] void fatalExit(int exitCode, std::string_view text);
+// With a second line after the text, e.g. the file and the system's reason of a failed write.
+[[noreturn]] void fatalExit(int exitCode, std::string_view text, std::string_view detail);
 [[noreturn]] void fatalPrintf(int exitCode, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Run by a fatal exit before the process ends (saves the duplicate database, removes work files). The owner of

@@ -1,8 +1,10 @@
 #include "common/logging.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "common/string_printf.h"
@@ -122,7 +124,9 @@ void writeRunHeader(uint32_t switches) {
         default: header = headerDateText("----------", state().versionText + " - " + command); break;
     }
     if (!appendToFile(settings.logFileName, header)) {
+        const int error = errno;
         std::fputs("WARNING: Can't open log file\n", stdout);
+        std::printf("%s: %s\n", absolutePath(settings.logFileName).c_str(), std::strerror(error));
         std::fflush(stdout);
         settings.logMask = 0;
         return;

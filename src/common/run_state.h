@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "common/error_state.h"
 
@@ -41,7 +43,18 @@ struct RunState {
     int64_t startTime = 0;
     int64_t utcOffset = 0;                     // start time minus its UTC fields read back as local time
     ErrorState errorState = ErrorState::none;  // once set, the toss and scan loops stop
+    std::string errorFile;                     // what the first failure was about, with its errno
+    int errorNumber = 0;
     uint16_t mailBomb = 0;
     uint16_t hudsonUpdateFailed = 0;
     RunCounters counters;
+
+    // Sets the error state; the first failure's file and system error are kept for the run end's report.
+    void fail(ErrorState state, std::string_view file = {}, int error = 0) {
+        if (errorState == ErrorState::none && !file.empty()) {
+            errorFile = file;
+            errorNumber = error;
+        }
+        errorState = state;
+    }
 };

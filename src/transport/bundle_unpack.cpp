@@ -27,6 +27,17 @@
 
 namespace {
 
+// A bundle that cannot be unpacked is set aside under suffix; the log says why, or why the rename failed.
+void setBundleAside(const std::string& path, std::string_view suffix, std::string_view reason) {
+    const std::string shown = printableText(path);
+    if (renameAppend(path, suffix))
+        logPrintf(LOG_ALWAYS, "Bundle %s renamed with extension '%.*s': %.*s", shown.c_str(),
+                  static_cast<int>(suffix.size()), suffix.data(), static_cast<int>(reason.size()), reason.data());
+    else
+        logPrintf(LOG_ALWAYS, "Error renaming bundle %s with extension '%.*s' [%s]", shown.c_str(),
+                  static_cast<int>(suffix.size()), suffix.data(), std::strerror(errno));
+}
+
 bool hasControlBytes(std::string_view name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F) return true;
@@ -180,11 +191,11 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     if (plan.command.empty()) {
         if (type == kArchiverUnknown) {
             logMessage("Unknown archiving utility used", LOG_ALWAYS);
-            renameAppend(path, ".unknown_archiver");
+            setBundleAside(path, ".unknown_archiver", "its archive type is not known");
         } else {
             logPrintf(LOG_ALWAYS, "Archive decompression program for %s method not defined",
                       std::string(method).c_str());
-            renameAppend(path, ".undefined_archiver");
+            setBundleAside(path, ".undefined_archiver", "no decompression program is set for its method");
         }
         return {};
     }
@@ -218,7 +229,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     removeTree(privateDir);
     if (failed != 0) {
         logPrintf(LOG_ALWAYS, "Cannot unpack bundle %s", path.c_str());
-        renameAppend(path, ".unpack_error");
+        setBundleAside(path, ".unpack_error", "the decompression program failed");
         std::fputc('\n', stdout);
         return {};
     }

@@ -111,7 +111,8 @@ TEST(Logging, UnopenableLogWarnsAndSwitchesOff) {
     configureLog(s);
     testing::internal::CaptureStdout();
     writeRunHeader(0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: Can't open log file\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WARNING: Can't open log file\n" + s.logFileName + ": No such file or directory\n");
 }
 
 TEST(Logging, LogPrintfCutsAt1023Characters) {

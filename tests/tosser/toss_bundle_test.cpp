@@ -125,3 +125,23 @@ TEST_F(TossBundles, RemoteFileAttachOutsideInboundLosesItsAttachFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bundle set aside is logged with its new name and why; the bundles beside it are tossed.
+TEST_F(TossBundles, BundlesSetAsideAreLoggedWithTheReason) {
+    s.write();
+    s.dir.write("inbound/0000000e.mo0", std::string("PK\x03\x04", 4) + "truncated");
+    dropBundle("0000000f.tu0", "fine", std::time(nullptr) - 10);
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(s.exists("inbound/0000000e.mo0.unpack_error")) << r.output;
+    EXPECT_EQ(tossedBodies(), (std::vector<std::string>{"fine"}));
+    const std::string log = readFile(s.path("tolvo.log"));
+    EXPECT_TRUE(has(log,
+                    "Bundle inbound/0000000e.mo0 renamed with extension '.unpack_error': the decompression "
+                    "program failed"))
+        << log;
+}
+
+}  // namespace

@@ -353,3 +353,22 @@ TEST_F(TossRunTest, StopWhileWaitingForTheLockEndsWithExitCodeOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write that fails for lack of space ends the run with the error state's text and, after it, the file and the
+// system's reason, on the console and in the log; the packet stays for the next run.
+TEST_F(TossRunTest, AFullDiskIsReportedWithTheFileAndTheReason) {
+    s.write();
+    ASSERT_EQ(::symlink("/dev/full", s.path("msgbase/jamecho.jdt").c_str()), 0);
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("JAM.ECHO", "no room", kLinkA)});
+    const ProgramResult r = s.toss();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "JAM echo write error")) << r.output;
+    const std::string detail = s.path("msgbase/jamecho") + ": No space left on device";
+    EXPECT_TRUE(has(r.output, detail)) << r.output;
+    EXPECT_TRUE(has(readFile(s.path("tolvo.log")), detail)) << readFile(s.path("tolvo.log"));
+    EXPECT_TRUE(s.exists("inbound/00000001.pkt"));
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "tosser/run/command_open.h"
 
+#include <cerrno>
+
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
@@ -35,6 +37,6 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
 bool closeCommandOutput(CommandRun& command, PacketOutput& packets) {
     const bool closed = closeAllPackets(packets) == 0;
     command.archivers->finishAll();
-    if (!closed) command.run.state.errorState = ErrorState::closePacketWrite;
+    if (!closed) command.run.state.fail(ErrorState::closePacketWrite, packets.outboundDir, errno);
     return closed;
 }

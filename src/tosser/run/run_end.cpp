@@ -1,7 +1,10 @@
 #include "tosser/run/run_end.h"
 #include "common/error_state.h"
+#include "common/printable_text.h"
+#include "platform/paths.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/exit_codes.h"
@@ -60,7 +63,12 @@ int finishRun(RunContext& run, int bodyExitCode) {
     const RunState& state = run.state;
     if (state.errorState != ErrorState::none) {
         std::fputc('\n', stdout);
-        fatalExit(kExitFileError, errorStateText(state.errorState));
+        const std::string detail =
+            state.errorFile.empty()
+                ? std::string()
+                : printableText(absolutePath(state.errorFile)) + ": " +
+                      (state.errorNumber != 0 ? std::strerror(state.errorNumber) : "unknown reason");
+        fatalExit(kExitFileError, errorStateText(state.errorState), detail);
     }
     if (state.mailBomb != 0) {
         std::fputc('\n', stdout);

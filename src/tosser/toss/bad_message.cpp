@@ -1,5 +1,8 @@
-#include "tosser/toss/bad_message.h"
+#include "msgbase/hudson/hudson_files.h"
+
+#include <cerrno>
 #include "common/error_state.h"
+#include "tosser/toss/bad_message.h"
 
 #include <string>
 
@@ -34,7 +37,7 @@ ErrorState storeBadMessage(HudsonBase& hudson, RunState& state, MessageRecord& m
                            const FtnAddress& source, const FtnAddress& destination, uint16_t badBoard) {
     addBadMessageKludges(message, source, destination, reason, timeText(timeNow()));
     if (storeInHudson(hudson, state.counters, message, badBoard, true) != 0) {
-        state.errorState = ErrorState::hudsonBadWrite;
+        state.fail(ErrorState::hudsonBadWrite, hudsonDirectory(hudson), errno);
         return ErrorState::hudsonBadWrite;
     }
     state.counters.bad.add();

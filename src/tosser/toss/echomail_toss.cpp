@@ -1,5 +1,8 @@
-#include "tosser/toss/echomail_toss.h"
+#include "msgbase/hudson/hudson_files.h"
+
+#include <cerrno>
 #include "common/error_state.h"
+#include "tosser/toss/echomail_toss.h"
 
 #include <cstdio>
 
@@ -59,7 +62,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
     toss.progress.note(" -> Duplicate message");
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
-        toss.run.state.errorState = ErrorState::hudsonDupWrite;
+        toss.run.state.fail(ErrorState::hudsonDupWrite, hudsonDirectory(toss.command.hudson), errno);
         return TossOutcome::failed();
     }
     ++area.dups;
@@ -106,9 +109,10 @@ TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
         m.subject.set(subject);
     }
     if (!jamWriteMessage(toss.command.jam, area.jamPath, m, false)) {
+        const int error = errno;
         std::fputc('\n', stdout);
         logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", area.jamPath.c_str());
-        toss.run.state.errorState = ErrorState::jamEchoWrite;
+        toss.run.state.fail(ErrorState::jamEchoWrite, area.jamPath, error);
         return TossOutcome::failed();
     }
     ++toss.run.state.counters.jam;
@@ -165,7 +169,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (remaining > 0) {
         buildSeenByPath(m, targets, area, nullptr, toss.areas.links, toss.cfg, toss.seenByWork);
         if (writeEchomail(*toss.output, m, area.options, targets) != 0) {
-            toss.run.state.errorState = ErrorState::echoPacketWrite;
+            toss.run.state.fail(ErrorState::echoPacketWrite, toss.output->outboundDir, errno);
             return TossOutcome::failed();
         }
     } else {
@@ -175,7 +179,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, area.board,
                       (area.options & kAreaImportSeenByPath) != 0) != 0) {
-        toss.run.state.errorState = ErrorState::hudsonEchoWrite;
+        toss.run.state.fail(ErrorState::hudsonEchoWrite, hudsonDirectory(toss.command.hudson), errno);
         return TossOutcome::failed();
     }
     return TossOutcome::placed();

@@ -1,4 +1,6 @@
 #include "tosser/toss/netmail_toss.h"
+
+#include <cerrno>
 #include "common/error_state.h"
 
 #include <cstdio>
@@ -31,7 +33,7 @@ void personalCopy(TossRun& toss, MessageRecord& m) {
 
 TossOutcome write(TossRun& toss, MessageRecord& m, MsgWriteMode mode) {
     if (writeMsg(toss.command.netmail, m, MsgTarget::netmail, mode) < 0) {
-        toss.run.state.errorState = ErrorState::netmailWrite;
+        toss.run.state.fail(ErrorState::netmailWrite, msgTargetDirectory(toss.run, MsgTarget::netmail), errno);
         return TossOutcome::failed();
     }
     ++toss.packetNetmails;

@@ -1,5 +1,8 @@
-#include "tosser/toss/toss_command.h"
+#include "tosser/commit/crash_recovery.h"
+
+#include <cerrno>
 #include "common/error_state.h"
+#include "tosser/toss/toss_command.h"
 
 #include <cstdio>
 
@@ -51,7 +54,7 @@ int tossCommand(CommandRun& command, int /*argc*/, char** /*argv*/) {
 
     hudsonOpenWrite(command.hudson, false);
     if (run.state.errorState == ErrorState::none && !beginTossJournal(toss))
-        run.state.errorState = ErrorState::fileValidate;
+        run.state.fail(ErrorState::fileValidate, commitJournalPath(run), errno);
     if (run.state.errorState == ErrorState::none) {
         std::puts("Tossing messages...");
         if (run.config.oldMsgDays != 0) toss.ageLimit = run.state.startTime - int64_t{run.config.oldMsgDays} * 86400;

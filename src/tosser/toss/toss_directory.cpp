@@ -1,5 +1,6 @@
 #include "tosser/toss/toss_directory.h"
 #include "common/error_state.h"
+#include "tosser/commit/crash_recovery.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -77,7 +78,7 @@ void renameMailBomb(const TossRun& toss, const std::string& path) {
 // The packets tossed since the last commit; what fails to commit is rolled back and stops the toss.
 void commitGroup(TossRun& toss) {
     if (commitTossedPackets(toss)) return;
-    toss.run.state.errorState = ErrorState::fileValidate;
+    toss.run.state.fail(ErrorState::fileValidate, commitJournalPath(toss.run), errno);
     rollBackTossedPacket(toss);
 }
 
@@ -92,7 +93,7 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     const bool complete = tossMessages(toss, *toss.run.message);
     toss.reader->closePacket();
     if (!flushLinkPackets(*toss.output) && toss.run.state.errorState == ErrorState::none)
-        toss.run.state.errorState = ErrorState::echoPacketWrite;
+        toss.run.state.fail(ErrorState::echoPacketWrite, toss.output->outboundDir, errno);
     toss.progress.endPacket();
 
     if (toss.run.state.mailBomb) {
@@ -102,8 +103,9 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
     }
     // A packet that could not be read to its end stays for the next run, and nothing of it is committed.
     if (!complete && toss.run.state.errorState == ErrorState::none && !stopRequested()) {
+        const int error = errno;
         logPrintf(LOG_ALWAYS, "Read error in packet %s", printableText(path).c_str());
-        toss.run.state.errorState = ErrorState::fileValidate;
+        toss.run.state.fail(ErrorState::fileValidate, path, error);
     }
     if (complete && toss.run.state.errorState == ErrorState::none) {
         toss.uncommittedPackets.push_back(path);
