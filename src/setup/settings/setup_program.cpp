@@ -1,5 +1,6 @@
 #include "setup/settings/setup_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -128,6 +129,7 @@ int endOnConsole(Screen& screen, const char* text, int code) {
 
 int runSetupProgram(int argc, char** argv) {
     setProgramKind(ProgramKind::setup);
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit makes the write fail and be reported, not end the program
     auto run = std::make_unique<SetupRun>();
     run->systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr).path;
 
