@@ -187,3 +187,71 @@ TEST_F(TolconfTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     std::erase(namesAfter, "tolvo.ard");  // written: it fits the limit
     EXPECT_EQ(namesAfter, namesBefore);   // no temporary left behind
 }
+
+TEST_F(TolconfTest, OldLayoutUpgradedAndItsCopyWrittenWhereTheSettingSays) {
+    struct Case {
+        const char* copyDir;  // relative to the system directory; "" = the system directory itself
+        bool copyWritten;
+    };
+    for (const Case& c : {Case{"old", true}, Case{"", false}}) {
+        std::filesystem::remove(dir.file("tolvo.cfg"));
+        std::filesystem::create_directories(systemDir() + "old");
+        // 8192 bytes of version 0/93: the main address at 46 and its netmail board at 206.
+        std::string old(8192, '\0');
+        old[1] = 93;
+        const AkaEntry main{FtnAddress{2, 280, 5555, 0}, 0};
+        std::memcpy(old.data() + 46, &main, sizeof main);
+        const uint16_t board = 42;
+        std::memcpy(old.data() + 206, &board, sizeof board);
+        std::memcpy(old.data() + 338, "Old Sysop", 9);
+        dir.write("tolvo.cfg", old);
+
+        start();
+        ASSERT_TRUE(shows("Miscellaneous options"));
+        keys({"Down", "Down"});
+        ASSERT_TRUE(shows("Import or export configuration information"));
+        keys({"Enter"});
+        ASSERT_TRUE(shows(" Import/export "));
+        keys({"End"});
+        ASSERT_TRUE(shows("Automatically create GoldEd"));
+        keys({"Enter"});
+        ASSERT_TRUE(shows(" AutoExport "));
+        keys({"Down"});
+        ASSERT_TRUE(shows("CHANGE SOMETHING IN AREAMGR AND NODEMGR"));
+        keys({"Enter"});
+        const std::string target = systemDir() + c.copyDir;
+        type(target);
+        keys({"Enter"});
+        ASSERT_TRUE(shows(" AutoExport "));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("Automatically create GoldEd"));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("Import or export configuration information"));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("Save changes ?"));
+        keys({"y"});
+        if (!c.copyWritten) {
+            ASSERT_TRUE(shows("AutoExport for Tolvo 1.02 format should be set to another directory"));
+            keys({"Enter"});
+        }
+        ASSERT_TRUE(shows("EXIT=0"));
+        session.reset();
+
+        ConfigRecord cfg = readConfig();
+        EXPECT_EQ(cfg.versionMinor, 94);
+        EXPECT_EQ(cfg.akaList[0].address, main.address);
+        EXPECT_EQ(cfg.netmailBoard[0], board);
+        EXPECT_EQ(text(cfg.sysopName), "Old Sysop");
+        EXPECT_EQ(text(cfg.aeOldCfgPath), target.back() == '/' ? target : target + "/");
+        const std::string copy = dir.read("old/tolvo.cfg");
+        if (c.copyWritten) {
+            ASSERT_EQ(copy.size(), 8192u);
+            EXPECT_EQ(copy[1], 94);
+            EXPECT_EQ(std::memcmp(copy.data() + 46, &main, sizeof main), 0);
+            EXPECT_EQ(std::memcmp(copy.data() + 206, &board, sizeof board), 0);
+            std::filesystem::remove(dir.file("old/tolvo.cfg"));
+        } else {
+            EXPECT_TRUE(copy.empty());
+        }
+    }
+}
