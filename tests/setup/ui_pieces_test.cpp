@@ -89,6 +89,11 @@ TEST(NodeNumberTest, LeftOutPartsComeFromTheAka) {
     }
     std::array<AkaEntry, kAkaCount> none{};
     EXPECT_EQ(parseNodeNumber("5/7", none, 0).message.value_or(""), kNoMainAka);
+    // Without any address yet, a full one is the way to enter the main address.
+    auto first = parseNodeNumber("2:280/5555.1", none, 0);
+    EXPECT_EQ(first.address, (FtnAddress{2, 280, 5555, 1}));
+    EXPECT_FALSE(first.message.has_value());
+    EXPECT_EQ(parseNodeNumber("2:280", none, 0).message.value_or(""), kInvalidNodeNumber);
 }
 
 TEST(NodeNumberTest, Masks) {

@@ -284,3 +284,15 @@ uint16_t Screen::getKey() {
         if (auto code = readKey()) return *code;
     }
 }
+
+std::optional<uint16_t> Screen::pollKey() {
+    ensureInit();
+    wtimeout(stdscr, kPollMs);
+    if (terminalStopRequested()) {
+        screenExit();
+        std::exit(1);
+    }
+    drawClock();
+    refresh();
+    return readKey();
+}

@@ -66,6 +66,8 @@ public:
 
     // Waits for a key (the clock kept current meanwhile) and returns its code, never 0.
     uint16_t getKey();
+    // One short wait for a key (the clock kept current); none when no key came.
+    std::optional<uint16_t> pollKey();
     // Shows the changed cells.
     void refresh();
 

@@ -285,11 +285,11 @@ bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode
     if (menu.items.empty()) return false;
     Layout layout = layoutMenu(menu, x, y);
     if (layout.window.height() > 24) return false;
-    if (layout.window.y2 > 23) {
-        int shift = layout.window.y2 - 23;
-        layout = layoutMenu(menu, x, y - shift);
-    }
-    if (layout.window.x2 >= kScreenWidth - 1 || layout.window.y1 < 0) return false;
+    // Moved up to stay above the help line, and left to keep its shadow on the screen.
+    int up = std::max(0, layout.window.y2 - 23);
+    int left = std::max(0, layout.window.x2 - (kScreenWidth - 2));
+    if (up > 0 || left > 0) layout = layoutMenu(menu, x - left, y - up);
+    if (layout.window.x1 < 0 || layout.window.y1 < 0) return false;
     if (!ui.windows.openWindow(menu.title ? std::optional<std::string_view>(*menu.title) : std::nullopt,
                                layout.window.x1, layout.window.y1, layout.window.x2, layout.window.y2))
         return false;

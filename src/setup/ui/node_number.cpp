@@ -23,14 +23,15 @@ NodeNumberResult parseNodeNumber(std::string_view text, std::span<const AkaEntry
     if (text.empty()) return result;
     FtnAddress base = akaAddress(akas, aka, false);
     if (base.zone == 0) base = akaAddress(akas, 0, false);
-    if (base.zone == 0) {
+    std::string_view rest = text;
+    size_t colon = rest.find(':');
+    // A full zone:net/node needs no defaults: it is how the first (main) address gets entered.
+    if (base.zone == 0 && colon == std::string_view::npos) {
         result.message = kNoMainAka;
         return result;
     }
     FtnAddress address = base;
     address.point = 0;
-    std::string_view rest = text;
-    size_t colon = rest.find(':');
     size_t slash = rest.find('/');
     size_t dot = rest.find('.');
     bool ok = true;

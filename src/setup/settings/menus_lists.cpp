@@ -1,0 +1,62 @@
+// The menus of one item per address, group, user or netmail board.
+#include "common/string_printf.h"
+#include "setup/settings/setting_spec.h"
+
+namespace {
+
+constexpr char kMainHelp[] = "Main Address  zone:net/node[.point][-fakenet]";
+constexpr char kAkaHelp[] = "AKA  zone:net/node[.point][-fakenet]";
+
+std::string akaLabel(int aka) { return aka == 0 ? std::string("Main") : stringPrintf("AKA %2d", aka); }
+
+MenuSpec addressMenu(MenuId id, std::string_view title, int first, int last) {
+    MenuSpec menu{id, std::string(title), {}};
+    for (int aka = first; aka <= last; ++aka)
+        menu.items.push_back(addressItem(akaLabel(aka), aka, aka == first ? kMainHelp : kAkaHelp));
+    return menu;
+}
+
+MenuSpec groupNamesMenu() {
+    constexpr int kPerColumn = kGroupCount / 2;
+    MenuSpec menu{MenuId::groupNames, "Group names", {}};
+    for (int row = 0; row < kPerColumn; ++row)
+        for (int half = 0; half < 2; ++half) {
+            int group = row + half * kPerColumn;
+            menu.items.push_back(textItem(ItemType::text, std::string(1, static_cast<char>('A' + group)), half * 32,
+                                          SETTING_FIELD(groupNames) + 27 * static_cast<size_t>(group), 27, 26,
+                                          "Description of a group of echomail conferences"));
+        }
+    return menu;
+}
+
+// Eight rows of four: AKA r, r+8, r+16 and r+24 in row r.
+MenuSpec netmailBoardsMenu() {
+    constexpr int kRows = 8;
+    constexpr int kColumnStep = 13;  // label, two blanks and "None", and a blank before the next
+    MenuSpec menu{MenuId::netmailBoards, "Netmail boards", {}};
+    for (int row = 0; row < kRows; ++row)
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            int aka = row + quarter * kRows;
+            menu.items.push_back(boardItem(akaLabel(aka), quarter * kColumnStep,
+                                           SETTING_FIELD(netmailBoard) + sizeof(uint16_t) * static_cast<size_t>(aka),
+                                           BoardRole::netmail, aka,
+                                           "Netmail board in the RemoteAccess/SuperBBS/QuickBBS/TAG message base"));
+        }
+    return menu;
+}
+
+MenuSpec usersMenu() {
+    MenuSpec menu{MenuId::users, "Users", {}};
+    for (int user = 0; user < kScanUserCount; ++user)
+        menu.items.push_back(textItem(ItemType::text, stringPrintf(" %d ", user + 1), 0,
+                                      SETTING_FIELD(users) + sizeof(ScanUserEntry) * static_cast<size_t>(user), 36, 35,
+                                      "Name of user"));
+    return menu;
+}
+
+}  // namespace
+
+std::vector<MenuSpec> listMenus() {
+    return {addressMenu(MenuId::addresses1, "Addresses 1", 0, 15),
+            addressMenu(MenuId::addresses2, "Addresses 2", 16, 31), groupNamesMenu(), netmailBoardsMenu(), usersMenu()};
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The settings menu tree as data: every menu is a list of item descriptions that name the
+// field of ConfigRecord by its byte offset. The tree builder turns them into menus bound to
+// one record; the tests walk the same lists.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_record.h"
+#include "setup/ui/menu.h"
+
+enum class MenuId {
+    main,
+    miscellaneousOptions,
+    systemInfo,
+    importExport,
+    general,
+    messageBase,
+    netmailBoards,
+    mail,
+    mgrOptions,
+    pingTrace,
+    personalMail,
+    users,
+    addresses1,
+    addresses2,
+    groupNames,
+    miscellaneousSystem,
+    directories,
+    logging,
+    internet,
+    compression,
+    decompression,
+    importConfig,
+    autoExport,
+    warning,
+};
+inline constexpr size_t kMenuCount = static_cast<size_t>(MenuId::warning) + 1;
+
+// What an action item starts; the editors of later versions hook in here.
+enum class ActionId {
+    none,
+    uplinkManager,
+    packManager,
+    nodeManager,
+    areaManager,
+    messageToAuthor,
+    areaDefaults,
+    listing,
+    import,
+};
+
+enum class ChoiceId { compression, mailer, logStyle, bbsProgram, tearType, colorSet };
+inline constexpr size_t kChoiceCount = static_cast<size_t>(ChoiceId::colorSet) + 1;
+
+enum class BoardRole { system, netmail };
+
+// Drawn with the "belongs to the item above" prefix: the last of a run gets the corner.
+enum class Belongs { no, toAbove };
+
+struct ItemSpec {
+    ItemType kind = ItemType::action;
+    uint16_t flags = 0;  // item_flag bits
+    std::string label;
+    int column = 0;
+    size_t offset = 0;  // of the field in ConfigRecord
+    size_t size = 0;    // bytes of a text field
+    int width = 0;      // characters, digits, or the bit of a yes/no item
+    unsigned maximum = 0;
+    unsigned minimum = 0;
+    std::string help;
+    MenuId subMenu = MenuId::main;
+    ActionId action = ActionId::none;
+    ChoiceId choice = ChoiceId::mailer;
+    BoardRole boardRole = BoardRole::system;
+    int index = 0;  // AKA of an address or netmail board item
+    Belongs belongs = Belongs::no;
+};
+
+// Constructors for the table rows, one per kind of row.
+ItemSpec blankRow();
+ItemSpec infoLine(std::string_view text);
+ItemSpec subMenuItem(std::string_view label, int column, MenuId target, std::string_view help);
+ItemSpec actionItem(std::string_view label, int column, ActionId action, std::string_view help);
+ItemSpec yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
+ItemSpec yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
+ItemSpec numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
+                    unsigned maximum, unsigned minimum = 0);
+ItemSpec textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
+                  std::string_view help, uint16_t flags = 0);
+ItemSpec choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help);
+ItemSpec boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help);
+ItemSpec addressItem(std::string_view label, int aka, std::string_view help);
+// The row drawn as belonging to the row above it in the same column.
+ItemSpec under(ItemSpec item);
+
+// Where a row's field lies in ConfigRecord.
+#define SETTING_FIELD(name) offsetof(ConfigRecord, name)
+
+// Size of the text fields of 48 bytes (directories, file names and command lines).
+inline constexpr size_t kPathFieldSize = 48;
+
+struct MenuSpec {
+    MenuId id;
+    std::string title;  // without the blanks around it
+    std::vector<ItemSpec> items;
+};
+
+// The whole tree, menu by menu, in MenuId order.
+const std::vector<MenuSpec>& settingsMenus();
+const MenuSpec& menuSpec(MenuId id);
+
+// The menus of each group, defined in their own files.
+std::vector<MenuSpec> topMenus();       // Main, Miscellaneous (options), System info, Import/export ...
+std::vector<MenuSpec> optionMenus();    // General, Message base, Mail, Mgr, Ping/trace, Personal mail
+std::vector<MenuSpec> listMenus();      // Addresses, Group names, Netmail boards, Users
+std::vector<MenuSpec> systemMenus();    // Miscellaneous (system), Directories, Logging, Internet
+std::vector<MenuSpec> archiverMenus();  // Compression and Decompression programs
+
+// The options of a choice list, in menu order.
+std::vector<ChoiceOption> choiceOptions(ChoiceId choice);
+
+// The label an item shows, with its prefix when it belongs to the item above.
+std::string shownLabel(const MenuSpec& menu, size_t item);

@@ -1,0 +1,60 @@
+#pragma once
+// The files the setup program reads at start and writes at the end: tolvo.cfg, its 1.02
+// copy, tolvo.ard and tolvo.bde. Whole files are replaced through a synced temporary, so a
+// failed write leaves the old file as it was.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "config/area_record.h"
+#include "config/config_record.h"
+#include "config/config_setup_load.h"
+
+enum class ConfigFileState { read, missing, unreadable };
+
+struct ConfigFileLoad {
+    ConfigFileState state = ConfigFileState::missing;
+    SetupConfigLoad load{};
+    int error = 0;  // errno when unreadable
+};
+
+std::string configFilePath(const std::string& systemDir);
+// Reads tolvo.cfg as the setup program takes it: any length, older layouts upgraded.
+ConfigFileLoad loadConfigFile(const std::string& systemDir, uint32_t nowUnix);
+// 0 when written, else errno; the old file is left untouched on failure.
+int saveConfigFile(const std::string& systemDir, const ConfigRecord& cfg);
+
+// Where the 1.02 copy goes: the directory of aeOldCfgPath (empty when not set).
+std::string oldCopyDirectory(const ConfigRecord& cfg, const std::string& systemDir);
+// 0 when written, else errno.
+int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg);
+
+inline constexpr size_t kAreaDefaultsBufferSize = 3072;
+
+struct AreaDefaults {
+    alignas(8) std::array<uint8_t, kAreaDefaultsBufferSize> bytes{};
+    uint32_t creationTime = 0;  // of the file, kept over saves
+    AreaRecord& record() { return areaRecordIn(bytes); }
+};
+
+enum class AreaDefaultsSource { file, builtIn, builtInFileDeleted };
+struct AreaDefaultsLoad {
+    AreaDefaults defaults;
+    AreaDefaultsSource source = AreaDefaultsSource::builtIn;
+};
+// Record 0 of tolvo.ard, else the built-in defaults ("Security" set). A file that is not a
+// valid tolvo.ard is deleted; one that is only busy or unreadable is left alone.
+AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports);
+// tolvo.ard with the defaults as its one record; 0 when written, else errno.
+int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix);
+
+// The "Users" choice kept in two bits of bbsAttr: 0 Real names only, 1 Handles only, 2 Pick an alias.
+int usersChoiceOf(uint8_t bbsAttr);
+uint8_t withUsersChoice(uint8_t bbsAttr, int choice);
+
+// tolvo.bde: the number of whole 61-byte entries in its first 3050 bytes.
+inline constexpr size_t kNewAreaEntrySize = 61;
+inline constexpr size_t kNewAreaReadLimit = 3050;
+size_t countNewAreas(const std::string& systemDir);
+std::string newAreasPath(const std::string& systemDir);

@@ -1,0 +1,49 @@
+#include "setup/settings/setup_lock.h"
+
+#include <chrono>
+
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "setup/screen/key_codes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kRetryPause = std::chrono::seconds(1);
+
+}  // namespace
+
+SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, unsigned timeoutSeconds,
+                               ProgramLock& lock) {
+    if (lockDirectory.empty() || !directoryExists(withoutTerminator(lockDirectory)))
+        return SetupLockOutcome::noDirectory;
+    const std::string path = joinPath(lockDirectory, "tolvo.loc");
+    lock = tryProgramLock(path);
+    if (lock.status == ProgramLockStatus::Held) return SetupLockOutcome::held;
+    if (lock.status == ProgramLockStatus::NoDirectory) return SetupLockOutcome::noDirectory;
+
+    ui.windows.openWindow(std::nullopt, 7, 10, 73, 14);
+    ui.screen.putText("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish", 10, 12, Paint{15, 7, 15});
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastTry = start;
+    for (;;) {
+        if (auto code = ui.screen.pollKey(); code && *code == key::esc) {
+            ui.windows.closeWindow();
+            return SetupLockOutcome::escaped;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - lastTry < kRetryPause) continue;
+        lastTry = now;
+        lock = tryProgramLock(path);
+        if (lock.status == ProgramLockStatus::Held || lock.status == ProgramLockStatus::NoDirectory) {
+            ui.windows.closeWindow();
+            return lock.status == ProgramLockStatus::Held ? SetupLockOutcome::held : SetupLockOutcome::noDirectory;
+        }
+        if (timeoutSeconds != 0 && now - start >= std::chrono::seconds(timeoutSeconds)) {
+            ui.screen.putTextFill(kLockTimeOutText, ' ', 76, 3, 2, Paint{15, 4, 15});
+            ui.screen.refresh();
+            return SetupLockOutcome::timedOut;
+        }
+    }
+}

@@ -1,0 +1,81 @@
+// The start of TolconfW64: the lock it shares with the other programs, the version check and
+// the areas the tosser found.
+#include <filesystem>
+
+#include "config/config_old_layout.h"
+#include "platform/program_lock.h"
+#include "tolconf_fixture.h"
+
+TEST_F(TolconfTest, WaitsForTheLockAndEscEnds) {
+    TestSystem system(systemDir());
+    system.config.activeTimeOut = 0;  // waits until Esc
+    system.writeConfig();
+    ProgramLock held = tryProgramLock(system.path("msgbase/tolvo.loc"));
+    ASSERT_EQ(held.status, ProgramLockStatus::Held);
+    start();
+    ASSERT_TRUE(shows("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("EXIT=0"));
+}
+
+TEST_F(TolconfTest, LockTimeOutEndsTheProgram) {
+    TestSystem system(systemDir());
+    system.config.activeTimeOut = 1;
+    system.writeConfig();
+    ProgramLock held = tryProgramLock(system.path("msgbase/tolvo.loc"));
+    ASSERT_EQ(held.status, ProgramLockStatus::Held);
+    start();
+    ASSERT_TRUE(shows("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish"));
+    ASSERT_TRUE(shows("Another copy did not finish in time. Exiting..."));
+    ASSERT_TRUE(shows("EXIT=0"));
+}
+
+TEST_F(TolconfTest, LockReleasedWhileWaitingOpensTheMenu) {
+    TestSystem system(systemDir());
+    system.config.activeTimeOut = 0;
+    system.writeConfig();
+    auto held = std::make_unique<ProgramLock>(tryProgramLock(system.path("msgbase/tolvo.loc")));
+    ASSERT_EQ(held->status, ProgramLockStatus::Held);
+    start();
+    ASSERT_TRUE(shows("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish"));
+    held.reset();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    EXPECT_EQ(tryProgramLock(system.path("msgbase/tolvo.loc")).status, ProgramLockStatus::Busy);
+    keys({"Escape"});
+    ASSERT_TRUE(shows("EXIT=0"));
+}
+
+TEST_F(TolconfTest, RefusedVersionWritesNothing) {
+    TestSystem system(systemDir());
+    system.config.versionMinor = 50;
+    system.writeConfig();
+    const std::string before = dir.read("tolvo.cfg");
+    start();
+    ASSERT_TRUE(shows("tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(dir.read("tolvo.cfg"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ard")));
+}
+
+TEST_F(TolconfTest, NewAreasFromTheTosser) {
+    struct Case {
+        const char* key;
+        bool fileKept;
+        const char* shown;  // after the answer
+    };
+    for (const Case& c :
+         {Case{"n", false, "Miscellaneous options"}, Case{"y", true, "Area manager is not available in this version"},
+          Case{"Escape", true, "Miscellaneous options"}}) {
+        TestSystem system(systemDir());
+        system.writeConfig();
+        dir.write("tolvo.bde", std::string(130, 'A'));  // two whole entries and 8 bytes
+        start();
+        ASSERT_TRUE(shows("Install new areas names found by Tolvo when it was tossing"));
+        ASSERT_TRUE(shows("New areas found. Install in AreaManager ?"));
+        keys({c.key});
+        ASSERT_TRUE(shows(c.shown)) << c.key;
+        EXPECT_EQ(std::filesystem::exists(dir.file("tolvo.bde")), c.fileKept) << c.key;
+        session.reset();
+    }
+}
