@@ -26,7 +26,7 @@ void restoreTerminal() {
 
 // The first signal is answered at the next key poll (10 ms), which leaves through endwin.
 // A second one means the program is not polling: put the saved modes back and leave at once.
-extern "C" void onStopSignal(int sig) {
+extern "C" void onTerminalStopSignal(int sig) {
     if (stopSignal != 0) {
         if (haveStartModes) tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
         _exit(1);
@@ -48,7 +48,7 @@ void installTerminalGuard() {
     std::atexit(restoreTerminal);
     std::set_terminate(onTerminate);
     struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
+    sa.sa_handler = onTerminalStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
