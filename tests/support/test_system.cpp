@@ -65,8 +65,11 @@ void TestSystem::writeConfig() const {
 std::string programPath(const std::string& program) { return std::string(TOLVO_BIN_DIR) + "/" + program; }
 
 ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args) {
+    return runProgramAt(system, programPath(program), args);
+}
+
+ProgramResult runProgramAt(const TestSystem& system, const std::string& binary, const std::vector<std::string>& args) {
     const std::string outputPath = system.root + ".program-output";
-    const std::string binary = programPath(program);
     std::vector<std::string> words{binary};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -27,6 +27,8 @@ struct ProgramResult {
 
 // Runs a program of this build (e.g. "TolvoW64") with TOLVO set to the system directory, in the system directory.
 ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args);
+// The same for a program given by its path.
+ProgramResult runProgramAt(const TestSystem& system, const std::string& binary, const std::vector<std::string>& args);
 
 // Path of a program of this build.
 std::string programPath(const std::string& program);
