@@ -44,6 +44,9 @@ public:
         : doc_(document), diagnostics_(diagnostics), stored_(stored), now_(now) {}
 
     ConfigSet load() {
+        // A dump names every setting; in a hand-written text what is left out starts as the setup
+        // program starts a new configuration, node or area.
+        dumped_ = doc_.contains("files");
         checkTopLevel();
         loadConfig();
         const unsigned maxExports = effectiveMaxExports(set_.config);
@@ -123,9 +126,7 @@ private:
 
     // --- tolvo.cfg -------------------------------------------------------------------------------------------
     void loadConfig() {
-        // A dump names every setting; a hand-written text starts from the setup program's new configuration.
-        const bool dumped = doc_.contains("files");
-        set_.config = dumped ? ConfigRecord{} : newConfigRecord(now_, true);
+        set_.config = dumped_ ? ConfigRecord{} : newConfigRecord(now_, true);
         set_.config.versionMajor = kConfigVersionMajor;
         set_.config.versionMinor = kConfigVersionMinor;
         const std::span<uint8_t> cfg = bytesOf(set_.config);
@@ -259,7 +260,7 @@ private:
     void loadNodes() {
         std::map<FtnAddress, unsigned> lines;
         for (const toml::table* t : tables("node")) {
-            std::vector<uint8_t> record(kNodeRecordSize, 0);
+            std::vector<uint8_t> record = newNode();
             ByteCoverage coverage(record.size());
             coverage.mark(0, 2);
             const auto systemText = (*t)["system"].value<std::string>();
@@ -283,6 +284,17 @@ private:
         }
         std::stable_sort(set_.nodes.records.begin(), set_.nodes.records.end(), nodeAddressBefore);
         if (set_.nodes.records.size() > 1024) error(1, "more than 1024 nodes");
+    }
+
+    // The Node Manager's new node: type 2+, "Active" and "Pack netm.", the default compression.
+    std::vector<uint8_t> newNode() const {
+        std::vector<uint8_t> record(kNodeRecordSize, 0);
+        if (dumped_) return record;
+        NodeRecord& node = nodeRecordIn(record);
+        node.capability = kNodeType2Plus;
+        node.options = kNodeActive | kNodePackNetmail;
+        node.archiver = static_cast<uint8_t>(set_.config.defCompression);
+        return record;
     }
 
     std::span<const uint8_t> storedNode(const std::optional<std::string>& systemText) {
@@ -309,6 +321,27 @@ private:
         set_.areaDefaults->records.push_back(std::move(record));
     }
 
+    // The Area Manager's new area: the area defaults (else the built-in ones, "Security" only)
+    // without their name, comment, JAM directory, board type and exports.
+    std::vector<uint8_t> newArea(unsigned maxExports) const {
+        std::vector<uint8_t> record(areaRecordSize(maxExports), 0);
+        if (dumped_) return record;
+        const RecordFileImage* defaults = set_.areaDefaults                  ? &*set_.areaDefaults
+                                          : stored_ && stored_->areaDefaults ? &*stored_->areaDefaults
+                                                                             : nullptr;
+        if (defaults && !defaults->records.empty() && defaults->records[0].size() >= kAreaFixedSize) {
+            std::copy_n(defaults->records[0].begin(), kAreaFixedSize, record.begin());
+            AreaRecord& area = areaRecordIn(record);
+            area.areaName.clear();
+            area.comment.clear();
+            area.jamBase.clear();
+            area.board = 0;
+        } else {
+            areaRecordIn(record).options = kAreaSecurity;
+        }
+        return record;
+    }
+
     void loadAreas(unsigned maxExports) {
         std::map<std::string, unsigned> tagLines;
         std::map<uint16_t, std::string> boards;
@@ -320,7 +353,7 @@ private:
         for (const toml::table* t : tables("area")) {
             const auto tagText = (*t)["tag"].value<std::string>();
             const std::string where = "area " + tagText.value_or("(no tag)");
-            std::vector<uint8_t> record(areaRecordSize(maxExports), 0);
+            std::vector<uint8_t> record = newArea(maxExports);
             ByteCoverage coverage(record.size());
             coverage.mark(0, 2);
             LoadContext c = context(where);
@@ -404,6 +437,7 @@ private:
     const ConfigSet* stored_;
     uint32_t now_;
     ConfigSet set_;
+    bool dumped_ = false;
     std::vector<FtnAddress> nodeAddresses_;
 };
 
