@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "common/exit_codes.h"
 #include "common/field_text.h"
@@ -21,6 +22,12 @@ namespace {
 void printError(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
+}
+
+int refuse(const std::vector<std::string>& errors) {
+    for (const std::string& message : errors) printError(message);
+    printError(std::to_string(errors.size()) + (errors.size() == 1 ? " error" : " errors") + "; nothing was written.");
+    return kExitConfigError;
 }
 
 uint32_t nowUnix() { return static_cast<uint32_t>(std::time(nullptr)); }
@@ -82,11 +89,8 @@ int loadCommand(const std::string& systemDir, const std::string& file, LoadMode 
         printError("Can't read " + file + ": " + (size < 0 ? std::strerror(errno) : "not a plain file"));
         return kExitConfigError;
     }
-    if (static_cast<uint64_t>(size) > kLargestConfigText) {
-        printError(file + ":1: the file is " + std::to_string(size) + " bytes; a configuration text is at most " +
-                   std::to_string(kLargestConfigText) + " bytes");
-        return kExitConfigError;
-    }
+    if (std::string tooLarge = textSizeError(file, static_cast<uint64_t>(size)); !tooLarge.empty())
+        return refuse({tooLarge});
     std::string text(static_cast<std::size_t>(size), '\0');
     File in;
     if (!in.open(file, kOpenRead) || in.read(text.data(), text.size()) != size) {
@@ -96,12 +100,7 @@ int loadCommand(const std::string& systemDir, const std::string& file, LoadMode 
 
     const ConfigSetRead stored = readConfigSet(systemDir);
     const TextLoadResult loaded = loadConfigText(text, file, stored.set ? &*stored.set : nullptr, nowUnix());
-    if (!loaded.set) {
-        for (const std::string& message : loaded.errors) printError(message);
-        printError(std::to_string(loaded.errors.size()) + (loaded.errors.size() == 1 ? " error" : " errors") +
-                   "; nothing was written.");
-        return kExitConfigError;
-    }
+    if (!loaded.set) return refuse(loaded.errors);
     const ConfigSet& set = *loaded.set;
     const std::string summary =
         std::to_string(set.areas.records.size()) + " areas, " + std::to_string(set.nodes.records.size()) + " nodes";

@@ -443,14 +443,20 @@ private:
 
 }  // namespace
 
+std::string textSizeError(const std::string& fileName, uint64_t size) {
+    if (size <= kLargestConfigText) return {};
+    Diagnostics diagnostics(fileName);
+    diagnostics.error(1, "the file is " + std::to_string(size) + " bytes; a configuration text is at most " +
+                             std::to_string(kLargestConfigText) + " bytes");
+    return diagnostics.messages().front();
+}
+
 TextLoadResult loadConfigText(std::string_view text, const std::string& fileName, const ConfigSet* stored,
                               uint32_t nowUnix) {
     TextLoadResult result;
     Diagnostics diagnostics(fileName);
-    if (text.size() > kLargestConfigText) {
-        diagnostics.error(1, "the file is " + std::to_string(text.size()) + " bytes; a configuration text is at most " +
-                                 std::to_string(kLargestConfigText) + " bytes");
-        result.errors = diagnostics.messages();
+    if (std::string tooLarge = textSizeError(fileName, text.size()); !tooLarge.empty()) {
+        result.errors.push_back(std::move(tooLarge));
         return result;
     }
     toml::parse_result parsed = toml::parse(text, fileName);

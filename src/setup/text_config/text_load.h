@@ -9,6 +9,8 @@
 
 // Larger texts are refused before they are parsed.
 inline constexpr std::size_t kLargestConfigText = 16u << 20;
+// "FILE:1: the file is ... bytes" when size is above the limit, else empty.
+std::string textSizeError(const std::string& fileName, uint64_t size);
 
 struct TextLoadResult {
     std::optional<ConfigSet> set;  // none when there were errors
