@@ -1,6 +1,6 @@
 #pragma once
 // The export list of an area as text: "2:5020/1.0", with " r/o", " w/o" or " lock" for its flag.
-#include <toml++/toml.h>
+#include "setup/text_config/toml_library.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stored fields to TOML values and back, with the checks of the setup program's field editors.
-#include <toml++/toml.h>
+#include "setup/text_config/toml_library.h"
 
 #include <span>
 #include <string>

@@ -441,6 +441,50 @@ private:
     std::vector<FtnAddress> nodeAddresses_;
 };
 
+// Non-ASCII text is valid TOML only inside strings and comments. toml++ 3.3 misjudges some such
+// characters elsewhere (its whitespace table reaches an unreachable branch), so they are refused
+// here first. Returns the line of the first one, 0 when there is none.
+unsigned firstNonAsciiOutsideStrings(std::string_view text) {
+    unsigned line = 1;
+    std::size_t i = 0;
+    const auto startsWith = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
+    // Skips to behind the closing delimiter, counting lines; escapes only in basic strings.
+    const auto skipString = [&](std::string_view close, bool escapes, bool multiLine) {
+        i += close.size();
+        while (i < text.size() && !startsWith(close)) {
+            if (text[i] == '\n') {
+                if (!multiLine) return;
+                ++line;
+            }
+            if (escapes && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            ++i;
+        }
+        i += close.size();
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (startsWith("\"\"\"")) {
+            skipString("\"\"\"", true, true);
+        } else if (c == '"') {
+            skipString("\"", true, false);
+        } else if (startsWith("'''")) {
+            skipString("'''", false, true);
+        } else if (c == '\'') {
+            skipString("'", false, false);
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string textSizeError(const std::string& fileName, uint64_t size) {
@@ -457,6 +501,11 @@ TextLoadResult loadConfigText(std::string_view text, const std::string& fileName
     Diagnostics diagnostics(fileName);
     if (std::string tooLarge = textSizeError(fileName, text.size()); !tooLarge.empty()) {
         result.errors.push_back(std::move(tooLarge));
+        return result;
+    }
+    if (const unsigned line = firstNonAsciiOutsideStrings(text)) {
+        diagnostics.error(line, "only ASCII characters can stand outside quotes and comments");
+        result.errors = diagnostics.messages();
         return result;
     }
     toml::parse_result parsed = toml::parse(text, fileName);

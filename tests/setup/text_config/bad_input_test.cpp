@@ -104,6 +104,10 @@ TEST_F(BadInput, EachGivesItsLineAndLeavesTheConfigurationAlone) {
         {"bad pack switch", [](Lines& l) { l[12] = "rules = [\"2:280/* /X\"]"; }, 13, "Illegal switch"},
         {"no main address", [](Lines& l) { l[1] = "aka_1 = \"2:5020/999.1\""; }, 1, "the main address is not defined"},
         {"TOML syntax", [](Lines& l) { l[8] = "active_time_out = = 5"; }, 9, ""},
+        {"table header without a name", [](Lines& l) { l.insert(l.begin() + 7, "[# comment"); }, 8, ""},
+        {"non-ASCII outside quotes", [](Lines& l) { l.insert(l.begin() + 10, "sysop_name = J\xc3\xb6rg"); }, 11,
+         "only ASCII characters can stand outside quotes and comments"},
+        {"broken date", [](Lines& l) { l.insert(l.begin() + 15, "last_rcvd = 2023-11-14T?22:13:20Z"); }, 16, ""},
         {"invalid UTF-8", [](Lines& l) { l.insert(l.begin() + 10, "sysop_name = \"J\xf6rg\""); }, 11, ""},
     };
     for (const BadCase& c : cases) {
