@@ -9,6 +9,7 @@
 #include "config/area_record.h"
 #include "config/config_bytes.h"
 #include "config/config_defaults.h"
+#include "config/config_options.h"
 #include "config/node_record.h"
 #include "config/record_file_header.h"
 #include "setup/text_config/export_list.h"
@@ -120,6 +121,8 @@ private:
             if (std::find(known.begin(), known.end(), key.str()) == known.end())
                 error(lineOf(node), "unknown table or key \"" + std::string(key.str()) + "\"");
         }
+        if (const toml::node* end = doc_.get("end"); end && !(end->is_table() && end->as_table()->empty()))
+            error(lineOf(*end), "[end] closes a dump and holds nothing");
         if (doc_.contains("files") && !doc_.contains("end"))
             error(lineOf(*doc_.get("files")), "the file has [files] but no [end] table at its end: it is cut short");
     }
@@ -148,6 +151,7 @@ private:
             reportUnknownKeys(spec->fields, *t, {}, c);
         }
         if (set_.config.akaList[0].address.zone == 0) error(1, "[addresses] main: the main address is not defined");
+        claimSystemBoards();
         loadUplinks(cfg, coverage);
         loadNetmailBoards(cfg, coverage);
         if (const toml::table* files = table(doc_, "files", "[files]")) {
@@ -157,6 +161,39 @@ private:
                 reportUnknownKeys({}, *file, kEntryKeys, c);
             }
         }
+    }
+
+    // Hudson boards in use, as the board chooser counts them: the bad, duplicate and recovery
+    // boards, the netmail boards, and the boards and board codes of the areas.
+    enum class BoardUse { system, netmail, area };
+    struct BoardOwner {
+        std::string name;
+        BoardUse use;
+    };
+
+    void claimBoard(uint16_t board, const std::string& owner, BoardUse use, unsigned line, const std::string& where) {
+        if (board == 0) return;
+        const auto [at, added] = boardOwners_.emplace(board, BoardOwner{owner, use});
+        if (added) return;
+        // Netmail boards may share one unless "Check dupe net boards" is set.
+        const bool dupeNetBoardsAllowed = (set_.config.mbOptions & kMbCheckDupeNetBoards) == 0;
+        if (use == BoardUse::netmail && at->second.use == BoardUse::netmail && dupeNetBoardsAllowed) return;
+        error(line, where + ": board " + std::to_string(board) + " is already used by " + at->second.name);
+    }
+
+    void claimSystemBoards() {
+        const toml::node* node = doc_.get("message_base");
+        const toml::table* t = node ? node->as_table() : nullptr;
+        const ConfigRecord& cfg = set_.config;
+        const struct {
+            uint16_t board;
+            std::string_view key, name;
+        } boards[] = {{cfg.badBoard, "bad_message_board", "the Bad message board"},
+                      {cfg.dupBoard, "dupl_message_board", "the Dupl. message board"},
+                      {cfg.recoveryBoard, "recovery_board", "the Recovery board"}};
+        for (const auto& b : boards)
+            claimBoard(b.board, std::string(b.name), BoardUse::system, t ? lineOf(*t, b.key) : 1,
+                       "[message_base] " + std::string(b.key));
     }
 
     void loadUplinks(std::span<uint8_t> cfg, ByteCoverage& coverage) {
@@ -213,6 +250,8 @@ private:
             const std::vector<FieldSpec>& fields = areaFields(AreaLayout::netmailBoard, static_cast<int>(*aka));
             loadFields(fields, *t, cfg, {}, coverage, c);
             reportUnknownKeys(fields, *t, extra, c);
+            claimBoard(set_.config.netmailBoard[*aka], "the netmail board of AKA " + std::to_string(*aka),
+                       BoardUse::netmail, lineOf(*t, "board"), where + " board");
         }
     }
 
@@ -321,7 +360,7 @@ private:
         set_.areaDefaults->records.push_back(std::move(record));
     }
 
-    // The Area Manager's new area: the area defaults (else the built-in ones, "Security" only)
+    // The Area Manager's new area: the text's area defaults (else the built-in ones, "Security" only)
     // without their name, comment, JAM directory, board type and exports.
     std::vector<uint8_t> newArea(unsigned maxExports) const {
         std::vector<uint8_t> record(areaRecordSize(maxExports), 0);
@@ -344,11 +383,6 @@ private:
 
     void loadAreas(unsigned maxExports) {
         std::map<std::string, unsigned> tagLines;
-        std::map<uint16_t, std::string> boards;
-        const ConfigRecord& cfg = set_.config;
-        const std::pair<uint16_t, std::string_view> systemBoards[] = {{cfg.badBoard, "the Bad message board"},
-                                                                      {cfg.dupBoard, "the Dupl. message board"},
-                                                                      {cfg.recoveryBoard, "the Recovery board"}};
         constexpr std::string_view extra[] = {"exports", "unnamed"};
         for (const toml::table* t : tables("area")) {
             const auto tagText = (*t)["tag"].value<std::string>();
@@ -371,15 +405,11 @@ private:
                 error(line, where + ": Area name is already in use (line " + std::to_string(at->second) + ")");
                 continue;
             }
-            if (area.board != 0) {
-                for (const auto& [board, name] : systemBoards)
-                    if (board == area.board)
-                        error(lineOf(*t, "board"),
-                              where + " board: " + std::to_string(board) + " is " + std::string(name));
-                if (const auto [at, added] = boards.emplace(area.board, std::string(area.areaName.view())); !added)
-                    error(lineOf(*t, "board"),
-                          where + " board: " + std::to_string(area.board) + " is already the board of " + at->second);
-            }
+            claimBoard(area.board, "area " + std::string(area.areaName.view()), BoardUse::area, lineOf(*t, "board"),
+                       where + " board");
+            const toml::table* bbs = table(*t, "bbs", where + " bbs");
+            claimBoard(area.boardCode, "area " + std::string(area.areaName.view()), BoardUse::area,
+                       bbs ? lineOf(*bbs, "board_code") : line, where + " bbs.board_code");
             set_.areas.records.push_back(std::move(record));
         }
         std::stable_sort(set_.areas.records.begin(), set_.areas.records.end(), areaTagBefore);
@@ -439,6 +469,7 @@ private:
     ConfigSet set_;
     bool dumped_ = false;
     std::vector<FtnAddress> nodeAddresses_;
+    std::map<uint16_t, BoardOwner> boardOwners_;
 };
 
 // Non-ASCII text is valid TOML only inside strings and comments. toml++ 3.3 misjudges some such

@@ -97,7 +97,23 @@ TEST_F(BadInput, EachGivesItsLineAndLeavesTheConfigurationAlone) {
          "2:5020/77 is not in the node list"},
         {"bad export flag", [](Lines& l) { l[17] = "exports = [\"2:5020/1 rw\"]"; }, 18, "r/o, w/o or lock"},
         {"board used twice", [](Lines& l) { l.insert(l.begin() + 18, "board = 10"); }, 22,
-         "10 is already the board of"},
+         "board 10 is already used by area FIRST.ECHO"},
+        {"area on the bad board",
+         [](Lines& l) {
+             l.insert(l.begin() + 3, {"[message_base]", "bad_message_board = 10"});
+         },
+         23, "board 10 is already used by the Bad message board"},
+        {"netmail board on an area's board code",
+         [](Lines& l) {
+             l.insert(l.end(), {"[area.bbs]", "board_code = 7", "[[netmail_board]]", "aka = 0", "board = 7"});
+         },
+         23, "bbs.board_code: board 7 is already used by the netmail board of AKA 0"},
+        {"malformed unnamed bytes", [](Lines& l) { l.insert(l.begin() + 17, "unnamed = [\"400:1\"]"); }, 18,
+         "expected \"OFFSET:HEX\""},
+        {"unnamed bytes past the record", [](Lines& l) { l.insert(l.begin() + 17, "unnamed = [\"1152:01\"]"); }, 18,
+         "reaches past the end of the record (1152 bytes)"},
+        {"unnamed bytes over a setting", [](Lines& l) { l.insert(l.begin() + 17, "unnamed = [\"4:41\"]"); }, 18,
+         "overlaps a named setting"},
         {"area without tag", [](Lines& l) { l[19] = "comment = \"no tag\""; }, 19, "\"tag\" is missing"},
         {"bad pack rule", [](Lines& l) { l[12] = "rules = [\"2:280/* VIA 2:5020/999\"]"; }, 13,
          "VIA node is local AKA"},

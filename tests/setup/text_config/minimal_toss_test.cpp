@@ -138,4 +138,20 @@ TEST_F(MinimalText, KeysLeftOutTakeTheNewConfigurationDefaults) {
     EXPECT_LT(dumped.output.find("tag = 'HUDSON.ECHO'"), dumped.output.find("tag = 'JAM.ECHO'"));
 }
 
+TEST_F(MinimalText, ReplacesAWholeConfigurationFileByFile) {
+    writeEverySetting(system);
+    dir.write("minimal.toml", minimalText(system.root));
+    const ProgramResult load = tolconf(system, {"--load", dir.file("minimal.toml")});
+    ASSERT_EQ(load.exitCode, 0) << load.output;
+    EXPECT_TRUE(has(load.output, "(3 areas, 2 nodes)")) << load.output;
+    // The text has no area defaults and no Pack Manager rules: their files go.
+    EXPECT_FALSE(isRegularFile(system.path("tolvo.ard")));
+    EXPECT_FALSE(isRegularFile(system.path("tolvo.pck")));
+    const ProgramResult dumped = tolconf(system, {"--dump"});
+    EXPECT_FALSE(has(dumped.output, "AAA.JAM"));
+    EXPECT_FALSE(has(dumped.output, "[pack_manager]"));
+    EXPECT_TRUE(
+        listDirectory(system.root, [](std::string_view name) { return has(std::string(name), ".tmp"); }).empty());
+}
+
 }  // namespace

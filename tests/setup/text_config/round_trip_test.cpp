@@ -1,6 +1,8 @@
 // --dump then --load gives the same files byte for byte, and the text says what users know.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "text_config_fixture.h"
 
 namespace {
@@ -81,6 +83,27 @@ TEST_F(RoundTrip, CheckWritesNothing) {
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_TRUE(has(check.output, "valid (3 areas, 3 nodes)")) << check.output;
     for (const auto& [name, bytes] : configFiles(other.root)) EXPECT_TRUE(bytes.empty()) << name;
+}
+
+TEST_F(TextConfigTest, AnOlderSmallerConfigurationIsDumpedAsTheSetupProgramReadsIt) {
+    // 8192 bytes, the main address at its old place.
+    std::string bytes(8192, '\0');
+    bytes[1] = 94;
+    const uint16_t address[] = {2, 280, 1, 0};
+    std::memcpy(bytes.data() + 46, address, sizeof address);
+    dir.write("tolvo.cfg", bytes);
+    const ProgramResult r = tolconf(system, {"--dump"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "main = '2:280/1.0'")) << r.output;
+}
+
+TEST_F(TextConfigTest, AConfigurationOfAnotherVersionIsRefused) {
+    std::string bytes(kConfigRecordSize, '\0');
+    bytes[1] = 36;
+    dir.write("tolvo.cfg", bytes);
+    const ProgramResult r = tolconf(system, {"--dump"});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_TRUE(has(r.output, "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96")) << r.output;
 }
 
 }  // namespace
