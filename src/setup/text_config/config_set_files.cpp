@@ -63,8 +63,8 @@ std::string readRecordFile(const std::string& systemDir, RecordFileKind kind, ui
         return path + ": not a record file of this system";
     if (header.fileType != info.fileType) return path + ": a record file of another kind";
     if (header.recordSize != recordSize)
-        return path + ": records of " + std::to_string(header.recordSize) + " bytes where the settings give " +
-               std::to_string(recordSize) + " (run TolvoW64 once to convert it)";
+        return path + ": records of " + std::to_string(header.recordSize) + " bytes where Max exports gives " +
+               std::to_string(recordSize) + "; the setup program converts the file when Max exports changes";
     if (file.bytes.size() < kRecordHeaderSize + std::size_t{header.recordCount} * recordSize)
         return path + ": holds fewer records than its header counts";
     image.creationTime = header.creationTime;

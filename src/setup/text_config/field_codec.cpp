@@ -354,6 +354,8 @@ private:
         if (hasControl(value)) return fail("control characters are not allowed");
         if ((f_.textRules & kTextNoBlanks) && value.find(' ') != std::string::npos)
             return fail("blanks are not allowed");
+        if ((f_.textRules & kTextBareName) && value.find_first_of("/\\") != std::string::npos)
+            return fail("a file name in the system directory, without a path");
         if (f_.kind == FieldKind::directory && !value.empty()) value = directorySetting(value);
         if (characterCount(value) > f_.maxValue || value.size() >= f_.width)
             return fail("\"" + value + "\" is " + std::to_string(characterCount(value)) +

@@ -35,7 +35,9 @@ struct Choice {
 // Texts are stored as written: the editors' upper-casing of typed tags and passwords is not
 // repeated, since the programs compare them without regard to case.
 inline constexpr unsigned kTextNoBlanks = 0x01;
-inline constexpr unsigned kTextExistingFile = 0x02;  // a file that must exist when set
+inline constexpr unsigned kTextExistingFile = 0x02;
+inline constexpr unsigned kTextBareName =
+    0x04;  // a file name in the system directory, no path  // a file that must exist when set
 
 struct FieldSpec {
     std::string_view key;

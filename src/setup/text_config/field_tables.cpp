@@ -303,7 +303,7 @@ std::vector<FieldSpec> buildUplinkFields() {
             flag("unconditional", options, 2, kUplinkUnconditional),
             choice("areas_file_type", UPLINK(areasFileType), kAreasFileTypeChoices),
             choice("bcl_report_type", UPLINK(bclReportType), kBclReportChoices),
-            text("areas_file_name", UPLINK(areasFileName), 12),
+            text("areas_file_name", UPLINK(areasFileName), 12, kTextBareName),
             ofKind("origin_address", FieldKind::akaRef, UPLINK(originAka))};
 }
 

@@ -476,37 +476,48 @@ private:
 // characters elsewhere (its whitespace table reaches an unreachable branch), so they are refused
 // here first. Returns the line of the first one, 0 when there is none.
 unsigned firstNonAsciiOutsideStrings(std::string_view text) {
+    struct StringForm {
+        std::string_view delimiter;
+        enum class Escapes { none, backslash } escapes;
+        enum class Lines { one, many } lines;
+    };
+    // Longest delimiters first.
+    static constexpr StringForm kForms[] = {
+        {"\"\"\"", StringForm::Escapes::backslash, StringForm::Lines::many},
+        {"\"", StringForm::Escapes::backslash, StringForm::Lines::one},
+        {"'''", StringForm::Escapes::none, StringForm::Lines::many},
+        {"'", StringForm::Escapes::none, StringForm::Lines::one},
+    };
     unsigned line = 1;
     std::size_t i = 0;
     const auto startsWith = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
-    // Skips to behind the closing delimiter, counting lines; escapes only in basic strings.
-    const auto skipString = [&](std::string_view close, bool escapes, bool multiLine) {
-        i += close.size();
-        while (i < text.size() && !startsWith(close)) {
+    // Moves behind the closing delimiter (or to the line end of an unclosed one-line string).
+    const auto skipString = [&](const StringForm& form) {
+        i += form.delimiter.size();
+        while (i < text.size() && !startsWith(form.delimiter)) {
             if (text[i] == '\n') {
-                if (!multiLine) return;
+                if (form.lines == StringForm::Lines::one) return;
                 ++line;
             }
-            if (escapes && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            if (form.escapes == StringForm::Escapes::backslash && text[i] == '\\' && i + 1 < text.size() &&
+                text[i + 1] != '\n')
+                ++i;
             ++i;
         }
-        i += close.size();
+        i += form.delimiter.size();
     };
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '\n') {
+        const StringForm* form = nullptr;
+        for (const StringForm& f : kForms)
+            if (!form && startsWith(f.delimiter)) form = &f;
+        if (form) {
+            skipString(*form);
+        } else if (c == '\n') {
             ++line;
             ++i;
         } else if (c == '#') {
             while (i < text.size() && text[i] != '\n') ++i;
-        } else if (startsWith("\"\"\"")) {
-            skipString("\"\"\"", true, true);
-        } else if (c == '"') {
-            skipString("\"", true, false);
-        } else if (startsWith("'''")) {
-            skipString("'''", false, true);
-        } else if (c == '\'') {
-            skipString("'", false, false);
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             return line;
         } else {

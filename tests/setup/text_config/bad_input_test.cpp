@@ -108,6 +108,21 @@ TEST_F(BadInput, EachGivesItsLineAndLeavesTheConfigurationAlone) {
              l.insert(l.end(), {"[area.bbs]", "board_code = 7", "[[netmail_board]]", "aka = 0", "board = 7"});
          },
          23, "bbs.board_code: board 7 is already used by the netmail board of AKA 0"},
+        {"uplink areas file with a path",
+         [](Lines& l) {
+             l.insert(l.end(),
+                      {"[[uplink]]", "number = 1", "uplink_system = \"2:5020/1\"", "areas_file_name = \"x/y\""});
+         },
+         25, "uplink 1 areas_file_name: a file name in the system directory, without a path"},
+        {"uplink number out of range",
+         [](Lines& l) {
+             l.insert(l.end(), {"[[uplink]]", "number = 33"});
+         },
+         23, "[[uplink]] number: expected a number 1-32"},
+        {"group of two letters", [](Lines& l) { l.insert(l.begin() + 17, "group = \"AB\""); }, 18,
+         "an area belongs to exactly one group"},
+        {"AKA that is not ours", [](Lines& l) { l.insert(l.begin() + 17, "origin_aka = \"2:5020/5\""); }, 18,
+         "\"2:5020/5\" is not one of the system's addresses"},
         {"malformed unnamed bytes", [](Lines& l) { l.insert(l.begin() + 17, "unnamed = [\"400:1\"]"); }, 18,
          "expected \"OFFSET:HEX\""},
         {"unnamed bytes past the record", [](Lines& l) { l.insert(l.begin() + 17, "unnamed = [\"1152:01\"]"); }, 18,
