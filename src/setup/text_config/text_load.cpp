@@ -351,6 +351,7 @@ private:
         if (!t) return;
         if (!set_.areaDefaults) set_.areaDefaults.emplace();
         std::vector<uint8_t> record(areaRecordSize(maxExports), 0);
+        if (!dumped_) areaRecordIn(record).options = kAreaSecurity;  // the setup program's built-in defaults
         ByteCoverage coverage(record.size());
         coverage.mark(0, 2);
         LoadContext c = context("[area_defaults]");
@@ -376,7 +377,7 @@ private:
             area.jamBase.clear();
             area.board = 0;
         } else {
-            areaRecordIn(record).options = kAreaSecurity;
+            areaRecordIn(record).options = kAreaSecurity;  // the setup program's built-in defaults
         }
         return record;
     }
