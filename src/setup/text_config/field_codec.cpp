@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kGroupBits = 0x03FFFFFF;
 
-std::span<const uint8_t> fieldBytes(std::span<const uint8_t> record, const FieldSpec& f) {
+std::span<const uint8_t> fieldBytes(std::span<const uint8_t> record, const StoredField& f) {
     return record.subspan(f.offset, f.width);
 }
 
@@ -77,7 +77,7 @@ std::size_t characterCount(std::string_view text) {
 }
 
 // What a text or directory field holds, when the text form can carry it exactly.
-std::optional<std::string_view> namedText(std::span<const uint8_t> record, const FieldSpec& f) {
+std::optional<std::string_view> namedText(std::span<const uint8_t> record, const StoredField& f) {
     const std::string_view value = fixedText({reinterpret_cast<const char*>(record.data() + f.offset), f.width});
     if (value.size() >= f.width || !validUtf8(value) || hasControl(value)) return std::nullopt;
     if (value.size() > f.maxValue) return std::nullopt;  // longer than the editor allows: kept unnamed
@@ -146,8 +146,8 @@ std::optional<FtnAddress> parseTextAddress(std::string_view text) {
     return parsed->address;
 }
 
-bool fieldsHoldAnything(std::span<const FieldSpec> fields, std::span<const uint8_t> record) {
-    for (const FieldSpec& f : fields) {
+bool fieldsHoldAnything(std::span<const StoredField> fields, std::span<const uint8_t> record) {
+    for (const StoredField& f : fields) {
         if (f.width > 4) {
             if (!allZero(fieldBytes(record, f))) return true;
             continue;
@@ -159,9 +159,9 @@ bool fieldsHoldAnything(std::span<const FieldSpec> fields, std::span<const uint8
     return false;
 }
 
-void dumpFields(std::span<const FieldSpec> fields, std::span<const uint8_t> record, toml::table& table,
+void dumpFields(std::span<const StoredField> fields, std::span<const uint8_t> record, toml::table& table,
                 ByteCoverage& coverage, const DumpContext& context) {
-    for (const FieldSpec& f : fields) {
+    for (const StoredField& f : fields) {
         const uint32_t raw = f.width <= 4 ? readStored(record, f.offset, f.width) : 0;
         const uint32_t bits = f.mask != 0 && (f.kind == FieldKind::flag || f.kind == FieldKind::invertedFlag ||
                                               f.kind == FieldKind::choice)
@@ -292,7 +292,7 @@ namespace {
 
 class FieldLoader {
 public:
-    FieldLoader(const FieldSpec& f, const toml::node& node, std::span<uint8_t> record, ByteCoverage& coverage,
+    FieldLoader(const StoredField& f, const toml::node& node, std::span<uint8_t> record, ByteCoverage& coverage,
                 LoadContext& context)
         : f_(f), node_(node), record_(record), coverage_(coverage), context_(context) {}
 
@@ -504,7 +504,7 @@ private:
         store(set, 0xFF);
     }
 
-    const FieldSpec& f_;
+    const StoredField& f_;
     const toml::node& node_;
     std::span<uint8_t> record_;
     ByteCoverage& coverage_;
@@ -519,9 +519,9 @@ const toml::table* subTable(const toml::table& table, std::string_view group) {
 
 }  // namespace
 
-void loadFields(std::span<const FieldSpec> fields, const toml::table& table, std::span<uint8_t> record,
+void loadFields(std::span<const StoredField> fields, const toml::table& table, std::span<uint8_t> record,
                 std::span<const uint8_t> fallback, ByteCoverage& coverage, LoadContext& context) {
-    for (const FieldSpec& f : fields) {
+    for (const StoredField& f : fields) {
         const toml::table* source = subTable(table, f.group);
         const toml::node* node = source ? source->get(f.key) : nullptr;
         if (node) {
@@ -532,13 +532,13 @@ void loadFields(std::span<const FieldSpec> fields, const toml::table& table, std
     }
 }
 
-void reportUnknownKeys(std::span<const FieldSpec> fields, const toml::table& table,
+void reportUnknownKeys(std::span<const StoredField> fields, const toml::table& table,
                        std::span<const std::string_view> extraKeys, LoadContext& context) {
     std::set<std::string_view> groups;
-    for (const FieldSpec& f : fields)
+    for (const StoredField& f : fields)
         if (!f.group.empty()) groups.insert(f.group);
     const auto known = [&](std::string_view group, std::string_view key) {
-        for (const FieldSpec& f : fields)
+        for (const StoredField& f : fields)
             if (f.group == group && f.key == key) return true;
         if (group.empty()) {
             for (std::string_view extra : extraKeys)

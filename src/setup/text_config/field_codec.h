@@ -9,7 +9,7 @@
 #include "common/ftn_address.h"
 #include "setup/text_config/byte_coverage.h"
 #include "setup/text_config/diagnostics.h"
-#include "setup/text_config/field_spec.h"
+#include "setup/text_config/stored_field.h"
 
 enum class SecretsInDump { include, leaveOut };
 
@@ -19,7 +19,7 @@ struct DumpContext {
 };
 
 // Adds each field that has a text form to table (sub-tables by group) and marks the bits it accounts for.
-void dumpFields(std::span<const FieldSpec> fields, std::span<const uint8_t> record, toml::table& table,
+void dumpFields(std::span<const StoredField> fields, std::span<const uint8_t> record, toml::table& table,
                 ByteCoverage& coverage, const DumpContext& context);
 
 struct LoadContext {
@@ -30,11 +30,11 @@ struct LoadContext {
 
 // Stores the fields present in table into record (which holds the values of missing keys). A
 // missing secret is taken from fallback when that is not empty.
-void loadFields(std::span<const FieldSpec> fields, const toml::table& table, std::span<uint8_t> record,
+void loadFields(std::span<const StoredField> fields, const toml::table& table, std::span<uint8_t> record,
                 std::span<const uint8_t> fallback, ByteCoverage& coverage, LoadContext& context);
 
 // Keys of table, and of the sub-tables the fields name, that neither a field nor extraKeys knows.
-void reportUnknownKeys(std::span<const FieldSpec> fields, const toml::table& table,
+void reportUnknownKeys(std::span<const StoredField> fields, const toml::table& table,
                        std::span<const std::string_view> extraKeys, LoadContext& context);
 
 // The "unnamed" array of an entry: written when there is anything to carry, applied on load.
@@ -43,7 +43,7 @@ void loadUnnamed(const toml::table& table, std::span<uint8_t> record, const Byte
                  LoadContext& context);
 
 // Whether any bit a field names is set.
-bool fieldsHoldAnything(std::span<const FieldSpec> fields, std::span<const uint8_t> record);
+bool fieldsHoldAnything(std::span<const StoredField> fields, std::span<const uint8_t> record);
 
 // Seconds since 1970 as a UTC date-time.
 toml::date_time tomlTime(uint32_t seconds);

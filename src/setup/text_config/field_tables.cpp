@@ -14,37 +14,37 @@ namespace {
 
 #define CFG(member) offsetof(ConfigRecord, member), sizeof(ConfigRecord::member)
 
-FieldSpec flag(std::string_view key, std::size_t offset, std::size_t width, uint32_t mask) {
+StoredField flag(std::string_view key, std::size_t offset, std::size_t width, uint32_t mask) {
     return {.key = key, .kind = FieldKind::flag, .offset = offset, .width = width, .mask = mask};
 }
-FieldSpec invertedFlag(std::string_view key, std::size_t offset, std::size_t width, uint32_t mask) {
+StoredField invertedFlag(std::string_view key, std::size_t offset, std::size_t width, uint32_t mask) {
     return {.key = key, .kind = FieldKind::invertedFlag, .offset = offset, .width = width, .mask = mask};
 }
-FieldSpec number(std::string_view key, std::size_t offset, std::size_t width, uint32_t low, uint32_t high) {
+StoredField number(std::string_view key, std::size_t offset, std::size_t width, uint32_t low, uint32_t high) {
     return {.key = key, .kind = FieldKind::number, .offset = offset, .width = width, .minValue = low, .maxValue = high};
 }
-FieldSpec text(std::string_view key, std::size_t offset, std::size_t width, uint32_t chars, unsigned rules = 0) {
+StoredField text(std::string_view key, std::size_t offset, std::size_t width, uint32_t chars, unsigned rules = 0) {
     return {
         .key = key, .kind = FieldKind::text, .offset = offset, .width = width, .maxValue = chars, .textRules = rules};
 }
-FieldSpec directory(std::string_view key, std::size_t offset, std::size_t width, uint32_t chars) {
+StoredField directory(std::string_view key, std::size_t offset, std::size_t width, uint32_t chars) {
     return {.key = key, .kind = FieldKind::directory, .offset = offset, .width = width, .maxValue = chars};
 }
-FieldSpec choice(std::string_view key, std::size_t offset, std::size_t width, std::span<const Choice> choices,
-                 uint32_t mask = 0) {
+StoredField choice(std::string_view key, std::size_t offset, std::size_t width, std::span<const Choice> choices,
+                   uint32_t mask = 0) {
     return {.key = key, .kind = FieldKind::choice, .offset = offset, .width = width, .mask = mask, .choices = choices};
 }
-FieldSpec ofKind(std::string_view key, FieldKind kind, std::size_t offset, std::size_t width, uint32_t mask = 0) {
+StoredField ofKind(std::string_view key, FieldKind kind, std::size_t offset, std::size_t width, uint32_t mask = 0) {
     return {.key = key, .kind = kind, .offset = offset, .width = width, .mask = mask};
 }
-FieldSpec secret(FieldSpec spec) {
-    spec.secret = true;
-    return spec;
+StoredField secret(StoredField field) {
+    field.secret = true;
+    return field;
 }
-FieldSpec inGroup(std::string_view group, FieldSpec spec) {
-    spec.group = group;
-    spec.omitWhenZero = true;
-    return spec;
+StoredField inGroup(std::string_view group, StoredField field) {
+    field.group = group;
+    field.omitWhenZero = true;
+    return field;
 }
 
 // Choice lists in menu order.
@@ -105,8 +105,8 @@ constexpr uint32_t kCommandChars = 45;
 constexpr uint32_t kPathChars = 47;
 constexpr uint32_t kHighestBoard = 200;
 
-std::vector<TableSpec> buildConfigTables() {
-    std::vector<TableSpec> tables;
+std::vector<SettingsTable> buildConfigTables() {
+    std::vector<SettingsTable> tables;
     const std::size_t gen = offsetof(ConfigRecord, genOptions), mb = offsetof(ConfigRecord, mbOptions),
                       mail = offsetof(ConfigRecord, mailOptions), mgr = offsetof(ConfigRecord, mgrOptions),
                       log = offsetof(ConfigRecord, logMask), ping = offsetof(ConfigRecord, pingOptions);
@@ -184,7 +184,7 @@ std::vector<TableSpec> buildConfigTables() {
           invertedFlag("keep_ping_responses", ping, 2, kPingBitNoKeepPingResponses),
           invertedFlag("keep_trace_responses", ping, 2, kPingBitNoKeepTraceResponses)}});
 
-    TableSpec personal{
+    SettingsTable personal{
         "personal_mail",
         {directory("pers_mail_path", CFG(persMailPath), kPathChars), text("topic_1", CFG(topic1), 15),
          text("topic_2", CFG(topic2), 15), flag("include_netmail", mail, 2, kMailIncludeNetmail),
@@ -199,13 +199,13 @@ std::vector<TableSpec> buildConfigTables() {
                                        sizeof(ScanUserEntry::name), 35));
     tables.push_back(std::move(personal));
 
-    TableSpec addresses{"addresses", {}};
+    SettingsTable addresses{"addresses", {}};
     for (int a = 0; a < kAkaCount; ++a)
         addresses.fields.push_back(
             ofKind(akaKey(a), FieldKind::akaAddress, offsetof(ConfigRecord, akaList) + sizeof(AkaEntry) * a, 10));
     tables.push_back(std::move(addresses));
 
-    TableSpec groups{"group_names", {}};
+    SettingsTable groups{"group_names", {}};
     for (int g = 0; g < kGroupCount; ++g)
         groups.fields.push_back(text(groupKey(g), offsetof(ConfigRecord, groupNames) + 27 * g, 27, 26));
     tables.push_back(std::move(groups));
@@ -262,15 +262,15 @@ std::vector<TableSpec> buildConfigTables() {
                        text("email_address", CFG(emailAddress), 56, kTextNoBlanks),
                        text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks)}});
 
-    TableSpec compression{"compression",
-                          {choice("def", offsetof(ConfigRecord, defCompression), 1, kCompressionChoices)}};
+    SettingsTable compression{"compression",
+                              {choice("def", offsetof(ConfigRecord, defCompression), 1, kCompressionChoices)}};
     for (const SlotKey& s : kCompressionSlots)
         compression.fields.push_back(
             text(s.key, offsetof(ConfigRecord, arcCmd) + kCommandWidth * s.slot, kCommandWidth, kCommandChars));
     compression.fields.push_back(text("pre", CFG(preArcCmd), kCommandChars));
     compression.fields.push_back(text("post", CFG(postArcCmd), kCommandChars));
     tables.push_back(std::move(compression));
-    TableSpec decompression{"decompression", {}};
+    SettingsTable decompression{"decompression", {}};
     for (const SlotKey& s : kDecompressionSlots)
         decompression.fields.push_back(
             text(s.key, offsetof(ConfigRecord, unarcCmd) + kCommandWidth * s.slot, kCommandWidth, kCommandChars));
@@ -293,7 +293,7 @@ std::vector<TableSpec> buildConfigTables() {
 
 #define UPLINK(member) offsetof(UplinkEntry, member), sizeof(UplinkEntry::member)
 
-std::vector<FieldSpec> buildUplinkFields() {
+std::vector<StoredField> buildUplinkFields() {
     const std::size_t options = offsetof(UplinkEntry, uplinkOptions);
     return {ofKind("uplink_system", FieldKind::address, UPLINK(uplink)),
             text("areafix_program", UPLINK(areaFixProg), 8),
@@ -326,10 +326,10 @@ std::size_t placeFor(const AreaPlace& place, AreaLayout layout, int aka) {
 #define AREA(member) offsetof(AreaRecord, member)
 #define NET(member, stride) offsetof(ConfigRecord, member), stride
 
-std::vector<FieldSpec> buildAreaFields(AreaLayout layout, int aka) {
+std::vector<StoredField> buildAreaFields(AreaLayout layout, int aka) {
     struct Placed {
         AreaPlace place;
-        FieldSpec spec;
+        StoredField field;
     };
     const AreaPlace options{AREA(options), NET(netBoardOptions, 2)};
     const AreaPlace bbsAttr{AREA(bbsAttr), NET(netBoardAttr, 1)};
@@ -429,25 +429,25 @@ std::vector<FieldSpec> buildAreaFields(AreaLayout layout, int aka) {
                        inGroup(bbs, ofKind(s.notFlags, FieldKind::securityFlags, 0, 4))});
     }
     if (layout != AreaLayout::netmailBoard) {
-        FieldSpec order =
+        StoredField order =
             ofKind("flags_before_not_flags", FieldKind::marker, AREA(securityOrder), 1, kSecurityOrderCurrent);
         order.group = bbs;
         all.push_back({{AREA(securityOrder)}, order});
     }
 
-    std::vector<FieldSpec> fields;
+    std::vector<StoredField> fields;
     for (Placed& p : all) {
         const std::size_t offset = placeFor(p.place, layout, aka);
         if (offset == kNotPlaced) continue;
-        p.spec.offset = offset;
-        fields.push_back(p.spec);
+        p.field.offset = offset;
+        fields.push_back(p.field);
     }
     return fields;
 }
 
 #define NODE(member) offsetof(NodeRecord, member), sizeof(NodeRecord::member)
 
-std::vector<FieldSpec> buildNodeFields() {
+std::vector<StoredField> buildNodeFields() {
     const std::size_t options = offsetof(NodeRecord, options);
     return {
         text("sysop_name", NODE(sysopName), 35),
@@ -486,21 +486,21 @@ std::vector<FieldSpec> buildNodeFields() {
 
 }  // namespace
 
-const std::vector<TableSpec>& configTables() {
-    static const std::vector<TableSpec> tables = buildConfigTables();
+const std::vector<SettingsTable>& configTables() {
+    static const std::vector<SettingsTable> tables = buildConfigTables();
     return tables;
 }
 
-const std::vector<FieldSpec>& uplinkFields() {
-    static const std::vector<FieldSpec> fields = buildUplinkFields();
+const std::vector<StoredField>& uplinkFields() {
+    static const std::vector<StoredField> fields = buildUplinkFields();
     return fields;
 }
 
-const std::vector<FieldSpec>& areaFields(AreaLayout layout, int aka) {
-    static const std::vector<FieldSpec> area = buildAreaFields(AreaLayout::area, 0);
-    static const std::vector<FieldSpec> defaults = buildAreaFields(AreaLayout::areaDefaults, 0);
-    static const std::array<std::vector<FieldSpec>, kAkaCount> boards = [] {
-        std::array<std::vector<FieldSpec>, kAkaCount> all;
+const std::vector<StoredField>& areaFields(AreaLayout layout, int aka) {
+    static const std::vector<StoredField> area = buildAreaFields(AreaLayout::area, 0);
+    static const std::vector<StoredField> defaults = buildAreaFields(AreaLayout::areaDefaults, 0);
+    static const std::array<std::vector<StoredField>, kAkaCount> boards = [] {
+        std::array<std::vector<StoredField>, kAkaCount> all;
         for (int a = 0; a < kAkaCount; ++a) all[a] = buildAreaFields(AreaLayout::netmailBoard, a);
         return all;
     }();
@@ -512,13 +512,13 @@ const std::vector<FieldSpec>& areaFields(AreaLayout layout, int aka) {
     return boards[static_cast<std::size_t>(aka) % kAkaCount];
 }
 
-const std::vector<FieldSpec>& nodeFields() {
-    static const std::vector<FieldSpec> fields = buildNodeFields();
+const std::vector<StoredField>& nodeFields() {
+    static const std::vector<StoredField> fields = buildNodeFields();
     return fields;
 }
 
-const std::vector<FieldSpec>& recordFileFields() {
-    static const std::vector<FieldSpec> fields = {
+const std::vector<StoredField>& recordFileFields() {
+    static const std::vector<StoredField> fields = {
         ofKind("created", FieldKind::time, offsetof(RecordFileTimes, created), 4),
         ofKind("updated", FieldKind::time, offsetof(RecordFileTimes, updated), 4)};
     return fields;

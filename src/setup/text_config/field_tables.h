@@ -5,17 +5,17 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/text_config/field_spec.h"
+#include "setup/text_config/stored_field.h"
 
-struct TableSpec {
+struct SettingsTable {
     std::string_view name;
-    std::vector<FieldSpec> fields;
+    std::vector<StoredField> fields;
 };
 
 // The tables of tolvo.cfg that map one to one onto menus, offsets within ConfigRecord.
-const std::vector<TableSpec>& configTables();
+const std::vector<SettingsTable>& configTables();
 // One entry of the uplink table, offsets within UplinkEntry.
-const std::vector<FieldSpec>& uplinkFields();
+const std::vector<StoredField>& uplinkFields();
 
 enum class AreaLayout {
     area,          // a record of tolvo.ar
@@ -24,10 +24,10 @@ enum class AreaLayout {
 };
 // Offsets within AreaRecord, or (netmailBoard) within ConfigRecord for that AKA. The export
 // list is not among them.
-const std::vector<FieldSpec>& areaFields(AreaLayout layout, int aka = 0);
-const std::vector<FieldSpec>& nodeFields();
+const std::vector<StoredField>& areaFields(AreaLayout layout, int aka = 0);
+const std::vector<StoredField>& nodeFields();
 // The header times of a record file, offsets within RecordFileTimes.
-const std::vector<FieldSpec>& recordFileFields();
+const std::vector<StoredField>& recordFileFields();
 
 struct RecordFileTimes {
     uint32_t created = 0;

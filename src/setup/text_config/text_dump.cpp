@@ -91,10 +91,10 @@ DumpResult dumpConfigText(const ConfigSet& set, SecretsInDump secrets) {
     ByteCoverage coverage(cfg.size());
     coverage.mark(0, 2);  // the version, written as this version's on load
     std::vector<std::pair<std::string_view, toml::table>> sections;
-    for (const TableSpec& spec : configTables()) {
+    for (const SettingsTable& settings : configTables()) {
         toml::table table;
-        dumpFields(spec.fields, cfg, table, coverage, context);
-        sections.emplace_back(spec.name, std::move(table));
+        dumpFields(settings.fields, cfg, table, coverage, context);
+        sections.emplace_back(settings.name, std::move(table));
     }
 
     toml::array uplinks;
@@ -113,7 +113,7 @@ DumpResult dumpConfigText(const ConfigSet& set, SecretsInDump secrets) {
 
     toml::array boards;
     for (int a = 0; a < kAkaCount; ++a) {
-        const std::vector<FieldSpec>& fields = areaFields(AreaLayout::netmailBoard, a);
+        const std::vector<StoredField>& fields = areaFields(AreaLayout::netmailBoard, a);
         if (!fieldsHoldAnything(fields, cfg)) continue;
         toml::table table;
         table.insert("aka", a);

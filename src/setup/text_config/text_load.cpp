@@ -116,7 +116,7 @@ private:
     void checkTopLevel() {
         std::vector<std::string_view> known = {"files",         "end",          "uplink", "netmail_board",
                                                "area_defaults", "pack_manager", "area",   "node"};
-        for (const TableSpec& spec : configTables()) known.push_back(spec.name);
+        for (const SettingsTable& settings : configTables()) known.push_back(settings.name);
         for (const auto& [key, node] : doc_) {
             if (std::find(known.begin(), known.end(), key.str()) == known.end())
                 error(lineOf(node), "unknown table or key \"" + std::string(key.str()) + "\"");
@@ -137,18 +137,18 @@ private:
         coverage.mark(0, 2);
 
         // The addresses first: the other tables refer to them.
-        std::vector<const TableSpec*> order;
-        for (const TableSpec& spec : configTables())
-            if (spec.name == "addresses") order.push_back(&spec);
-        for (const TableSpec& spec : configTables())
-            if (spec.name != "addresses") order.push_back(&spec);
-        for (const TableSpec* spec : order) {
-            const std::string where = "[" + std::string(spec->name) + "]";
-            const toml::table* t = table(doc_, spec->name, where);
+        std::vector<const SettingsTable*> order;
+        for (const SettingsTable& settings : configTables())
+            if (settings.name == "addresses") order.push_back(&settings);
+        for (const SettingsTable& settings : configTables())
+            if (settings.name != "addresses") order.push_back(&settings);
+        for (const SettingsTable* settings : order) {
+            const std::string where = "[" + std::string(settings->name) + "]";
+            const toml::table* t = table(doc_, settings->name, where);
             if (!t) continue;
             LoadContext c = context(where);
-            loadFields(spec->fields, *t, cfg, {}, coverage, c);
-            reportUnknownKeys(spec->fields, *t, {}, c);
+            loadFields(settings->fields, *t, cfg, {}, coverage, c);
+            reportUnknownKeys(settings->fields, *t, {}, c);
         }
         if (set_.config.akaList[0].address.zone == 0) error(1, "[addresses] main: the main address is not defined");
         claimSystemBoards();
@@ -247,7 +247,7 @@ private:
             }
             used[*aka] = true;
             LoadContext c = context(where);
-            const std::vector<FieldSpec>& fields = areaFields(AreaLayout::netmailBoard, static_cast<int>(*aka));
+            const std::vector<StoredField>& fields = areaFields(AreaLayout::netmailBoard, static_cast<int>(*aka));
             loadFields(fields, *t, cfg, {}, coverage, c);
             reportUnknownKeys(fields, *t, extra, c);
             claimBoard(set_.config.netmailBoard[*aka], "the netmail board of AKA " + std::to_string(*aka),

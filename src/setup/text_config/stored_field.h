@@ -39,7 +39,7 @@ inline constexpr unsigned kTextExistingFile = 0x02;
 inline constexpr unsigned kTextBareName =
     0x04;  // a file name in the system directory, no path  // a file that must exist when set
 
-struct FieldSpec {
+struct StoredField {
     std::string_view key;
     FieldKind kind;
     std::size_t offset;  // within the record (or entry) the table is applied to
