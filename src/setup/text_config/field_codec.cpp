@@ -5,6 +5,7 @@
 #include <set>
 #include <type_traits>
 
+#include "common/ascii_case.h"
 #include "common/field_text.h"
 #include "config/area_record.h"
 #include "config/config_record.h"
@@ -357,6 +358,8 @@ private:
         if ((f_.textRules & kTextBareName) && value.find_first_of("/\\") != std::string::npos)
             return fail("a file name in the system directory, without a path");
         if (f_.kind == FieldKind::directory && !value.empty()) value = directorySetting(value);
+        if (f_.textRules & kTextUpperCase)
+            for (char& c : value) c = toUpperAscii(c);
         if (characterCount(value) > f_.maxValue || value.size() >= f_.width)
             return fail("\"" + value + "\" is " + std::to_string(characterCount(value)) +
                         " characters long; the field holds " + std::to_string(f_.maxValue));

@@ -455,7 +455,7 @@ std::vector<StoredField> buildNodeFields() {
         ofKind("ref", FieldKind::time, NODE(refTime)),
         ofKind("last_rcvd", FieldKind::time, NODE(lastRcvd)),
         number("autopassive_days", NODE(autoPassiveDays), 0, 9999),
-        secret(text("packet_pwd", NODE(packetPwd), 8, kTextNoBlanks)),
+        secret(text("packet_pwd", NODE(packetPwd), 8, kTextNoBlanks | kTextUpperCase)),
         flag("ignore_pwd", options, 2, kNodeIgnorePassword),
         number("autopassive_size", NODE(autoPassiveSizeKb), 0, 9999),
         ofKind("via_system", FieldKind::address, NODE(viaNode)),

@@ -31,13 +31,12 @@ struct Choice {
     uint32_t value;
 };
 
-// textRules bits
-// Texts are stored as written: the editors' upper-casing of typed tags and passwords is not
-// repeated, since the programs compare them without regard to case.
+// textRules bits. Texts are stored as written, except where the programs depend on the editor's
+// upper case: the tosser upper-cases a received packet password and compares it with the stored one.
 inline constexpr unsigned kTextNoBlanks = 0x01;
-inline constexpr unsigned kTextExistingFile = 0x02;
-inline constexpr unsigned kTextBareName =
-    0x04;  // a file name in the system directory, no path  // a file that must exist when set
+inline constexpr unsigned kTextExistingFile = 0x02;  // a file that must exist when set
+inline constexpr unsigned kTextBareName = 0x04;      // a file name in the system directory, no path
+inline constexpr unsigned kTextUpperCase = 0x08;     // stored in upper case, as the editor types it
 
 struct StoredField {
     std::string_view key;

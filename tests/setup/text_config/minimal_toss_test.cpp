@@ -48,7 +48,7 @@ std::string minimalText(const std::string& root) {
            "\n"
            "[[node]]\n"
            "system = \"2:5020/1\"\n"
-           "packet_pwd = \"CMPW\"\n"
+           "packet_pwd = \"cmpw\"\n"  // stored in upper case, as the tosser compares it
            "compression = \"None\"\n"
            "\n"
            "[[node]]\n"
