@@ -1,3 +1,105 @@
-#include "setup/settings/setup_program.h"
+// TolconfW64: the setup program. The text configuration commands (--dump, --load) run without the screen.
+#include <unistd.h>
 
-int main(int argc, char** argv) { return runSetupProgram(argc, argv); }
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/exit_codes.h"
+#include "platform/paths.h"
+#include "platform/system_dir.h"
+#include "setup/settings/setup_program.h"
+#include "setup/text_config/text_commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "\n"
+    "    TolconfW64 --dump [FILE] [--no-secrets]   the configuration as text (to stdout without FILE)\n"
+    "    TolconfW64 --load FILE [--check]          the configuration files made from the text\n"
+    "    TolconfW64 --help\n"
+    "    TolconfW64 [/M] [/C]                      the full-screen setup program\n"
+    "\n"
+    "    --check        check the text and write nothing\n"
+    "    --no-secrets   leave the passwords out; a load without them keeps the stored ones\n"
+    "\n"
+    "The system directory is $TOLVO (else the program's directory). A file written by --dump is\n"
+    "created readable by its owner only.\n";
+
+struct Options {
+    enum class Command { none, dump, load, help } command = Command::none;
+    std::optional<std::string> file;
+    bool check = false;
+    bool noSecrets = false;
+};
+
+std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& problem) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        const auto setCommand = [&](Options::Command c) {
+            if (o.command != Options::Command::none) problem = "Only one of --dump, --load and --help can be given";
+            o.command = c;
+        };
+        if (a == "--dump" || a == "--load") {
+            setCommand(a == "--dump" ? Options::Command::dump : Options::Command::load);
+            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) o.file = std::string(args[++i]);
+        } else if (a == "--help") {
+            setCommand(Options::Command::help);
+        } else if (a == "--check") {
+            o.check = true;
+        } else if (a == "--no-secrets") {
+            o.noSecrets = true;
+        } else if (a.starts_with("--")) {
+            problem = "Unknown option " + std::string(a);
+        } else if (o.command == Options::Command::none) {
+            continue;  // the full-screen program's own arguments (/M, /C)
+        } else {
+            problem = "Unexpected argument " + std::string(a);
+        }
+    }
+    if (problem.empty() && o.command == Options::Command::load && !o.file) problem = "--load needs a FILE";
+    if (problem.empty() && o.check && o.command != Options::Command::load) problem = "--check goes with --load";
+    if (problem.empty() && o.noSecrets && o.command != Options::Command::dump)
+        problem = "--no-secrets goes with --dump";
+    if (!problem.empty()) return std::nullopt;
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string problem;
+    const std::optional<Options> options = parseOptions(args, problem);
+    if (!options) {
+        std::fprintf(stderr, "%s\n\n%s", problem.c_str(), kUsage);
+        return kExitConfigError;
+    }
+    switch (options->command) {
+        case Options::Command::help: std::fputs(kUsage, stdout); return kExitOk;
+        case Options::Command::none: return runSetupProgram(argc, argv);
+        case Options::Command::dump:
+        case Options::Command::load: break;
+    }
+    const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
+    if (systemDir.problem == SystemDirProblem::TolvoNotDirectory)
+        std::fprintf(stderr, "TOLVO (%s) is not a directory; using %s\n", systemDir.rejected.c_str(),
+                     systemDir.path.c_str());
+    // A FILE is where the user named it; the configuration's relative directories are below the system directory.
+    std::optional<std::string> file = options->file;
+    if (file) file = absolutePath(*file);
+    if (::chdir(systemDir.path.c_str()) != 0) {
+        std::fprintf(stderr, "Can't change to the system directory %s: %s\n", systemDir.path.c_str(),
+                     std::strerror(errno));
+        return kExitResources;
+    }
+    if (options->command == Options::Command::dump)
+        return dumpCommand(systemDir.path, file, options->noSecrets ? SecretsInDump::leaveOut : SecretsInDump::include);
+    return loadCommand(systemDir.path, *file, options->check ? LoadMode::checkOnly : LoadMode::replaceFiles);
+}

@@ -97,11 +97,15 @@ ProgramResult runProgram(const TestSystem& system, const std::string& program, c
     return runProgramUnder({}, system, program, args);
 }
 
+ProgramResult runProgramAt(const TestSystem& system, const std::string& binary, const std::vector<std::string>& args) {
+    return runProgramUnder({}, system, binary, args);
+}
+
 ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const TestSystem& system,
                               const std::string& program, const std::vector<std::string>& args) {
     const std::string outputPath = system.root + ".program-output";
     std::vector<std::string> words = wrapper;
-    words.push_back(programPath(program));
+    words.push_back(program.starts_with('/') ? program : programPath(program));
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());

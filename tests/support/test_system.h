@@ -27,12 +27,14 @@ struct ProgramResult {
     std::string output;  // stdout and stderr
 };
 
-// Runs a program of this build (e.g. "TolvoW64") with TOLVO set to the system directory, in the system directory.
+// Runs a program of this build (e.g. "TolvoW64") with TOLVO set to the system directory, from "/".
 ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args);
 // The same, started through a wrapper command (looked up in PATH; its words come before the program's path), such
-// as a tracer.
+// as a tracer; program may also be an absolute path.
 ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const TestSystem& system,
                               const std::string& program, const std::vector<std::string>& args);
+// The same for a program given by its path.
+ProgramResult runProgramAt(const TestSystem& system, const std::string& binary, const std::vector<std::string>& args);
 
 // Path of a program of this build.
 std::string programPath(const std::string& program);

@@ -1,0 +1,7 @@
+#include "config/pack_rules_file.h"
+
+int packRulesInUse(const PackRulesFile& file) {
+    int count = 0;
+    while (count < kPackRuleCount && file.rules[count].text[0] != '\0') ++count;
+    return count;
+}

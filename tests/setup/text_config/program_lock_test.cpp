@@ -1,0 +1,105 @@
+// --load takes the program lock the tosser holds during a run: it waits as the other programs do,
+// and gives up after "Active time out" without writing anything.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/program_lock.h"
+#include "text_config_fixture.h"
+
+namespace {
+
+bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// Another program's run: a process holding tolvo.loc until it is released (or for holdMs).
+class LockHolder {
+public:
+    LockHolder(const std::string& lockPath, int holdMs) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            ProgramLock lock = tryProgramLock(lockPath);
+            const char held = lock.status == ProgramLockStatus::Held ? 'y' : 'n';
+            if (write(ready[1], &held, 1) != 1) _exit(2);
+            if (holdMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            } else {
+                char c;
+                while (read(release[0], &c, 1) > 0) {}
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char held = 'n';
+        if (read(ready[0], &held, 1) != 1) held = 'n';
+        close(ready[0]);
+        held_ = held == 'y';
+    }
+    ~LockHolder() {
+        close(release_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+class LoadUnderLock : public TextConfigTest {
+protected:
+    void SetUp() override { writeEverySetting(system); }
+    std::string lockPath() const { return system.path("msgbase/tolvo.loc"); }
+
+    // A text that changes the configuration: another SysOp name.
+    std::string changedText() {
+        std::string text = dump();
+        const std::string from = "sysop_name = 'Test Sysop'";
+        text.replace(text.find(from), from.size(), "sysop_name = 'New Sysop'");
+        dir.write("changed.toml", text);
+        return dir.file("changed.toml");
+    }
+};
+
+TEST_F(LoadUnderLock, WaitsForARunThatEndsAndThenWrites) {
+    const std::string text = changedText();
+    LockHolder holder(lockPath(), 1500);
+    ASSERT_TRUE(holder.held());
+    const ProgramResult r = tolconf(system, {"--load", text});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Waiting for another copy of Tolvo, Tolkit or Tolconf to finish")) << r.output;
+    EXPECT_TRUE(has(readFile(system.path("tolvo.cfg")), "New Sysop"));
+}
+
+TEST_F(LoadUnderLock, GivesUpAfterTheActiveTimeOutAndWritesNothing) {
+    system.config.activeTimeOut = 1;
+    system.writeConfig();
+    const std::string text = changedText();
+    const auto before = configFiles(system.root);
+    LockHolder holder(lockPath(), 0);
+    ASSERT_TRUE(holder.held());
+    const ProgramResult r = tolconf(system, {"--load", text});
+    EXPECT_EQ(r.exitCode, 4) << r.output;
+    EXPECT_TRUE(has(r.output, "did not finish in time")) << r.output;
+    EXPECT_EQ(configFiles(system.root), before);
+}
+
+TEST_F(LoadUnderLock, CheckNeedsNoLock) {
+    const std::string text = changedText();
+    LockHolder holder(lockPath(), 0);
+    ASSERT_TRUE(holder.held());
+    const ProgramResult r = tolconf(system, {"--load", text, "--check"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(has(r.output, "Waiting")) << r.output;
+}
+
+}  // namespace
