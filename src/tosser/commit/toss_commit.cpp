@@ -20,9 +20,10 @@
 
 namespace {
 
-std::optional<HudsonCommitPoint> hudsonPoint(const HudsonBase& hudson, bool pending) {
+enum class CommitExtent { pending, committed };
+std::optional<HudsonCommitPoint> hudsonPoint(const HudsonBase& hudson, CommitExtent extent) {
     if (!hudsonWriterOpen(hudson)) return std::nullopt;
-    return pending ? hudsonPendingCommit(hudson) : hudsonCommittedPoint(hudson);
+    return extent == CommitExtent::pending ? hudsonPendingCommit(hudson) : hudsonCommittedPoint(hudson);
 }
 
 // The temporary netmail written since the last commit, with what identifies each file.
@@ -51,7 +52,7 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
         if (!collectTempMessages(toss, commit.tempMessages, syncs)) return false;
         if (toss.durable && !syncs.flush()) return false;
     }
-    commit.hudson = hudsonPoint(hudson, true);
+    commit.hudson = hudsonPoint(hudson, CommitExtent::pending);
     commit.packets = pendingPacketExtents(*toss.output);
     commit.jamBases = jamPendingMarks(toss.command.jam);
     commit.dupKeys = dupKeysSinceSnapshot(toss.command.dupes);
@@ -80,7 +81,7 @@ bool beginTossJournal(TossRun& toss) {
     const std::string path = commitJournalPath(toss.run);
     JournalBegin begin;
     begin.runStart = toss.run.state.startTime;
-    begin.hudson = hudsonPoint(toss.command.hudson, false);
+    begin.hudson = hudsonPoint(toss.command.hudson, CommitExtent::committed);
     begin.packets = pendingPacketExtents(*toss.output);
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
     if (!toss.journal.open(path, toss.durable) || !toss.journal.append(encodeJournalBegin(begin))) {
@@ -106,7 +107,8 @@ bool commitTossedPackets(TossRun& toss) {
     // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
     const std::string& last = toss.uncommittedPackets.back();
     HudsonBase& hudson = toss.command.hudson;
-    if (hudsonWriterOpen(hudson) && hudsonCommitPrepared(hudson, false, HudsonInfoSync::atClose) != 0) {
+    if (hudsonWriterOpen(hudson) &&
+        hudsonCommitPrepared(hudson, HudsonFiles::temporaryWhenSharing, HudsonInfoSync::atClose) != 0) {
         fatalPrintf(kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
                     printableText(last).c_str());
     }

@@ -58,7 +58,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
         ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
     std::fputs(" -> Duplicate message", stdout);
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
-    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
+    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, SeenByPath::keep) != 0) {
         toss.run.state.errorState = ErrorState::hudsonDupWrite;
         return TossOutcome::failed();
     }
@@ -174,7 +174,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
 
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, area.board,
-                      (area.options & kAreaImportSeenByPath) != 0) != 0) {
+                      (area.options & kAreaImportSeenByPath) != 0 ? SeenByPath::keep : SeenByPath::drop) != 0) {
         toss.run.state.errorState = ErrorState::hudsonEchoWrite;
         return TossOutcome::failed();
     }
