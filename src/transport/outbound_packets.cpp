@@ -301,7 +301,7 @@ std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out) {
 }
 
 int syncPackets(PacketOutput& out, FileSyncs& syncs) {
-    if (!out.durable) return 0;
+    if (out.commitMode == CommitMode::quick) return 0;
     for (uint16_t index : out.touched) {
         OutboundPacket& packet = out.links[index].packet;
         if (!packet.currentName.empty() && !syncs.fileData(packet.currentName)) return 1;

@@ -273,7 +273,7 @@ TEST_F(RescanAreaTest, JamRemovedAndDeletedMessagesAreNotSent) {
         m.text += m.seenBy + m.path;
         m.seenBy.clear();
         m.path.clear();
-        ASSERT_TRUE(jamWriteMessage(jam, base, m, false));
+        ASSERT_TRUE(jamWriteMessage(jam, base, m, MessageSource::received));
     }
     jam.closeAll();
     File jdx = File::opened(base + ".jdx", kOpenReadWrite);

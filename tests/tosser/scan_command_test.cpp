@@ -102,7 +102,7 @@ protected:
                                              .attribute = kAttrLocal,
                                              .text = subject + " body\r"},
                                             64);
-        ASSERT_TRUE(jamWriteMessage(jam, jamBase, m, true));
+        ASSERT_TRUE(jamWriteMessage(jam, jamBase, m, MessageSource::local));
         jam.closeAll();
     }
 

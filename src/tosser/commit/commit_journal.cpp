@@ -291,9 +291,9 @@ JournalState foldJournal(const std::vector<std::string>& records) {
     return state;
 }
 
-bool CommitJournal::open(const std::string& path, bool durable) {
+bool CommitJournal::open(const std::string& path, CommitMode commitMode) {
     path_ = path;
-    durable_ = durable;
+    durable_ = commitMode == CommitMode::durable;
     const bool existed = isRegularFile(path);
     if (!file_.open(path, kOpenReadWrite | kOpenCreate)) return false;
     end_ = file_.size();

@@ -33,11 +33,13 @@ bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files, F
         const std::vector<MsgEntry>& list = personal ? msgs.tempPersonal : msgs.tempNetmail;
         for (const MsgEntry& entry : list) {
             const auto identity = fileIdentity(entry.path);
-            if (!identity || (toss.durable && !syncs.fileData(entry.path))) return false;
+            if (!identity || (toss.commitMode == CommitMode::durable && !syncs.fileData(entry.path))) return false;
             files.push_back({entry.path, *identity, personal});
         }
         const MsgTarget target = personal ? MsgTarget::personal : MsgTarget::netmail;
-        if (toss.durable && !list.empty() && !syncs.directory(msgTargetDirectory(toss.run, target))) return false;
+        if (toss.commitMode == CommitMode::durable && !list.empty() &&
+            !syncs.directory(msgTargetDirectory(toss.run, target)))
+            return false;
     }
     return true;
 }
@@ -50,7 +52,7 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
         if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson, syncs) != 0) return false;
         if (syncPackets(*toss.output, syncs) != 0 || !jamSyncAppended(toss.command.jam, syncs)) return false;
         if (!collectTempMessages(toss, commit.tempMessages, syncs)) return false;
-        if (toss.durable && !syncs.flush()) return false;
+        if (toss.commitMode == CommitMode::durable && !syncs.flush()) return false;
     }
     commit.hudson = hudsonPoint(hudson, CommitExtent::pending);
     commit.packets = pendingPacketExtents(*toss.output);
@@ -76,19 +78,19 @@ void forgetUncommittedPackets(TossRun& toss) {
 }  // namespace
 
 bool beginTossJournal(TossRun& toss) {
-    toss.durable = (toss.cfg.mbOptions & kMbQuickToss) == 0;
-    toss.output->durable = toss.durable;
+    toss.commitMode = (toss.cfg.mbOptions & kMbQuickToss) != 0 ? CommitMode::quick : CommitMode::durable;
+    toss.output->commitMode = toss.commitMode;
     const std::string path = commitJournalPath(toss.run);
     JournalBegin begin;
     begin.runStart = toss.run.state.startTime;
     begin.hudson = hudsonPoint(toss.command.hudson, CommitExtent::committed);
     begin.packets = pendingPacketExtents(*toss.output);
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
-    if (!toss.journal.open(path, toss.durable) || !toss.journal.append(encodeJournalBegin(begin))) {
+    if (!toss.journal.open(path, toss.commitMode) || !toss.journal.append(encodeJournalBegin(begin))) {
         logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
         return false;
     }
-    jamTrackAppends(toss.command.jam, toss.durable,
+    jamTrackAppends(toss.command.jam, toss.commitMode,
                     [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); });
     return true;
 }
@@ -143,6 +145,6 @@ void endTossJournal(TossRun& toss, bool complete) {
         return;
     }
     // A disposal or hand-over that a power loss could undo would bring a packet back without its journal.
-    if (toss.durable) syncDisposalDirectories(toss);
+    if (toss.commitMode == CommitMode::durable) syncDisposalDirectories(toss);
     if (!toss.journal.clear()) logPrintf(LOG_ALWAYS, "Can't remove %s", printableText(toss.journal.path()).c_str());
 }

@@ -105,7 +105,7 @@ TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
         const std::string subject(stripReplyPrefix(m.subject.view()));
         m.subject.set(subject);
     }
-    if (!jamWriteMessage(toss.command.jam, area.jamPath, m, false)) {
+    if (!jamWriteMessage(toss.command.jam, area.jamPath, m, MessageSource::received)) {
         std::fputc('\n', stdout);
         logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", area.jamPath.c_str());
         toss.run.state.errorState = ErrorState::jamEchoWrite;

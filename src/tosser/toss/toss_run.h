@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/commit_mode.h"
 #include "common/ftn_address.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
@@ -58,7 +59,7 @@ struct TossRun {
     std::unique_ptr<PacketOutput> output;
     BadEchoList badEchoes;
     CommitJournal journal;
-    bool durable = false;  // commits flush to the disk (not "Quick toss")
+    CommitMode commitMode = CommitMode::quick;  // durable: commits flush to the disk (not "Quick toss")
     // Inbound packets tossed whole since the last commit: the next commit covers them together.
     std::vector<std::string> uncommittedPackets;
     int64_t uncommittedBytes = 0;
