@@ -125,7 +125,7 @@ protected:
         EXPECT_EQ(names.size(), 1u);
         if (names.size() != 1) return result;
         PacketReader reader(config, [](const FtnAddress&) { return nullptr; });
-        EXPECT_EQ(reader.openPacket(out.outboundDir + names[0], true), kPacketOk);
+        EXPECT_EQ(reader.openPacket(out.outboundDir + names[0], PacketTrust::trusted), kPacketOk);
         EXPECT_EQ(reader.info().destination, kNode);
         MessageRecord m(64);
         while (reader.readPackedMessage(m) == 0) result.push_back(m);

@@ -126,7 +126,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     m.ownPath.clear();
     if (isPersonalMessage(toss.cfg, m)) writePersonalCopy(toss.command.netmail, m);
 
-    if (!toss.source.secure) {
+    if (toss.source.trust == PacketTrust::checked) {
         int counted = -1;
         std::string violation = securityViolation(toss, area, counted);
         if (!violation.empty()) {

@@ -30,10 +30,10 @@ struct TossSource {
     FtnAddress origin;
     FtnAddress destination;
     uint16_t akaIndex = 0;
-    bool secure = false;              // the local-packets directory
-    bool passwordVerified = false;    // the origin's packet password was checked and matched
-    const NodeEntry* node = nullptr;  // the origin in the node table, null when it is not there
-    std::vector<uint16_t> links;      // links whose address is the origin, in table order
+    PacketTrust trust = PacketTrust::checked;  // trusted: the local-packets directory
+    bool passwordVerified = false;             // the origin's packet password was checked and matched
+    const NodeEntry* node = nullptr;           // the origin in the node table, null when it is not there
+    std::vector<uint16_t> links;               // links whose address is the origin, in table order
 };
 
 struct TossRun {
