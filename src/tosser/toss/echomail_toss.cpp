@@ -57,7 +57,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
     else
         ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
     std::fputs(" -> Duplicate message", stdout);
-    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
+    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, ViaPlace::afterFirstLine, "Toss");
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, SeenByPath::keep) != 0) {
         toss.run.state.errorState = ErrorState::hudsonDupWrite;
         return TossOutcome::failed();

@@ -59,7 +59,7 @@ TossOutcome forward(TossRun& toss, MessageRecord& m) {
 TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
     zonesFromKludges(m, toss.cfg.akaList);
     bool forUs = forThisSystem(toss, m);
-    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, true, "Toss");
+    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, ViaPlace::atEnd, "Toss");
     if (toss.source.trust == PacketTrust::checked) checkRemoteAttach(m, toss.inboundDir);
     if (forUs) personalCopy(toss, m);
 
