@@ -77,7 +77,7 @@ BenchSystem planBenchSystem(const std::string& root, unsigned areaCount, unsigne
 
 void writeTolvoSystem(const BenchSystem& s) {
     TestSystem system(s.root);
-    system.config.logMask = newConfigRecord(0, false).logMask;
+    system.config.logMask = newConfigRecord(0, ArchiverCommands::none).logMask;
     system.config.maxExports = kMinExportsLimit;
     system.config.dupRecsK = static_cast<uint16_t>(s.dupeK);
     system.config.maxMsgSizeKb = 64;

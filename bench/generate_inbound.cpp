@@ -122,7 +122,7 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
             {.from = m.fromName, .to = m.toName, .subject = m.subject, .dateText = m.dateText, .origin = m.author});
         setMessageDate(record, m.date);
         record.setText(m.text);
-        if (!jamWriteMessage(bases, a.jamPath, record, false))
+        if (!jamWriteMessage(bases, a.jamPath, record, MessageSource::received))
             throw std::runtime_error("prefill: cannot write " + a.jamPath);
     }
 }

@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageRecord message(45);
     uint32_t number = 0;
     for (int round = 0; round < 64; ++round) {
-        number = jamFindOutgoing(bases, base, number, false, message);
+        number = jamFindOutgoing(bases, base, number, OutgoingSearch::onward, message);
         if (number == 0 || number == UINT32_MAX) break;
         ++number;
     }
-    jamFindOutgoing(bases, base, 1, true, message);
+    jamFindOutgoing(bases, base, 1, OutgoingSearch::thisNumberOnly, message);
 
     if (bases.open(base)) {
         JamOpenBase& open = bases.current();

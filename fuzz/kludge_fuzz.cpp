@@ -77,7 +77,8 @@ void lines(const std::string& input) {
     stripReplyPrefix(input);
 
     text = input;
-    addVia(text, kAkas, static_cast<int>(input.size() % 40), input.size() % 2 == 0, "Toss");
+    addVia(text, kAkas, static_cast<int>(input.size() % 40),
+           input.size() % 2 == 0 ? ViaPlace::atEnd : ViaPlace::afterFirstLine, "Toss");
     insertAfterLines(text, "\x01X\r", input.size() % 5);
     addTid(text);
     deleteFirstLine(text, input.size() % 7);

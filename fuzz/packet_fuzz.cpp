@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         File file = File::opened(path, kOpenWrite | kOpenCreate | kOpenTruncate);
         if (!file || !file.writeFully(data, size) || !file.close()) std::abort();
     }
-    if (reader.openPacket(path, false) == kPacketOk) {
+    if (reader.openPacket(path, PacketTrust::checked) == kPacketOk) {
         while (reader.readPackedMessage(message) == 0) {
             if (message.text.size() > message.textLimit()) std::abort();
         }

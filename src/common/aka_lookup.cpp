@@ -11,15 +11,15 @@ int firstInUse(std::span<const AkaEntry> akas, Predicate matches) {
 }
 }  // namespace
 
-FtnAddress akaAddress(std::span<const AkaEntry> akas, int index, bool fallBack) {
+FtnAddress akaAddress(std::span<const AkaEntry> akas, int index, AkaFallBack fallBack) {
     if (index >= 0 && static_cast<size_t>(index) < akas.size()) return akas[index].address;
-    if (fallBack && !akas.empty()) return akas[0].address;
+    if (fallBack == AkaFallBack::mainAddress && !akas.empty()) return akas[0].address;
     return {};
 }
 
-std::string akaText(std::span<const AkaEntry> akas, int index, bool fallBack) {
+std::string akaText(std::span<const AkaEntry> akas, int index, AkaFallBack fallBack) {
     bool known = index >= 0 && static_cast<size_t>(index) < akas.size();
-    if (!known && !fallBack) return "0:0/0.0";
+    if (!known && fallBack == AkaFallBack::none) return "0:0/0.0";
     return formatAddress(akaAddress(akas, index, fallBack));
 }
 

@@ -7,10 +7,12 @@
 // Lookups against the system's own addresses. The list is the configuration's AKA table
 // (entry 0 is the main address); an entry with zone 0 is empty and never matches.
 
-// Entry index (0..31); any other index gives the main address with fallBack, else none.
-FtnAddress akaAddress(std::span<const AkaEntry> akas, int index, bool fallBack);
-// formatAddress of akaAddress; an unknown index without fallBack gives "0:0/0.0".
-std::string akaText(std::span<const AkaEntry> akas, int index, bool fallBack);
+// What an index outside the list gives: no address, or the main address.
+enum class AkaFallBack { none, mainAddress };
+// Entry index (0..31); any other index gives the main address with AkaFallBack::mainAddress, else none.
+FtnAddress akaAddress(std::span<const AkaEntry> akas, int index, AkaFallBack fallBack);
+// formatAddress of akaAddress; an unknown index with AkaFallBack::none gives "0:0/0.0".
+std::string akaText(std::span<const AkaEntry> akas, int index, AkaFallBack fallBack);
 
 // Own AKA index to use towards address. preferred is 1-based (0 = none) and wins when that
 // entry is in use; otherwise the first entry equal in zone:net/node, then in zone:net, then

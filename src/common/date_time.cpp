@@ -80,9 +80,9 @@ void setMessageDate(MessageRecord& message, const std::tm& tm) {
 
 int timeToDate(MessageRecord& message) { return timeToDate(message, timeNow()); }
 
-std::string timeText(int64_t t, bool utc) {
+std::string timeText(int64_t t, TimeZone zone) {
     std::tm tm{};
-    if (!brokenDown(t, utc, tm)) return "*** Illegal time ***";
+    if (!brokenDown(t, zone == TimeZone::utc, tm)) return "*** Illegal time ***";
     char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);

@@ -23,8 +23,9 @@ int timeToDate(MessageRecord& message);
 // The six date fields of message from broken-down calendar fields.
 void setMessageDate(MessageRecord& message, const std::tm& tm);
 
+enum class TimeZone { local, utc };
 // "YYYY-MM-DD hh:mm:ss" in local time (or UTC); "*** Illegal time ***" when not convertible.
-std::string timeText(int64_t t, bool utc = false);
+std::string timeText(int64_t t, TimeZone zone = TimeZone::local);
 
 struct HudsonDate {
     uint16_t hour = 0;

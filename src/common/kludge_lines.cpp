@@ -115,11 +115,11 @@ std::string viaLine(std::string_view address, const timespec& utcNow, std::strin
     return "\x01Via" + programStamp(address, utcNow, runName);
 }
 
-void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd, std::string_view runName) {
+void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, ViaPlace place, std::string_view runName) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::string line = viaLine(akaText(akas, akaIndex, true), now, runName);
-    if (!atEnd) {
+    std::string line = viaLine(akaText(akas, akaIndex, AkaFallBack::mainAddress), now, runName);
+    if (place == ViaPlace::afterFirstLine) {
         insertAfterLines(text, line, 1);
         return;
     }

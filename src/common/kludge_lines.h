@@ -48,5 +48,6 @@ std::string programStamp(std::string_view address, const timespec& utcNow, std::
 // given UTC wall-clock time.
 std::string viaLine(std::string_view address, const timespec& utcNow, std::string_view runName);
 // Adds the Via line for the AKA (the main address for an index outside the list): at the
-// end of the text (behind a line end added when missing), or else after the first line.
-void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, bool atEnd, std::string_view runName);
+// end of the text (behind a line end added when missing), or after the first line.
+enum class ViaPlace { afterFirstLine, atEnd };
+void addVia(std::string& text, std::span<const AkaEntry> akas, int akaIndex, ViaPlace place, std::string_view runName);

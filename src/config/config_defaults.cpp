@@ -36,7 +36,7 @@ static_assert(defaultCommandsFit());
 
 }  // namespace
 
-ConfigRecord newConfigRecord(uint32_t nowUnix, bool withCommandLines) {
+ConfigRecord newConfigRecord(uint32_t nowUnix, ArchiverCommands commands) {
     ConfigRecord cfg{};
     cfg.versionMajor = kConfigVersionMajor;
     cfg.versionMinor = kConfigVersionMinor;
@@ -44,7 +44,7 @@ ConfigRecord newConfigRecord(uint32_t nowUnix, bool withCommandLines) {
     cfg.colorSet = kColorSetWinter;
     cfg.mailOptions |= kMailCheckPktDest | kMailDupeDetection;
     cfg.logMask = kDefaultLogMask;
-    if (withCommandLines) {
+    if (commands == ArchiverCommands::defaults) {
         for (const DefaultCommand& c : kDefaultCommands) {
             setFieldText(cfg.arcCmd[c.slot], c.pack, kCommandLineMaxChars);
             setFieldText(cfg.unarcCmd[c.slot], c.unpack, kCommandLineMaxChars);

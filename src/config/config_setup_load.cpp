@@ -10,7 +10,7 @@
 SetupConfigLoad setupConfigFromFile(std::span<const std::byte> bytesRead, uint32_t nowUnix) {
     SetupConfigLoad load{ConfigRecord{}, false};
     if (bytesRead.empty()) {
-        load.record = newConfigRecord(nowUnix, true);
+        load.record = newConfigRecord(nowUnix, ArchiverCommands::defaults);
     } else {
         const std::size_t used = std::min(bytesRead.size(), kConfigRecordSize);
         std::copy_n(bytesRead.begin(), used, configBytes(load.record).begin());
@@ -24,7 +24,7 @@ SetupConfigLoad setupConfigFromFile(std::span<const std::byte> bytesRead, uint32
 }
 
 SetupConfigLoad setupConfigWithoutFile(uint32_t nowUnix) {
-    SetupConfigLoad load{newConfigRecord(nowUnix, false), true};
+    SetupConfigLoad load{newConfigRecord(nowUnix, ArchiverCommands::none), true};
     normaliseConfig(load.record, ConfigProgram::setup);
     return load;
 }

@@ -247,7 +247,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         const FtnAddress via = node->viaNode;
         destination = via;
         if (out.findNode) node = &out.findNode(via);
-        origin = akaAddress(cfg.akaList, matchAka(cfg.akaList, via, node->useAka), true);
+        origin = akaAddress(cfg.akaList, matchAka(cfg.akaList, via, node->useAka), AkaFallBack::mainAddress);
     }
     work->node = node;
     work->origin = origin;
@@ -261,7 +261,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     bundleDir = outbound;
     if (work->flowMailer) {
         const std::optional<std::string> dir =
-            nodeOutboundDirectory(outbound, cfg.akaList[0].address.zone, destination, true);
+            nodeOutboundDirectory(outbound, cfg.akaList[0].address.zone, destination, MissingDirectories::create);
         if (dir) bundleDir = *dir;
         if (!dir) {
             logPrintf(LOG_ALWAYS, "Node %s is on line: cannot compress mail", formatAddress(destination).c_str());

@@ -63,14 +63,15 @@ bool handOver(PacketOutput& out, LinkEntry& link, const std::string& path) {
     return false;
 }
 
-// The finished packets, oldest first; those without their committed name only when
-// takeUncommitted (their data belongs to an inbound packet that never committed otherwise),
+// The finished packets, oldest first; those without their committed name only with
+// FinishedPackets::all (their data belongs to an inbound packet that never committed otherwise),
 // else only the part that earlier commits wrote into them. One whose committed part cannot be cut
 // out stays for the recovery.
-bool handOverFinished(PacketOutput& out, LinkEntry& link, bool takeUncommitted) {
+enum class FinishedPackets { committedOnly, all };
+bool handOverFinished(PacketOutput& out, LinkEntry& link, FinishedPackets which) {
     bool ok = true;
     for (FinishedPacket& finished : link.packet.finished) {
-        if (finished.committedName || takeUncommitted)
+        if (finished.committedName || which == FinishedPackets::all)
             ok = handOver(out, link, finished.path) && ok;
         else if (finished.committedLength == 0)
             removePacket(finished.path);
@@ -301,7 +302,7 @@ std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out) {
 }
 
 int syncPackets(PacketOutput& out, FileSyncs& syncs) {
-    if (!out.durable) return 0;
+    if (out.commitMode == CommitMode::quick) return 0;
     for (uint16_t index : out.touched) {
         OutboundPacket& packet = out.links[index].packet;
         if (!packet.currentName.empty() && !syncs.fileData(packet.currentName)) return 1;
@@ -341,7 +342,7 @@ int closeAllPackets(PacketOutput& out) {
     for (size_t i = 0; i < out.links.size(); ++i) {
         LinkEntry& link = out.links[i];
         OutboundPacket& packet = link.packet;
-        if (!handOverFinished(out, link, false)) result = 1;
+        if (!handOverFinished(out, link, FinishedPackets::committedOnly)) result = 1;
         if (!packet.currentName.empty()) {
             if (!cutBack[i] || !handOver(out, link, packet.currentName)) result = 1;
             forgetCurrent(out, packet);
@@ -364,7 +365,7 @@ int finishLinkPacket(PacketOutput& out, LinkEntry& link) {
     }
     // Finished packets are complete files: a link's netmail packet closed at the size limit
     // must not wait for a commit that Scan, Pack and AreaMgr never make.
-    if (!handOverFinished(out, link, true)) result = 1;
+    if (!handOverFinished(out, link, FinishedPackets::all)) result = 1;
     if (!packet.currentName.empty()) {
         if (!handOver(out, link, packet.currentName)) result = 1;
         forgetCurrent(out, packet);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/commit_mode.h"
 #include "common/msgid_serial.h"
 #include "platform/file_ops.h"
 #include "transport/outbound_packet.h"
@@ -42,9 +43,9 @@ struct PacketOutput {
 
     // Links written to since the last commit: only these need committing and closing.
     std::vector<uint16_t> touched;
-    bool durable = false;             // a commit flushes the packets it covers to the disk
-    bool createdSinceCommit = false;  // a packet file was created since the last commit
-    uint64_t committedBytes = 0;      // sum of the committed lengths of all current packets
+    CommitMode commitMode = CommitMode::quick;  // durable: a commit flushes the packets it covers to the disk
+    bool createdSinceCommit = false;            // a packet file was created since the last commit
+    uint64_t committedBytes = 0;                // sum of the committed lengths of all current packets
 };
 
 // outboundDir + "%08x.tmp".
@@ -92,7 +93,7 @@ struct PacketExtent {
 // What commitPackets would now make committed: every current packet with data, and the packets finished since
 // the last commit. Empty lengths are left out. Read from the files: flushLinkPackets comes first.
 std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
-// With durable set, flushes the packets written since the last commit (and the outbound directory when one was
+// With CommitMode::durable, flushes the packets written since the last commit (and the outbound directory when one was
 // created) before the commit is recorded. Non-zero on failure.
 int syncPackets(PacketOutput& out, FileSyncs& syncs);
 // A packet of a run that ended early: cut to length, given its end mark and its ".QQQ" name, as a finished

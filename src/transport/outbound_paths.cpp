@@ -18,15 +18,15 @@ std::string hexText(const char* format, unsigned a, unsigned b = 0) {
 }  // namespace
 
 std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone, const FtnAddress& node,
-                                                 bool create) {
+                                                 MissingDirectories missing) {
     std::string dir = outbound;
     if (node.zone != mainZone) {
         dir = withoutTerminator(outbound) + hexText(".%03hx", node.zone) + "/";
-        if (create && !makeDirectory(dir)) return std::nullopt;
+        if (missing == MissingDirectories::create && !makeDirectory(dir)) return std::nullopt;
     }
     if (node.point != 0) {
         dir += hexText("%04hx%04hx.pnt/", node.net, node.node);
-        if (create && !makeDirectory(dir)) return std::nullopt;
+        if (missing == MissingDirectories::create && !makeDirectory(dir)) return std::nullopt;
     }
     return dir;
 }

@@ -21,9 +21,10 @@ constexpr bool isFlowFileMailer(uint16_t mailer) { return mailer == kMailerBinkl
 
 // The node's outbound directory ('/'-terminated) for a flow-file mailer: outbound itself,
 // with ".%03hx" of the zone when it is not the main zone, and "%04hx%04hx.pnt/" for a
-// point. With create, missing levels are made; none when that fails.
+// point. With MissingDirectories::create, missing levels are made; none when that fails.
+enum class MissingDirectories { leave, create };
 std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone, const FtnAddress& node,
-                                                 bool create);
+                                                 MissingDirectories missing);
 
 // "%04hx%04hx" of net and node, or "%08hx" of the point inside the point directory.
 std::string flowBaseName(const FtnAddress& node);

@@ -67,7 +67,7 @@ PacketReader::PacketReader(const ConfigRecord& config, NodeLookup findNode, int6
     std::copy(std::begin(config.akaList), std::end(config.akaList), akas_.begin());
 }
 
-int PacketReader::openPacket(const std::string& path, bool secure, const struct stat* listed) {
+int PacketReader::openPacket(const std::string& path, PacketTrust trust, const struct stat* listed) {
     closePacket();
     info_ = PacketInfo{};
     path_ = path;
@@ -104,26 +104,26 @@ int PacketReader::openPacket(const std::string& path, bool secure, const struct 
     fromFakenet(akas_, info_.origin);
     fromFakenet(akas_, info_.destination);
 
-    if (!checkDestination(path, secure, aka)) return kPacketWrongDestination;
+    if (!checkDestination(path, trust, aka)) return kPacketWrongDestination;
 
     NodeRecord unknownNode{};
     NodeRecord* listedNode = findNode_ ? findNode_(info_.origin) : nullptr;
     NodeRecord& node = listedNode ? *listedNode : unknownNode;
     if (header.password[0] != '\0') info_.passwordState = kPasswordPresent;
-    if (!checkPassword(path, header, node, secure)) return kPacketWrongPassword;
+    if (!checkPassword(path, header, node, trust)) return kPacketWrongPassword;
 
     takeFileFacts();
     if (listedNode) listedNode->lastRcvd = static_cast<uint32_t>(runStart_);
     return kPacketOk;
 }
 
-bool PacketReader::checkDestination(const std::string& path, bool secure, int aka) {
+bool PacketReader::checkDestination(const std::string& path, PacketTrust trust, int aka) {
     if (aka >= 0) {
         info_.akaIndex = static_cast<uint16_t>(aka);
         return true;
     }
     const std::string destination = formatAddress(info_.destination);
-    if (checkPktDest_ && !secure) {
+    if (checkPktDest_ && trust == PacketTrust::checked) {
         closePacket();
         if (renameRejected(path, ".wrong_destination"))
             logPrintf(LOG_ALWAYS,
@@ -138,8 +138,9 @@ bool PacketReader::checkDestination(const std::string& path, bool secure, int ak
 }
 
 // Passwords are secrets: the lines say only that they differ, never what was sent or expected.
-bool PacketReader::checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node, bool secure) {
-    if ((node.options & kNodeIgnorePassword) != 0 || secure) return true;
+bool PacketReader::checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node,
+                                 PacketTrust trust) {
+    if ((node.options & kNodeIgnorePassword) != 0 || trust == PacketTrust::trusted) return true;
     std::string received(fixedText(std::span<const char>(header.password, sizeof header.password)));
     for (char& c : received) c = toUpperAscii(c);
     const std::string_view expected = node.packetPwd.view();

@@ -55,6 +55,9 @@ struct PacketInfo {
     uint8_t revision[2] = {};  // major, minor
 };
 
+// Packets of the local packets directory are trusted; all others are checked.
+enum class PacketTrust { checked, trusted };
+
 class PacketReader {
 public:
     // Takes the AKA list and "Check PKT dest" from config.
@@ -63,12 +66,12 @@ public:
     PacketReader(const PacketReader&) = delete;
     PacketReader& operator=(const PacketReader&) = delete;
 
-    // Opens and checks a packet. secure (the local packets directory) skips the destination
-    // and password checks. listed, when given, is the file's status from the directory
+    // Opens and checks a packet. A trusted packet (the local packets directory) skips the
+    // destination and password checks. listed, when given, is the file's status from the directory
     // listing: a file whose size or time has changed since is still being written and is
     // left alone like one that cannot be opened. Returns a kPacket* result; a packet with a
     // bad header, wrong destination or wrong password has been renamed and is closed.
-    int openPacket(const std::string& path, bool secure, const struct stat* listed = nullptr);
+    int openPacket(const std::string& path, PacketTrust trust, const struct stat* listed = nullptr);
     // The next message of the open packet; 0, or non-zero at its end. Garbage between
     // messages is skipped; a text is cut at message.textLimit().
     int readPackedMessage(MessageRecord& message);
@@ -84,9 +87,9 @@ private:
     HeaderParse parseMessageHeader(MessageRecord& message);
     void readText(MessageRecord& message);
     [[nodiscard]] bool findMessageStart();
-    [[nodiscard]] bool checkDestination(const std::string& path, bool secure, int aka);
+    [[nodiscard]] bool checkDestination(const std::string& path, PacketTrust trust, int aka);
     [[nodiscard]] bool checkPassword(const std::string& path, const PacketHeader& header, NodeRecord& node,
-                                     bool secure);
+                                     PacketTrust trust);
     void takeFileFacts();
 
     std::array<AkaEntry, kAkaCount> akas_{};

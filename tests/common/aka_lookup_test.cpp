@@ -23,15 +23,15 @@ protected:
 }  // namespace
 
 TEST_F(AkaTable, AddressAndTextOutsideTheTable) {
-    EXPECT_EQ(akaText(akas, 40, false), "0:0/0.0");
-    EXPECT_EQ(akaText(akas, 40, true), "2:280/1");
-    EXPECT_EQ(akaText(akas, -1, true), "2:280/1");
-    EXPECT_EQ(akaText(akas, 1, false), "2:280/1.7");
-    EXPECT_EQ(akaText(akas, 2, false), "0/0");  // an empty entry is shown as it is
-    EXPECT_EQ(akaAddress(akas, 31, true), FtnAddress{});
-    EXPECT_EQ(akaAddress(akas, 32, false), FtnAddress{});
-    EXPECT_EQ(akaAddress(akas, 32, true), akas[0].address);
-    EXPECT_EQ(akaAddress({}, 0, true), FtnAddress{});
+    EXPECT_EQ(akaText(akas, 40, AkaFallBack::none), "0:0/0.0");
+    EXPECT_EQ(akaText(akas, 40, AkaFallBack::mainAddress), "2:280/1");
+    EXPECT_EQ(akaText(akas, -1, AkaFallBack::mainAddress), "2:280/1");
+    EXPECT_EQ(akaText(akas, 1, AkaFallBack::none), "2:280/1.7");
+    EXPECT_EQ(akaText(akas, 2, AkaFallBack::none), "0/0");  // an empty entry is shown as it is
+    EXPECT_EQ(akaAddress(akas, 31, AkaFallBack::mainAddress), FtnAddress{});
+    EXPECT_EQ(akaAddress(akas, 32, AkaFallBack::none), FtnAddress{});
+    EXPECT_EQ(akaAddress(akas, 32, AkaFallBack::mainAddress), akas[0].address);
+    EXPECT_EQ(akaAddress({}, 0, AkaFallBack::mainAddress), FtnAddress{});
 }
 
 TEST_F(AkaTable, MatchAkaPreferredThenThreePasses) {

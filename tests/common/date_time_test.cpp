@@ -49,11 +49,11 @@ TEST(DateToTime, NormalisesAndReplacesImpossibleValues) {
 }
 
 TEST(TimeText, LocalUtcAndIllegal) {
-    EXPECT_EQ(timeText(0, true), "1970-01-01 00:00:00");
-    EXPECT_EQ(timeText(kLatestConvertibleTime, true), "3000-12-31 23:59:59");
-    EXPECT_EQ(timeText(-1, true), "*** Illegal time ***");
+    EXPECT_EQ(timeText(0, TimeZone::utc), "1970-01-01 00:00:00");
+    EXPECT_EQ(timeText(kLatestConvertibleTime, TimeZone::utc), "3000-12-31 23:59:59");
+    EXPECT_EQ(timeText(-1, TimeZone::utc), "*** Illegal time ***");
     EXPECT_EQ(timeText(-1), "*** Illegal time ***");
-    EXPECT_EQ(timeText(kLatestConvertibleTime + 1, true), "*** Illegal time ***");
+    EXPECT_EQ(timeText(kLatestConvertibleTime + 1, TimeZone::utc), "*** Illegal time ***");
     const int64_t t = dateToTime(2023, 2, 16, 8, 9, 10);
     EXPECT_EQ(timeText(t), "2023-02-16 08:09:10");
 }

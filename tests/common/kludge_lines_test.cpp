@@ -114,21 +114,22 @@ TEST(AddVia, AtEndAddsMissingLineEndAndAfterFirstLineOtherwise) {
     std::array<AkaEntry, 2> akas{AkaEntry{{2, 280, 1, 0}, 0}, AkaEntry{{21, 1, 2, 0}, 0}};
     struct Case {
         std::string text;
-        bool atEnd;
+        ViaPlace place;
         int aka;
         std::string before;  // text before the Via line
         std::string after;   // text after it
         std::string address;
     } cases[] = {
-        {"a\rb", true, 0, "a\rb\r", "", "2:280/1"},
-        {"a\rb\r", true, 1, "a\rb\r", "", "21:1/2"},
-        {"a\rb\r\n", true, 0, "a\rb\r\n", "", "2:280/1"},
-        {"", true, 0, "", "", "2:280/1"},
-        {"AREA:X\rbody\r", false, 40, "AREA:X\r", "body\r", "2:280/1"},  // index beyond the list: main
+        {"a\rb", ViaPlace::atEnd, 0, "a\rb\r", "", "2:280/1"},
+        {"a\rb\r", ViaPlace::atEnd, 1, "a\rb\r", "", "21:1/2"},
+        {"a\rb\r\n", ViaPlace::atEnd, 0, "a\rb\r\n", "", "2:280/1"},
+        {"", ViaPlace::atEnd, 0, "", "", "2:280/1"},
+        {"AREA:X\rbody\r", ViaPlace::afterFirstLine, 40, "AREA:X\r", "body\r",
+         "2:280/1"},  // index beyond the list: main
     };
     for (auto& c : cases) {
         std::string text = c.text;
-        addVia(text, akas, c.aka, c.atEnd, "Toss");
+        addVia(text, akas, c.aka, c.place, "Toss");
         ASSERT_TRUE(text.starts_with(c.before)) << c.text;
         ASSERT_TRUE(text.ends_with(c.after)) << c.text;
         std::string via = text.substr(c.before.size(), text.size() - c.before.size() - c.after.size());

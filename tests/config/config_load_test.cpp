@@ -137,8 +137,8 @@ TEST(ConfigNormalise, ProgramSpecificFixUps) {
 }
 
 TEST(ConfigDefaults, NewRecordPassesItsOwnChecks) {
-    for (bool withCommands : {true, false}) {
-        const ConfigRecord cfg = newConfigRecord(1700000000, withCommands);
+    for (ArchiverCommands commands : {ArchiverCommands::defaults, ArchiverCommands::none}) {
+        const ConfigRecord cfg = newConfigRecord(1700000000, commands);
         EXPECT_EQ(tosserConfigVersion(configBytes(cfg)), ConfigVersionStatus::accepted);
         EXPECT_EQ(setupConfigVersion(configBytes(cfg)), ConfigVersionStatus::accepted);
         EXPECT_NE(uint32_t{cfg.creationStamp}, 1700000000u);  // a copy: packed fields cannot bind to references
@@ -151,7 +151,7 @@ TEST(ConfigDefaults, NewRecordPassesItsOwnChecks) {
             for (const auto* field : {&cfg.arcCmd[k], &cfg.unarcCmd[k]}) {
                 EXPECT_LE(fieldText(*field).size(), kCommandLineMaxChars);
                 EXPECT_EQ((*field)[47], '\0');
-                if (!withCommands) {
+                if (commands == ArchiverCommands::none) {
                     EXPECT_EQ(fieldText(*field), "");
                 }
             }
@@ -163,7 +163,7 @@ TEST(ConfigDefaults, NewRecordPassesItsOwnChecks) {
 }
 
 TEST(ConfigDefaults, CommandLinesAreDebianArchiversWithTheirArguments) {
-    const ConfigRecord cfg = newConfigRecord(0, true);
+    const ConfigRecord cfg = newConfigRecord(0, ArchiverCommands::defaults);
     EXPECT_EQ(compressionCommand(cfg, 1), "zip -j -q %a %f");
     EXPECT_EQ(decompressionCommand(cfg, 1), "unzip -o -j -qq %a -d %f");
     EXPECT_EQ(compressionCommand(cfg, 5), "arj a -e -y %a %f");
@@ -215,7 +215,7 @@ TEST(SetupConfigLoad, EmptyAndMissingFilesGiveDifferentNewRecords) {
 }
 
 TEST(SetupConfigLoad, FullFileIsKeptAndNormalised) {
-    ConfigRecord onDisk = newConfigRecord(5, false);
+    ConfigRecord onDisk = newConfigRecord(5, ArchiverCommands::none);
     onDisk.versionMinor = 93;
     onDisk.tearType = 2;
     onDisk.badBoard = 201;

@@ -30,7 +30,7 @@ void require(bool ok, const std::string& what) {
 
 TestSystem::TestSystem(std::string rootDir) : root(std::move(rootDir)) {
     if (root.empty() || root.back() != '/') root.push_back('/');
-    config = newConfigRecord(static_cast<uint32_t>(std::time(nullptr)), true);
+    config = newConfigRecord(static_cast<uint32_t>(std::time(nullptr)), ArchiverCommands::defaults);
     config.akaList[0].address = FtnAddress{2, 5020, 999, 0};
     require(setFieldText(config.sysopName, "Test Sysop"), "sysop name");
     setDirectory(config.messageBasePath, "msgbase");

@@ -211,7 +211,7 @@ std::vector<StoredMessage> packetMessages(const std::string& dir, const std::str
         ConfigRecord cfg{};
         cfg.akaList[0].address = decodePacketHeader(header).destination;
         PacketReader reader(cfg, [](const FtnAddress&) -> NodeRecord* { return nullptr; });
-        if (reader.openPacket(dir + name, true) != kPacketOk) continue;
+        if (reader.openPacket(dir + name, PacketTrust::trusted) != kPacketOk) continue;
         MessageRecord record(64);
         while (reader.readPackedMessage(record) == 0) {
             StoredMessage m = fromRecord(record);

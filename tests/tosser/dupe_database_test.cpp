@@ -364,8 +364,8 @@ TEST_F(DupDatabaseTest, FatalExitSavesTheCommittedKeys) {
     EXPECT_EQ(code, 1);
     DupDatabase db;
     ASSERT_TRUE(db.open(path(), 16));
-    const DupKey kept = dupKey(committed, 7, false);
-    const DupKey dropped = dupKey(pending, 7, false);
+    const DupKey kept = dupKey(committed, 7, MsgIdKey::use);
+    const DupKey dropped = dupKey(pending, 7, MsgIdKey::use);
     EXPECT_TRUE(holds(db, kept.bucket, kept.key));
     EXPECT_FALSE(holds(db, dropped.bucket, dropped.key));
 }

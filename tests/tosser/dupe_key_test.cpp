@@ -31,40 +31,41 @@ constexpr uint32_t kLetters = 0x55000000u ^ 0x00410000u ^ 0xFFFFFC00u;
 
 TEST(DupKey, MsgIdWithAddressAndSerial) {
     MessageRecord msg = message("\x01MSGID: 2:280/5 1a2b3c4d\r\x01PID: x\rHello\r");
-    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("2:280/5"), 0x1a2b3c4du ^ kLetters));
-    EXPECT_EQ(dupKey(msg, kArea, false).bucket, 0x4d);
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use), expected(crc32Upper("2:280/5"), 0x1a2b3c4du ^ kLetters));
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use).bucket, 0x4d);
 }
 
 TEST(DupKey, TextBehindTheSerialIsPartOfTheKey) {
     MessageRecord msg = message("Hi\r\x01MSGID: 2:280/5.1@fidonet 0000beefzone x\rHello\r");
-    EXPECT_EQ(dupKey(msg, kArea, false),
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use),
               expected(crc32Upper("2:280/5.1@fidonet"), 0xbeefu ^ kLetters ^ crc32Upper("zone x")));
     // More than eight digits keep the last eight.
     msg = message("\x01MSGID: 2:280/5 123456789\r");
-    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("2:280/5"), 0x23456789u ^ kLetters));
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use), expected(crc32Upper("2:280/5"), 0x23456789u ^ kLetters));
 }
 
 TEST(DupKey, MsgIdWithoutAddressIsTakenWhole) {
     MessageRecord msg = message("\x01MSGID: <abc@example.org> 77\rHello\r * Origin: x (2:280/5)\r");
-    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("<abc@example.org>"), crc32Upper("<abc@example.org> 77")));
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use),
+              expected(crc32Upper("<abc@example.org>"), crc32Upper("<abc@example.org> 77")));
 }
 
 TEST(DupKey, AddressWithoutSerialFallsBackToTheHeader) {
     MessageRecord msg = message("\x01MSGID: 2:280/5\rHello\r");
-    EXPECT_EQ(dupKey(msg, kArea, false), expected(crc32Upper("2:280/5"), headerPart(msg)));
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use), expected(crc32Upper("2:280/5"), headerPart(msg)));
 }
 
 TEST(DupKey, WithoutMsgIdTheOriginLineAndHeaderAreUsed) {
     const std::string body = "Hello\r--- x\r * Origin: Home (of the) box (2:280/5.1)\rSEEN-BY: 280/5\r";
     MessageRecord plain = message(body);
     const DupKey key = expected(crc32Upper("(2:280/5.1"), headerPart(plain));
-    EXPECT_EQ(dupKey(plain, kArea, false), key);
+    EXPECT_EQ(dupKey(plain, kArea, MsgIdKey::use), key);
     // "Ignore MSGID" keys a message with MSGID the same way.
-    EXPECT_EQ(dupKey(message("\x01MSGID: 2:280/5 1a2b3c4d\r" + body), kArea, true), key);
+    EXPECT_EQ(dupKey(message("\x01MSGID: 2:280/5 1a2b3c4d\r" + body), kArea, MsgIdKey::ignore), key);
     // No origin line, or one without "(": only the header.
     MessageRecord bare = message("Hello\r * Origin: nowhere\r");
-    EXPECT_EQ(dupKey(bare, kArea, false), expected(0, headerPart(bare)));
-    EXPECT_EQ(dupKey(message("Hello\r"), kArea, false), expected(0, headerPart(bare)));
+    EXPECT_EQ(dupKey(bare, kArea, MsgIdKey::use), expected(0, headerPart(bare)));
+    EXPECT_EQ(dupKey(message("Hello\r"), kArea, MsgIdKey::use), expected(0, headerPart(bare)));
 }
 
 TEST(DupKey, SameMessageAgainIsTheSameKeyOnlyInTheSameArea) {
@@ -74,23 +75,23 @@ TEST(DupKey, SameMessageAgainIsTheSameKeyOnlyInTheSameArea) {
                                    "\xFC"
                                    "ber etwas anderes");  // same first letter
     second.minute = 59;
-    EXPECT_EQ(dupKey(first, kArea, false), dupKey(second, kArea, false));
-    EXPECT_NE(dupKey(first, kArea, false), dupKey(first, kArea ^ 1, false));
+    EXPECT_EQ(dupKey(first, kArea, MsgIdKey::use), dupKey(second, kArea, MsgIdKey::use));
+    EXPECT_NE(dupKey(first, kArea, MsgIdKey::use), dupKey(first, kArea ^ 1, MsgIdKey::use));
 
     MessageRecord otherLetter = message(text, "Uber alles");
-    EXPECT_NE(dupKey(first, kArea, false).key, dupKey(otherLetter, kArea, false).key);
+    EXPECT_NE(dupKey(first, kArea, MsgIdKey::use).key, dupKey(otherLetter, kArea, MsgIdKey::use).key);
 }
 
 TEST(DupKey, HeaderKeyIgnoresSecondsButNotMinutes) {
     MessageRecord a = message("Hello\r");
     MessageRecord b = message("Hello\r");
     b.second = 31;
-    EXPECT_EQ(dupKey(a, kArea, false), dupKey(b, kArea, false));
+    EXPECT_EQ(dupKey(a, kArea, MsgIdKey::use), dupKey(b, kArea, MsgIdKey::use));
     b.minute = 6;
-    EXPECT_NE(dupKey(a, kArea, false), dupKey(b, kArea, false));
+    EXPECT_NE(dupKey(a, kArea, MsgIdKey::use), dupKey(b, kArea, MsgIdKey::use));
 }
 
 TEST(DupKey, OnlyAKludgeAtTheStartOfALineCounts) {
     MessageRecord msg = message("quote: \x01MSGID: 2:280/5 1a2b3c4d\rHello\r");
-    EXPECT_EQ(dupKey(msg, kArea, false), expected(0, headerPart(msg)));
+    EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use), expected(0, headerPart(msg)));
 }

@@ -80,16 +80,16 @@ TEST(TransitMarking, LocalSecureOnlyFromOwnAddressInSecurePacket) {
     m.origin = {2, 5020, 999, 0};
     m.destination = {2, 5020, 1, 0};
     m.attribute = kAttrPrivate;
-    EXPECT_EQ(markInTransit(m, true, akas.list, nullptr), TransitKind::localSecure);
+    EXPECT_EQ(markInTransit(m, PacketTrust::trusted, akas.list, nullptr), TransitKind::localSecure);
     EXPECT_EQ(m.attribute, kAttrPrivate | kAttrLocal | kAttrKillSent);
 
     m.attribute = 0;
-    EXPECT_EQ(markInTransit(m, false, akas.list, nullptr), TransitKind::inTransit);
+    EXPECT_EQ(markInTransit(m, PacketTrust::checked, akas.list, nullptr), TransitKind::inTransit);
     EXPECT_EQ(m.attribute, kAttrInTransit | kAttrKillSent);
 
     m.origin = {2, 5020, 5, 0};
     m.attribute = 0;
-    EXPECT_EQ(markInTransit(m, true, akas.list, nullptr), TransitKind::inTransit);
+    EXPECT_EQ(markInTransit(m, PacketTrust::trusted, akas.list, nullptr), TransitKind::inTransit);
 }
 
 TEST(TransitMarking, PointOfOursForStoneAgeNodeGetsFakenet) {
@@ -100,14 +100,14 @@ TEST(TransitMarking, PointOfOursForStoneAgeNodeGetsFakenet) {
     m.text = "\x01TOPT 3\rHi\r";
     NodeRecord stoneAge = pointNode({2, 5020, 999, 3}, "P", 0);
     stoneAge.capability = kNodeStoneAge;
-    markInTransit(m, false, akas.list, &stoneAge);
+    markInTransit(m, PacketTrust::checked, akas.list, &stoneAge);
     EXPECT_EQ(m.destination, (FtnAddress{2, 20999, 3, 0}));
     EXPECT_EQ(m.text.find("TOPT"), std::string::npos);
 
     m.destination = {2, 5020, 999, 3};
     m.text = "\x01TOPT 3\rHi\r";
     NodeRecord type2Plus = pointNode({2, 5020, 999, 3}, "P", 0);
-    markInTransit(m, false, akas.list, &type2Plus);
+    markInTransit(m, PacketTrust::checked, akas.list, &type2Plus);
     EXPECT_EQ(m.destination, (FtnAddress{2, 5020, 999, 3}));
 }
 

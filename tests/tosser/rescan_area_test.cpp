@@ -68,7 +68,7 @@ protected:
     }
 
     void TearDown() override {
-        if (hudsonWriterOpen(hudson)) hudsonCloseWrite(hudson, true);
+        if (hudsonWriterOpen(hudson)) hudsonCloseWrite(hudson, HudsonFiles::real);
     }
 
     void addArea(const std::string& tag, uint16_t board, const std::string& jamPath) {
@@ -93,14 +93,14 @@ protected:
 
     // Hudson messages in this record order, each on its board, named "<board>-<n>" counting per board.
     void writeHudson(const std::vector<uint16_t>& boards) {
-        hudsonOpenWrite(hudson, true);
+        hudsonOpenWrite(hudson, HudsonFiles::real);
         int counts[256] = {};
         for (uint16_t board : boards)
             ASSERT_EQ(hudsonWriteMessage(hudson, sample(std::to_string(board) + "-" + std::to_string(++counts[board])),
-                                         board, true),
+                                         board, SeenByPath::keep),
                       0);
-        ASSERT_EQ(hudsonCommit(hudson, true), 0);
-        hudsonCloseWrite(hudson, true);
+        ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+        hudsonCloseWrite(hudson, HudsonFiles::real);
     }
 
     int rescan(const std::string& tag, unsigned maxCount) {
@@ -125,7 +125,7 @@ protected:
         EXPECT_EQ(names.size(), 1u);
         if (names.size() != 1) return result;
         PacketReader reader(config, [](const FtnAddress&) { return nullptr; });
-        EXPECT_EQ(reader.openPacket(out.outboundDir + names[0], true), kPacketOk);
+        EXPECT_EQ(reader.openPacket(out.outboundDir + names[0], PacketTrust::trusted), kPacketOk);
         EXPECT_EQ(reader.info().destination, kNode);
         MessageRecord m(64);
         while (reader.readPackedMessage(m) == 0) result.push_back(m);
@@ -249,13 +249,13 @@ TEST_F(RescanAreaTest, TinySeenByWhenTheNodeAsksForIt) {
 
 TEST_F(RescanAreaTest, HudsonWriterOfTheRunIsSetAsideAndRestored) {
     writeHudson({kEchoBoard, kEchoBoard});
-    hudsonOpenWrite(hudson, true);
-    ASSERT_EQ(hudsonWriteMessage(hudson, sample("buffered"), kEchoBoard, true), 0);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
+    ASSERT_EQ(hudsonWriteMessage(hudson, sample("buffered"), kEchoBoard, SeenByPath::keep), 0);
     EXPECT_EQ(rescan("HUDSON.ECHO", kRescanAll), 2);
     EXPECT_EQ(subjects(), named(kEchoBoard, 1, 2));
     // The writer goes on with its buffered message as if nothing had happened.
-    ASSERT_EQ(hudsonCommit(hudson, true), 0);
-    hudsonCloseWrite(hudson, true);
+    ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+    hudsonCloseWrite(hudson, HudsonFiles::real);
     EXPECT_EQ(std::filesystem::file_size(tmp.file("msghdr.bbs")), 3u * 187);
     EXPECT_EQ(hudsonCommittedInfo(hudson).totalMsgs, 3);
 }
@@ -273,7 +273,7 @@ TEST_F(RescanAreaTest, JamRemovedAndDeletedMessagesAreNotSent) {
         m.text += m.seenBy + m.path;
         m.seenBy.clear();
         m.path.clear();
-        ASSERT_TRUE(jamWriteMessage(jam, base, m, false));
+        ASSERT_TRUE(jamWriteMessage(jam, base, m, MessageSource::received));
     }
     jam.closeAll();
     File jdx = File::opened(base + ".jdx", kOpenReadWrite);

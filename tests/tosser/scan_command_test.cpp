@@ -102,7 +102,7 @@ protected:
                                              .attribute = kAttrLocal,
                                              .text = subject + " body\r"},
                                             64);
-        ASSERT_TRUE(jamWriteMessage(jam, jamBase, m, true));
+        ASSERT_TRUE(jamWriteMessage(jam, jamBase, m, MessageSource::local));
         jam.closeAll();
     }
 
@@ -173,7 +173,7 @@ TEST_F(ScanCommandTest, JamnntpdPostLeavesForTheLinkAndCrashmailTossesIt) {
 
 TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
     useBases();
-    hudsonOpenWrite(hudson, true);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
     MessageRecord m(64);
     auto write = [&](const char* subject, uint16_t board) {
         fillMessage(m, {.from = "Test Sysop",
@@ -183,12 +183,12 @@ TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
                         .origin = {2, 5020, 999, 0},
                         .destination = {2, 5020, 1, 0},
                         .text = std::string(subject) + " text\r"});
-        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, false), 0);
+        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, SeenByPath::drop), 0);
     };
     write("Hudson echo", kEchoBoard);
     write("Hudson net", kNetBoard);
-    ASSERT_EQ(hudsonCommit(hudson, true), 0);
-    hudsonCloseWrite(hudson, true);
+    ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+    hudsonCloseWrite(hudson, HudsonFiles::real);
     {
         File headers = File::opened(sys.path("msgbase/msghdr.bbs"), kOpenReadWrite);
         for (int n = 0; n < 2; ++n) {

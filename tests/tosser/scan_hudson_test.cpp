@@ -30,11 +30,11 @@ protected:
 
     // Local unsent messages, one per board given, in record order.
     void writeLocal(std::initializer_list<uint16_t> boards) {
-        hudsonOpenWrite(base, true);
+        hudsonOpenWrite(base, HudsonFiles::real);
         int n = 0;
-        for (uint16_t board : boards) ASSERT_EQ(hudsonWriteMessage(base, sample(n++, 40), board, false), 0);
-        ASSERT_EQ(hudsonCommit(base, true), 0);
-        hudsonCloseWrite(base, true);
+        for (uint16_t board : boards) ASSERT_EQ(hudsonWriteMessage(base, sample(n++, 40), board, SeenByPath::drop), 0);
+        ASSERT_EQ(hudsonCommit(base, HudsonFiles::real), 0);
+        hudsonCloseWrite(base, HudsonFiles::real);
         File f = File::opened(tmp.file("msghdr.bbs"), kOpenReadWrite);
         n = 0;
         for (uint16_t board : boards) {
@@ -56,11 +56,11 @@ protected:
 
     unsigned scan(HudsonScanOptions options = {}) {
         options.listDir = tmp.path() + "/";
-        hudsonOpenWrite(base, true);
+        hudsonOpenWrite(base, HudsonFiles::real);
         testing::internal::CaptureStdout();
         const unsigned count = scanHudsonBase(base, state, options, exporter(), buffer);
         testing::internal::GetCapturedStdout();
-        hudsonCloseWrite(base, true);
+        hudsonCloseWrite(base, HudsonFiles::real);
         return count;
     }
 

@@ -38,8 +38,8 @@ protected:
 
     std::string basePath(const std::string& name) const { return dir.file(name); }
 
-    void post(const std::string& name, const std::string& subject, bool local = true) {
-        ASSERT_TRUE(jamWriteMessage(jam(), basePath(name), message("Me", "All", subject, subject + " text\r"), local));
+    void post(const std::string& name, const std::string& subject, MessageSource source = MessageSource::local) {
+        ASSERT_TRUE(jamWriteMessage(jam(), basePath(name), message("Me", "All", subject, subject + " text\r"), source));
         jam().closeAll();
     }
 
@@ -68,7 +68,7 @@ protected:
     }
     bool unsent(const std::string& name) {
         MessageRecord m(64);
-        return jamFindOutgoing(jam(), basePath(name), 0, false, m) != 0;
+        return jamFindOutgoing(jam(), basePath(name), 0, OutgoingSearch::onward, m) != 0;
     }
 };
 
@@ -107,12 +107,12 @@ TEST_F(ScanJamTest, UpdatedTextIsStoredWithoutTheAreaLine) {
 
 TEST_F(ScanJamTest, StaleEntrySelectsTheAreaAndLaterEntriesForItArePassedOver) {
     post("one", "sent before");
-    post("one", "not listed", false);  // remote: never outgoing
+    post("one", "not listed", MessageSource::received);  // remote: never outgoing
     post("one", "listed later");
     post("two", "in two");
     // Entry 1 was sent by an earlier run; entry 3 of the same area is passed over and found by the area's scan.
     MessageRecord m(64);
-    ASSERT_EQ(jamFindOutgoing(jam(), basePath("one"), 1, true, m), 1u);
+    ASSERT_EQ(jamFindOutgoing(jam(), basePath("one"), 1, OutgoingSearch::thisNumberOnly, m), 1u);
     ASSERT_TRUE(jamMarkSent(jam(), basePath("one"), 1, m));
     std::string out;
     EXPECT_EQ(scan(false, &out), 2u);

@@ -259,7 +259,7 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
     TempDir dir;
     const std::string path = dir.file("tolvo.jnl");
     CommitJournal journal;
-    ASSERT_TRUE(journal.open(path, true));
+    ASSERT_TRUE(journal.open(path, CommitMode::durable));
     JournalBegin begin;
     begin.runStart = 1234;
     begin.packets = {{"/out/00000001.tmp", 100}};

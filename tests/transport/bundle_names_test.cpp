@@ -94,10 +94,11 @@ TEST(OutboundNames, FlowFilesAndFlags) {
 }
 
 TEST(OutboundNames, ZoneAndPointDirectories) {
-    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {2, 5020, 1, 0}, false), "/f/out/");
-    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {3, 5020, 1, 0}, false), "/f/out.003/");
-    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {2, 5020, 1, 7}, false), "/f/out/139c0001.pnt/");
-    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {4095, 1, 2, 3}, false), "/f/out.fff/00010002.pnt/");
+    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {2, 5020, 1, 0}, MissingDirectories::leave), "/f/out/");
+    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {3, 5020, 1, 0}, MissingDirectories::leave), "/f/out.003/");
+    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {2, 5020, 1, 7}, MissingDirectories::leave), "/f/out/139c0001.pnt/");
+    EXPECT_EQ(nodeOutboundDirectory("/f/out/", 2, {4095, 1, 2, 3}, MissingDirectories::leave),
+              "/f/out.fff/00010002.pnt/");
 }
 
 }  // namespace

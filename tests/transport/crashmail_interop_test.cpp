@@ -112,7 +112,7 @@ TEST_F(CrashmailInterop, NetmailFromNodeAndPoint) {
         ASSERT_FALSE(packet.empty());
 
         PacketReader r = reader();
-        ASSERT_EQ(r.openPacket(packet, false), kPacketOk);
+        ASSERT_EQ(r.openPacket(packet, PacketTrust::checked), kPacketOk);
         EXPECT_EQ(formatAddressFull(r.info().origin), formatAddressFull(row.origin));
         EXPECT_EQ(formatAddressFull(r.info().destination), formatAddressFull(row.destination));
         EXPECT_EQ(r.info().akaIndex, row.aka);
@@ -199,7 +199,7 @@ TEST_F(CrashmailInterop, EchomailTossedAndExportedWithSeenByAndPath) {
 
     nodes.add({2, 5020, 999, 0}, "PW2");
     PacketReader r = reader();
-    ASSERT_EQ(r.openPacket(exported[0], false), kPacketOk);
+    ASSERT_EQ(r.openPacket(exported[0], PacketTrust::checked), kPacketOk);
     EXPECT_EQ(r.info().origin, (FtnAddress{2, 5020, 999, 0}));
     EXPECT_EQ(r.info().destination, (FtnAddress{2, 5020, 2, 0}));
     EXPECT_EQ(r.info().akaIndex, 1);

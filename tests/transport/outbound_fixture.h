@@ -32,7 +32,7 @@ inline bool programOnPath(const std::string& name) {
 
 struct OutboundFixture {
     TempDir temp;
-    ConfigRecord cfg = newConfigRecord(0, true);
+    ConfigRecord cfg = newConfigRecord(0, ArchiverCommands::defaults);
 
     OutboundFixture() {
         ::mkdir(temp.file("in").c_str(), 0777);

@@ -51,7 +51,7 @@ protected:
 TEST_F(PacketReaderTest, ShortHeaderIsRenamedError) {
     const std::string path = write("x.pkt", std::string(57, '\0'));
     PacketReader r = reader();
-    EXPECT_EQ(r.openPacket(path, false), kPacketOpenError);
+    EXPECT_EQ(r.openPacket(path, PacketTrust::checked), kPacketOpenError);
     EXPECT_FALSE(exists("x.pkt"));
     EXPECT_TRUE(exists("x.pkt.error"));
     EXPECT_NE(log().find("Error reading packet header in file: " + path + ", renamed with extension: '.error'"),
@@ -59,29 +59,29 @@ TEST_F(PacketReaderTest, ShortHeaderIsRenamedError) {
 
     // A second bad file of the same name never replaces the first one.
     write("x.pkt", "short");
-    EXPECT_EQ(r.openPacket(path, false), kPacketOpenError);
+    EXPECT_EQ(r.openPacket(path, PacketTrust::checked), kPacketOpenError);
     EXPECT_TRUE(exists("x.pkt")) << "left in place when the name is taken";
     EXPECT_EQ(dir.read("x.pkt.error"), std::string(57, '\0'));
 }
 
 TEST_F(PacketReaderTest, MissingOrBusyFileIsAnOpenError) {
     PacketReader r = reader();
-    EXPECT_EQ(r.openPacket(dir.file("none.pkt"), false), kPacketOpenError);
+    EXPECT_EQ(r.openPacket(dir.file("none.pkt"), PacketTrust::checked), kPacketOpenError);
     EXPECT_NE(log().find("Error opening packet file: " + dir.file("none.pkt")), std::string::npos);
 
     const std::string path = write("busy.pkt", headerBytes(type2PlusHeader(kLink, kOwn)) + std::string(2, '\0'));
     int holder = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_SH), 0);  // the mailer is still writing it
-    EXPECT_EQ(r.openPacket(path, false), kPacketOpenError);
+    EXPECT_EQ(r.openPacket(path, PacketTrust::checked), kPacketOpenError);
     ::close(holder);
 
     struct stat listed {};
     ASSERT_EQ(stat(path.c_str(), &listed), 0);
-    EXPECT_EQ(r.openPacket(path, false, &listed), kPacketOk);
+    EXPECT_EQ(r.openPacket(path, PacketTrust::checked, &listed), kPacketOk);
     r.closePacket();
     std::ofstream(path, std::ios::app) << "more";  // grew since it was listed
-    EXPECT_EQ(r.openPacket(path, false, &listed), kPacketOpenError);
+    EXPECT_EQ(r.openPacket(path, PacketTrust::checked, &listed), kPacketOpenError);
     EXPECT_TRUE(exists("busy.pkt")) << "a busy file is left alone";
 }
 
@@ -106,7 +106,7 @@ TEST_F(PacketReaderTest, OriginDestinationAndAka) {
         SCOPED_TRACE(row.what);
         const std::string path = write("a.pkt", headerBytes(row.header) + std::string(2, '\0'));
         PacketReader r = reader();
-        ASSERT_EQ(r.openPacket(path, false), kPacketOk);
+        ASSERT_EQ(r.openPacket(path, PacketTrust::checked), kPacketOk);
         EXPECT_EQ(formatAddressFull(r.info().origin), formatAddressFull(row.origin));
         EXPECT_EQ(formatAddressFull(r.info().destination), formatAddressFull(row.destination));
         EXPECT_EQ(r.info().akaIndex, row.akaIndex);
@@ -120,15 +120,16 @@ TEST_F(PacketReaderTest, WrongDestination) {
     const std::string bytes = headerBytes(type2PlusHeader(kLink, stranger)) + std::string(2, '\0');
     {
         PacketReader r = reader();
-        EXPECT_EQ(r.openPacket(write("a.pkt", bytes), false), kPacketOk) << "no check: tossed on the main AKA";
+        EXPECT_EQ(r.openPacket(write("a.pkt", bytes), PacketTrust::checked), kPacketOk)
+            << "no check: tossed on the main AKA";
         EXPECT_EQ(r.info().akaIndex, 0);
         EXPECT_NE(log().find("Packet is addressed to another node (2:5020/555)!"), std::string::npos);
     }
     config.mailOptions |= kMailCheckPktDest;
     {
         PacketReader r = reader();
-        EXPECT_EQ(r.openPacket(dir.file("a.pkt"), true), kPacketOk) << "secure packets skip the check";
-        EXPECT_EQ(r.openPacket(dir.file("a.pkt"), false), kPacketWrongDestination);
+        EXPECT_EQ(r.openPacket(dir.file("a.pkt"), PacketTrust::trusted), kPacketOk) << "secure packets skip the check";
+        EXPECT_EQ(r.openPacket(dir.file("a.pkt"), PacketTrust::checked), kPacketWrongDestination);
         EXPECT_TRUE(exists("a.pkt.wrong_destination"));
         EXPECT_NE(log().find("Packet is addressed to another node (2:5020/555); packet file: " + dir.file("a.pkt") +
                              " is renamed with extension: '.wrong_destination'"),
@@ -143,20 +144,21 @@ TEST_F(PacketReaderTest, Passwords) {
         const char* nodePassword;  // nullptr: not in the node table
         uint16_t nodeOptions;
         const char* packetPassword;
-        bool secure;
+        PacketTrust trust;
         int result;
         uint16_t state;
         bool unexpectedLine;
     } rows[] = {
-        {"case does not matter", "SECRET", 0, "secret", false, kPacketOk, kPasswordVerified, false},
-        {"full eight characters", "ABCDEFGH", 0, "abcdefgh", false, kPacketOk, kPasswordVerified, false},
-        {"wrong", "SECRET", 0, "GUESSED", false, kPacketWrongPassword, kPasswordPresent, false},
-        {"missing", "SECRET", 0, "", false, kPacketWrongPassword, kPasswordNone, false},
-        {"node ignores passwords", "SECRET", kNodeIgnorePassword, "GUESSED", false, kPacketOk, kPasswordPresent, false},
-        {"secure packet", "SECRET", 0, "GUESSED", true, kPacketOk, kPasswordPresent, false},
-        {"node has none", "", 0, "mypass", false, kPacketOk, kPasswordPresent, true},
-        {"unknown node", nullptr, 0, "mypass", false, kPacketOk, kPasswordPresent, true},
-        {"neither has one", "", 0, "", false, kPacketOk, kPasswordNone, false},
+        {"case does not matter", "SECRET", 0, "secret", PacketTrust::checked, kPacketOk, kPasswordVerified, false},
+        {"full eight characters", "ABCDEFGH", 0, "abcdefgh", PacketTrust::checked, kPacketOk, kPasswordVerified, false},
+        {"wrong", "SECRET", 0, "GUESSED", PacketTrust::checked, kPacketWrongPassword, kPasswordPresent, false},
+        {"missing", "SECRET", 0, "", PacketTrust::checked, kPacketWrongPassword, kPasswordNone, false},
+        {"node ignores passwords", "SECRET", kNodeIgnorePassword, "GUESSED", PacketTrust::checked, kPacketOk,
+         kPasswordPresent, false},
+        {"secure packet", "SECRET", 0, "GUESSED", PacketTrust::trusted, kPacketOk, kPasswordPresent, false},
+        {"node has none", "", 0, "mypass", PacketTrust::checked, kPacketOk, kPasswordPresent, true},
+        {"unknown node", nullptr, 0, "mypass", PacketTrust::checked, kPacketOk, kPasswordPresent, true},
+        {"neither has one", "", 0, "", PacketTrust::checked, kPacketOk, kPasswordNone, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -167,7 +169,7 @@ TEST_F(PacketReaderTest, Passwords) {
         const std::string path =
             write("p.pkt", headerBytes(type2PlusHeader(kLink, kOwn, row.packetPassword)) + std::string(2, '\0'));
         PacketReader r = reader();
-        EXPECT_EQ(r.openPacket(path, row.secure), row.result);
+        EXPECT_EQ(r.openPacket(path, row.trust), row.result);
         EXPECT_EQ(r.info().passwordState, row.state);
         const std::string text = log();
         EXPECT_EQ(text.find("Unexpected packet password from node 2:5020/1") != std::string::npos, row.unexpectedLine);
@@ -188,7 +190,7 @@ TEST_F(PacketReaderTest, KnownNodeGetsItsReceiveTime) {
     NodeRecord& node = nodes.add(kLink, "");
     const std::string path = write("a.pkt", headerBytes(type2PlusHeader(kLink, kOwn)) + std::string(2, '\0'));
     PacketReader r(config, nodes.lookup(), 1700000000);
-    EXPECT_EQ(r.openPacket(path, false), kPacketOk);
+    EXPECT_EQ(r.openPacket(path, PacketTrust::checked), kPacketOk);
     EXPECT_EQ(node.lastRcvd, 1700000000u);
 }
 
@@ -207,7 +209,7 @@ TEST_F(PacketReaderTest, MessagesFieldByField) {
     const std::string bytes = headerBytes(type2PlusHeader(kLink, kOwn)) + packedMessage(first) +
                               packedMessage(second).insert(14 + second.date.size() + 1, "\x01") + std::string(2, '\0');
     PacketReader r = reader();
-    ASSERT_EQ(r.openPacket(write("m.pkt", bytes), false), kPacketOk);
+    ASSERT_EQ(r.openPacket(write("m.pkt", bytes), PacketTrust::checked), kPacketOk);
 
     ASSERT_EQ(r.readPackedMessage(message), 0);
     EXPECT_EQ(message.origin, (FtnAddress{0, 280, 1, 0}));
@@ -256,7 +258,7 @@ TEST_F(PacketReaderTest, GarbageIsSkippedWithOneWarning) {
         const std::string bytes =
             headerBytes(type2PlusHeader(kLink, kOwn)) + row.garbage + packedMessage(m) + std::string(2, '\0');
         PacketReader r = reader();
-        ASSERT_EQ(r.openPacket(write("g.pkt", bytes), false), kPacketOk);
+        ASSERT_EQ(r.openPacket(write("g.pkt", bytes), PacketTrust::checked), kPacketOk);
         ASSERT_EQ(r.readPackedMessage(message), 0);
         EXPECT_EQ(message.subject, "Hello");
         EXPECT_EQ(message.text, m.text);
@@ -278,7 +280,7 @@ TEST_F(PacketReaderTest, LongTextIsCutAndItsRestPassedOver) {
     const std::string bytes =
         headerBytes(type2PlusHeader(kLink, kOwn)) + packedMessage(big) + packedMessage(next) + std::string(2, '\0');
     PacketReader r = reader();
-    ASSERT_EQ(r.openPacket(write("b.pkt", bytes), false), kPacketOk);
+    ASSERT_EQ(r.openPacket(write("b.pkt", bytes), PacketTrust::checked), kPacketOk);
     ASSERT_EQ(r.readPackedMessage(small), 0);
     EXPECT_EQ(small.text.size(), 44032u);
     ASSERT_EQ(r.readPackedMessage(small), 0);
@@ -300,7 +302,7 @@ TEST_F(PacketReaderTest, TextsLongerThanTheReadBufferAndWordsAcrossRefills) {
     }
     bytes += std::string(2, '\0');
     PacketReader r = reader();
-    ASSERT_EQ(r.openPacket(write("l.pkt", bytes), false), kPacketOk);
+    ASSERT_EQ(r.openPacket(write("l.pkt", bytes), PacketTrust::checked), kPacketOk);
     for (const std::string& text : texts) {
         ASSERT_EQ(r.readPackedMessage(roomy), 0);
         EXPECT_EQ(roomy.text, text);
@@ -319,7 +321,7 @@ TEST_F(PacketReaderTest, FileCutAnywhereEndsCleanly) {
     PacketReader r = reader();
     for (size_t length = kPacketHeaderSize; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);
-        ASSERT_EQ(r.openPacket(write("c.pkt", whole.substr(0, length)), false), kPacketOk);
+        ASSERT_EQ(r.openPacket(write("c.pkt", whole.substr(0, length)), PacketTrust::checked), kPacketOk);
         int count = 0;
         while (r.readPackedMessage(message) == 0) {
             ASSERT_LT(++count, 3);
@@ -352,7 +354,7 @@ TEST_F(PacketReaderTest, PacketInfoLines) {
     h.capabilityCopy = 0;
     h.productCodeLow = 0x1A;
     PacketReader r = reader();
-    ASSERT_EQ(r.openPacket(write("i.pkt", headerBytes(h)), false), kPacketOk);
+    ASSERT_EQ(r.openPacket(write("i.pkt", headerBytes(h)), PacketTrust::checked), kPacketOk);
     EXPECT_EQ(r.info().origin, kLink);
     EXPECT_EQ(r.info().capability, 0);
     EXPECT_NE(packetInfoText(products, r.info()).find(", Type 2.0, 58, "), std::string::npos);

@@ -70,7 +70,7 @@ struct WriterFixture : RoutingFixture {
     std::vector<std::string> texts(const std::string& name, PacketInfo* info = nullptr) {
         PacketReader reader(config, [](const FtnAddress&) { return nullptr; });
         std::vector<std::string> result;
-        if (reader.openPacket(out.outboundDir + name, true) != kPacketOk) return result;
+        if (reader.openPacket(out.outboundDir + name, PacketTrust::trusted) != kPacketOk) return result;
         if (info) *info = reader.info();
         MessageRecord m(45);
         while (reader.readPackedMessage(m) == 0) result.push_back(m.text);

@@ -11,6 +11,9 @@
 struct ConfigRecord;
 enum class HudsonMergePoint;
 
+// When msginfo.bbs is locked: in sharing mode only, or always (the tools).
+enum class HudsonInfoLock { whenSharing, always };
+
 class HudsonBase {
 public:
     // The configuration is kept by reference for the whole run (callers may change mbOptions bits in memory).
@@ -26,8 +29,8 @@ public:
     void setSharing(BaseSharing sharing) { sharing_ = sharing; }
 
     // The tools take the msginfo.bbs lock whatever the sharing mode.
-    void setAlwaysLock(bool on) { alwaysLock_ = on; }
-    [[nodiscard]] bool alwaysLock() const { return alwaysLock_; }
+    void setInfoLock(HudsonInfoLock infoLock) { infoLock_ = infoLock; }
+    [[nodiscard]] HudsonInfoLock infoLock() const { return infoLock_; }
 
     // The files hudsonOpenWrite opened, shared by the writer, the reader, the update after export and the
     // bad-board re-toss.
@@ -42,7 +45,7 @@ private:
     const ConfigRecord& config_;
     int64_t runStart_;
     BaseSharing sharing_ = BaseSharing::on;
-    bool alwaysLock_ = false;
+    HudsonInfoLock infoLock_ = HudsonInfoLock::whenSharing;
     HudsonWriterState writer_;
     HudsonLockState lock_;
     std::function<void(HudsonMergePoint)> mergeHook_;

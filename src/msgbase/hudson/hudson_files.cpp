@@ -12,9 +12,9 @@ std::string hudsonDirectory(const HudsonBase& base) {
     return directorySetting(fieldText(base.config().messageBasePath));
 }
 
-std::string hudsonFileName(const HudsonBase& base, std::string_view name, bool real) {
+std::string hudsonFileName(const HudsonBase& base, std::string_view name, HudsonFiles files) {
     std::string file(name);
-    file += (base.sharing() == BaseSharing::on && !real) ? ".tlv" : ".bbs";
+    file += (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) ? ".tlv" : ".bbs";
     return resolveExisting(hudsonDirectory(base), file);
 }
 

@@ -10,9 +10,12 @@ class HudsonBase;
 
 // The message base directory ('/' terminated, empty for the current directory).
 std::string hudsonDirectory(const HudsonBase& base);
-// Directory + name + ".bbs", or ".tlv" while sharing mode (messageBaseSharing) is on and real is not asked. An existing
-// file is found without regard to case, because other programs may have created MSGHDR.BBS.
-std::string hudsonFileName(const HudsonBase& base, std::string_view name, bool real);
+// Which set of files: the ".tlv" files while sharing mode (messageBaseSharing) is on, else the ".bbs" files; or
+// the real ".bbs" files whatever the mode.
+enum class HudsonFiles { temporaryWhenSharing, real };
+// Directory + name + ".bbs", or ".tlv" for temporaryWhenSharing while sharing mode is on. An existing file is found
+// without regard to case, because other programs may have created MSGHDR.BBS.
+std::string hudsonFileName(const HudsonBase& base, std::string_view name, HudsonFiles files);
 
 inline constexpr std::string_view kHudsonHeaderName = "msghdr";
 inline constexpr std::string_view kHudsonTextName = "msgtxt";

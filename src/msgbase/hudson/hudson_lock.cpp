@@ -27,12 +27,12 @@ void noteSignalTime(HudsonBase& base) { base.lock().signalTime = fileModifiedTim
 int hudsonLockInfo(HudsonBase& base) {
     HudsonLockState& s = base.lock();
     s.locked = false;
-    const std::string path = hudsonFileName(base, kHudsonInfoName, true);
+    const std::string path = hudsonFileName(base, kHudsonInfoName, HudsonFiles::real);
     if (!s.info.open(path, kOpenReadWrite | kOpenCreate)) {
         logPrintf(LOG_ALWAYS, "Can't open file %s for output", path.c_str());
         return 1;
     }
-    if (base.sharing() == BaseSharing::off && !base.alwaysLock()) return 0;
+    if (base.sharing() == BaseSharing::off && base.infoLock() != HudsonInfoLock::always) return 0;
     hudsonUnlockRequested(base);
     LockResult result = lockRange(s.info.fd(), kHudsonLockByte, 1);
     if (result == LockResult::Busy) {

@@ -53,7 +53,7 @@ HudsonInfo mergedInfo(HudsonInfo real, const HudsonInfo& added) {
 
 void deleteTemporaryFiles(HudsonBase& base) {
     // The header file first: without it there is nothing to merge, whatever else is left.
-    std::remove(hudsonFileName(base, kHudsonHeaderName, false).c_str());
+    std::remove(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing).c_str());
     reach(base, HudsonMergePoint::TemporaryDeleted);
     const std::string journal(kHudsonMergeJournalName);
     deleteMatching(hudsonDirectory(base), [&](std::string_view name) {
@@ -75,12 +75,13 @@ struct Merge {
 
     bool openAll() {
         const unsigned rw = kOpenReadWrite | kOpenCreate;
-        return tempHeader.open(hudsonFileName(base, kHudsonHeaderName, false), kOpenRead) &&
-               tempText.open(hudsonFileName(base, kHudsonTextName, false), kOpenRead | kOpenCreate) &&
-               real[Header].open(hudsonFileName(base, kHudsonHeaderName, true), rw) &&
-               real[Index].open(hudsonFileName(base, kHudsonIndexName, true), rw) &&
-               real[ToIndex].open(hudsonFileName(base, kHudsonToIndexName, true), rw) &&
-               real[Text].open(hudsonFileName(base, kHudsonTextName, true), rw);
+        return tempHeader.open(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing), kOpenRead) &&
+               tempText.open(hudsonFileName(base, kHudsonTextName, HudsonFiles::temporaryWhenSharing),
+                             kOpenRead | kOpenCreate) &&
+               real[Header].open(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::real), rw) &&
+               real[Index].open(hudsonFileName(base, kHudsonIndexName, HudsonFiles::real), rw) &&
+               real[ToIndex].open(hudsonFileName(base, kHudsonToIndexName, HudsonFiles::real), rw) &&
+               real[Text].open(hudsonFileName(base, kHudsonTextName, HudsonFiles::real), rw);
     }
 
     void cutBack() {
@@ -165,7 +166,7 @@ Recovery recoverInterruptedMerge(const HudsonBase& base, const HudsonInfo& curre
     const std::string_view names[RealFileCount] = {kHudsonHeaderName, kHudsonIndexName, kHudsonToIndexName,
                                                    kHudsonTextName};
     for (int f = 0; f < RealFileCount; ++f) {
-        const std::string path = hudsonFileName(base, names[f], true);
+        const std::string path = hudsonFileName(base, names[f], HudsonFiles::real);
         if (fileSize(path) <= journal.sizes[f]) continue;
         File real;
         if (!real.open(path, kOpenWrite) || !real.truncate(journal.sizes[f])) return Recovery::Failed;
@@ -191,7 +192,8 @@ int mergeLocked(HudsonBase& base) {
                   static_cast<unsigned long>(m.sizes[Text]));
         return 1;
     }
-    m.after = mergedInfo(m.before, readHudsonInfo(hudsonFileName(base, kHudsonInfoName, false)));
+    m.after =
+        mergedInfo(m.before, readHudsonInfo(hudsonFileName(base, kHudsonInfoName, HudsonFiles::temporaryWhenSharing)));
     if (!writeJournal(m)) return 1;
     const uint32_t textBase = static_cast<uint32_t>(m.sizes[Text] / 256);
     if (!m.copyText(textBase)) {

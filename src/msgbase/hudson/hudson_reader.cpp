@@ -217,8 +217,8 @@ int hudsonMarkSent(HudsonBase& base, const MessageRecord& message) {
     if (cfg.mbOptions & kMbUpdateTextAfterScan) {
         uint16_t startRec = 0;
         uint16_t numRecs = 0;
-        if (hudsonAppendText(base, hudsonStoredText(message, true), startRec, numRecs) != 0 || hudsonFlush(base) != 0 ||
-            hudsonCommit(base, true) != 0) {
+        if (hudsonAppendText(base, hudsonStoredText(message, StoredAreaLine::drop), startRec, numRecs) != 0 ||
+            hudsonFlush(base) != 0 || hudsonCommit(base, HudsonFiles::real) != 0) {
             hudsonUnlockInfo(base);
             return 1;
         }
@@ -233,10 +233,10 @@ int hudsonMarkSent(HudsonBase& base, const MessageRecord& message) {
 HudsonReadOnlyFiles::HudsonReadOnlyFiles(HudsonBase& base) : base_(base) {
     HudsonWriterState view;
     File info;
-    if (!info.open(hudsonFileName(base, kHudsonInfoName, true), kOpenRead) ||
-        !view.header.open(hudsonFileName(base, kHudsonHeaderName, true), kOpenRead) ||
-        !view.text.open(hudsonFileName(base, kHudsonTextName, true), kOpenRead) ||
-        !index_.open(hudsonFileName(base, kHudsonIndexName, true), kOpenRead))
+    if (!info.open(hudsonFileName(base, kHudsonInfoName, HudsonFiles::real), kOpenRead) ||
+        !view.header.open(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::real), kOpenRead) ||
+        !view.text.open(hudsonFileName(base, kHudsonTextName, HudsonFiles::real), kOpenRead) ||
+        !index_.open(hudsonFileName(base, kHudsonIndexName, HudsonFiles::real), kOpenRead))
         return;
     info_ = readHudsonInfo(info);
     const int64_t textBytes = openFileSize(view.text);

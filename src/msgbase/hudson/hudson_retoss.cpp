@@ -80,11 +80,11 @@ int retossBadBoard(HudsonBase& base, MessageRecord& message, const RetossHandler
             if (result == RetossResult::Keep) continue;
             // The new copy is made permanent before the old one goes, so a failure can only leave both.
             const bool outbound = hudsonFlush(base) == 0 && (!handlers.closeOutbound || handlers.closeOutbound());
-            if (!outbound || hudsonCommit(base, true) != 0) {
+            if (!outbound || hudsonCommit(base, HudsonFiles::real) != 0) {
                 failed = true;
                 break;
             }
-            if (!deleteFromBadBoard(w, n, bad.msgNum, badBoard) || hudsonCommit(base, true) != 0) {
+            if (!deleteFromBadBoard(w, n, bad.msgNum, badBoard) || hudsonCommit(base, HudsonFiles::real) != 0) {
                 failed = true;
                 break;
             }

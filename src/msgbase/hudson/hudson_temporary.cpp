@@ -22,11 +22,11 @@ bool cutBeyond(const std::string& path, uint32_t records) {
 }  // namespace
 
 int hudsonTrimTemporary(const HudsonBase& base) {
-    const std::string headerPath = hudsonFileName(base, kHudsonHeaderName, false);
+    const std::string headerPath = hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing);
     File header;
     if (!header.open(headerPath, kOpenRead)) return 0;  // nothing left over
     // The temporary set is numbered from 1 without gaps, so HighMsg is the committed header count.
-    const HudsonInfo info = readHudsonInfo(hudsonFileName(base, kHudsonInfoName, false));
+    const HudsonInfo info = readHudsonInfo(hudsonFileName(base, kHudsonInfoName, HudsonFiles::temporaryWhenSharing));
     const uint32_t onDisk = static_cast<uint32_t>(openFileSize(header) / static_cast<int64_t>(sizeof(HudsonHeader)));
     const uint32_t committed = std::min<uint32_t>(info.highMsg, onDisk);
 
@@ -41,10 +41,12 @@ int hudsonTrimTemporary(const HudsonBase& base) {
             textEnd = std::max<uint32_t>(textEnd, uint32_t{chunk[i].startRec} + chunk[i].numRecs);
     }
     header.close();
-    const bool ok = cutBeyond<HudsonHeader>(headerPath, committed) &&
-                    cutBeyond<HudsonIndex>(hudsonFileName(base, kHudsonIndexName, false), committed) &&
-                    cutBeyond<HudsonToIndex>(hudsonFileName(base, kHudsonToIndexName, false), committed) &&
-                    cutBeyond<HudsonTextRecord>(hudsonFileName(base, kHudsonTextName, false), textEnd);
+    const bool ok =
+        cutBeyond<HudsonHeader>(headerPath, committed) &&
+        cutBeyond<HudsonIndex>(hudsonFileName(base, kHudsonIndexName, HudsonFiles::temporaryWhenSharing), committed) &&
+        cutBeyond<HudsonToIndex>(hudsonFileName(base, kHudsonToIndexName, HudsonFiles::temporaryWhenSharing),
+                                 committed) &&
+        cutBeyond<HudsonTextRecord>(hudsonFileName(base, kHudsonTextName, HudsonFiles::temporaryWhenSharing), textEnd);
     return ok ? 0 : 1;
 }
 

@@ -79,9 +79,9 @@ void insertDateLine(MessageRecord& message) {
 
 }  // namespace
 
-std::string hudsonStoredText(const MessageRecord& message, bool dropAreaLine) {
+std::string hudsonStoredText(const MessageRecord& message, StoredAreaLine areaLine) {
     std::string_view text = message.text;
-    if (dropAreaLine && text.starts_with("AREA:")) {
+    if (areaLine == StoredAreaLine::drop && text.starts_with("AREA:")) {
         size_t end = nextLine(text, 0);
         if (end < text.size() && text[end] == '\n') ++end;
         text.remove_prefix(end);
@@ -179,10 +179,10 @@ int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startR
 
 HudsonExisting hudsonCountExisting(HudsonBase& base) {
     HudsonExisting existing;
-    const int64_t headerBytes = fileSize(hudsonFileName(base, kHudsonHeaderName, false));
+    const int64_t headerBytes = fileSize(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing));
     if (headerBytes > 0) existing.headers = static_cast<uint32_t>(headerBytes / sizeof(HudsonHeader));
     if (base.sharing() == BaseSharing::on) {
-        const int64_t textBytes = fileSize(hudsonFileName(base, kHudsonTextName, true));
+        const int64_t textBytes = fileSize(hudsonFileName(base, kHudsonTextName, HudsonFiles::real));
         if (textBytes > 0) existing.realText = static_cast<uint32_t>(textBytes / sizeof(HudsonTextRecord));
     }
     base.writer().existingHeaders = existing.headers;
@@ -190,18 +190,18 @@ HudsonExisting hudsonCountExisting(HudsonBase& base) {
     return existing;
 }
 
-void hudsonOpenWrite(HudsonBase& base, bool real) {
+void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
     HudsonWriterState& w = base.writer();
-    if (w.open) hudsonCloseWrite(base, w.real);
-    if (base.sharing() == BaseSharing::on && !real) {
+    if (w.open) hudsonCloseWrite(base, w.files);
+    if (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) {
         // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
         if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv"))
             hudsonForgetMergeJournal(base);
         hudsonTrimTemporary(base);
     }
     w.existingRealText = hudsonCountExisting(base).realText;
-    if (real) w.existingRealText = 0;  // the real text file itself is written
-    w.real = real;
+    if (files == HudsonFiles::real) w.existingRealText = 0;  // the real text file itself is written
+    w.files = files;
     try {
         w.headers.reserve(kHudsonHeaderBuffer);
         w.indexes.reserve(kHudsonHeaderBuffer);
@@ -211,11 +211,11 @@ void hudsonOpenWrite(HudsonBase& base, bool real) {
         fatalExit(kExitResources, "Not enough memory to allocate message base file buffers");
     }
     const unsigned flags = kOpenReadWrite | kOpenCreate;
-    if (!w.info.open(hudsonFileName(base, kHudsonInfoName, real), flags) ||
-        !w.header.open(hudsonFileName(base, kHudsonHeaderName, real), flags) ||
-        !w.text.open(hudsonFileName(base, kHudsonTextName, real), flags) ||
-        !w.toIndex.open(hudsonFileName(base, kHudsonToIndexName, real), flags) ||
-        !w.index.open(hudsonFileName(base, kHudsonIndexName, real), flags)) {
+    if (!w.info.open(hudsonFileName(base, kHudsonInfoName, files), flags) ||
+        !w.header.open(hudsonFileName(base, kHudsonHeaderName, files), flags) ||
+        !w.text.open(hudsonFileName(base, kHudsonTextName, files), flags) ||
+        !w.toIndex.open(hudsonFileName(base, kHudsonToIndexName, files), flags) ||
+        !w.index.open(hudsonFileName(base, kHudsonIndexName, files), flags)) {
         fatalExit(kExitFileError, "Can't open message base files for output");
         return;
     }
@@ -229,7 +229,7 @@ void hudsonOpenWrite(HudsonBase& base, bool real) {
 
 bool hudsonWriterOpen(const HudsonBase& base) { return base.writer().open; }
 
-int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, bool keepSeenBy) {
+int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath) {
     if (board == 0) return 0;
     HudsonWriterState& w = base.writer();
     const ConfigRecord& cfg = base.config();
@@ -244,7 +244,7 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
         logMessage("Highest allowed message number has been reached", LOG_ALWAYS);
         return 1;
     }
-    if (!keepSeenBy) {
+    if (seenByPath == SeenByPath::drop) {
         message.seenBy.clear();
         message.path.clear();
     }
@@ -252,8 +252,9 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
     uint16_t startRec = 0;
     uint16_t numRecs = 0;
     // The bad and duplicate boards keep the AREA line: a re-toss needs it.
-    const bool dropArea = board != cfg.badBoard && board != cfg.dupBoard;
-    if (hudsonAppendText(base, hudsonStoredText(message, dropArea), startRec, numRecs) != 0) return 1;
+    const StoredAreaLine areaLine =
+        board != cfg.badBoard && board != cfg.dupBoard ? StoredAreaLine::drop : StoredAreaLine::keep;
+    if (hudsonAppendText(base, hudsonStoredText(message, areaLine), startRec, numRecs) != 0) return 1;
     const HudsonHeader header = buildHeader(base, message, board, static_cast<int16_t>(number), startRec, numRecs);
     if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders(base) != 0) return 1;
     w.headers.push_back(header);
@@ -298,11 +299,11 @@ int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs) {
     return 0;
 }
 
-int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync) {
+int hudsonCommitPrepared(HudsonBase& base, HudsonFiles files, HudsonInfoSync infoSync) {
     HudsonWriterState& w = base.writer();
     const bool sync = syncOnCommit(base) && infoSync == HudsonInfoSync::now;
     // The temporary msginfo is what the merge trusts after a crash, so it is written at every commit.
-    const bool temporary = base.sharing() == BaseSharing::on && !real;
+    const bool temporary = base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing;
     if (syncOnCommit(base) || temporary) {
         if (!writeHudsonInfo(w.info, w.working)) return 1;
         if (sync && !w.info.dataSync()) return 1;
@@ -315,27 +316,27 @@ int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync) {
     return 0;
 }
 
-int hudsonCommit(HudsonBase& base, bool real) {
+int hudsonCommit(HudsonBase& base, HudsonFiles files) {
     FileSyncs syncs(SyncTiming::now);
     if (hudsonPrepareCommit(base, syncs) != 0) return 1;
-    return hudsonCommitPrepared(base, real, HudsonInfoSync::now);
+    return hudsonCommitPrepared(base, files, HudsonInfoSync::now);
 }
 
 HudsonCommitPoint hudsonPendingCommit(const HudsonBase& base) {
     const HudsonWriterState& w = base.writer();
-    return {w.real, w.headerRecords, w.indexRecords, w.toIndexRecords, w.textRecords, w.working};
+    return {w.files, w.headerRecords, w.indexRecords, w.toIndexRecords, w.textRecords, w.working};
 }
 
 HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base) {
     const HudsonWriterState& w = base.writer();
-    return {w.real, w.committedHeaders, w.committedIndexes, w.committedToIndexes, w.committedText, w.committed};
+    return {w.files, w.committedHeaders, w.committedIndexes, w.committedToIndexes, w.committedText, w.committed};
 }
 
 namespace {
 
 template <typename Record>
-bool cutFileTo(const HudsonBase& base, std::string_view name, bool real, uint32_t records) {
-    const std::string path = hudsonFileName(base, name, real);
+bool cutFileTo(const HudsonBase& base, std::string_view name, HudsonFiles files, uint32_t records) {
+    const std::string path = hudsonFileName(base, name, files);
     const int64_t limit = static_cast<int64_t>(records) * static_cast<int64_t>(sizeof(Record));
     if (fileSize(path) <= limit) return true;
     File file;
@@ -345,17 +346,17 @@ bool cutFileTo(const HudsonBase& base, std::string_view name, bool real, uint32_
 }  // namespace
 
 bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point) {
-    if (!isRegularFile(hudsonFileName(base, kHudsonHeaderName, point.real))) return true;
-    const bool cut = cutFileTo<HudsonHeader>(base, kHudsonHeaderName, point.real, point.headers) &&
-                     cutFileTo<HudsonIndex>(base, kHudsonIndexName, point.real, point.indexes) &&
-                     cutFileTo<HudsonToIndex>(base, kHudsonToIndexName, point.real, point.toIndexes) &&
-                     cutFileTo<HudsonTextRecord>(base, kHudsonTextName, point.real, point.texts);
+    if (!isRegularFile(hudsonFileName(base, kHudsonHeaderName, point.files))) return true;
+    const bool cut = cutFileTo<HudsonHeader>(base, kHudsonHeaderName, point.files, point.headers) &&
+                     cutFileTo<HudsonIndex>(base, kHudsonIndexName, point.files, point.indexes) &&
+                     cutFileTo<HudsonToIndex>(base, kHudsonToIndexName, point.files, point.toIndexes) &&
+                     cutFileTo<HudsonTextRecord>(base, kHudsonTextName, point.files, point.texts);
     File info;
-    return cut && info.open(hudsonFileName(base, kHudsonInfoName, point.real), kOpenReadWrite | kOpenCreate) &&
+    return cut && info.open(hudsonFileName(base, kHudsonInfoName, point.files), kOpenReadWrite | kOpenCreate) &&
            writeHudsonInfo(info, point.info) && info.dataSync() && info.close();
 }
 
-void hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] bool real) {
+void hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] HudsonFiles files) {
     HudsonWriterState& w = base.writer();
     if (!w.open) return;
     cutTo<HudsonHeader>(w.header, w.committedHeaders);

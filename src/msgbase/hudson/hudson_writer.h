@@ -3,6 +3,7 @@
 // are asked) and become permanent with hudsonCommit; hudsonCloseWrite cuts everything after the last commit off.
 #include <cstdint>
 
+#include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/file_ops.h"
 
@@ -16,26 +17,27 @@ struct HudsonExisting {
 HudsonExisting hudsonCountExisting(HudsonBase& base);
 
 // Exits the program (codes 1 and 2) when the files cannot be opened or the buffers not allocated.
-void hudsonOpenWrite(HudsonBase& base, bool real);
+void hudsonOpenWrite(HudsonBase& base, HudsonFiles files);
 [[nodiscard]] bool hudsonWriterOpen(const HudsonBase& base);
 
-// Appends a message to a board (board 0: nothing to do). Without keepSeenBy the message's SEEN-BY and PATH
+// Appends a message to a board (board 0: nothing to do). With SeenByPath::drop the message's SEEN-BY and PATH
 // buffers are emptied first. Non-zero on failure.
-int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, bool keepSeenBy);
+enum class SeenByPath { drop, keep };
+int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
 // Writes the buffered headers and text records; non-zero when a write came short.
 int hudsonFlush(HudsonBase& base);
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
-int hudsonCommit(HudsonBase& base, bool real);
+int hudsonCommit(HudsonBase& base, HudsonFiles files);
 // The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
 // "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
 // holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
 enum class HudsonInfoSync { now, atClose };
 int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs);
-int hudsonCommitPrepared(HudsonBase& base, bool real, HudsonInfoSync infoSync);
+int hudsonCommitPrepared(HudsonBase& base, HudsonFiles files, HudsonInfoSync infoSync);
 
 // The extent a commit covers: whole records per file and the base information.
 struct HudsonCommitPoint {
-    bool real = false;
+    HudsonFiles files = HudsonFiles::temporaryWhenSharing;
     uint32_t headers = 0;
     uint32_t indexes = 0;
     uint32_t toIndexes = 0;
@@ -49,7 +51,7 @@ HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base);
 // roll-back would have. Nothing when the set is gone. False on failure.
 [[nodiscard]] bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
-void hudsonCloseWrite(HudsonBase& base, bool real);
+void hudsonCloseWrite(HudsonBase& base, HudsonFiles files);
 
 // The message base information as written so far / as of the last commit.
 const HudsonInfo& hudsonWorkingInfo(const HudsonBase& base);

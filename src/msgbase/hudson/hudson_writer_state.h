@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/file_handle.h"
 
@@ -16,7 +17,7 @@ inline constexpr size_t kHudsonTextBuffer = 200;
 
 struct HudsonWriterState {
     bool open = false;
-    bool real = false;
+    HudsonFiles files = HudsonFiles::temporaryWhenSharing;
     File header;
     File text;
     File toIndex;
@@ -52,9 +53,10 @@ struct HudsonWriterState {
 // nothing, when the base would pass its record limit. 0 on success.
 int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
 struct MessageRecord;
-// A message's text as stored: optionally without its AREA line, then the SEEN-BY lines hidden behind 0x01,
-// then the PATH lines.
-std::string hudsonStoredText(const MessageRecord& message, bool dropAreaLine);
+// A message's text as stored: with or without its AREA line, then the SEEN-BY lines hidden behind 0x01, then the
+// PATH lines.
+enum class StoredAreaLine { keep, drop };
+std::string hudsonStoredText(const MessageRecord& message, StoredAreaLine areaLine);
 
 // Header, index and to-index buffers to the ends of their files; 0 on success.
 int hudsonFlushHeaders(HudsonBase& base);

@@ -56,10 +56,10 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
 
 }  // namespace
 
-void jamTrackAppends(JamBases& bases, bool durable, JamFirstTouch firstTouch) {
+void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch) {
     JamAppendTracker& t = bases.appends();
     t.on = true;
-    t.durable = durable;
+    t.commitMode = commitMode;
     t.firstTouch = std::move(firstTouch);
     t.bases.clear();
 }
@@ -77,7 +77,7 @@ std::vector<JamBaseMark> jamPendingMarks(JamBases& bases) {
 
 bool jamSyncAppended(JamBases& bases, FileSyncs& syncs) {
     const JamAppendTracker& t = bases.appends();
-    if (!t.durable) return true;
+    if (t.commitMode == CommitMode::quick) return true;
     for (const auto& [path, base] : t.bases)
         if (base.pending && !syncBase(bases, base, syncs)) return false;
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/commit_mode.h"
 #include "msgbase/jam/jam_records.h"
 
 class FileSyncs;
@@ -40,13 +41,13 @@ struct JamTrackedBase {
 // The tracking state of a run, held by its JamBases.
 struct JamAppendTracker {
     bool on = false;
-    bool durable = false;
+    CommitMode commitMode = CommitMode::quick;
     JamFirstTouch firstTouch;
     std::map<std::string, JamTrackedBase> bases;
 };
 
-// durable: a commit flushes the files it covers to the disk.
-void jamTrackAppends(JamBases& bases, bool durable, JamFirstTouch firstTouch);
+// CommitMode::durable: a commit flushes the files it covers to the disk.
+void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch);
 void jamStopTracking(JamBases& bases);
 [[nodiscard]] bool jamTracking(JamBases& bases);
 

@@ -93,7 +93,7 @@ bool jamReadMessage(const JamBases& bases, JamOpenBase& base, uint32_t hdrOffset
     return true;
 }
 
-uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t startNumber, bool single,
+uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t startNumber, OutgoingSearch search,
                          MessageRecord& message) {
     bases.closeAll();
     const JamBaseHeader* baseHeader = bases.open(basePath);
@@ -109,14 +109,15 @@ uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t 
     }
     uint64_t position = number - baseHeader->baseMsgNum;
     for (;;) {
-        std::vector<JamIndexRecord> records = jamReadIndex(base.jdx, position, single ? 1 : kIndexChunk);
+        std::vector<JamIndexRecord> records =
+            jamReadIndex(base.jdx, position, search == OutgoingSearch::thisNumberOnly ? 1 : kIndexChunk);
         if (records.empty()) break;
         for (const JamIndexRecord& record : records) {
             if (record.hdrOffset != kJamRemovedHeader && readOutgoing(bases, base, record.hdrOffset, number, message)) {
                 bases.closeAll();
                 return number;
             }
-            if (single) {
+            if (search == OutgoingSearch::thisNumberOnly) {
                 std::fputs("\r", stdout);
                 bases.closeAll();
                 return 0;

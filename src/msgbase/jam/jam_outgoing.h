@@ -17,11 +17,12 @@ struct MessageRecord;
 
 // The number of the first message at or after startNumber (0: the first of the base) that
 // is local echomail, neither sent nor deleted, and not flagged LOK, read into message
-// with its kludge, SEEN-BY and PATH lines restored. With single only startNumber itself
-// is looked at. 0 when there is none or the base cannot be opened. A message whose text
+// with its kludge, SEEN-BY and PATH lines restored. With OutgoingSearch::thisNumberOnly only
+// startNumber itself is looked at. 0 when there is none or the base cannot be opened. A message whose text
 // and subfields would not fit the message buffer is logged "Message too big ... ->
 // Skipped" and left unsent. The base is closed before returning.
-uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t startNumber, bool single,
+enum class OutgoingSearch { onward, thisNumberOnly };
+uint32_t jamFindOutgoing(JamBases& bases, const std::string& basePath, uint32_t startNumber, OutgoingSearch search,
                          MessageRecord& message);
 
 // Marks message number sent. With "Update text after Scan" the text of message (its

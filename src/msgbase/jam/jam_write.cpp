@@ -36,7 +36,7 @@ bool listForScan(JamBases& bases, const std::string& basePath, uint32_t number, 
     return list.writeFully(line.data(), line.size()) || writeFailed(basePath, list);
 }
 
-JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild& build, bool local) {
+JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild& build, MessageSource source) {
     JamMessageHeader header = jamNewMessageHeader();
     header.subfieldLen = static_cast<uint32_t>(build.subfields.size());
     header.msgIdCrc = build.msgIdCrc;
@@ -45,13 +45,13 @@ JamMessageHeader headerFor(const MessageRecord& message, const JamSubfieldBuild&
     header.dateProcessed = jamDateNow();
     header.attribute = kJamAttrTypeEcho;
     if (message.attribute & kAttrPrivate) header.attribute |= kJamAttrPrivate;
-    if (local) header.attribute |= kJamAttrLocal;
+    if (source == MessageSource::local) header.attribute |= kJamAttrLocal;
     header.txtLen = static_cast<uint32_t>(build.text.size());
     return header;
 }
 
 // The append proper, with the byte-0 lock held.
-bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& message, bool local) {
+bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& message, MessageSource source) {
     const std::string& path = base.path;
     JamBaseHeader baseHeader;
     if (!jamReadBaseHeader(base.jhr, baseHeader)) return writeFailed(path, base.jhr);
@@ -66,7 +66,7 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
     }
 
     JamSubfieldBuild build = jamBuildSubfields(message);
-    JamMessageHeader header = headerFor(message, build, local);
+    JamMessageHeader header = headerFor(message, build, source);
     header.messageNumber = static_cast<uint32_t>(jdxSize / sizeof(JamIndexRecord)) + baseHeader.baseMsgNum;
     header.offset = static_cast<uint32_t>(jdtSize);
     size_t recordSize = sizeof header + build.subfields.size();
@@ -90,7 +90,7 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
     if (!base.jdt.writeFullyAt(build.text.data(), build.text.size(), jdtSize)) return writeFailed(path, base.jdt);
     if (!base.jhr.writeFullyAt(record.data(), record.size(), jhrSize)) return writeFailed(path, base.jhr);
     if (!base.jdx.writeFullyAt(&index, sizeof index, jdxSize)) return writeFailed(path, base.jdx);
-    if (local && !listForScan(bases, path, header.messageNumber, list, rollback)) return false;
+    if (source == MessageSource::local && !listForScan(bases, path, header.messageNumber, list, rollback)) return false;
 
     JamBaseHeader updated = baseHeader;
     ++updated.activeMsgs;
@@ -116,7 +116,7 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
 
 }  // namespace
 
-bool jamWriteMessage(JamBases& bases, const std::string& basePath, const MessageRecord& message, bool local) {
+bool jamWriteMessage(JamBases& bases, const std::string& basePath, const MessageRecord& message, MessageSource source) {
     if (bases.settings().mtAware) yieldProcessor();
     if (!bases.open(basePath)) return false;
     JamOpenBase& base = bases.current();
@@ -124,7 +124,7 @@ bool jamWriteMessage(JamBases& bases, const std::string& basePath, const Message
         bases.closeAll();
         return false;
     }
-    bool ok = appendLocked(bases, base, message, local);
+    bool ok = appendLocked(bases, base, message, source);
     jamHeaderUnlock(bases, base.jhr);
     if (!ok) bases.closeAll();
     return ok;

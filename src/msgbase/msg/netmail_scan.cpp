@@ -92,7 +92,7 @@ bool msgTextIsEmpty(std::string_view text) {
     return true;
 }
 
-void scanNetmailDirectory(NetmailDirectory& netmail, bool skipRequests, NetmailScanHooks& hooks) {
+void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode, NetmailScanHooks& hooks) {
     RunContext& run = netmail.run;
     const ConfigRecord& cfg = run.config;
     MsgRunState& state = netmail.state;
@@ -153,7 +153,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, bool skipRequests, NetmailS
                 continue;
             }
         }
-        if (skipRequests) continue;
+        if (requestMode == NetmailRequests::skip) continue;
         if (hooks.isAreaMgrName(to)) {
             if (requests.size() < kMaxRequests) requests.push_back(std::move(entry));
         } else if (pingEnabled(cfg) && hooks.isPingName(to)) {

@@ -31,8 +31,10 @@ public:
 
 // Removes the temporary files an earlier run left, kills empty netmail and dead ARCmail
 // attaches (when configured), moves sent and received mail to their directories, then
-// answers the AreaMgr and PING requests found (neither with skipRequests, the /A switch).
-void scanNetmailDirectory(NetmailDirectory& netmail, bool skipRequests, NetmailScanHooks& hooks);
+// answers the AreaMgr and PING requests found (neither with NetmailRequests::skip, the /A switch).
+// AreaMgr and PING requests of the netmail directory pass: answered, or left for a later run (/A).
+enum class NetmailRequests { answer, skip };
+void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode, NetmailScanHooks& hooks);
 
 // Every line (CR or LF ended) is empty or a kludge line beginning with byte 0x01.
 [[nodiscard]] bool msgTextIsEmpty(std::string_view text);

@@ -129,7 +129,7 @@ private:
 
     // --- tolvo.cfg -------------------------------------------------------------------------------------------
     void loadConfig() {
-        set_.config = dumped_ ? ConfigRecord{} : newConfigRecord(now_, true);
+        set_.config = dumped_ ? ConfigRecord{} : newConfigRecord(now_, ArchiverCommands::defaults);
         set_.config.versionMajor = kConfigVersionMajor;
         set_.config.versionMinor = kConfigVersionMinor;
         const std::span<uint8_t> cfg = bytesOf(set_.config);

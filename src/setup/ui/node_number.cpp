@@ -21,8 +21,8 @@ bool readPart(std::string_view text, uint16_t& value) {
 NodeNumberResult parseNodeNumber(std::string_view text, std::span<const AkaEntry> akas, int aka) {
     NodeNumberResult result;
     if (text.empty()) return result;
-    FtnAddress base = akaAddress(akas, aka, false);
-    if (base.zone == 0) base = akaAddress(akas, 0, false);
+    FtnAddress base = akaAddress(akas, aka, AkaFallBack::none);
+    if (base.zone == 0) base = akaAddress(akas, 0, AkaFallBack::none);
     std::string_view rest = text;
     size_t colon = rest.find(':');
     // A full zone:net/node needs no defaults: it is how the first (main) address gets entered.

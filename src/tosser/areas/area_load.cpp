@@ -65,7 +65,7 @@ AreaLoadResult buildAreaTable(AreaTable& table, RecordFile& file, const ConfigRe
             return result;
         }
         AreaEntry area = entryFromRecord(record, table);
-        if (akaAddress(akas, area.originAka, false).zone == 0) {
+        if (akaAddress(akas, area.originAka, AkaFallBack::none).zone == 0) {
             logPrintf(LOG_ALWAYS, "ERROR: Origin address of area %s (AKA %u) is not defined", area.areaTag.c_str(),
                       static_cast<unsigned>(area.originAka));
             undefinedOrigin = true;

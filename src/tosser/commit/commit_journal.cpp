@@ -80,7 +80,7 @@ private:
 void putHudson(Writer& w, const std::optional<HudsonCommitPoint>& hudson) {
     w.put(static_cast<uint8_t>(hudson.has_value()));
     if (!hudson) return;
-    w.put(static_cast<uint8_t>(hudson->real));
+    w.put(static_cast<uint8_t>(hudson->files == HudsonFiles::real));
     w.put(hudson->headers);
     w.put(hudson->indexes);
     w.put(hudson->toIndexes);
@@ -91,7 +91,7 @@ void putHudson(Writer& w, const std::optional<HudsonCommitPoint>& hudson) {
 std::optional<HudsonCommitPoint> getHudson(Reader& r) {
     if (r.get<uint8_t>() == 0) return std::nullopt;
     HudsonCommitPoint point;
-    point.real = r.get<uint8_t>() != 0;
+    point.files = r.get<uint8_t>() != 0 ? HudsonFiles::real : HudsonFiles::temporaryWhenSharing;
     point.headers = r.get<uint32_t>();
     point.indexes = r.get<uint32_t>();
     point.toIndexes = r.get<uint32_t>();
@@ -291,9 +291,9 @@ JournalState foldJournal(const std::vector<std::string>& records) {
     return state;
 }
 
-bool CommitJournal::open(const std::string& path, bool durable) {
+bool CommitJournal::open(const std::string& path, CommitMode commitMode) {
     path_ = path;
-    durable_ = durable;
+    durable_ = commitMode == CommitMode::durable;
     const bool existed = isRegularFile(path);
     if (!file_.open(path, kOpenReadWrite | kOpenCreate)) return false;
     end_ = file_.size();

@@ -64,8 +64,8 @@ JournalState foldJournal(const std::vector<std::string>& records);
 
 class CommitJournal {
 public:
-    // Creates the journal (appending to what is there); durable: every record is synced.
-    bool open(const std::string& path, bool durable);
+    // Creates the journal (appending to what is there); CommitMode::durable: every record is synced.
+    bool open(const std::string& path, CommitMode commitMode);
     bool isOpen() const { return file_.isOpen(); }
     // One record; false when it could not be written (and synced) whole.
     [[nodiscard]] bool append(std::string_view content);

@@ -20,9 +20,10 @@
 
 namespace {
 
-std::optional<HudsonCommitPoint> hudsonPoint(const HudsonBase& hudson, bool pending) {
+enum class CommitExtent { pending, committed };
+std::optional<HudsonCommitPoint> hudsonPoint(const HudsonBase& hudson, CommitExtent extent) {
     if (!hudsonWriterOpen(hudson)) return std::nullopt;
-    return pending ? hudsonPendingCommit(hudson) : hudsonCommittedPoint(hudson);
+    return extent == CommitExtent::pending ? hudsonPendingCommit(hudson) : hudsonCommittedPoint(hudson);
 }
 
 // The temporary netmail written since the last commit, with what identifies each file.
@@ -32,11 +33,13 @@ bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files, F
         const std::vector<MsgEntry>& list = personal ? msgs.tempPersonal : msgs.tempNetmail;
         for (const MsgEntry& entry : list) {
             const auto identity = fileIdentity(entry.path);
-            if (!identity || (toss.durable && !syncs.fileData(entry.path))) return false;
+            if (!identity || (toss.commitMode == CommitMode::durable && !syncs.fileData(entry.path))) return false;
             files.push_back({entry.path, *identity, personal});
         }
         const MsgTarget target = personal ? MsgTarget::personal : MsgTarget::netmail;
-        if (toss.durable && !list.empty() && !syncs.directory(msgTargetDirectory(toss.run, target))) return false;
+        if (toss.commitMode == CommitMode::durable && !list.empty() &&
+            !syncs.directory(msgTargetDirectory(toss.run, target)))
+            return false;
     }
     return true;
 }
@@ -49,9 +52,9 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
         if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson, syncs) != 0) return false;
         if (syncPackets(*toss.output, syncs) != 0 || !jamSyncAppended(toss.command.jam, syncs)) return false;
         if (!collectTempMessages(toss, commit.tempMessages, syncs)) return false;
-        if (toss.durable && !syncs.flush()) return false;
+        if (toss.commitMode == CommitMode::durable && !syncs.flush()) return false;
     }
-    commit.hudson = hudsonPoint(hudson, true);
+    commit.hudson = hudsonPoint(hudson, CommitExtent::pending);
     commit.packets = pendingPacketExtents(*toss.output);
     commit.jamBases = jamPendingMarks(toss.command.jam);
     commit.dupKeys = dupKeysSinceSnapshot(toss.command.dupes);
@@ -75,19 +78,19 @@ void forgetUncommittedPackets(TossRun& toss) {
 }  // namespace
 
 bool beginTossJournal(TossRun& toss) {
-    toss.durable = (toss.cfg.mbOptions & kMbQuickToss) == 0;
-    toss.output->durable = toss.durable;
+    toss.commitMode = (toss.cfg.mbOptions & kMbQuickToss) != 0 ? CommitMode::quick : CommitMode::durable;
+    toss.output->commitMode = toss.commitMode;
     const std::string path = commitJournalPath(toss.run);
     JournalBegin begin;
     begin.runStart = toss.run.state.startTime;
-    begin.hudson = hudsonPoint(toss.command.hudson, false);
+    begin.hudson = hudsonPoint(toss.command.hudson, CommitExtent::committed);
     begin.packets = pendingPacketExtents(*toss.output);
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
-    if (!toss.journal.open(path, toss.durable) || !toss.journal.append(encodeJournalBegin(begin))) {
+    if (!toss.journal.open(path, toss.commitMode) || !toss.journal.append(encodeJournalBegin(begin))) {
         logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
         return false;
     }
-    jamTrackAppends(toss.command.jam, toss.durable,
+    jamTrackAppends(toss.command.jam, toss.commitMode,
                     [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); });
     return true;
 }
@@ -106,7 +109,8 @@ bool commitTossedPackets(TossRun& toss) {
     // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
     const std::string& last = toss.uncommittedPackets.back();
     HudsonBase& hudson = toss.command.hudson;
-    if (hudsonWriterOpen(hudson) && hudsonCommitPrepared(hudson, false, HudsonInfoSync::atClose) != 0) {
+    if (hudsonWriterOpen(hudson) &&
+        hudsonCommitPrepared(hudson, HudsonFiles::temporaryWhenSharing, HudsonInfoSync::atClose) != 0) {
         fatalPrintf(kExitFileError, "Can't complete the commit of %s; it is completed at the next start",
                     printableText(last).c_str());
     }
@@ -141,6 +145,6 @@ void endTossJournal(TossRun& toss, bool complete) {
         return;
     }
     // A disposal or hand-over that a power loss could undo would bring a packet back without its journal.
-    if (toss.durable) syncDisposalDirectories(toss);
+    if (toss.commitMode == CommitMode::durable) syncDisposalDirectories(toss);
     if (!toss.journal.clear()) logPrintf(LOG_ALWAYS, "Can't remove %s", printableText(toss.journal.path()).c_str());
 }

@@ -185,7 +185,7 @@ void dupOpen(DupRun& state, const ConfigRecord& cfg, const std::string& systemDi
 
 bool dupCheck(DupRun& state, const MessageRecord& msg, uint32_t areaKey) {
     if (!state.database.isOpen()) return false;
-    const DupKey key = dupKey(msg, areaKey, state.ignoreMsgId);
+    const DupKey key = dupKey(msg, areaKey, state.ignoreMsgId ? MsgIdKey::ignore : MsgIdKey::use);
     return state.database.checkAndAdd(key.key, key.bucket);
 }
 

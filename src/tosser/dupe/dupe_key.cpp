@@ -69,11 +69,11 @@ uint32_t headerPart(const MessageRecord& msg) {
 }
 }  // namespace
 
-DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, bool ignoreMsgId) {
+DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey) {
     const std::string_view text = msg.text;
     uint32_t a = 0;  // the origin
     uint32_t c = 0;  // the message
-    const size_t msgId = ignoreMsgId ? std::string_view::npos : findLine(text, kMsgIdLine);
+    const size_t msgId = msgIdKey == MsgIdKey::ignore ? std::string_view::npos : findLine(text, kMsgIdLine);
     if (msgId != std::string_view::npos) {
         const std::string_view value = untilLineEnd(text.substr(msgId + kMsgIdLine.size()));
         a = crc32UpperUntil(value, ' ');

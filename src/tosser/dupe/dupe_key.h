@@ -13,5 +13,6 @@ struct DupKey {
 
 // Built from the origin (MSGID address or origin line) and the message itself (MSGID
 // serial or the header fields), XORed with the area's key so that the same message in
-// another area is no duplicate. ignoreMsgId keys every message by its header fields.
-DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, bool ignoreMsgId);
+// another area is no duplicate. MsgIdKey::ignore keys every message by its header fields.
+enum class MsgIdKey { use, ignore };
+DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey);

@@ -45,7 +45,7 @@ void reportDisconnectedAreas(NetmailDirectory& netmail, const std::vector<AreaDi
         message.fromName.set(fieldText(cfg.sysopName));
         message.toName.set(fieldText(uplink.areaFixProg));
         message.subject.set(fieldText(uplink.areaFixPwd));
-        message.origin = akaAddress(cfg.akaList, uplink.originAka, true);
+        message.origin = akaAddress(cfg.akaList, uplink.originAka, AkaFallBack::mainAddress);
         message.destination = uplink.uplink;
         message.attribute = kAttrPrivate | kAttrKillSent;
         message.text = lines + tearLineText();

@@ -25,7 +25,7 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
         [&nodes = command.nodes](const FtnAddress& a) -> NodeRecord& { return findNodeOrDefault(nodes, a).record; },
         netmailDirectoryWriter(command.netmail), command.archivers.get(), run.state.startTime});
 
-    scanNetmailDirectory(command.netmail, requests == NetmailRequests::skip, hooks);
+    scanNetmailDirectory(command.netmail, requests, hooks);
     retryQueuedPackets(*command.outbound);
 
     if (hudsonMergeShared(command.hudson) != 0) run.state.hudsonUpdateFailed = 1;

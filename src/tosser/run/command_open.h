@@ -1,11 +1,9 @@
 #pragma once
 // The start and the outbound end that every command of the tosser shares.
+#include "msgbase/msg/netmail_scan.h"
+
 struct CommandRun;
 struct PacketOutput;
-class NetmailScanHooks;
-
-// AreaMgr and PING requests of the netmail directory pass: answered, or left for a later run (/A).
-enum class NetmailRequests { answer, skip };
 
 // Recovers an interrupted run, loads the node and area tables, makes the outbound (bundling with archivers side
 // by side), passes over the netmail directory with the command's hooks, bundles packets an earlier run left

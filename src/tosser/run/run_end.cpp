@@ -31,6 +31,7 @@ std::string secondForm(std::string name) {
     name[1] = 'M';
     return name;
 }
+enum class RescanNames { one, withSecondForm };
 
 }  // namespace
 
@@ -38,21 +39,21 @@ void writeRescanSemaphores(const RunContext& run) {
     const std::string dir = run.directory(run.config.semaphorePath);
     const RunCounters& counters = run.state.counters;
     const bool rescan = !dir.empty() && counters.netmailDirChanged != 0;
-    auto rescanFile = [&](const std::string& name, bool withSecondForm) {
+    auto rescanFile = [&](const std::string& name, RescanNames names) {
         if (!rescan) return;
         writeTextFile(dir, name, "");
-        if (withSecondForm) writeTextFile(dir, secondForm(name), "");
+        if (names == RescanNames::withSecondForm) writeTextFile(dir, secondForm(name), "");
     };
     switch (run.config.mailer) {
-        case 0: rescanFile("fdrescan.now", true); break;
-        case 1: rescanFile("ierescan.now", true); break;
+        case 0: rescanFile("fdrescan.now", RescanNames::withSecondForm); break;
+        case 1: rescanFile("ierescan.now", RescanNames::withSecondForm); break;
         case 2:
-            rescanFile("dbridge.rsn", false);
+            rescanFile("dbridge.rsn", RescanNames::one);
             if (counters.hudson.total != 0) writeTextFile(dir, "dbridge.emw", "Mail");
             if (counters.sysopNetmail != 0) writeTextFile(dir, "dbridge.nmw", "");
             break;
-        case 4: rescanFile("mdrescan.now", false); break;
-        case 5: rescanFile("xmrescan.flg", false); break;
+        case 4: rescanFile("mdrescan.now", RescanNames::one); break;
+        case 5: rescanFile("xmrescan.flg", RescanNames::one); break;
         default: break;
     }
 }

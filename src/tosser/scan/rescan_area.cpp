@@ -68,7 +68,7 @@ public:
         bits_.set(linkIndex, kLinkNormal);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        const std::string origin = akaText(rescan.out.config.akaList, area.originAka, true);
+        const std::string origin = akaText(rescan.out.config.akaList, area.originAka, AkaFallBack::mainAddress);
         header_ = "AREA:" + area.areaTag + "\r\x01RESCANNED" + programStamp(origin, now, runName());
     }
 
@@ -77,7 +77,7 @@ public:
         const ConfigRecord& config = rescan_.out.config;
         ExportBits bits = bits_;
         buildSeenByPath(message, bits, area_, &link_, rescan_.out.links, config, rescan_.work);
-        message.origin = akaAddress(config.akaList, area_.originAka, true);
+        message.origin = akaAddress(config.akaList, area_.originAka, AkaFallBack::mainAddress);
         message.destination = link_.exportAddress;
         insertText(message.text, 0, header_);
         if (writeEchomail(rescan_.out, message, area_.options, bits) != 0) return false;

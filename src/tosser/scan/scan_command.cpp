@@ -60,7 +60,7 @@ int scanCommand(CommandRun& command, int, char**) {
     NetmailScanHooks hooks;
     openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
     AreaTable& areas = command.areas;
-    hudsonOpenWrite(hudson, true);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
 
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
     packets.outboundDir = run.directory(run.config.outboundPath);
@@ -93,7 +93,7 @@ int scanCommand(CommandRun& command, int, char**) {
     }
 
     closeCommandOutput(command, packets);
-    hudsonCloseWrite(hudson, true);
+    hudsonCloseWrite(hudson, HudsonFiles::real);
     saveNodes(command.nodes, command.netmail);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
     dupSave(command.dupes);

@@ -66,7 +66,7 @@ void addOriginAndTear(MessageRecord& message, const AreaEntry& area, const AreaT
     if (origin == std::string::npos) {
         if (!text.empty() && text.back() != '\r' && text.back() != '\n') text.push_back('\r');
         text += tear + std::string(kOriginLine) + " " + table.originTextOf(area) + " (" +
-                formatAddress(akaAddress(cfg.akaList, area.originAka, true)) + ")\r";
+                formatAddress(akaAddress(cfg.akaList, area.originAka, AkaFallBack::mainAddress)) + ")\r";
         return;
     }
     if (!(cfg.mbOptions & kMbReTear)) return;

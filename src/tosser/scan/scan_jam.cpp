@@ -60,7 +60,7 @@ public:
     void scanBase(const JamScanBase& base) {
         logPrintf(LOG_ALWAYS, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
         for (uint32_t start = 0; state.errorState == ErrorState::none;) {
-            const uint32_t number = jamFindOutgoing(jam_, base.path, start, false, message_);
+            const uint32_t number = jamFindOutgoing(jam_, base.path, start, OutgoingSearch::onward, message_);
             if (number == 0 || !handle(base, number)) break;
             start = number + 1;
         }
@@ -119,7 +119,8 @@ unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBas
             if (at < 0 || selected[static_cast<size_t>(at)]) continue;
             const JamScanBase& base = bases[static_cast<size_t>(at)];
             // Number 0 names no message (the search would start at the first one).
-            if (entry.number != 0 && jamFindOutgoing(jam, base.path, entry.number, true, message) == entry.number) {
+            if (entry.number != 0 && jamFindOutgoing(jam, base.path, entry.number, OutgoingSearch::thisNumberOnly,
+                                                     message) == entry.number) {
                 if (!scan.handle(base, entry.number)) break;
             } else {
                 selected[static_cast<size_t>(at)] = true;

@@ -13,7 +13,7 @@ namespace {
 FtnAddress verifiedOrigin(const TossSource& source) {
     if (!source.node) return {};
     const bool hasPassword = !source.node->record.packetPwd.empty();
-    if (hasPassword && !source.passwordVerified && !source.secure) return {};
+    if (hasPassword && !source.passwordVerified && source.trust == PacketTrust::checked) return {};
     return source.origin;
 }
 

@@ -36,7 +36,7 @@ void addBadMessageKludges(MessageRecord& message, const FtnAddress& source, cons
 ErrorState storeBadMessage(HudsonBase& hudson, RunState& state, MessageRecord& message, std::string_view reason,
                            const FtnAddress& source, const FtnAddress& destination, uint16_t badBoard) {
     addBadMessageKludges(message, source, destination, reason, timeText(timeNow()));
-    if (storeInHudson(hudson, state.counters, message, badBoard, true) != 0) {
+    if (storeInHudson(hudson, state.counters, message, badBoard, SeenByPath::keep) != 0) {
         state.fail(ErrorState::hudsonBadWrite, hudsonDirectory(hudson), errno);
         return ErrorState::hudsonBadWrite;
     }

@@ -60,8 +60,8 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
     else
         ++toss.areas.links[static_cast<size_t>(sender)].dupsReceived;
     toss.progress.note(" -> Duplicate message");
-    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, false, "Toss");
-    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, true) != 0) {
+    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, ViaPlace::afterFirstLine, "Toss");
+    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, SeenByPath::keep) != 0) {
         toss.run.state.fail(ErrorState::hudsonDupWrite, hudsonDirectory(toss.command.hudson), errno);
         return TossOutcome::failed();
     }
@@ -108,7 +108,7 @@ TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
         const std::string subject(stripReplyPrefix(m.subject.view()));
         m.subject.set(subject);
     }
-    if (!jamWriteMessage(toss.command.jam, area.jamPath, m, false)) {
+    if (!jamWriteMessage(toss.command.jam, area.jamPath, m, MessageSource::received)) {
         const int error = errno;
         std::fputc('\n', stdout);
         logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", area.jamPath.c_str());
@@ -130,7 +130,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     m.ownPath.clear();
     if (isPersonalMessage(toss.cfg, m)) writePersonalCopy(toss.command.netmail, m);
 
-    if (!toss.source.secure) {
+    if (toss.source.trust == PacketTrust::checked) {
         int counted = -1;
         std::string violation = securityViolation(toss, area, counted);
         if (!violation.empty()) {
@@ -178,7 +178,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
 
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, area.board,
-                      (area.options & kAreaImportSeenByPath) != 0) != 0) {
+                      (area.options & kAreaImportSeenByPath) != 0 ? SeenByPath::keep : SeenByPath::drop) != 0) {
         toss.run.state.fail(ErrorState::hudsonEchoWrite, hudsonDirectory(toss.command.hudson), errno);
         return TossOutcome::failed();
     }

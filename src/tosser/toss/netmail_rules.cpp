@@ -28,10 +28,10 @@ bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
 
 bool hasNoteLine(std::string_view text) { return findLineNoCase(text, "%NOTE") != std::string_view::npos; }
 
-TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<const AkaEntry> akas,
+TransitKind markInTransit(MessageRecord& message, PacketTrust packetTrust, std::span<const AkaEntry> akas,
                           const NodeRecord* destinationNode) {
     TransitKind kind = TransitKind::inTransit;
-    if (securePacket && findAkaNoZone(akas, message.origin) >= 0) {
+    if (packetTrust == PacketTrust::trusted && findAkaNoZone(akas, message.origin) >= 0) {
         kind = TransitKind::localSecure;
         message.attribute |= kAttrLocal | kAttrKillSent;
     } else {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/ftn_address.h"
+#include "transport/packet_reader.h"
 
 struct ConfigRecord;
 struct MessageRecord;
@@ -25,10 +26,10 @@ inline constexpr uint16_t kNetmailKeptAttributes = 0x7011;
 
 enum class TransitKind { localSecure, inTransit };
 
-// Marks a message that is not for us: Local + KillSent when it came in a secure packet from one of our own
+// Marks a message that is not for us: Local + KillSent when it came in a trusted packet from one of our own
 // addresses, else InTransit + KillSent. A destination that is a point of ours and whose node takes no type 2+
 // packets gets its point kludges in the fakenet form.
-TransitKind markInTransit(MessageRecord& message, bool securePacket, std::span<const AkaEntry> akas,
+TransitKind markInTransit(MessageRecord& message, PacketTrust packetTrust, std::span<const AkaEntry> akas,
                           const NodeRecord* destinationNode);
 
 // A file attach in transit whose subject holds a wildcard: stored read-only with "\x01FLAGS LOK\r" in front.

@@ -43,7 +43,7 @@ TossOutcome write(TossRun& toss, MessageRecord& m, MsgWriteMode mode) {
 TossOutcome forward(TossRun& toss, MessageRecord& m) {
     const NodeEntry* destination = findNode(toss.nodes, m.destination);
     const TransitKind kind =
-        markInTransit(m, toss.source.secure, toss.cfg.akaList, destination ? &destination->record : nullptr);
+        markInTransit(m, toss.source.trust, toss.cfg.akaList, destination ? &destination->record : nullptr);
     toss.progress.note(kind == TransitKind::localSecure ? " (local secure)" : " (in transit)");
     if (isLockedTransitAttach(m)) {
         m.text.insert(0,
@@ -61,8 +61,8 @@ TossOutcome forward(TossRun& toss, MessageRecord& m) {
 TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
     zonesFromKludges(m, toss.cfg.akaList);
     bool forUs = forThisSystem(toss, m);
-    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, true, "Toss");
-    if (!toss.source.secure) checkRemoteAttach(m, toss.inboundDir);
+    addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, ViaPlace::atEnd, "Toss");
+    if (toss.source.trust == PacketTrust::checked) checkRemoteAttach(m, toss.inboundDir);
     if (forUs) personalCopy(toss, m);
 
     toss.progress.note("NETMAIL");

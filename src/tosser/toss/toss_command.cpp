@@ -28,7 +28,7 @@ namespace {
 void retossBadMessages(TossRun& toss) {
     std::puts("Tossing messages from bad message board...");
     HudsonBase& hudson = toss.command.hudson;
-    hudsonOpenWrite(hudson, true);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
     RetossHandlers handlers;
     handlers.toss = [&toss](BadBoardMessage& bad) { return retossMessage(toss, bad); };
     handlers.closeOutbound = [&toss] {
@@ -39,7 +39,7 @@ void retossBadMessages(TossRun& toss) {
         toss.run.state.counters.commitAll();
         toss.commitAreaCounters();
     }
-    hudsonCloseWrite(hudson, true);
+    hudsonCloseWrite(hudson, HudsonFiles::real);
     dupSnapshot(toss.command.dupes);
 }
 
@@ -52,7 +52,7 @@ int tossCommand(CommandRun& command, int /*argc*/, char** /*argv*/) {
     startToss(toss);
     if (run.switches & switchBit('B')) retossBadMessages(toss);
 
-    hudsonOpenWrite(command.hudson, false);
+    hudsonOpenWrite(command.hudson, HudsonFiles::temporaryWhenSharing);
     if (run.state.errorState == ErrorState::none && !beginTossJournal(toss))
         run.state.fail(ErrorState::fileValidate, commitJournalPath(run), errno);
     if (run.state.errorState == ErrorState::none) {

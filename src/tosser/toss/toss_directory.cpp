@@ -30,7 +30,7 @@ namespace {
 
 struct PacketDirectory {
     std::string path;
-    bool secure = false;
+    PacketTrust trust = PacketTrust::checked;
 };
 
 void requireAccess(const std::string& path) {
@@ -40,13 +40,13 @@ void requireAccess(const std::string& path) {
                     std::strerror(error));
 }
 
-void takeSource(TossRun& toss, const PacketInfo& info, bool secure) {
+void takeSource(TossRun& toss, const PacketInfo& info, PacketTrust trust) {
     TossSource& source = toss.source;
     source = TossSource{};
     source.origin = info.origin;
     source.destination = info.destination;
     source.akaIndex = info.akaIndex;
-    source.secure = secure;
+    source.trust = trust;
     source.passwordVerified = info.passwordState == kPasswordVerified;
     source.node = findNode(toss.nodes, info.origin);
     source.links = linksWithAddress(toss.areas.links, info.origin);
@@ -82,12 +82,12 @@ void commitGroup(TossRun& toss) {
     rollBackTossedPacket(toss);
 }
 
-void tossPacket(TossRun& toss, const std::string& path, const struct stat& listed, bool secure) {
+void tossPacket(TossRun& toss, const std::string& path, const struct stat& listed, PacketTrust trust) {
     requireAccess(path);
     std::puts("");
-    if (toss.reader->openPacket(path, secure, &listed) != kPacketOk) return;
+    if (toss.reader->openPacket(path, trust, &listed) != kPacketOk) return;
     logPacketStart(toss.products, fileNamePart(path), toss.reader->info());
-    takeSource(toss, toss.reader->info(), secure);
+    takeSource(toss, toss.reader->info(), trust);
     toss.packetNetmails = 0;
 
     const bool complete = tossMessages(toss, *toss.run.message);
@@ -120,8 +120,9 @@ void tossPacket(TossRun& toss, const std::string& path, const struct stat& liste
 std::vector<PacketDirectory> packetDirectories(const TossRun& toss, PacketDirectories directories) {
     std::vector<PacketDirectory> dirs;
     const std::string local = toss.run.directory(toss.cfg.localPktPath);
-    if (directories == PacketDirectories::localThenInbound && !local.empty()) dirs.push_back({local, true});
-    dirs.push_back({toss.inboundDir, false});
+    if (directories == PacketDirectories::localThenInbound && !local.empty())
+        dirs.push_back({local, PacketTrust::trusted});
+    dirs.push_back({toss.inboundDir, PacketTrust::checked});
     return dirs;
 }
 
@@ -139,7 +140,7 @@ void tossDirectory(TossRun& toss, PacketDirectories directories) {
         for (const DirectoryItem& item : packets) {
             if (!tossMayContinue(toss)) break;
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
-            tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.secure);
+            tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.trust);
         }
         commitGroup(toss);  // at the end of each directory
     }

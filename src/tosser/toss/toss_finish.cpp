@@ -99,7 +99,7 @@ void finishToss(TossRun& toss) {
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
-    hudsonCloseWrite(toss.command.hudson, false);
+    hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing);
     saveNodes(toss.nodes, toss.command.netmail);
     const bool saved = dupSave(toss.command.dupes);
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the

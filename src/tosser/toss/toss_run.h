@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/commit_mode.h"
 #include "common/console_progress.h"
 #include "common/ftn_address.h"
 #include "tosser/areas/area_table.h"
@@ -30,10 +31,10 @@ struct TossSource {
     FtnAddress origin;
     FtnAddress destination;
     uint16_t akaIndex = 0;
-    bool secure = false;              // the local-packets directory
-    bool passwordVerified = false;    // the origin's packet password was checked and matched
-    const NodeEntry* node = nullptr;  // the origin in the node table, null when it is not there
-    std::vector<uint16_t> links;      // links whose address is the origin, in table order
+    PacketTrust trust = PacketTrust::checked;  // trusted: the local-packets directory
+    bool passwordVerified = false;             // the origin's packet password was checked and matched
+    const NodeEntry* node = nullptr;           // the origin in the node table, null when it is not there
+    std::vector<uint16_t> links;               // links whose address is the origin, in table order
 };
 
 struct TossRun {
@@ -60,7 +61,7 @@ struct TossRun {
     std::unique_ptr<PacketOutput> output;
     BadEchoList badEchoes;
     CommitJournal journal;
-    bool durable = false;  // commits flush to the disk (not "Quick toss")
+    CommitMode commitMode = CommitMode::quick;  // durable: commits flush to the disk (not "Quick toss")
     // Inbound packets tossed whole since the last commit: the next commit covers them together.
     std::vector<std::string> uncommittedPackets;
     int64_t uncommittedBytes = 0;

@@ -20,9 +20,9 @@ protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
         base.setSharing(BaseSharing::off);
-        writeMessages(1, kOld, true);
+        writeMessages(1, kOld, HudsonFiles::real);
         base.setSharing(BaseSharing::on);
-        writeMessages(kOld + 1, kNew, false);
+        writeMessages(kOld + 1, kNew, HudsonFiles::temporaryWhenSharing);
         before = baseFiles();
     }
 
@@ -33,7 +33,7 @@ protected:
         setDirectorySetting(copy.messageBasePath, other.path());
         HudsonBase direct(copy, 1700000000);
         direct.setSharing(BaseSharing::off);
-        writeMessages(direct, 1, kOld + kNew, true);
+        writeMessages(direct, 1, kOld + kNew, HudsonFiles::real);
         std::string all;
         for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
             all += std::string(name) + "=" + other.read(name) + "|";
@@ -70,9 +70,9 @@ TEST_F(HudsonMerge, NothingHappensWithoutSharingMode) {
 TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
     // A run that dies after writing part of a packet: its messages reach the files but not msginfo.tlv.
     EXPECT_EQ(inChild([&] {
-                  hudsonOpenWrite(base, false);
+                  hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
                   for (int n = 1000; n < 1150; ++n)
-                      if (hudsonWriteMessage(base, sample(n, 700), kEchoBoard, false) != 0) return 1;
+                      if (hudsonWriteMessage(base, sample(n, 700), kEchoBoard, SeenByPath::drop) != 0) return 1;
                   if (hudsonFlush(base) != 0) return 2;
                   _exit(0);  // no commit, no close
               }),

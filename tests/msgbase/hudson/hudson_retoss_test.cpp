@@ -10,15 +10,15 @@ protected:
     void SetUp() override {
         HudsonBaseTest::SetUp();
         base.setSharing(BaseSharing::off);
-        hudsonOpenWrite(base, true);
+        hudsonOpenWrite(base, HudsonFiles::real);
         for (int n = 1; n <= 4; ++n) {
             MessageRecord& m = sample(n, 0);
             m.text = "AREA:" + std::string(n == 3 ? "UNKNOWN" : "FIDO") +
                      "\r\x01TOLVO BAD: Unknown area\r\x01TOLVO SRC: 2:280/" + std::to_string(10 + n) +
                      "\r\x01TOLVO DEST: 2:280/1\rBody " + std::to_string(n) + "\r";
-            ASSERT_EQ(hudsonWriteMessage(base, m, n == 2 ? kEchoBoard : kBadBoard, false), 0);
+            ASSERT_EQ(hudsonWriteMessage(base, m, n == 2 ? kEchoBoard : kBadBoard, SeenByPath::drop), 0);
         }
-        ASSERT_EQ(hudsonCommit(base, true), 0);
+        ASSERT_EQ(hudsonCommit(base, HudsonFiles::real), 0);
     }
 
     // FIDO lives on the echo board, message 4 is taken for a duplicate, the unknown area stays.
@@ -27,11 +27,11 @@ protected:
         EXPECT_EQ(bad.destination, (FtnAddress{2, 280, 1, 0}));
         if (bad.message.text.starts_with("AREA:UNKNOWN")) return RetossResult::Keep;
         if (bad.msgNum == 4)
-            return hudsonWriteMessage(base, bad.message, kDupBoard, true) == 0 ? RetossResult::Moved
-                                                                               : RetossResult::Failed;
+            return hudsonWriteMessage(base, bad.message, kDupBoard, SeenByPath::keep) == 0 ? RetossResult::Moved
+                                                                                           : RetossResult::Failed;
         removeBadBoardKludges(bad.message);
-        return hudsonWriteMessage(base, bad.message, kEchoBoard, false) == 0 ? RetossResult::Moved
-                                                                             : RetossResult::Failed;
+        return hudsonWriteMessage(base, bad.message, kEchoBoard, SeenByPath::drop) == 0 ? RetossResult::Moved
+                                                                                        : RetossResult::Failed;
     }
 
     std::vector<uint16_t> seen;
@@ -42,7 +42,7 @@ TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
     RetossHandlers handlers{[&](BadBoardMessage& bad) { return toss(bad); }, [] { return true; }};
     EXPECT_EQ(retossBadBoard(base, work, handlers), 2);
     EXPECT_EQ(seen, (std::vector<uint16_t>{11, 13, 14}));
-    hudsonCloseWrite(base, true);
+    hudsonCloseWrite(base, HudsonFiles::real);
     expectInfoMatchesHeaders();
     const std::string info = read("msginfo.bbs");
     EXPECT_EQ(u16At(info, 6 + 2 * (kBadBoard - 1)), 1);
@@ -50,7 +50,7 @@ TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
     EXPECT_EQ(u16At(info, 6 + 2 * (kDupBoard - 1)), 1);
     EXPECT_EQ(u16At(info, 0), 2);  // message 1 was the lowest
 
-    hudsonOpenWrite(base, true);
+    hudsonOpenWrite(base, HudsonFiles::real);
     ASSERT_EQ(hudsonReadRecord(base, 4, work, kHudsonReadAny), kEchoBoard);  // the moved copy of message 1
     EXPECT_EQ(work.text, "Body 1\r");
     ASSERT_EQ(hudsonReadRecord(base, 5, work, kHudsonReadAny), kDupBoard);
@@ -62,7 +62,7 @@ TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
 TEST_F(HudsonRetoss, FailedOutboundLeavesTheBadCopy) {
     RetossHandlers handlers{[&](BadBoardMessage& bad) { return toss(bad); }, [] { return false; }};
     EXPECT_EQ(retossBadBoard(base, work, handlers), -1);
-    hudsonCloseWrite(base, true);
+    hudsonCloseWrite(base, HudsonFiles::real);
     expectInfoMatchesHeaders();
     EXPECT_EQ(read("msghdr.bbs").size(), 4u * 187);
     EXPECT_EQ(u16At(read("msginfo.bbs"), 6 + 2 * (kBadBoard - 1)), 3);

@@ -54,7 +54,7 @@ protected:
     }
 
     void TearDown() override {
-        if (hudsonWriterOpen(base)) hudsonCloseWrite(base, true);
+        if (hudsonWriterOpen(base)) hudsonCloseWrite(base, HudsonFiles::real);
     }
 
     std::string read(const std::string& name) const { return tmp.read(name); }
@@ -71,14 +71,15 @@ protected:
     }
 
     // Writes count messages, numbered from first, alternating between two echo boards.
-    void writeMessages(int first, int count, bool real) { writeMessages(base, first, count, real); }
-    void writeMessages(HudsonBase& into, int first, int count, bool real) {
-        hudsonOpenWrite(into, real);
+    void writeMessages(int first, int count, HudsonFiles files) { writeMessages(base, first, count, files); }
+    void writeMessages(HudsonBase& into, int first, int count, HudsonFiles files) {
+        hudsonOpenWrite(into, files);
         for (int n = first; n < first + count; ++n)
-            ASSERT_EQ(hudsonWriteMessage(into, sample(n, 100 + static_cast<size_t>(n) * 37 % 900), boardOf(n), false),
+            ASSERT_EQ(hudsonWriteMessage(into, sample(n, 100 + static_cast<size_t>(n) * 37 % 900), boardOf(n),
+                                         SeenByPath::drop),
                       0);
-        ASSERT_EQ(hudsonCommit(into, real), 0);
-        hudsonCloseWrite(into, real);
+        ASSERT_EQ(hudsonCommit(into, files), 0);
+        hudsonCloseWrite(into, files);
     }
     static uint16_t boardOf(int n) { return static_cast<uint16_t>(kEchoBoard + n % 2); }
 

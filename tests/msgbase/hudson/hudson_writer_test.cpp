@@ -16,7 +16,7 @@ protected:
 };
 
 TEST_F(HudsonWriter, NetmailHeaderMatchesTheByteTable) {
-    hudsonOpenWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     MessageRecord& m = sample(1, 10);
     m.hour = 12;
     m.minute = 34;
@@ -29,9 +29,9 @@ TEST_F(HudsonWriter, NetmailHeaderMatchesTheByteTable) {
     m.origin = {2, 280, 7, 0};
     m.destination = {300, 281, 9, 0};
     m.cost = 77;
-    ASSERT_EQ(hudsonWriteMessage(base, m, kNetBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    ASSERT_EQ(hudsonWriteMessage(base, m, kNetBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
 
     const std::string h = read("msghdr.bbs");
     ASSERT_EQ(h.size(), 187u);
@@ -78,13 +78,13 @@ TEST_F(HudsonWriter, NetmailHeaderMatchesTheByteTable) {
 }
 
 TEST_F(HudsonWriter, EchomailHeaderLeavesNetmailFieldsEmpty) {
-    hudsonOpenWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     MessageRecord& m = sample(2, 10);
     m.attribute = kAttrCrash;
     m.origin = {2, 280, 7, 0};
-    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     const std::string h = read("msghdr.bbs");
     for (size_t at = 12; at < 24; ++at) EXPECT_EQ(h[at], 0) << at;
     EXPECT_EQ(h[24], 0);
@@ -92,14 +92,14 @@ TEST_F(HudsonWriter, EchomailHeaderLeavesNetmailFieldsEmpty) {
 }
 
 TEST_F(HudsonWriter, LongSubjectGetsNoStamp) {
-    hudsonOpenWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     MessageRecord& m = sample(3, 10);
     m.subject.set(std::string(57, 's'));
-    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, false), 0);
+    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, SeenByPath::drop), 0);
     m.subject.set(std::string(56, 's'));
-    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     const std::string h = read("msghdr.bbs");
     EXPECT_EQ(h.substr(115, 57), std::string(57, 's'));
     EXPECT_NE(h.substr(187 + 171, 16), std::string(16, 's'));
@@ -120,10 +120,10 @@ TEST_F(HudsonWriter, TextIsCutInto255CharacterRecords) {
         std::vector<unsigned> lengths;
     };
     const Case cases[] = {{255, {255}}, {256, {255, 1}}, {510, {255, 255}}, {0, {}}};
-    hudsonOpenWrite(base, false);
-    for (const Case& c : cases) ASSERT_EQ(hudsonWriteMessage(base, sample(1, c.size), kEchoBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
+    for (const Case& c : cases) ASSERT_EQ(hudsonWriteMessage(base, sample(1, c.size), kEchoBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     const std::string h = read("msghdr.bbs");
     const std::string t = read("msgtxt.bbs");
     unsigned start = 0;
@@ -136,17 +136,17 @@ TEST_F(HudsonWriter, TextIsCutInto255CharacterRecords) {
 }
 
 TEST_F(HudsonWriter, StoredTextDropsAreaLineHidesSeenByAndAddsDate) {
-    hudsonOpenWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     MessageRecord& m = sample(4, 0);
     m.text = "AREA:FIDO\r\n\x01MSGID: 2:280/1 1\rBody\r";
     m.seenBy = "SEEN-BY: 280/1 2\rSEEN-BY: 281/3\r";
     m.path = "\x01PATH: 280/1\r";
     m.dateText.set("16 Feb 23  08:09:10");
-    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, true), 0);
+    ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, SeenByPath::keep), 0);
     // On the bad board the area line stays; a DATE line already there is not added again.
-    ASSERT_EQ(hudsonWriteMessage(base, m, kBadBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    ASSERT_EQ(hudsonWriteMessage(base, m, kBadBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     EXPECT_TRUE(m.seenBy.empty());
     EXPECT_TRUE(m.path.empty());
     const std::string t = read("msgtxt.bbs");
@@ -167,64 +167,64 @@ TEST_F(HudsonWriter, HighestMessageNumberStopsTheWrite) {
     info.highMsg = 32767;
     info.lowMsg = 1;
     tmp.write("msginfo.bbs", std::string(reinterpret_cast<const char*>(&info), sizeof info));
-    hudsonOpenWrite(base, false);
-    EXPECT_NE(hudsonWriteMessage(base, sample(1), kEchoBoard, false), 0);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_NE(hudsonWriteMessage(base, sample(1), kEchoBoard, SeenByPath::drop), 0);
     EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     EXPECT_EQ(read("msghdr.bbs").size(), 0u);
     EXPECT_EQ(read("msgtxt.bbs").size(), 0u);
     EXPECT_EQ(u16At(read("msginfo.bbs"), 2), 32767);
 }
 
 TEST_F(HudsonWriter, BoardZeroDoesNothingAndBadBoardsFail) {
-    hudsonOpenWrite(base, false);
-    EXPECT_EQ(hudsonWriteMessage(base, sample(1), 0, false), 0);
-    EXPECT_NE(hudsonWriteMessage(base, sample(1), 201, false), 0);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_EQ(hudsonWriteMessage(base, sample(1), 0, SeenByPath::drop), 0);
+    EXPECT_NE(hudsonWriteMessage(base, sample(1), 201, SeenByPath::drop), 0);
     EXPECT_EQ(hudsonWorkingInfo(base).highMsg, 0);
 }
 
 // Packets commit one by one; the third fails and is cut off at the end of the run.
 TEST_F(HudsonWriter, RollBackKeepsExactlyTheCommittedPackets) {
-    hudsonOpenWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     int n = 0;
     for (int packet = 0; packet < 2; ++packet) {
         for (int i = 0; i < 70; ++i) {
             ++n;
-            ASSERT_EQ(hudsonWriteMessage(base, sample(n), boardOf(n), false), 0);
+            ASSERT_EQ(hudsonWriteMessage(base, sample(n), boardOf(n), SeenByPath::drop), 0);
         }
         ASSERT_EQ(hudsonFlush(base), 0);
-        ASSERT_EQ(hudsonCommit(base, false), 0);
+        ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
         expectInfoMatchesHeaders();
     }
     const std::string committed = baseFiles();
     for (int i = 0; i < 150; ++i) {
         ++n;
-        ASSERT_EQ(hudsonWriteMessage(base, sample(n, 2000), boardOf(n), false), 0);
+        ASSERT_EQ(hudsonWriteMessage(base, sample(n, 2000), boardOf(n), SeenByPath::drop), 0);
     }
     EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 290);
     EXPECT_EQ(hudsonCommittedInfo(base).totalMsgs, 140);
     EXPECT_GT(read("msghdr.bbs").size(), 140u * 187);  // the third packet partly reached the files
-    hudsonCloseWrite(base, false);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     EXPECT_TRUE(baseFiles() == committed);
     expectInfoMatchesHeaders();
 
     // The next run goes on behind the committed messages.
-    hudsonOpenWrite(base, false);
-    ASSERT_EQ(hudsonWriteMessage(base, sample(500), kEchoBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
-    hudsonCloseWrite(base, false);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
+    ASSERT_EQ(hudsonWriteMessage(base, sample(500), kEchoBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     EXPECT_EQ(u16At(read("msghdr.bbs"), 140 * 187), 141);
     expectInfoMatchesHeaders();
 }
 
 TEST_F(HudsonWriter, QuickTossWritesMsginfoOnlyAtClose) {
     cfg.mbOptions |= kMbQuickToss;
-    hudsonOpenWrite(base, false);
-    ASSERT_EQ(hudsonWriteMessage(base, sample(1), kEchoBoard, false), 0);
-    ASSERT_EQ(hudsonCommit(base, false), 0);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
+    ASSERT_EQ(hudsonWriteMessage(base, sample(1), kEchoBoard, SeenByPath::drop), 0);
+    ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
     EXPECT_EQ(read("msginfo.bbs").size(), 0u);
-    hudsonCloseWrite(base, false);
+    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
     expectInfoMatchesHeaders();
 }
 
@@ -234,15 +234,15 @@ TEST_F(HudsonWriter, TextRecordLimitStopsTheWrite) {
         File text = File::opened(tmp.file("msgtxt.bbs"), kOpenReadWrite | kOpenCreate);
         ASSERT_TRUE(text.truncate(int64_t{65534} * 256));
     }
-    hudsonOpenWrite(base, false);
-    EXPECT_NE(hudsonWriteMessage(base, sample(1, 300), kEchoBoard, false), 0);
-    EXPECT_EQ(hudsonWriteMessage(base, sample(2, 200), kEchoBoard, false), 0);
-    EXPECT_NE(hudsonWriteMessage(base, sample(3, 1), kEchoBoard, false), 0);
+    hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_NE(hudsonWriteMessage(base, sample(1, 300), kEchoBoard, SeenByPath::drop), 0);
+    EXPECT_EQ(hudsonWriteMessage(base, sample(2, 200), kEchoBoard, SeenByPath::drop), 0);
+    EXPECT_NE(hudsonWriteMessage(base, sample(3, 1), kEchoBoard, SeenByPath::drop), 0);
     EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 1);
 }
 
 TEST_F(HudsonWriter, CountExistingSeesTheFilesThatWillBeWritten) {
-    writeMessages(1, 3, false);
+    writeMessages(1, 3, HudsonFiles::temporaryWhenSharing);
     EXPECT_EQ(hudsonCountExisting(base).headers, 3u);
     EXPECT_EQ(hudsonCountExisting(base).realText, 0u);
     base.setSharing(BaseSharing::on);
@@ -252,13 +252,13 @@ TEST_F(HudsonWriter, CountExistingSeesTheFilesThatWillBeWritten) {
 }
 
 TEST_F(HudsonWriter, ExistingUpperCaseFilesAreUsed) {
-    writeMessages(1, 2, false);
+    writeMessages(1, 2, HudsonFiles::temporaryWhenSharing);
     for (const char* name : {"msghdr", "msgidx", "msgtoidx", "msgtxt", "msginfo"}) {
         std::string upper = name;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         ASSERT_EQ(std::rename(tmp.file(std::string(name) + ".bbs").c_str(), tmp.file(upper + ".BBS").c_str()), 0);
     }
-    writeMessages(3, 1, false);
+    writeMessages(3, 1, HudsonFiles::temporaryWhenSharing);
     EXPECT_EQ(tmp.read("MSGHDR.BBS").size(), 3u * 187);
     EXPECT_FALSE(std::filesystem::exists(tmp.file("msghdr.bbs")));
 }

@@ -38,7 +38,8 @@ TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrde
             // Forward, then backward, so both recently used and evicted bases are hit.
             const size_t at = round == 1 ? bases.size() - 1 - i : i;
             std::string text = std::to_string(at) + "-" + std::to_string(round) + "\r";
-            ASSERT_TRUE(jamWriteMessage(jam(), bases[at], message("A", "B", "s", text), false)) << bases[at];
+            ASSERT_TRUE(jamWriteMessage(jam(), bases[at], message("A", "B", "s", text), MessageSource::received))
+                << bases[at];
             EXPECT_EQ(jam().current().path, bases[at]);
         }
     jam().closeAll();
@@ -53,10 +54,11 @@ TEST_F(JamBaseCacheTest, AlternatingOverMoreBasesThanStayOpenKeepsEachBaseInOrde
 
 TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile) {
     const std::vector<std::string> bases = manyBases();
-    for (const std::string& b : bases) ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "kept\r"), false));
-    jamTrackAppends(jam(), false, {});
     for (const std::string& b : bases)
-        ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "undone\r"), false));
+        ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "kept\r"), MessageSource::received));
+    jamTrackAppends(jam(), CommitMode::quick, {});
+    for (const std::string& b : bases)
+        ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "undone\r"), MessageSource::received));
     EXPECT_EQ(jamPendingMarks(jam()).size(), bases.size());
     EXPECT_TRUE(jamRollBackAppends(jam()));
     jamStopTracking(jam());
@@ -70,12 +72,12 @@ TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile) {
 
 TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritten) {
     const std::string other = dir.file("other");
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "ours 1\r"), false));
-    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "s", "elsewhere\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "ours 1\r"), MessageSource::received));
+    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "s", "elsewhere\r"), MessageSource::received));
     pid_t pid = fork();
     if (pid == 0) {
         jam().closeAll();
-        bool ok = jamWriteMessage(jam(), base, message("C", "D", "s", "theirs\r"), false);
+        bool ok = jamWriteMessage(jam(), base, message("C", "D", "s", "theirs\r"), MessageSource::received);
         jam().closeAll();
         _exit(ok ? 0 : 1);
     }
@@ -83,7 +85,7 @@ TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritte
     waitpid(pid, &status, 0);
     ASSERT_EQ(status, 0);
     // Our base stayed open all along; its header as we last read it is stale now.
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "ours 2\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "ours 2\r"), MessageSource::received));
     jam().closeAll();
 
     EXPECT_EQ(file(".jdt"), "ours 1\rtheirs\rours 2\r");
@@ -103,15 +105,16 @@ TEST_F(JamBaseCacheTest, AnotherProcessAppendingBetweenOurAppendsIsNotOverwritte
 
 TEST_F(JamBaseCacheTest, ABaseReplacedByAnotherProgramIsOpenedAnew) {
     const std::string base = dir.file("packed");
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "first\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "first\r"), MessageSource::received));
     // A maintenance program writes a new base and renames it over the one we hold open.
     const std::string other = dir.file("fresh");
-    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "s", "kept\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "s", "kept\r"), MessageSource::received));
     jam().closeAll();
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "first\r"), false));  // held open again
+    ASSERT_TRUE(
+        jamWriteMessage(jam(), base, message("A", "B", "s", "first\r"), MessageSource::received));  // held open again
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         ASSERT_EQ(std::rename((other + ext).c_str(), (base + ext).c_str()), 0);
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "second\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "second\r"), MessageSource::received));
     jam().closeAll();
     EXPECT_EQ(read(base, ".jdt"), "kept\rsecond\r") << "appended to the base on disk, not the replaced one";
     EXPECT_EQ(u32At(read(base, ".jhr"), 12), 2u);
@@ -131,7 +134,7 @@ TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBey
     const std::vector<std::string> bases = manyBases(kBases + 1);
     std::vector<const JamOpenBase*> held;
     for (size_t i = 0; i < kBases; ++i) {
-        ASSERT_TRUE(jamWriteMessage(jam(), bases[i], message("A", "B", "s", "1\r"), false));
+        ASSERT_TRUE(jamWriteMessage(jam(), bases[i], message("A", "B", "s", "1\r"), MessageSource::received));
         held.push_back(&jam().current());
     }
     // One of them replaced on disk in the middle of the cache is opened anew; the others stay as they are.
@@ -139,7 +142,7 @@ TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBey
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         ASSERT_EQ(std::rename((replaced + ext).c_str(), (replaced + ".old" + ext).c_str()), 0);
     for (size_t i = 0; i < kBases; ++i) {
-        ASSERT_TRUE(jamWriteMessage(jam(), bases[i], message("A", "B", "s", "2\r"), false));
+        ASSERT_TRUE(jamWriteMessage(jam(), bases[i], message("A", "B", "s", "2\r"), MessageSource::received));
         if (bases[i] == replaced) continue;
         EXPECT_EQ(&jam().current(), held[i]) << "reopened " << bases[i];
         EXPECT_EQ(jam().find(bases[i]), held[i]);
@@ -152,7 +155,7 @@ TEST_F(JamBaseCacheTest, BasesUpToTheLimitStayOpenAndTheLeastRecentlyUsedGoesBey
     EXPECT_EQ(read(replaced, ".jdt"), "2\r");
 
     // bases[0] was used least recently, so one more base closes it and only it.
-    ASSERT_TRUE(jamWriteMessage(jam(), bases[kBases], message("A", "B", "s", "1\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), bases[kBases], message("A", "B", "s", "1\r"), MessageSource::received));
     EXPECT_EQ(jam().find(bases[0]), nullptr);
     for (size_t i = 1; i <= kBases; ++i) EXPECT_NE(jam().find(bases[i]), nullptr) << bases[i];
     jam().closeAll();

@@ -37,8 +37,8 @@ protected:
     void SetUp() override {
         JamTest::SetUp();
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(
-                jamWriteMessage(jam(), base, message("A", "B", "old " + std::to_string(i), "old text\r"), false));
+            ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "old " + std::to_string(i), "old text\r"),
+                                        MessageSource::received));
         jam().closeAll();
         before = bytes();
     }
@@ -50,7 +50,7 @@ protected:
 TEST_F(JamFailureTest, AnIndexThatIsNoWholeNumberOfRecordsIsRefusedBeforeAnythingIsWritten) {
     dir.write("fido.jdx", before.jdx + "xyz");
     before.jdx += "xyz";
-    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "new\r"), false));
+    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "new\r"), MessageSource::received));
     EXPECT_EQ(bytes(), before);
 }
 
@@ -63,18 +63,20 @@ TEST_F(JamFailureTest, AFailedHeaderWriteCutsTheTextBack) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit rl{limit, limit};
         if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 2;
-        return jamWriteMessage(jam(), base, message("A", "B", "new", std::string(50, 'n')), false) ? 1 : 0;
+        return jamWriteMessage(jam(), base, message("A", "B", "new", std::string(50, 'n')), MessageSource::received)
+                   ? 1
+                   : 0;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(bytes(), before);
-    EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "new", "after\r"), false));
+    EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "new", "after\r"), MessageSource::received));
 }
 
 TEST_F(JamFailureTest, AnUnwritableScanListUndoesTheWholeAppend) {
     JamSettings settings = jam().settings();
     settings.messageBaseDir = dir.file("missing") + "/";
     useSettings(settings);
-    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "local\r"), true));
+    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "local\r"), MessageSource::local));
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(jam().current().open);
 }
@@ -109,7 +111,7 @@ TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting) {
     useSettings(settings);
     Pipe release;
     pid_t pid = holdLockInChild(dir.file("fido.jhr"), [&] { release.wait(); });
-    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "blocked\r"), false));
+    EXPECT_FALSE(jamWriteMessage(jam(), base, message("A", "B", "new", "blocked\r"), MessageSource::received));
     release.signal();
     EXPECT_EQ(exitStatus(pid), 0);
     EXPECT_EQ(bytes(), before);
@@ -117,7 +119,7 @@ TEST_F(JamFailureTest, ALockHeldTooLongMakesTheAppendFailWithoutWriting) {
 
 TEST_F(JamFailureTest, AnAppendWaitsForAnotherWriterToReleaseTheLock) {
     pid_t pid = holdLockInChild(dir.file("fido.jhr"), [] { usleep(300 * 1000); });
-    EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "new", "waited\r"), false));
+    EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "new", "waited\r"), MessageSource::received));
     EXPECT_EQ(exitStatus(pid), 0);
     jam().closeAll();
     EXPECT_EQ(u32At(file(".jhr"), 12), 4u);
@@ -129,7 +131,9 @@ TEST_F(JamTest, TwoProcessesAppendingAtOnceLoseNothing) {
     auto writeAll = [&](const std::string& who) {
         for (int i = 0; i < kEach; ++i) {
             std::string text = who + " " + std::to_string(i) + "\r";
-            if (!jamWriteMessage(jam(), base, message(who, "All", "race", text), i % 2 == 0)) return false;
+            if (!jamWriteMessage(jam(), base, message(who, "All", "race", text),
+                                 i % 2 == 0 ? MessageSource::local : MessageSource::received))
+                return false;
         }
         jam().closeAll();
         return true;

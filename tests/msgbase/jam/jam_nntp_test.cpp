@@ -149,7 +149,7 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
         m.day = static_cast<uint16_t>(w.day);
         m.hour = static_cast<uint16_t>(w.hour);
         m.origin = {2, 280, 1, 0};
-        ASSERT_TRUE(jamWriteMessage(jam(), base, m, false));
+        ASSERT_TRUE(jamWriteMessage(jam(), base, m, MessageSource::received));
     }
     jam().closeAll();
 
@@ -182,12 +182,12 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
     ASSERT_EQ(result.postReply.substr(0, 3), "240") << result.postReply;
     EXPECT_NE(dir.read("echomail.jam").find(base + " 4"), std::string::npos);
     MessageRecord found(45);
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 4, true, found), 4u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 4, OutgoingSearch::thisNumberOnly, found), 4u);
     EXPECT_NE(std::string(found.fromName.view()).find("Nora Poster"), std::string::npos) << found.fromName.view();
     EXPECT_EQ(found.subject, "Posted through NNTP");
     EXPECT_NE(found.text.find("A line written in a newsreader."), std::string::npos) << found.text;
     EXPECT_NE(found.text.find("\x01MSGID: "), std::string::npos);
     ASSERT_TRUE(jamMarkSent(jam(), base, 4, found));
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 0, false, found), 0u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, found), 0u);
     EXPECT_EQ(u32At(file(".jhr"), u32At(file(".jdx"), 3 * 8 + 4) + 52) & 0x10u, 0x10u) << "sent";
 }

@@ -21,19 +21,20 @@ protected:
 };
 
 TEST_F(JamOutgoingTest, FindsLocalUnsentEchomailInOrderAndMarkingSentMovesOn) {
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Far", "All", "remote", "from afar\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Far", "All", "remote", "from afar\r"), MessageSource::received));
     ASSERT_TRUE(jamWriteMessage(jam(), base,
-                                message("Me", "All", "mine", "\x01MSGID: 2:280/1 1\rmine\rSEEN-BY: 280/1\r"), true));
+                                message("Me", "All", "mine", "\x01MSGID: 2:280/1 1\rmine\rSEEN-BY: 280/1\r"),
+                                MessageSource::local));
     ASSERT_TRUE(jamWriteMessage(jam(), base,
                                 message("Me", "All", "locked",
                                         "\x01"
                                         "FLAGS DIR LOK\rheld\r"),
-                                true));
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "You", "second", "two\r"), true));
+                                MessageSource::local));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "You", "second", "two\r"), MessageSource::local));
     jam().closeAll();
 
     MessageRecord m(45);
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 2u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 2u);
     EXPECT_FALSE(jam().current().open) << "the search closes the base";
     EXPECT_EQ(m.fromName, "Me");
     EXPECT_EQ(m.subject, "mine");
@@ -51,20 +52,22 @@ TEST_F(JamOutgoingTest, FindsLocalUnsentEchomailInOrderAndMarkingSentMovesOn) {
     EXPECT_EQ(u32At(file(".jhr"), 8), modBefore + 1);
     EXPECT_EQ(u32At(file(".jhr"), 12), 4u);
 
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 4u) << "sent and LOK messages are passed over";
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 4u)
+        << "sent and LOK messages are passed over";
     EXPECT_EQ(m.toName, "You");
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 3, true, m), 0u) << "single mode looks at the one message only";
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 4, true, m), 4u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 3, OutgoingSearch::thisNumberOnly, m), 0u)
+        << "single mode looks at the one message only";
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 4, OutgoingSearch::thisNumberOnly, m), 4u);
     ASSERT_TRUE(jamMarkSent(jam(), base, 4, m));
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 0u);
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 9, false, m), 0u) << "past the end";
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 0u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 9, OutgoingSearch::onward, m), 0u) << "past the end";
 }
 
 TEST_F(JamOutgoingTest, RemovedDeletedAndPrivateMessagesAndNumbersBelowTheBase) {
     for (int i = 0; i < 4; ++i) {
         MessageRecord m = message("Me", "All", "n" + std::to_string(i), "t\r");
         m.attribute = i == 3 ? kAttrPrivate : 0;
-        ASSERT_TRUE(jamWriteMessage(jam(), base, m, true));
+        ASSERT_TRUE(jamWriteMessage(jam(), base, m, MessageSource::local));
     }
     jam().closeAll();
     patchU32(dir.file("fido.jdx"), 4, 0xFFFFFFFFu);                 // 1 removed
@@ -73,12 +76,12 @@ TEST_F(JamOutgoingTest, RemovedDeletedAndPrivateMessagesAndNumbersBelowTheBase) 
     patchU32(dir.file("fido.jhr"), 20, 10);                         // numbering from 10
 
     MessageRecord m(45);
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 5, false, m), 0u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 5, OutgoingSearch::onward, m), 0u);
     EXPECT_FALSE(jamMarkSent(jam(), base, 5, m));
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 13u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 13u);
     EXPECT_EQ(m.subject, "n3");
     EXPECT_EQ(m.attribute, kAttrPrivate);
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 10, true, m), 0u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 10, OutgoingSearch::thisNumberOnly, m), 0u);
     ASSERT_TRUE(jamMarkSent(jam(), base, 13, m));
     EXPECT_EQ(attributeOf(4), 0x01000015u);
     EXPECT_TRUE(jamMarkSent(jam(), base, 10, m)) << "a removed message has nothing to mark";
@@ -89,14 +92,14 @@ TEST_F(JamOutgoingTest, AMessageThatWouldNotFitTheBufferIsSkippedAndLeftUnsent) 
     const size_t subfields = 8 * 3 + 2 + 3 + 3;  // "Me", "All", "big"
     MessageRecord fits = message("Me", "All", "big", std::string(44032 - subfields, 'a'));
     MessageRecord tooBig = message("Me", "All", "big", std::string(44032 - subfields + 1, 'b'));
-    ASSERT_TRUE(jamWriteMessage(jam(), base, tooBig, true));
-    ASSERT_TRUE(jamWriteMessage(jam(), base, fits, true));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, tooBig, MessageSource::local));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, fits, MessageSource::local));
     jam().closeAll();
 
     MessageRecord m(45);
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 2u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 2u);
     EXPECT_EQ(m.text.size(), 44032 - subfields);
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 1, true, m), 0u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 1, OutgoingSearch::thisNumberOnly, m), 0u);
     EXPECT_EQ(attributeOf(1), 0x01000001u) << "still waiting to be sent";
 }
 
@@ -104,9 +107,9 @@ TEST_F(JamOutgoingTest, TheConfiguredTextCleaningIsApplied) {
     JamSettings settings = jam().settings();
     settings.cleanUps.removeLf = true;
     useSettings(settings);
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "All", "lf", "a\nb\n"), true));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "All", "lf", "a\nb\n"), MessageSource::local));
     MessageRecord m(45);
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 1u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 1u);
     EXPECT_EQ(m.text, "a\rb\r");
 }
 
@@ -114,15 +117,16 @@ TEST_F(JamOutgoingTest, UpdateTextAfterScanStoresTheExportedTextUnderTheSameNumb
     JamSettings settings = jam().settings();
     settings.updateTextAfterScan = true;
     useSettings(settings);
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "All", "first", "one\r"), true));
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "Bob", "mine", "\x01MSGID: 2:280/1 2\rtwo\r"), true));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "All", "first", "one\r"), MessageSource::local));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("Me", "Bob", "mine", "\x01MSGID: 2:280/1 2\rtwo\r"),
+                                MessageSource::local));
     jam().closeAll();
     std::string jdxBefore = file(".jdx");
     uint32_t oldHeader = headerOf(2);
     uint32_t oldText = u32At(file(".jhr"), oldHeader + 60);
 
     MessageRecord m(45);
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 2, true, m), 2u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 2, OutgoingSearch::thisNumberOnly, m), 2u);
     m.text += "SEEN-BY: 280/1 2\r\x01PATH: 280/1\r";
     uint32_t mod = u32At(file(".jhr"), 8);
     size_t jhrSize = file(".jhr").size();
@@ -142,8 +146,8 @@ TEST_F(JamOutgoingTest, UpdateTextAfterScanStoresTheExportedTextUnderTheSameNumb
     EXPECT_EQ(file(".jdt").substr(u32At(jhr, fresh + 60)), "two\r");
 
     // The new version reads back with its SEEN-BY and PATH, and no longer counts as unsent.
-    EXPECT_EQ(jamFindOutgoing(jam(), base, 0, false, m), 1u);
+    EXPECT_EQ(jamFindOutgoing(jam(), base, 0, OutgoingSearch::onward, m), 1u);
     patchU32(dir.file("fido.jhr"), fresh + 52, 0x01000001u);
-    ASSERT_EQ(jamFindOutgoing(jam(), base, 2, true, m), 2u);
+    ASSERT_EQ(jamFindOutgoing(jam(), base, 2, OutgoingSearch::thisNumberOnly, m), 2u);
     EXPECT_EQ(m.text, "\x01MSGID: 2:280/1 2\rtwo\rSEEN-BY: 280/1 2\r\x01PATH: 280/1\r");
 }

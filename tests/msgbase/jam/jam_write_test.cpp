@@ -73,7 +73,7 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex) {
     MessageRecord m = message("Sender Name", "Receiver", "Subject line", kKludgedText);
     m.attribute = kAttrPrivate;
     uint32_t before = static_cast<uint32_t>(timeNow());
-    ASSERT_TRUE(jamWriteMessage(jam(), base, m, false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, m, MessageSource::received));
     jam().closeAll();
 
     for (const char* ext : {".jhr", ".jlr", ".jdt", ".jdx"}) {
@@ -133,10 +133,10 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex) {
 }
 
 TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn) {
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "one", "first\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "one", "first\r"), MessageSource::received));
     size_t firstRecord = file(".jhr").size() - 1024;
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "C", "two", "second\r"), true));
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "D", "three", "third\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "C", "two", "second\r"), MessageSource::local));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "D", "three", "third\r"), MessageSource::received));
     jam().closeAll();
 
     std::string jhr = file(".jhr");
@@ -157,7 +157,7 @@ TEST_F(JamTest, FurtherAppendsGoAtTheEndAndCountOn) {
 }
 
 TEST_F(JamTest, NamesAndSubjectAreWrittenEvenWhenEmptyAndNoMsgIdMeansNoCrc) {
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("", "", "", "just text\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("", "", "", "just text\r"), MessageSource::received));
     jam().closeAll();
     std::string jhr = file(".jhr");
     EXPECT_EQ(subfieldsAt(jhr, 1024), (std::vector<Subfield>{{2, ""}, {3, ""}, {6, ""}}));
@@ -174,7 +174,7 @@ TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveT
         text += line + "\r";
     }
     text += "\x01PATH: 280/1\r\x01TZUTC: 0100\r";
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "S", text), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "S", text), MessageSource::received));
     jam().closeAll();
 
     std::string jhr = file(".jhr");
@@ -191,14 +191,14 @@ TEST_F(JamTest, SubfieldsThatWouldPassTheLimitAreDroppedButTheirLinesStillLeaveT
 
 TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed) {
     std::string upper = dir.file("FIDO");
-    ASSERT_TRUE(jamWriteMessage(jam(), upper, message("A", "B", "one", "x\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), upper, message("A", "B", "one", "x\r"), MessageSource::received));
     jam().closeAll();
     for (std::string ext : {".jhr", ".jlr", ".jdt", ".jdx"}) {
         std::string upperExt = ext;
         for (char& c : upperExt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::filesystem::rename(upper + ext, upper + upperExt);
     }
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "two", "y\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "two", "y\r"), MessageSource::received));
     jam().closeAll();
     EXPECT_FALSE(std::filesystem::exists(dir.file("fido.jhr")));
     EXPECT_EQ(dir.read("FIDO.JDT"), "x\ry\r");
@@ -207,9 +207,9 @@ TEST_F(JamTest, AnExistingBaseInOtherLetterCaseIsUsed) {
 
 TEST_F(JamTest, SwitchingBasesKeepsBothIntact) {
     std::string other = dir.file("other");
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "one", "1\r"), false));
-    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "two", "2\r"), false));
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "three", "3\r"), false));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "one", "1\r"), MessageSource::received));
+    ASSERT_TRUE(jamWriteMessage(jam(), other, message("A", "B", "two", "2\r"), MessageSource::received));
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "three", "3\r"), MessageSource::received));
     EXPECT_EQ(jam().current().path, base);
     jam().closeAll();
     EXPECT_EQ(file(".jdt"), "1\r3\r");

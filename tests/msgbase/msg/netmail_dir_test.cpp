@@ -99,7 +99,7 @@ TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsT
 
     netmail.state = MsgRunState{};  // the next run
     NetmailScanHooks hooks;
-    scanNetmailDirectory(netmail, false, hooks);
+    scanNetmailDirectory(netmail, NetmailRequests::answer, hooks);
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"3.msg"}));
     EXPECT_TRUE(names("pers").empty());
     finishTempMsgs(netmail);
@@ -182,7 +182,7 @@ TEST_F(NetmailTest, ReadOnlyMessageIsNeitherUpdatedNorMovedNorKilled) {
     EXPECT_EQ(setMsgAttributes(netmail, kAttrReceived, entry("netmail", "1.msg", 1)), -1);
     moveMsgTo(netmail, dir.file("netmail/1.msg"), dir.file("sent") + "/");
     NetmailScanHooks hooks;
-    scanNetmailDirectory(netmail, false, hooks);
+    scanNetmailDirectory(netmail, NetmailRequests::answer, hooks);
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.msg"}));
     EXPECT_EQ(dir.read("netmail/1.msg"), before);
     EXPECT_TRUE(names("sent").empty());

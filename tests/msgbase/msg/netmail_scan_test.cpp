@@ -39,8 +39,8 @@ protected:
         dir.write("netmail/" + std::to_string(number) + ".msg",
                   rawMsg(from, to, subject, "01 Jan 24  00:00:00", attribute, text));
     }
-    std::vector<std::string> scan(bool skipRequests = false) {
-        scanNetmailDirectory(netmail, skipRequests, hooks);
+    std::vector<std::string> scan(NetmailRequests requests = NetmailRequests::answer) {
+        scanNetmailDirectory(netmail, requests, hooks);
         return names("netmail");
     }
     RecordingHooks hooks;
@@ -80,8 +80,8 @@ TEST_F(NetmailScanTest, RequestsStayUntouchedWithoutHandlersOrWithSkip) {
     put(2, "PING", 0, "x\r");
     const std::string before = dir.read("netmail/1.msg");
     NetmailScanHooks none;
-    scanNetmailDirectory(netmail, false, none);
-    EXPECT_EQ(scan(true), (std::vector<std::string>{"1.msg", "2.msg"}));
+    scanNetmailDirectory(netmail, NetmailRequests::answer, none);
+    EXPECT_EQ(scan(NetmailRequests::skip), (std::vector<std::string>{"1.msg", "2.msg"}));
     EXPECT_TRUE(hooks.areaMgr.empty());
     EXPECT_TRUE(hooks.ping.empty());
     EXPECT_EQ(dir.read("netmail/1.msg"), before);
