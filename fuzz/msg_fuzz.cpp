@@ -22,6 +22,7 @@ namespace {
 
 std::string netmailDir;
 std::unique_ptr<RunContext> run;
+std::unique_ptr<NetmailDirectory> netmail;
 
 void removeNetmailDir() {
     unlink((netmailDir + "/1.msg").c_str());
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     run->config.akaList[0].address = {2, 5020, 999, 0};
     run->config.akaList[1].address = {2, 5020, 999, 1};
     run->message = std::make_unique<MessageRecord>(45);
+    netmail = std::make_unique<NetmailDirectory>(*run);
     return 0;
 }
 
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The whole reader, with kludge addressing, as the netmail commands use it.
     const MsgEntry entry{1, "1.msg", path};
-    check(readMsg(*run, entry) == 0);
+    check(readMsg(*netmail, entry) == 0);
     check(record.text.size() <= record.textCapacity());
     return 0;
 }
