@@ -155,8 +155,14 @@ int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOption
             result = 1;
             return;
         }
+        // A message written here has no destination yet (Scan): each link's copy is addressed to the link.
+        PackedMessageHeader linkHeader = header;
+        if (linkHeader.destNet == 0 && linkHeader.destNode == 0) {
+            linkHeader.destNet = link.linkAddress.net;
+            linkHeader.destNode = link.linkAddress.node;
+        }
         PackedParts parts;
-        parts.add(&header, sizeof header);
+        parts.add(&linkHeader, sizeof linkHeader);
         addDate(parts, message, (node.options & kNodeReformatDate) != 0);
         addNamesAndSubject(parts, message);
         parts.add(message.text);

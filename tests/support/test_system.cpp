@@ -85,7 +85,8 @@ ConfigRecord TestSystem::storedConfig() const {
 }
 
 void TestSystem::writeConfig() const {
-    const auto bytes = configBytes(storedConfig());
+    const ConfigRecord stored = storedConfig();
+    const auto bytes = configBytes(stored);  // a view of stored
     std::ofstream out(root + "tolvo.cfg", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     require(out.good(), "write tolvo.cfg");

@@ -237,6 +237,15 @@ TEST_F(ScanCommandTest, WithoutListsOnlyTheFullScanFindsMessages) {
     EXPECT_NE(packet.find("\r--- "), std::string::npos) << packet;
     EXPECT_NE(packet.find("\x01TID: "), std::string::npos) << packet;
     EXPECT_NE(packet.find("\r * Origin: Scanned here (2:5020/999)\r"), std::string::npos) << packet;
+    // The packed message is addressed to the link (its net and node behind the 58-byte packet header), as the
+    // packet is.
+    ASSERT_GT(packet.size(), 58u + 10u);
+    auto word = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<uint8_t>(packet[at])) |
+               static_cast<unsigned>(static_cast<uint8_t>(packet[at + 1])) << 8;
+    };
+    EXPECT_EQ(word(58 + 4), 1u) << "destination node";
+    EXPECT_EQ(word(58 + 8), 5020u) << "destination net";
     for (const std::string& p : packets()) std::filesystem::remove(p);
 
     postJam("scan always");

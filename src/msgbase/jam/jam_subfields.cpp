@@ -1,5 +1,7 @@
 #include "msgbase/jam/jam_subfields.h"
 
+#include "common/origin_line.h"
+
 #include <cstring>
 #include <vector>
 
@@ -96,6 +98,10 @@ JamSubfieldBuild jamBuildSubfields(const MessageRecord& message) {
     }
 
     SubfieldWriter writer(build.subfields);
+    // Readers show the sender's address from OADDRESS: the origin line's, else the packet's.
+    const std::optional<FtnAddress> origin = originLineAddress(text);
+    const FtnAddress sender = origin ? *origin : message.origin;
+    if (sender.zone != 0) writer.add(kJamSfOAddress, formatAddress(sender));
     writer.add(kJamSfSenderName, message.fromName.view());
     writer.add(kJamSfReceiverName, message.toName.view());
     if (lines.hasMsgId) {

@@ -136,16 +136,19 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
     struct Written {
         std::string from, subject, body;
         int day, hour;
+        std::string originAddress;  // of its origin line; the packet's origin is 2:280/1
+        std::string shownAddress;   // as jamnntpd writes it in From: point@node.net.zone
     };
     const std::vector<Written> written = {
-        {"Alice Sender", "First subject", "Hello from Alice.\rSecond line.\r", 2, 8},
-        {"Bob Writer", "Second subject", "Bob was here.\r", 3, 17},
-        {"Carol Third", "Third one", "Carol's words\rand more.\r", 4, 23},
+        {"Alice Sender", "First subject", "Hello from Alice.\rSecond line.\r", 2, 8, "2:280/1", "<0@1.280.2>"},
+        {"Bob Writer", "Second subject", "Bob was here.\r", 3, 17, "2:5020/77.3", "<3@77.5020.2>"},
+        {"Carol Third", "Third one", "Carol's words\rand more.\r", 4, 23, "2:280/1", "<0@1.280.2>"},
     };
     for (const Written& w : written) {
-        MessageRecord m = message(w.from, "All", w.subject,
-                                  "\x01MSGID: 2:280/1 " + std::to_string(w.day) + "\r" + w.body +
-                                      "--- \r * Origin: Test (2:280/1)\rSEEN-BY: 280/1\r\x01PATH: 280/1\r");
+        MessageRecord m =
+            message(w.from, "All", w.subject,
+                    "\x01MSGID: 2:280/1 " + std::to_string(w.day) + "\r" + w.body + "--- \r * Origin: Test (" +
+                        w.originAddress + ")\rSEEN-BY: 280/1\r\x01PATH: 280/1\r");
         m.day = static_cast<uint16_t>(w.day);
         m.hour = static_cast<uint16_t>(w.hour);
         m.origin = {2, 280, 1, 0};
@@ -164,6 +167,8 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
         const Article& a = result.articles[i];
         const Written& w = written[i];
         EXPECT_NE(a.headers.at("From").find(w.from), std::string::npos) << a.headers.at("From");
+        // The sender's address, from the origin line, as readers show it.
+        EXPECT_NE(a.headers.at("From").find(w.shownAddress), std::string::npos) << a.headers.at("From");
         EXPECT_EQ(a.headers.at("Subject"), w.subject);
         EXPECT_EQ(a.headers.at("X-JAM-MSGID"), "2:280/1 " + std::to_string(w.day));
         EXPECT_EQ(a.headers.at("X-JAM-SEENBY2D"), "280/1");

@@ -110,9 +110,11 @@ TEST_F(JamTest, FirstAppendCreatesTheBaseWithItsHeaderRecordsAndIndex) {
     EXPECT_EQ(u32At(jhr, h + 68), 0xFFFFFFFFu) << "PasswordCRC";
     EXPECT_EQ(u32At(jhr, h + 72), 0u) << "Cost";
 
+    // OADDRESS: no origin line here, so the packet's origin.
     std::vector<Subfield> expected = {
-        {2, "Sender Name"}, {3, "Receiver"},   {4, "2:280/1 0badcafe"}, {5, "2:280/2 12345678"}, {6, "Subject line"},
-        {7, "Editor 1"},    {2001, "280/1 2"}, {2002, "280/1"},         {2003, "DIR"},           {2000, "TZUTC: 0100"},
+        {0, "2:280/1"},          {2, "Sender Name"},  {3, "Receiver"},       {4, "2:280/1 0badcafe"},
+        {5, "2:280/2 12345678"}, {6, "Subject line"}, {7, "Editor 1"},       {2001, "280/1 2"},
+        {2002, "280/1"},         {2003, "DIR"},       {2000, "TZUTC: 0100"},
     };
     EXPECT_EQ(subfieldsAt(jhr, h), expected);
     size_t subfieldLen = 0;
