@@ -49,6 +49,12 @@ TEST(TossMtAware, OnYieldsOnceBeforeEachJamAppendAndOffNever) {
         bool mtAware;
         int yields;
     } cases[] = {{true, kJamMessages}, {false, 0}};
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    // The sanitizer runtime yields on its own and its leak check refuses to run under a tracer.
+    GTEST_SKIP() << "the yields of a sanitizer build are not the program's";
+#endif
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mtAware ? "MT aware" : "not MT aware");
         const std::optional<int> yields = yieldsOfToss(c.mtAware);
