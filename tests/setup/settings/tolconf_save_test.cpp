@@ -142,6 +142,18 @@ TEST_F(TolconfTest, FreshDirectoryEditedThroughTheMenusAndSaved) {
     EXPECT_EQ(about.exitCode, 0) << about.output;
     ProgramResult toss = runProgram(system, "TolvoW64", {"Toss"});
     EXPECT_EQ(toss.exitCode, 0) << toss.output;
+
+    // The text form carries what the setup program made: dumped and loaded into an empty directory, the files
+    // come back byte for byte.
+    const std::string textFile = dir.file("system.toml");
+    ProgramResult dump = runProgramUnder({}, system, TOLCONF_W64, {"--dump", textFile});
+    ASSERT_EQ(dump.exitCode, 0) << dump.output;
+    TempDir other;
+    TestSystem empty(other.path());
+    ProgramResult load = runProgramUnder({}, empty, TOLCONF_W64, {"--load", textFile});
+    ASSERT_EQ(load.exitCode, 0) << load.output;
+    EXPECT_TRUE(other.read("tolvo.cfg") == dir.read("tolvo.cfg"));
+    EXPECT_TRUE(other.read("tolvo.ard") == dir.read("tolvo.ard"));
 }
 
 namespace {
