@@ -101,9 +101,11 @@ protected:
 TEST_F(TossCrashmail, ItsBundlesAreTossedWithEveryMessage) {
     s.write();
     const std::vector<std::string> bodies = {"first from afar", "second from afar", "third from afar"};
-    // crashwrite takes the MSGID serial from the clock, so messages written within one second share it: crashmail
-    // is told not to check duplicates, and for our key the first letters of the subjects tell them apart.
-    const std::vector<std::string> subjects = {"Alpha", "Bravo", "Charlie"};
+    // crashwrite takes the MSGID serial from the clock (seconds in its upper bits), so messages written within one
+    // second share it: crashmail is told not to check duplicates, and for our key the first letters of the subjects
+    // tell them apart. Their differences lie in bits no few seconds between two writes reach (a slow machine's
+    // "Alpha" and "Bravo" three seconds apart looked alike).
+    const std::vector<std::string> subjects = {"Alpha", "alpha", "1 alpha"};
     for (size_t i = 0; i < bodies.size(); ++i)
         peer.write("e" + std::to_string(i),
                    {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "All", "SUBJECT", subjects[i], "AREA",
