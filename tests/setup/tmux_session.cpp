@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kPolls = 400;  // 400 x 20 ms: 8 seconds at the most
+constexpr int kPolls = 1000;  // 1000 x 20 ms: 20 seconds at the most, for a machine busy with other tests
 constexpr auto kPollPause = std::chrono::milliseconds(20);
 std::atomic<int> sessionCounter{0};
 
