@@ -26,14 +26,13 @@ void ConsoleProgress::note(std::string_view text) {
 
 void ConsoleProgress::countMessageNote() {
     const size_t start = messageNote_.find_first_not_of(' ');
-    const std::string note = start == std::string::npos ? std::string("-") : messageNote_.substr(start);
+    std::string note = start == std::string::npos ? std::string("-") : messageNote_.substr(start);
     messageNote_.clear();
-    for (auto& [text, count] : notes_)
-        if (text == note) {
-            ++count;
-            return;
-        }
-    notes_.emplace_back(note, 1);
+    const auto [at, added] = noteIndex_.try_emplace(std::move(note), notes_.size());
+    if (added)
+        notes_.emplace_back(at->first, 1);
+    else
+        ++notes_[at->second].second;
 }
 
 void ConsoleProgress::endPacket() {
@@ -50,5 +49,6 @@ void ConsoleProgress::endPacket() {
     messages_ = 0;
     messageNote_.clear();
     notes_.clear();
+    noteIndex_.clear();
     std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 // messages, and how many went each way ("Pkt messages: 3 (HUDSON.ECHO: 2, NETMAIL (in transit): 1)").
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,4 +32,5 @@ private:
     unsigned messages_ = 0;
     std::string messageNote_;                              // the notes of the current message
     std::vector<std::pair<std::string, unsigned>> notes_;  // per distinct note, in order of appearance
+    std::unordered_map<std::string, size_t> noteIndex_;    // note -> its place in notes_
 };
