@@ -56,36 +56,6 @@ void loadConfig(RunContext& run) {
     std::memcpy(run.uplinksAtLoad.data(), run.config.uplinks, sizeof run.config.uplinks);
 }
 
-void takeProgramLock(RunContext& run) {
-    const std::string baseDir = run.directory(run.config.messageBasePath);
-    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return;  // no lock: the checks report it
-    const std::string lockPath = absolutePath(joinPath(baseDir, "tolvo.loc"));
-    run.lock = acquireProgramLock(lockPath, run.config.activeTimeOut, [] {
-        std::puts("Waiting for another copy of Tolvo, Tolkit or Tolset to finish...");
-        std::fflush(stdout);
-    });
-    switch (run.lock.status) {
-        case ProgramLockStatus::Held:
-        case ProgramLockStatus::NoDirectory: return;
-        case ProgramLockStatus::TimedOut:
-        case ProgramLockStatus::Busy:
-            logMessage("Another copy of Tolvo, Tolkit or Tolset did not finish in time: " + printableText(lockPath),
-                       LOG_ALWAYS | LOG_NOSCREEN);
-            consoleExit("\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting...\n",
-                        kExitConfigError);
-        case ProgramLockStatus::Stopped:
-            // Nothing was done and the lock is not ours: nothing to write back.
-            logPrintf(LOG_ALWAYS, "Stopped by signal %d while waiting for %s", stopSignal(),
-                      printableText(lockPath).c_str());
-            std::exit(kExitFileError);
-        case ProgramLockStatus::Failed:
-            // Waiting would never end: a permission problem does not go away by itself.
-            logPrintf(LOG_ALWAYS, "Can't open the program lock %s: %s", printableText(lockPath).c_str(),
-                      std::strerror(run.lock.error));
-            std::exit(kExitConfigError);
-    }
-}
-
 void checkDirectories(const RunContext& run) {
     const ConfigRecord& cfg = run.config;
     if (fieldText(cfg.netmailPath).empty() || fieldText(cfg.messageBasePath).empty() ||
@@ -115,6 +85,36 @@ void upperCaseField(char* text, size_t width) {
 }
 
 }  // namespace
+
+void takeProgramLock(RunContext& run) {
+    const std::string baseDir = run.directory(run.config.messageBasePath);
+    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return;  // no lock: the checks report it
+    const std::string lockPath = absolutePath(joinPath(baseDir, "tolvo.loc"));
+    run.lock = acquireProgramLock(lockPath, run.config.activeTimeOut, [] {
+        std::puts("Waiting for another copy of Tolvo, Tolkit or Tolset to finish...");
+        std::fflush(stdout);
+    });
+    switch (run.lock.status) {
+        case ProgramLockStatus::Held:
+        case ProgramLockStatus::NoDirectory: return;
+        case ProgramLockStatus::TimedOut:
+        case ProgramLockStatus::Busy:
+            logMessage("Another copy of Tolvo, Tolkit or Tolset did not finish in time: " + printableText(lockPath),
+                       LOG_ALWAYS | LOG_NOSCREEN);
+            consoleExit("\nAnother copy of Tolvo, Tolkit or Tolset did not finish in time...\n\nExiting...\n",
+                        kExitConfigError);
+        case ProgramLockStatus::Stopped:
+            // Nothing was done and the lock is not ours: nothing to write back.
+            logPrintf(LOG_ALWAYS, "Stopped by signal %d while waiting for %s", stopSignal(),
+                      printableText(lockPath).c_str());
+            std::exit(kExitFileError);
+        case ProgramLockStatus::Failed:
+            // Waiting would never end: a permission problem does not go away by itself.
+            logPrintf(LOG_ALWAYS, "Can't open the program lock %s: %s", printableText(lockPath).c_str(),
+                      std::strerror(run.lock.error));
+            std::exit(kExitConfigError);
+    }
+}
 
 void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunName(name);

@@ -9,6 +9,10 @@ struct RunContext;
 // run.systemDir must be set.
 void startUp(RunContext& run, std::string_view runName, uint32_t switches);
 
+// The program lock shared by the three programs: tolvo.loc in the message base directory (when it exists), waited
+// for up to "Active time out". Ends the program when it cannot be had. The configuration must be loaded.
+void takeProgramLock(RunContext& run);
+
 // Writes the MSGID serial and the uplink table back into tolvo.cfg in place, and frees the run's buffers.
 // A failure is logged; it does not change the exit code.
 void writeBackConfig(RunContext& run);

@@ -67,6 +67,9 @@ bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas
         r.comment.set(a.comment);
         r.options = a.options;
         r.board = a.board;
+        r.maxMsgs = a.maxMsgs;
+        r.daysOld = a.daysOld;
+        r.daysRcvd = a.daysRcvd;
         // Below the root relative to it, as a system that can be moved has them.
         const bool below = a.jam.starts_with(system.root) && a.jam.size() > system.root.size();
         r.jamBase.set(below ? a.jam.substr(system.root.size()) : a.jam);

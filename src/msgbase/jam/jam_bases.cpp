@@ -1,4 +1,5 @@
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_rewrite.h"
 
 #include <algorithm>
 #include <iterator>
@@ -92,6 +93,7 @@ const JamBaseHeader* JamBases::open(const std::string& basePath) {
         erase(base);
     }
     trimTo(openLimit() - 1);
+    jamRecoverRewrite(basePath);  // a maintenance stopped half way is completed or undone first
     JamOpenBase& base = addFront(basePath);
     if (!openFiles(base, basePath) || !ensureBaseHeader(*this, base)) {
         closeAll();

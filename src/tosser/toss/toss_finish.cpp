@@ -2,6 +2,7 @@
 #include "common/error_state.h"
 #include "tosser/run/command_open.h"
 
+#include <set>
 #include "common/field_text.h"
 #include "common/logging.h"
 #include "common/message_record.h"
@@ -9,8 +10,12 @@
 #include "common/version_text.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
+
+#include "config/area_record.h"
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/jam/jam_date.h"
+#include "msgbase/jam/jam_maintain.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areas/area_save.h"
 #include "tosser/commit/toss_commit.h"
@@ -51,11 +56,30 @@ void writeSummaryFiles(const TossRun& toss) {
 
 // Reply chains and the Hudson sort are maintenance work of their own; this version leaves them to later runs of
 // a program that has them and says so.
+// Each JAM base this run committed messages to gets its reply chains rebuilt (no purging).
+void updateReplyChains(TossRun& toss) {
+    const RunState& state = toss.run.state;
+    if (!(toss.cfg.mbOptions & kMbUpdateReplyChains) || state.counters.jam == 0) return;
+    logMessage("Updating reply chains: Start", LOG_ALWAYS);
+    toss.command.jam.closeAll();  // the maintenance replaces the files
+    std::set<std::string> done;
+    int64_t saved = 0;
+    for (const AreaEntry& area : toss.areas.areas) {
+        if (area.jamPath.empty() || area.tossedCommitted == 0 || !done.insert(area.jamPath).second) continue;
+        AreaRecord record{};
+        record.areaName.set(area.areaTag);
+        record.jamBase.set(area.jamPath);
+        const JamMaintainRequest request{record, 0, fieldText(toss.cfg.sysopName),
+                                         static_cast<uint32_t>(state.startTime + jamDateOffset()),
+                                         toss.command.jam.settings().sharing};
+        (void)jamMaintainArea(request, saved);
+    }
+    logMessage("Updating reply chains: End", LOG_ALWAYS);
+}
+
 void noteSkippedMaintenance(const TossRun& toss) {
     const RunState& state = toss.run.state;
     const uint16_t mb = toss.cfg.mbOptions;
-    if ((mb & kMbUpdateReplyChains) && state.counters.jam != 0)
-        logMessage("Updating reply chains: not available in this version", LOG_ALWAYS);
     if ((mb & (kMbSortNewMessages | kMbUpdateReplyChains)) && state.counters.hudson.total != 0 && !state.mailBomb)
         logMessage("Sorting and linking the Hudson base: not available in this version", LOG_ALWAYS);
 }
@@ -108,6 +132,7 @@ void finishToss(TossRun& toss) {
     const bool named = (msgs.tempNetmail.empty() && msgs.tempPersonal.empty()) || finishTempMsgs(toss.command.netmail);
     endTossJournal(toss, closed && saved && named);
     writeSummaryFiles(toss);
+    updateReplyChains(toss);
     noteSkippedMaintenance(toss);
     saveAreas(run, toss.areas, AreaRun::toss, state.startTime);
     if (hudsonMergeShared(toss.command.hudson) != 0) state.hudsonUpdateFailed = 1;

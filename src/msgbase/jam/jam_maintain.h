@@ -1,0 +1,36 @@
+#pragma once
+// Maintenance of one JAM base: deleted messages dropped, optional purge by count and age, the files packed, the
+// messages renumbered from 1, reply chains rebuilt and every user's lastread pointers moved to the new numbers.
+// The base is streamed (headers and texts are never held whole) and replaced as one change (jam_rewrite).
+#include <cstdint>
+#include <string_view>
+
+#include "msgbase/base_sharing.h"
+
+struct AreaRecord;
+
+// Flags of a maintenance run (the tools' switch bits).
+inline constexpr uint32_t kJamMaintPurge = 0x00000008;      // by "# Messages", "# Days old", "# Days rcvd"
+inline constexpr uint32_t kJamMaintDeleteAll = 0x00000400;  // every message that may be deleted
+inline constexpr uint32_t kJamMaintStripRe = 0x00020000;    // "Re:" prefixes off the subjects
+
+enum class JamMaintainResult {
+    Rewritten,    // the base was rewritten (or was already as the rewrite would leave it)
+    NotOpened,    // missing, locked or unreadable: nothing changed
+    Damaged,      // a header or text outside its file: nothing written
+    WriteFailed,  // the new files could not be written: the old base stays
+};
+
+struct JamMaintainRequest {
+    const AreaRecord& area;
+    uint32_t flags = 0;
+    std::string_view sysopName;
+    uint32_t now = 0;  // the run's start as a JAM date
+    BaseSharing sharing = BaseSharing::on;
+};
+
+// bytesSaved grows by the bytes the header, text and index files lost.
+JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& bytesSaved);
+
+// The subject without its leading "RE:", "(R)" and "RE^n:" prefixes (any case) and the blanks after them.
+std::string_view jamStripSubjectPrefixes(std::string_view subject);

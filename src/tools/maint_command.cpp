@@ -1,0 +1,94 @@
+#include "tools/maint_command.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/exit_codes.h"
+#include "common/fatal_exit.h"
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/switch_parser.h"
+#include "common/text_compare.h"
+#include "config/record_file.h"
+#include "msgbase/jam/jam_date.h"
+#include "msgbase/jam/jam_maintain.h"
+#include "msgbase/jam/jam_settings.h"
+#include "tools/tool_switches.h"
+#include "tools/tools_run.h"
+#include "tools/tools_usage.h"
+
+namespace {
+
+constexpr uint32_t kMaintSwitches = switchBit('B') | switchBit('C') | switchBit('D') | switchBit('F') | switchBit('H') |
+                                    switchBit('J') | switchBit('N') | switchBit('O') | switchBit('P') | switchBit('Q') |
+                                    switchBit('R') | switchBit('T') | switchBit('U') | switchBit('X');
+
+struct AreaTag {
+    std::string tag;
+    bool matched = false;
+};
+
+bool selected(const AreaRecord& area, uint32_t switches, std::vector<AreaTag>& tags) {
+    if (area.jamBase.view().empty() || !(area.options & kAreaActive)) return false;
+    if ((switches & switchBit('Q')) && !(area.areaFlags & kAreaModified)) return false;
+    if (tags.empty()) return true;
+    bool any = false;
+    for (AreaTag& tag : tags)
+        if (compareNoCase(tag.tag, area.areaName.view()) == 0) any = tag.matched = true;
+    return any;
+}
+
+void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& tags) {
+    RunContext& run = tools.run;
+    RecordFile areas;
+    RecordFileOptions options;
+    options.maxExports = run.config.maxExports;
+    if (areas.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok)
+        fatalExit(kExitFileError, "Can't read file tolvo.ar");
+    const JamSettings settings = jamSettingsFromConfig(run.config, JamProgram::Tools);
+    const uint32_t now = static_cast<uint32_t>(run.state.startTime + jamDateOffset());
+    int64_t saved = 0;
+    bool first = true;
+    for (size_t n = 0; n < areas.recordCount(); ++n) {
+        if (!areas.readRecord(n)) fatalExit(kExitFileError, "Can't read file tolvo.ar");
+        AreaRecord& area = areas.areaRecord();
+        if (!selected(area, switches, tags)) continue;
+        if (first) std::puts("Processing jam areas...");
+        first = false;
+        const JamMaintainRequest request{area, switches & (kJamMaintPurge | kJamMaintStripRe),
+                                         fieldText(run.config.sysopName), now, settings.sharing};
+        switch (jamMaintainArea(request, saved)) {
+            case JamMaintainResult::Rewritten:
+                area.areaFlags &= static_cast<uint8_t>(~kAreaModified);
+                if (!areas.writeRecord(n)) fatalExit(kExitFileError, "Can't write file tolvo.ar");
+                break;
+            case JamMaintainResult::WriteFailed:
+                (void)areas.closeRecordFile();
+                fatalExit(kExitResources, "JAM base maintenance stopped; the base was left as it was");
+            case JamMaintainResult::NotOpened:
+            case JamMaintainResult::Damaged: break;
+        }
+    }
+    if (!areas.closeRecordFile()) fatalExit(kExitFileError, "Can't write file tolvo.ar");
+    for (const AreaTag& tag : tags)
+        if (!tag.matched)
+            logPrintf(LOG_ALWAYS, "%s is not a JAM area or does not exist", printableText(tag.tag).c_str());
+    if (saved > 0) logPrintf(LOG_STATS, "Space saved (JAM) : %lld bytes", static_cast<long long>(saved));
+}
+
+}  // namespace
+
+int maintCommand(ToolsRun& tools, int argc, char** argv) {
+    const uint32_t switches = parseToolSwitches(argc, argv, kMaintSwitches);
+    writeRunHeader(switches);
+    std::vector<AreaTag> tags;
+    for (int i = 2; i < argc; ++i) tags.push_back({argv[i]});
+    const bool hudsonOnly = switches & switchBit('H');
+    if (!(switches & switchBit('J')) && tags.empty())
+        logMessage("Maintenance of the Hudson base is not available in this version", LOG_ALWAYS);
+    if (hudsonOnly && tags.empty()) return kExitConfigError;
+    maintainJamAreas(tools, switches, tags);
+    return kExitOk;
+}

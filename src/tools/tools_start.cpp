@@ -1,0 +1,109 @@
+#include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/check_directory.h"
+#include "common/exit_codes.h"
+#include "common/fatal_exit.h"
+#include "common/field_text.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/version_text.h"
+#include "config/config_bytes.h"
+#include "config/config_normalise.h"
+#include "config/config_write_back.h"
+#include "config/record_file.h"
+#include "config/startup.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "tools/tools_run.h"
+
+namespace {
+
+[[noreturn]] void consoleExit(const char* text, int code) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void loadConfig(ToolsRun& tools) {
+    RunContext& run = tools.run;
+    run.configPath = joinPath(run.systemDir, "tolvo.cfg");
+    std::array<std::byte, kConfigRecordSize> bytes{};
+    File file;
+    if (!(file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close()))
+        consoleExit("Can't read tolvo.cfg\n", kExitFileError);
+    run.config = *configFromBytes(bytes);
+    tools.serialAtLoad = run.config.lastMsgIdSerial;
+    normaliseConfig(run.config, ConfigProgram::tools);
+}
+
+// The Hudson maintenance's work files, which a fatal exit must not leave behind.
+void removeHudsonWorkFiles(const std::string& baseDir) {
+    for (const char* name : {"msghdr.$$$", "msgidx.$$$", "msgtoidx.$$$", "msgtxt.$$$", "msginfo.$$$"}) {
+        const std::string path = joinPath(baseDir, name);
+        if (isRegularFile(path)) (void)deleteFile(path);
+    }
+}
+
+void checkDirectories(const RunContext& run) {
+    const ConfigRecord& cfg = run.config;
+    if (cfg.akaList[0].address.zone == 0) consoleExit("Main nodenumber not defined in Tolconf\n", kExitConfigError);
+    if (fieldText(cfg.netmailPath).empty() || fieldText(cfg.messageBasePath).empty() ||
+        fieldText(cfg.inboundPath).empty() || fieldText(cfg.outboundPath).empty())
+        consoleExit("Not all subdirectories are defined in Tolconf\n\n", kExitConfigError);
+    const std::pair<const char(*)[48], const char*> checks[] = {{&cfg.netmailPath, "netmail"},
+                                                                {&cfg.messageBasePath, "message base"},
+                                                                {&cfg.inboundPath, "inbound"},
+                                                                {&cfg.outboundPath, "outbound"}};
+    for (const auto& [field, label] : checks)
+        if (!checkDirectory(withoutTerminator(run.directory(*field)), label))
+            consoleExit("Please enter the required subdirectories first!\n", kExitConfigError);
+}
+
+}  // namespace
+
+void toolsStartUp(ToolsRun& tools) {
+    RunContext& run = tools.run;
+    if (::chdir(run.systemDir.c_str()) != 0)
+        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
+                    printableText(run.systemDir).c_str(), std::strerror(errno));
+    run.msgIdSerial.runStart = run.state.startTime;
+    loadConfig(tools);
+    const ConfigRecord& cfg = run.config;
+    LogSettings log;
+    log.logFileName = std::string(fieldText(cfg.logFileName));
+    log.logStyle = cfg.logStyle;
+    log.logMask = cfg.logMask;
+    configureLog(log, LogFlavour::Tools);
+    setLogVersionText(versionLong());
+    setRunStartTime(run.state.startTime);
+    const std::string baseDir = absolutePath(run.directory(cfg.messageBasePath));
+    setFatalExitHook([baseDir] { removeHudsonWorkFiles(baseDir); });
+    takeProgramLock(run);
+    checkDirectories(run);
+
+    RecordFile areas;
+    RecordFileOptions options;
+    options.maxExports = cfg.maxExports;
+    if (areas.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok ||
+        !fillBoardTable(tools.boards, areas, cfg) || !areas.closeRecordFile())
+        fatalExit(kExitFileError, "Can't read file tolvo.ar");
+}
+
+void toolsExitHandler(ToolsRun& tools) {
+    RunContext& run = tools.run;
+    if (tools.serialAtLoad != 0 && toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) {
+        File file;
+        const uint32_t serial = run.config.lastMsgIdSerial;
+        if (!(file.open(run.configPath, kOpenWrite) &&
+              file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.close()))
+            std::fputs("\nCan't write tolvo.cfg\n", stdout);
+    }
+    if (tools.serialAtLoad != 0) logActiveTime();
+    run.lock = {};
+    tools.serialAtLoad = 0;
+}

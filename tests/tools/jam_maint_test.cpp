@@ -1,0 +1,387 @@
+// TolkitW64 Maint on small JAM bases built byte by byte: purges, renumbering, reply chains and lastread pointers,
+// checked in the files it leaves; a rewrite killed or failing at any file operation leaves the old or the new base.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/crc32.h"
+#include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_date.h"
+#include "msgbase/jam/jam_records.h"
+#include "support/temp_dir.h"
+#include "support/test_system.h"
+#include "support/toss_samples.h"
+
+namespace {
+
+constexpr uint32_t kDay = 86400;
+
+struct RawMessage {
+    uint32_t msgId = kJamNoCrc, reply = kJamNoCrc;
+    uint32_t attribute = 0;
+    uint32_t ageDays = 0;  // written this many days before now
+    std::string subject = "Subject";
+    std::string text = "Text\r";
+};
+
+struct Base {
+    JamBaseHeader header{};
+    std::vector<JamMessageHeader> messages;  // in index order
+    std::vector<std::string> subjects, texts;
+    std::vector<JamLastRead> lastRead;
+};
+
+template <class T>
+void put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+uint32_t now() { return static_cast<uint32_t>(jamDateNow()); }
+
+void writeBase(const std::string& base, const std::vector<RawMessage>& messages,
+               const std::vector<JamLastRead>& lastRead, uint32_t baseMsgNum = 1) {
+    std::string jhr, jdt, jdx, jlr;
+    JamBaseHeader header = jamNewBaseHeader();
+    header.baseMsgNum = baseMsgNum;
+    for (const RawMessage& m : messages)
+        if (!(m.attribute & kJamAttrDeleted)) ++header.activeMsgs;
+    put(jhr, header);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const RawMessage& m = messages[i];
+        JamMessageHeader h = jamNewMessageHeader();
+        std::string sub;
+        put(sub, JamSubfieldHeader{kJamSfSubject, 0, static_cast<uint32_t>(m.subject.size())});
+        sub += m.subject;
+        h.subfieldLen = static_cast<uint32_t>(sub.size());
+        h.msgIdCrc = m.msgId;
+        h.replyCrc = m.reply;
+        h.dateWritten = now() - m.ageDays * kDay;
+        h.messageNumber = baseMsgNum + static_cast<uint32_t>(i);
+        h.attribute = m.attribute;
+        h.offset = static_cast<uint32_t>(jdt.size());
+        h.txtLen = static_cast<uint32_t>(m.text.size());
+        jdt += m.text;
+        put(jdx, JamIndexRecord{0, static_cast<uint32_t>(jhr.size())});
+        put(jhr, h);
+        jhr += sub;
+    }
+    for (const JamLastRead& r : lastRead) put(jlr, r);
+    writeFile(base + ".jhr", jhr);
+    writeFile(base + ".jdt", jdt);
+    writeFile(base + ".jdx", jdx);
+    writeFile(base + ".jlr", jlr);
+}
+
+// Reads the base through its index, checking that every header and text lies inside its file.
+Base readBase(const std::string& base) {
+    Base out;
+    const std::string jhr = fileText(base + ".jhr"), jdt = fileText(base + ".jdt"), jdx = fileText(base + ".jdx"),
+                      jlr = fileText(base + ".jlr");
+    EXPECT_GE(jhr.size(), sizeof out.header);
+    if (jhr.size() < sizeof out.header) return out;
+    std::memcpy(&out.header, jhr.data(), sizeof out.header);
+    for (size_t at = 0; at + sizeof(JamIndexRecord) <= jdx.size(); at += sizeof(JamIndexRecord)) {
+        JamIndexRecord record;
+        std::memcpy(&record, jdx.data() + at, sizeof record);
+        JamMessageHeader h;
+        EXPECT_LE(record.hdrOffset + sizeof h, jhr.size());
+        if (record.hdrOffset + sizeof h > jhr.size()) return out;
+        std::memcpy(&h, jhr.data() + record.hdrOffset, sizeof h);
+        EXPECT_LE(uint64_t{h.offset} + h.txtLen, jdt.size());
+        JamSubfieldHeader sf;
+        std::memcpy(&sf, jhr.data() + record.hdrOffset + sizeof h, sizeof sf);
+        out.subjects.push_back(jhr.substr(record.hdrOffset + sizeof h + sizeof sf, sf.datLen));
+        out.texts.push_back(jdt.substr(h.offset, h.txtLen));
+        out.messages.push_back(h);
+    }
+    for (size_t at = 0; at + sizeof(JamLastRead) <= jlr.size(); at += sizeof(JamLastRead)) {
+        JamLastRead r;
+        std::memcpy(&r, jlr.data() + at, sizeof r);
+        out.lastRead.push_back(r);
+    }
+    return out;
+}
+
+JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg) {
+    return {crc32Lower(name), 0, lastReadMsg, highReadMsg};
+}
+
+struct MaintCase {
+    const char* name;
+    std::vector<RawMessage> messages = {};
+    std::vector<JamLastRead> lastRead = {};
+    uint16_t options = kAreaActive;
+    uint16_t maxMsgs = 0, daysOld = 0, daysRcvd = 0;
+    std::vector<std::string> switches = {};
+    std::vector<std::string> keptTexts = {};                        // in order; they are numbered from 1
+    std::vector<std::pair<uint32_t, uint32_t>> lastReadAfter = {};  // per user: LastReadMsg, HighReadMsg
+    uint32_t baseMsgNum = 1;
+};
+
+std::vector<RawMessage> numbered(int count, uint32_t attribute = 0, uint32_t ageDays = 0) {
+    std::vector<RawMessage> messages;
+    for (int i = 1; i <= count; ++i)
+        messages.push_back({.attribute = attribute, .ageDays = ageDays, .text = "m" + std::to_string(i) + "\r"});
+    return messages;
+}
+
+std::vector<std::string> texts(int first, int last) {
+    std::vector<std::string> out;
+    for (int i = first; i <= last; ++i) out.push_back("m" + std::to_string(i) + "\r");
+    return out;
+}
+
+std::vector<MaintCase> maintCases() {
+    std::vector<MaintCase> cases;
+    {
+        MaintCase c{.name = "deleted messages are dropped and the rest renumbered", .messages = numbered(5)};
+        c.messages[1].attribute = kJamAttrDeleted;
+        c.messages[3].attribute = kJamAttrDeleted;
+        c.keptTexts = {"m1\r", "m3\r", "m5\r"};
+        cases.push_back(c);
+    }
+    {
+        MaintCase c{
+            .name = "purge by count keeps the newest", .messages = numbered(8), .maxMsgs = 5, .switches = {"/D"}};
+        c.keptTexts = texts(4, 8);
+        cases.push_back(c);
+    }
+    {
+        MaintCase c{.name = "without /D the count is not applied", .messages = numbered(8), .maxMsgs = 5};
+        c.keptTexts = texts(1, 8);
+        cases.push_back(c);
+    }
+    {
+        // The SysOp has read up to 3: only 1 and 2 may go, though the count asks for 5.
+        MaintCase c{.name = "Keep SysOp limits the count purge to read messages",
+                    .messages = numbered(10),
+                    .lastRead = {userAt("Test Sysop", 3, 3)},
+                    .options = kAreaActive | kAreaKeepSysop,
+                    .maxMsgs = 5,
+                    .switches = {"/D"}};
+        c.keptTexts = texts(3, 10);
+        c.lastReadAfter = {{1, 1}};
+        cases.push_back(c);
+    }
+    {
+        MaintCase c{.name = "Keep SysOp with HighReadMsg beyond the base purges only the surplus",
+                    .messages = numbered(10),
+                    .lastRead = {userAt("Test Sysop", 1000, 1000)},
+                    .options = kAreaActive | kAreaKeepSysop,
+                    .maxMsgs = 4,
+                    .switches = {"/D"}};
+        c.keptTexts = texts(7, 10);
+        c.lastReadAfter = {{4, 4}};
+        cases.push_back(c);
+    }
+    {
+        // A pointer below the base's first number must not count as "read everything".
+        MaintCase c{.name = "Keep SysOp with a pointer below the base deletes nothing",
+                    .messages = numbered(4, 0, 30),
+                    .lastRead = {userAt("Test Sysop", 5, 5)},
+                    .options = kAreaActive | kAreaKeepSysop,
+                    .daysOld = 7,
+                    .switches = {"/D"},
+                    .baseMsgNum = 100};
+        c.keptTexts = texts(1, 4);
+        c.lastReadAfter = {{0, 0}};
+        cases.push_back(c);
+    }
+    {
+        MaintCase c{.name = "purge by written age", .messages = numbered(4), .daysOld = 7, .switches = {"/D"}};
+        c.messages[0].ageDays = 30;
+        c.messages[2].ageDays = 8;
+        c.keptTexts = {"m2\r", "m4\r"};
+        cases.push_back(c);
+    }
+    {
+        MaintCase c{.name = "purge by received age takes only read messages",
+                    .messages = numbered(3, 0, 10),
+                    .daysRcvd = 7,
+                    .switches = {"/D"}};
+        c.messages[1].attribute = kJamAttrRead;
+        c.keptTexts = {"m1\r", "m3\r"};
+        cases.push_back(c);
+    }
+    {
+        MaintCase c{.name = "lastread pointers of several users move to the new numbers",
+                    .messages = numbered(6),
+                    .lastRead = {userAt("Ann", 4, 6), userAt("Bob", 0, 2), userAt("Cy", 2, 3)}};
+        c.messages[1].attribute = kJamAttrDeleted;  // 2
+        c.messages[3].attribute = kJamAttrDeleted;  // 4
+        c.keptTexts = {"m1\r", "m3\r", "m5\r", "m6\r"};
+        c.lastReadAfter = {{2, 4}, {0, 1}, {1, 2}};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class MaintTest : public ::testing::Test {
+protected:
+    MaintTest() : system(dir.path()) {
+        system.config.maxExports = 64;
+        system.writeConfig();
+        base = system.path("msgbase/test");
+    }
+    void writeArea(uint16_t options, uint16_t maxMsgs = 0, uint16_t daysOld = 0, uint16_t daysRcvd = 0) {
+        AreaSetup area{.tag = "TEST.AREA", .jam = base, .options = options};
+        area.maxMsgs = maxMsgs;
+        area.daysOld = daysOld;
+        area.daysRcvd = daysRcvd;
+        std::filesystem::remove(system.path("tolvo.ar"));
+        ASSERT_TRUE(writeAreaFile(system, {area}));
+    }
+    ProgramResult maint(std::vector<std::string> args) {
+        args.insert(args.begin(), "Maint");
+        return runProgram(system, "TolkitW64", args);
+    }
+
+    TempDir dir;
+    TestSystem system;
+    std::string base;
+};
+
+TEST_F(MaintTest, CasesOnSmallBases) {
+    for (const MaintCase& c : maintCases()) {
+        SCOPED_TRACE(c.name);
+        writeBase(base, c.messages, c.lastRead, c.baseMsgNum);
+        writeArea(c.options, c.maxMsgs, c.daysOld, c.daysRcvd);
+        std::vector<std::string> args = {"TEST.AREA"};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        const ProgramResult result = maint(args);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, c.keptTexts);
+        EXPECT_EQ(after.header.activeMsgs, c.keptTexts.size());
+        EXPECT_EQ(after.header.baseMsgNum, 1u);
+        for (size_t i = 0; i < after.messages.size(); ++i) EXPECT_EQ(after.messages[i].messageNumber, i + 1);
+        for (size_t u = 0; u < c.lastReadAfter.size() && u < after.lastRead.size(); ++u) {
+            EXPECT_EQ(after.lastRead[u].lastReadMsg, c.lastReadAfter[u].first) << "user " << u;
+            EXPECT_EQ(after.lastRead[u].highReadMsg, c.lastReadAfter[u].second) << "user " << u;
+        }
+        EXPECT_FALSE(std::filesystem::exists(base + ".jdt.new"));
+    }
+}
+
+TEST_F(MaintTest, ReplyChainsFromMsgIdAndReplyCrcs) {
+    // 1 is the thread's start; 2 and 3 answer it, 4 answers 2, 5 answers a message the base does not have.
+    std::vector<RawMessage> messages = numbered(5);
+    messages[0].msgId = 0xA;
+    messages[1].msgId = 0xB, messages[1].reply = 0xA;
+    messages[2].msgId = 0xC, messages[2].reply = 0xA;
+    messages[3].msgId = 0xD, messages[3].reply = 0xB;
+    messages[4].msgId = 0xE, messages[4].reply = 0x99;
+    writeBase(base, messages, {});
+    writeArea(kAreaActive);
+    ASSERT_EQ(maint({"TEST.AREA"}).exitCode, 0);
+    const Base after = readBase(base);
+    ASSERT_EQ(after.messages.size(), 5u);
+    struct Links {
+        uint32_t replyTo, reply1st, replyNext;
+    };
+    const Links expected[] = {{0, 2, 0}, {1, 4, 3}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(after.messages[i].replyTo, expected[i].replyTo);
+        EXPECT_EQ(after.messages[i].reply1st, expected[i].reply1st);
+        EXPECT_EQ(after.messages[i].replyNext, expected[i].replyNext);
+    }
+}
+
+TEST_F(MaintTest, AnUnchangedBaseKeepsItsTextFile) {
+    writeBase(base, numbered(3), {});
+    writeArea(kAreaActive);
+    struct stat before {};
+    ASSERT_EQ(::stat((base + ".jdt").c_str(), &before), 0);
+    const std::string oldHeader = fileText(base + ".jhr");
+    ASSERT_EQ(maint({"TEST.AREA"}).exitCode, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat((base + ".jdt").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    const Base read = readBase(base);
+    EXPECT_EQ(read.header.modCounter, 1u);
+    EXPECT_EQ(fileText(base + ".jhr").substr(1024), oldHeader.substr(1024));
+}
+
+TEST_F(MaintTest, StripsReplyPrefixesWithR) {
+    std::vector<RawMessage> messages = numbered(3);
+    messages[0].subject = "Re: Re: Hello";
+    messages[1].subject = "RE^2: Hello";
+    messages[2].subject = "(R) Hello";
+    writeBase(base, messages, {});
+    writeArea(kAreaActive);
+    ASSERT_EQ(maint({"TEST.AREA", "/R"}).exitCode, 0);
+    EXPECT_EQ(readBase(base).subjects, (std::vector<std::string>{"Hello", "Hello", "Hello"}));
+}
+
+TEST_F(MaintTest, UnknownTagIsReported) {
+    writeBase(base, numbered(1), {});
+    writeArea(kAreaActive);
+    const ProgramResult result = maint({"NO.SUCH"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("NO.SUCH is not a JAM area or does not exist"), std::string::npos) << result.output;
+}
+
+// Killed or failing at every file operation of the rewrite: the base read whole is the old or the new one.
+TEST_F(MaintTest, KilledOrFailingRewriteLeavesOldOrNewBase) {
+    std::vector<RawMessage> messages = numbered(6);
+    messages[2].attribute = kJamAttrDeleted;
+    const std::vector<std::string> oldTexts = {"m1\r", "m2\r", "m3\r", "m4\r", "m5\r", "m6\r"};
+    const std::vector<std::string> newTexts = {"m1\r", "m2\r", "m4\r", "m5\r", "m6\r"};
+    for (const char* mode : {"kill", "fail"}) {
+        for (int n = 1; n <= 16; ++n) {
+            SCOPED_TRACE(std::string(mode) + ":" + std::to_string(n));
+            writeBase(base, messages, {userAt("Ann", 4, 4)});
+            writeArea(kAreaActive);
+            const std::string oldJdx = fileText(base + ".jdx");
+            setenv("TOLVO_FAULT", (std::string(mode) + ":" + std::to_string(n)).c_str(), 1);
+            maint({"TEST.AREA"});
+            unsetenv("TOLVO_FAULT");
+            // The next program to open the base completes or discards what was left; then the base is whole.
+            {
+                JamBases bases{JamSettings{}};
+                ASSERT_NE(bases.open(base), nullptr);
+            }
+            const Base after = readBase(base);
+            const bool renumbered = fileText(base + ".jdx") != oldJdx;
+            EXPECT_EQ(after.texts, renumbered ? newTexts : oldTexts);
+            ASSERT_EQ(after.lastRead.size(), 1u);
+            EXPECT_EQ(after.lastRead[0].lastReadMsg, renumbered ? 3u : 4u);
+            EXPECT_FALSE(std::filesystem::exists(base + ".jdt.new"));
+        }
+    }
+}
+
+TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {
+    std::vector<RawMessage> messages = numbered(4);
+    messages[0].attribute = kJamAttrDeleted;
+    writeBase(base, messages, {});
+    writeArea(kAreaActive);
+    const std::string oldJdt = fileText(base + ".jdt"), oldJhr = fileText(base + ".jhr");
+    setenv("TOLVO_FAULT", "fail:1", 1);
+    const ProgramResult result = maint({"TEST.AREA"});
+    unsetenv("TOLVO_FAULT");
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file ["), std::string::npos) << result.output;
+    EXPECT_EQ(fileText(base + ".jdt"), oldJdt);
+    EXPECT_EQ(fileText(base + ".jhr"), oldJhr);
+    {
+        // Every operation failed, the removals too: the next open clears what was left.
+        JamBases bases{JamSettings{}};
+        ASSERT_NE(bases.open(base), nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(base + ".jhr.new"));
+}
+
+}  // namespace
