@@ -1,0 +1,40 @@
+// TolkitW64's frame on a real system directory: usage, About, help and version, switch errors, commands of later
+// versions; each with its text and exit code.
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "support/test_system.h"
+
+namespace {
+
+bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TEST(ToolsFrame, TextsAndExitCodes) {
+    TempDir dir;
+    TestSystem system(dir.path());
+    system.writeConfig();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, 0, "Usage:   Tolkit <command> [parameters]"},
+        {{"--help"}, 0, "Usage:   Tolkit <command> [parameters]"},
+        {{"About"}, 0, "About Tolkit:"},
+        {{"--version"}, 0, "Tolkit-W64-"},
+        {{"Maint", "?"}, 0, "Maint"},
+        {{"Post"}, 4, "is not available in this version"},
+        {{"Maint", "/Z"}, 4, "Illegal switch: /Z"},
+        {{"Maint", "/Q", "TEST.AREA"}, 4, "Switches should be last on command line"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = runProgram(system, "TolkitW64", c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.output;
+        EXPECT_TRUE(has(r.output, c.text)) << shown << "\n" << r.output;
+    }
+}
+
+}  // namespace
