@@ -10,6 +10,7 @@
 #include "tosser/nodes/node_activity.h"
 #include "tosser/pack/pack_commit.h"
 #include "tosser/pack/pack_netmail.h"
+#include "tosser/pack/smtp_pass.h"
 
 #include "tosser/run/command_open.h"
 #include "tosser/run/command_run.h"
@@ -38,6 +39,7 @@ int packCommand(CommandRun& command, int argc, char** argv) {
     openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
     packNetmail(command, commandLineRule(argc, argv), sw & ~switchBit('A'));
     command.archivers->finishAll();
+    sendWaitingSmtpMail(command);
 
     saveNodes(command.nodes, command.netmail);
     dupSave(command.dupes);
