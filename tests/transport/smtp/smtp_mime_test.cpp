@@ -30,7 +30,9 @@ TEST(SmtpMime, BodyLines) {
         const auto lines = smtpBodyLines(c.text);
         EXPECT_EQ(lines, c.lines) << c.text;
         for (const std::string& l : lines) {
-            if (l.find(' ') != std::string::npos) EXPECT_LE(l.size(), 65u);
+            if (l.find(" ") != std::string::npos) {
+                EXPECT_LE(l.size(), 65u);
+            }
         }
     }
 }
