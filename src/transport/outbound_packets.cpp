@@ -86,10 +86,10 @@ bool handOverFinished(PacketOutput& out, LinkEntry& link, FinishedPackets which)
 
 }  // namespace
 
-std::string packetTempName(const std::string& outboundDir, uint32_t serial) {
+std::string packetTempName(const std::string& outboundDir, uint32_t serial, std::string_view extension) {
     char name[16];
     std::snprintf(name, sizeof name, "%08x", serial);
-    return outboundDir + name + std::string(kPacketTempExtension);
+    return outboundDir + name + std::string(extension);
 }
 
 std::string packetRetryName(std::string_view tempPath) {
@@ -156,7 +156,7 @@ int createPacket(PacketOutput& out, LinkEntry& link) {
         uint32_t last = out.config.lastMsgIdSerial;
         const uint32_t serial = nextMsgIdSerial(out.serial, last);
         out.config.lastMsgIdSerial = last;
-        name = packetTempName(out.outboundDir, serial);
+        name = packetTempName(out.outboundDir, serial, out.tempExtension);
         if (fileSize(name) < 0 && fileSize(packetRetryName(name)) < 0) break;
     }
 

@@ -40,6 +40,8 @@ struct PacketOutput {
     std::string inboundDir;    // for the free-space test after a commit
     int64_t runStart = 0;      // stamped into the node's lastSent
     PacketHandOver handOver = keepPacketForRetry;
+    // Working name of packets being filled; Pack uses its own, which no other recovery touches.
+    std::string_view tempExtension = kPacketTempExtension;
 
     // Links written to since the last commit: only these need committing and closing.
     std::vector<uint16_t> touched;
@@ -48,8 +50,9 @@ struct PacketOutput {
     uint64_t committedBytes = 0;                // sum of the committed lengths of all current packets
 };
 
-// outboundDir + "%08x.tmp".
-std::string packetTempName(const std::string& outboundDir, uint32_t serial);
+// outboundDir + "%08x" + extension.
+std::string packetTempName(const std::string& outboundDir, uint32_t serial,
+                           std::string_view extension = kPacketTempExtension);
 // The same path with the extension ".QQQ".
 std::string packetRetryName(std::string_view tempPath);
 

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/system_dir.h"
+#include "tosser/pack/pack_command.h"
 #include "tosser/run/command_run.h"
 #include "tosser/run/run_end.h"
 #include "tosser/run/usage_texts.h"
@@ -45,7 +46,7 @@ const TosserCommand kCommands[] = {
     {"Toss", switches("AB"), kTossUsage, tossCommand},
     {"Scan", switches("AEHJNS"), kScanUsage, scanCommand},
     {"Import", switches("A"), kImportUsage, nullptr},
-    {"Pack", switches("ACHILO"), kPackUsage, nullptr},
+    {"Pack", switches("ACHILO"), kPackUsage, packCommand},
     {"Mgr", 0, kMgrUsage, nullptr},
 };
 

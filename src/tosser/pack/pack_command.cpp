@@ -1,0 +1,47 @@
+#include "tosser/pack/pack_command.h"
+
+#include <string>
+
+#include "common/exit_codes.h"
+#include "common/switch_parser.h"
+#include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/msg/netmail_scan.h"
+#include "tosser/dupe/dupe_database.h"
+#include "tosser/nodes/node_activity.h"
+#include "tosser/pack/pack_commit.h"
+#include "tosser/pack/pack_netmail.h"
+#include "tosser/pack/smtp_pass.h"
+
+#include "tosser/run/command_open.h"
+#include "tosser/run/command_run.h"
+
+namespace {
+
+// The words after "Pack" form one rule; the switches come from the command line's switch bits.
+std::string commandLineRule(int argc, char** argv) {
+    std::string rule;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.empty() || word.front() == '/' || word.front() == '-') continue;
+        if (!rule.empty()) rule += ' ';
+        rule += word;
+    }
+    return rule;
+}
+
+}  // namespace
+
+int packCommand(CommandRun& command, int argc, char** argv) {
+    RunContext& run = command.run;
+    const uint32_t sw = run.switches;
+    recoverPackJournal(command.netmail);
+    NetmailScanHooks hooks;
+    openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
+    packNetmail(command, commandLineRule(argc, argv), sw & ~switchBit('A'));
+    command.archivers->finishAll();
+    sendWaitingSmtpMail(command);
+
+    saveNodes(command.nodes, command.netmail);
+    dupSave(command.dupes);
+    return kExitOk;
+}

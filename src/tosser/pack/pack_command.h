@@ -1,0 +1,6 @@
+#pragma once
+// The Pack command of TolvoW64: waiting netmail routed into packets and bundles, then the SMTP pass.
+struct CommandRun;
+
+// The command body (after start-up); switches /A /C /H /I /L /O are in run.switches.
+int packCommand(CommandRun& command, int argc, char** argv);

@@ -1,0 +1,120 @@
+#include "tosser/pack/pack_commit.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/exit_codes.h"
+#include "common/fatal_exit.h"
+#include "common/logging.h"
+#include "common/printable_text.h"
+#include "common/wildcard.h"
+#include "config/run_context.h"
+#include "msgbase/msg/msg_files.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The journal is small: written whole by one AtomicFile.
+std::string readWholeFile(const std::string& path) {
+    File file = File::opened(path, kOpenRead);
+    std::string text;
+    const int64_t size = file ? file.size() : -1;
+    if (size <= 0 || size > (1 << 24)) return text;
+    text.resize(static_cast<size_t>(size));
+    if (!file.readFully(text.data(), text.size())) text.clear();
+    return text;
+}
+
+bool isPackWorkingFile(std::string_view name) {
+    return matchFileMask("*" + std::string(kPackWorkingExtension), name) ||
+           matchFileMask("*" + std::string(kPackClosedExtension), name);
+}
+
+MsgEntry entryOf(const std::string& path) {
+    MsgEntry entry;
+    entry.name = std::string(fileNamePart(path));
+    entry.number = msgNumberOf(entry.name, kMsgExtension).value_or(0);
+    entry.path = path;
+    return entry;
+}
+
+// A mark is done once: the file it was made for has changed (rewritten, moved, deleted) once it is done.
+void applyMark(NetmailDirectory& netmail, const PackedMessageMark& mark) {
+    const auto now = fileIdentity(mark.path);
+    if (!now || !(*now == mark.identity)) return;
+    if (mark.action == SentAction::remove && openForReadWriteError(mark.path) == 0 && deleteMsgFile(mark.path)) return;
+    setMsgAttributes(netmail, mark.attributes, entryOf(mark.path));
+}
+
+bool commitPackets(const std::vector<std::string>& packets) {
+    bool ok = true;
+    for (const std::string& closed : packets) {
+        if (fileSize(closed) < 0) continue;  // renamed before
+        if (!renameNoReplace(closed, committedPacketName(closed))) {
+            logPrintf(LOG_ALWAYS, "ERROR: Cannot rename %s", printableText(closed).c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string packJournalPath(const RunContext& run) { return run.systemDir + std::string(kPackJournalName); }
+
+bool commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
+    RunContext& run = netmail.run;
+    bool synced = true;
+    for (const std::string& packet : journal.packets) synced = syncFileData(packet) && synced;
+    if (!journal.packets.empty()) synced = syncDirectoryOf(journal.packets.front()) && synced;
+    const std::string path = packJournalPath(run);
+    AtomicFile file;
+    const std::string text = encodePackJournal(journal);
+    if (!synced || !file.open(path) || !file.write(text.data(), text.size()) || !file.commit()) {
+        logPrintf(LOG_ALWAYS, "Can't write %s: %s", printableText(path).c_str(), std::strerror(errno));
+        file.discard();
+        for (const std::string& packet : journal.packets) deleteFile(packet);
+        return false;
+    }
+    const bool renamed = commitPackets(journal.packets);
+    if (renamed && !journal.packets.empty()) syncDirectoryOf(journal.packets.front());
+    for (const PackedMessageMark& mark : journal.messages) applyMark(netmail, mark);
+    // A rename that failed is tried again by the next run, which finds the journal.
+    if (renamed) {
+        deleteFile(path);
+        syncDirectoryOf(path);
+    }
+    return true;
+}
+
+void recoverPackJournal(NetmailDirectory& netmail) {
+    RunContext& run = netmail.run;
+    const std::string path = packJournalPath(run);
+    bool ok = true;
+    if (fileSize(path) >= 0) {
+        PackJournal journal;
+        if (decodePackJournal(readWholeFile(path), journal)) {
+            logPrintf(LOG_ALWAYS, "Finishing the netmail packing of an interrupted run (%zu messages)",
+                      journal.messages.size());
+            ok = commitPackets(journal.packets);
+            for (const PackedMessageMark& mark : journal.messages) applyMark(netmail, mark);
+        }
+    }
+    const std::string outbound = run.directory(run.config.outboundPath);
+    if (ok && !outbound.empty()) {
+        for (const std::string& name : listDirectory(outbound, isPackWorkingFile)) {
+            const std::string packet = outbound + name;
+            if (deleteFile(packet))
+                logPrintf(LOG_ALWAYS, "Removed uncommitted outbound packet %s", printableText(packet).c_str());
+            else
+                ok = false;
+        }
+        ok = syncDirectory(outbound) && ok;
+    }
+    if (!ok || (fileSize(path) >= 0 && !(deleteFile(path) && syncDirectoryOf(path))))
+        fatalPrintf(kExitFileError, "Can't recover the netmail packing of an interrupted run: %s",
+                    std::strerror(errno));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The commit of one packing step and the roll-forward of one a killed run left: see pack_journal.h.
+#include <string>
+#include <vector>
+
+#include "tosser/pack/pack_journal.h"
+
+struct NetmailDirectory;
+struct RunContext;
+
+std::string packJournalPath(const RunContext& run);
+
+// Syncs the closed packets, writes the journal (the commit), gives the packets their ".QQQ" names and marks or
+// deletes the messages, then removes the journal. False when the journal cannot be written: the packets are then
+// removed and the messages stay as they were.
+[[nodiscard]] bool commitPackStep(NetmailDirectory& netmail, const PackJournal& journal);
+
+// Finishes a commit a killed run left and removes packets that no commit covers. Ends the program (exit code 1)
+// when that fails, leaving the journal for the next try.
+void recoverPackJournal(NetmailDirectory& netmail);

@@ -1,0 +1,108 @@
+// Pack's SMTP pass against a real SMTP server (aiosmtpd on 127.0.0.1), and against one that never answers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "tosser/pack/pack_system.h"
+
+namespace {
+
+const FtnAddress kMailNode{2, 5020, 1, 0};
+
+// Debian's python3, which has aiosmtpd. A server started by the test on a free port, stopped by its PID; each message
+// is saved as N.eml in dir.
+class SmtpServer {
+public:
+    SmtpServer(const std::string& dir, bool silent) {
+        const std::string script = dir + "server.py";
+        std::ofstream(script) << R"(import sys, socket, time, asyncio
+d = sys.argv[1]
+s = socket.socket(); s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]
+if sys.argv[2] == 'silent':
+    s.listen(5); open(d + 'port', 'w').write(str(port))
+    conns = []
+    while True: conns.append(s.accept())
+s.close()
+from aiosmtpd.controller import Controller
+class H:
+    n = 0
+    async def handle_DATA(self, server, session, envelope):
+        H.n += 1
+        open(d + str(H.n) + '.eml', 'wb').write(envelope.original_content)
+        return '250 OK'
+c = Controller(H(), hostname='127.0.0.1', port=port); c.start()
+open(d + 'port', 'w').write(str(port))
+time.sleep(120)
+)";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/usr/bin/python3", "python3", script.c_str(), dir.c_str(), silent ? "silent" : "real", nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && port.empty(); ++i) {
+            usleep(50000);
+            port = readFile(dir + "port");
+        }
+    }
+    ~SmtpServer() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::string port;
+
+private:
+    pid_t pid_ = -1;
+};
+
+class PackSmtpTest : public ::testing::Test {
+protected:
+    PackSystem s;
+    void SetUp() override {
+        NodeRecord& n = s.addNode(kMailNode);
+        n.email.set("node1@example.org");
+        n.sysopName.set("Node One");
+        s.config().internetOptions |= kInternetSendSmtp;
+        setFieldText(s.config().emailAddress, "tosser@example.org");
+        setFieldText(s.config().sysopName, "Test Sysop");
+        s.writeRules({"*"});
+    }
+    void useServer(const std::string& port) {
+        setFieldText(s.config().smtpServer, "127.0.0.1:" + port);
+        s.write();
+    }
+};
+
+TEST_F(PackSmtpTest, BundleArrivesAsAttachmentAndIsDeleted) {
+    SmtpServer server(s.path(""), false);
+    ASSERT_FALSE(server.port.empty());
+    useServer(server.port);
+    s.dir.write("email.txt", ".\r\nline\r\n");
+    s.writeNetmail(1, {kUs, kMailNode});
+    const ProgramResult r = s.pack();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Sending mail for node 2:5020/1 to node1@example.org")) << r.output;
+    EXPECT_TRUE(has(r.output, "SMTP connection closed"));
+    const std::string mail = readFile(s.path("1.eml"));
+    ASSERT_FALSE(mail.empty());
+    EXPECT_TRUE(has(mail, "Content-Disposition: attachment; filename="));
+    EXPECT_TRUE(has(mail, "\r\n.\r\nline\r\n")) << mail;
+    EXPECT_TRUE(s.outboundPackets().empty()) << "the '^' packet is deleted once mailed";
+    EXPECT_FALSE(s.exists("outbound/139c0001.flo"));
+}
+
+TEST_F(PackSmtpTest, SilentServerChangesNothing) {
+    SmtpServer server(s.path(""), true);
+    ASSERT_FALSE(server.port.empty());
+    useServer(server.port);
+    s.writeNetmail(1, {kUs, kMailNode});
+    const ProgramResult r = runProgramUnder({"env", "TOLVO_SMTP_TIMEOUT=1"}, s.system, "TolvoW64", {"Pack"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Socket receive error")) << r.output;
+    EXPECT_TRUE(has(r.output, "Can't connect to host"));
+    EXPECT_EQ(s.outboundPackets().size(), 1u);
+    EXPECT_TRUE(s.exists("outbound/139c0001.flo"));
+}
+
+}  // namespace
