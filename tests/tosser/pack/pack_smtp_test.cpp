@@ -1,4 +1,5 @@
-// Pack's SMTP pass against a real SMTP server (aiosmtpd on 127.0.0.1), and against one that never answers.
+// Pack's SMTP pass against a real SMTP server (aiosmtpd on 127.0.0.1), and against ones that never answer, answer
+// with the wrong code or close early.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,7 +16,9 @@ const FtnAddress kMailNode{2, 5020, 1, 0};
 // is saved as N.eml in dir.
 class SmtpServer {
 public:
-    SmtpServer(const std::string& dir, bool silent) {
+    // mode: "real" (aiosmtpd), "silent" (accepts and never answers), "wrong" (greets, then refuses HELO with 550),
+    // "close" (greets and closes the connection).
+    SmtpServer(const std::string& dir, const char* mode) {
         const std::string script = dir + "server.py";
         std::ofstream(script) << R"(import sys, socket, time, asyncio
 d = sys.argv[1]
@@ -24,6 +27,14 @@ if sys.argv[2] == 'silent':
     s.listen(5); open(d + 'port', 'w').write(str(port))
     conns = []
     while True: conns.append(s.accept())
+if sys.argv[2] in ('wrong', 'close'):
+    s.listen(5); open(d + 'port', 'w').write(str(port))
+    while True:
+        c, _ = s.accept()
+        c.sendall(b'220 scripted\r\n')
+        if sys.argv[2] == 'close':
+            c.close(); continue
+        c.recv(1024); c.sendall(b'550 not you\r\n'); time.sleep(0.2); c.close()
 s.close()
 from aiosmtpd.controller import Controller
 class H:
@@ -38,7 +49,7 @@ time.sleep(120)
 )";
         pid_ = fork();
         if (pid_ == 0) {
-            execl("/usr/bin/python3", "python3", script.c_str(), dir.c_str(), silent ? "silent" : "real", nullptr);
+            execl("/usr/bin/python3", "python3", script.c_str(), dir.c_str(), mode, nullptr);
             _exit(127);
         }
         for (int i = 0; i < 200 && port.empty(); ++i) {
@@ -75,7 +86,7 @@ protected:
 };
 
 TEST_F(PackSmtpTest, BundleArrivesAsAttachmentAndIsDeleted) {
-    SmtpServer server(s.path(""), false);
+    SmtpServer server(s.path(""), "real");
     ASSERT_FALSE(server.port.empty());
     useServer(server.port);
     s.dir.write("email.txt", ".\r\nline\r\n");
@@ -93,7 +104,7 @@ TEST_F(PackSmtpTest, BundleArrivesAsAttachmentAndIsDeleted) {
 }
 
 TEST_F(PackSmtpTest, SilentServerChangesNothing) {
-    SmtpServer server(s.path(""), true);
+    SmtpServer server(s.path(""), "silent");
     ASSERT_FALSE(server.port.empty());
     useServer(server.port);
     s.writeNetmail(1, {kUs, kMailNode});
@@ -103,6 +114,34 @@ TEST_F(PackSmtpTest, SilentServerChangesNothing) {
     EXPECT_TRUE(has(r.output, "Can't connect to host"));
     EXPECT_EQ(s.outboundPackets().size(), 1u);
     EXPECT_TRUE(s.exists("outbound/139c0001.flo"));
+}
+
+// A server that refuses or goes away: the Part's message is logged, the packet and its flow file stay, and the run
+// ends in time.
+TEST_F(PackSmtpTest, RefusingOrClosingServersChangeNothing) {
+    struct Case {
+        const char* mode;
+        const char* message;
+    };
+    for (const Case& c : {Case{"wrong", "Expected 250, received 550"}, Case{"close", "Socket receive error"}}) {
+        SCOPED_TRACE(c.mode);
+        PackSystem fresh;
+        NodeRecord& n = fresh.addNode(kMailNode);
+        n.email.set("node1@example.org");
+        fresh.config().internetOptions |= kInternetSendSmtp;
+        setFieldText(fresh.config().emailAddress, "tosser@example.org");
+        fresh.writeRules({"*"});
+        SmtpServer server(fresh.path(""), c.mode);
+        ASSERT_FALSE(server.port.empty());
+        setFieldText(fresh.config().smtpServer, "127.0.0.1:" + server.port);
+        fresh.write();
+        fresh.writeNetmail(1, {kUs, kMailNode});
+        const ProgramResult r = runProgramUnder({"env", "TOLVO_SMTP_TIMEOUT=5"}, fresh.system, "TolvoW64", {"Pack"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(has(r.output, c.message)) << r.output;
+        EXPECT_EQ(fresh.outboundPackets().size(), 1u) << r.output;
+        EXPECT_TRUE(fresh.exists("outbound/139c0001.flo"));
+    }
 }
 
 }  // namespace
