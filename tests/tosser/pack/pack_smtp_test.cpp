@@ -144,4 +144,19 @@ TEST_F(PackSmtpTest, RefusingOrClosingServersChangeNothing) {
     }
 }
 
+// A "#" line of a flow file: the file is mailed, then truncated to nothing (it stays); the flow file goes.
+TEST_F(PackSmtpTest, TruncateLinesAreEmptiedAfterSending) {
+    SmtpServer server(s.path(""), "real");
+    ASSERT_FALSE(server.port.empty());
+    useServer(server.port);
+    s.dir.write("outbound/0000abcd.mo0", "bundle bytes");
+    s.dir.write("outbound/139c0001.flo", "#" + s.path("outbound/0000abcd.mo0") + "\r\n");
+    const ProgramResult r = s.pack();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(readFile(s.path("1.eml")), "filename=0000abcd.mo0")) << r.output;
+    EXPECT_TRUE(s.exists("outbound/0000abcd.mo0"));
+    EXPECT_EQ(readFile(s.path("outbound/0000abcd.mo0")), "");
+    EXPECT_FALSE(s.exists("outbound/139c0001.flo"));
+}
+
 }  // namespace
