@@ -15,79 +15,14 @@
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
+#include "support/binkd.h"
 #include "transport/bundle_pack.h"
 #include "transport/bundle_table.h"
 #include "transport/bundle_unpack.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-int freeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(s);
-        return -1;
-    }
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool portAccepts(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
-// A binkd server running for the test; its life is bounded by timeout(1) as well.
-class BackgroundServer {
-public:
-    bool start(const std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        return posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
-    }
-    ~BackgroundServer() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-
-private:
-    pid_t pid_ = 0;
-};
-
-std::string binkdConfig(const std::string& root, const std::string& address, const std::string& outbound,
-                        const std::string& peer, const std::string& extra) {
-    return "domain fidonet " + outbound +
-           " 2\n"
-           "address " +
-           address +
-           "@fidonet\n"
-           "sysname \"Test\"\nsysop \"Test\"\nlocation \"Test\"\nnodeinfo TCP,BINKP\n"
-           "log " +
-           root +
-           "/binkd.log\nloglevel 4\nconlog 4\n"
-           "inbound " +
-           root + "/in\ninbound-nonsecure " + root + "/in\ntemp-inbound " + root +
-           "/tmp\n"
-           "timeout 10\ntry 1\nhold 1\n" +
-           extra + "node " + peer + "\n";
-}
 
 // A bundle made by bundlePacket and announced in our flow file is sent by one binkd to
 // another over 127.0.0.1, truncated after sending as the "#" line asks, and unpacks at the
@@ -122,7 +57,7 @@ TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives) {
                                                "2:5020/1@fidonet 127.0.0.1:" + std::to_string(port) + " secret",
                                                "bindaddr 127.0.0.1\n"));
 
-    BackgroundServer server;
+    BackgroundProgram server;
     ASSERT_TRUE(server.start({"timeout", "60", "binkd", "-s", receiver.file("binkd.cfg")}));
     bool up = false;
     for (int i = 0; i < 200 && !up; ++i) {
