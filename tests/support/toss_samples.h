@@ -18,6 +18,7 @@ struct AreaSetup {
     uint16_t options = kAreaActive;
     uint16_t writeLevel = 0;
     std::string comment = {};
+    uint32_t groupMask = 0;
 };
 
 inline ExportEntry exportTo(FtnAddress address, uint16_t flags = 0) { return ExportEntry{address, flags}; }
