@@ -74,6 +74,7 @@ bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas
         const bool below = a.jam.starts_with(system.root) && a.jam.size() > system.root.size();
         r.jamBase.set(below ? a.jam.substr(system.root.size()) : a.jam);
         r.writeLevel = a.writeLevel;
+        r.groupMask = a.groupMask;
         r.originLine.set("Sample origin");
         auto exports = file.exportEntries();
         for (size_t i = 0; i < a.exports.size() && i < exports.size(); ++i) exports[i] = a.exports[i];

@@ -19,6 +19,7 @@ struct AreaSetup {
     uint16_t writeLevel = 0;
     std::string comment = {};
     uint16_t maxMsgs = 0, daysOld = 0, daysRcvd = 0;  // maintenance settings
+    uint32_t groupMask = 0;
 };
 
 inline ExportEntry exportTo(FtnAddress address, uint16_t flags = 0) { return ExportEntry{address, flags}; }

@@ -143,7 +143,7 @@ TEST_F(FrameTest, NoByteOfTheConfigurationChangesWithoutChanges) {
     system.config.uplinks[3].uplink = FtnAddress{2, 5020, 1, 0};
     system.writeConfig();
     const std::string before = readFile(system.path("tolvo.cfg"));
-    EXPECT_EQ(tolvo({"Mgr"}).exitCode, 4);
+    EXPECT_EQ(tolvo({"Mgr"}).exitCode, 0);
     EXPECT_EQ(readFile(system.path("tolvo.cfg")), before);
 }
 

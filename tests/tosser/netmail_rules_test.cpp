@@ -19,8 +19,9 @@
 namespace {
 
 TEST(NetmailNames, RequestAndSysopNames) {
-    for (const char* name : {"AreaFix", "areamgr", "AREALINK", "EchoMgr", "tolvo"}) EXPECT_TRUE(isAreaMgrName(name));
-    for (const char* name : {"AreaFix2", " areafix", "", "Tolvo Team"}) EXPECT_FALSE(isAreaMgrName(name));
+    for (const char* name : {"AreaFix", "areamgr", "AREALINK", "EchoMgr", "tolvo", " areafix", "AreaFix2"})
+        EXPECT_TRUE(isAreaMgrName(name));
+    for (const char* name : {"AreaFix2X", "", "Tolvo Team"}) EXPECT_FALSE(isAreaMgrName(name));
     EXPECT_TRUE(isPingName("  ping"));
     EXPECT_FALSE(isPingName("ping "));
     ConfigRecord cfg{};

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/system_dir.h"
+#include "tosser/areamgr/mgr_command.h"
 #include "tosser/pack/pack_command.h"
 #include "tosser/run/command_run.h"
 #include "tosser/run/run_end.h"
@@ -47,7 +48,7 @@ const TosserCommand kCommands[] = {
     {"Scan", switches("AEHJNS"), kScanUsage, scanCommand},
     {"Import", switches("A"), kImportUsage, nullptr},
     {"Pack", switches("ACHILO"), kPackUsage, packCommand},
-    {"Mgr", 0, kMgrUsage, nullptr},
+    {"Mgr", 0, kMgrUsage, mgrCommand},
 };
 
 void printLine(std::string_view text) {

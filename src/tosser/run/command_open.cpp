@@ -8,6 +8,7 @@
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/nodes/disconnect_reports.h"
 #include "tosser/run/command_run.h"
+#include "transport/bundle_pack.h"
 #include "transport/file_attach.h"
 #include "transport/outbound_packets.h"
 
@@ -32,6 +33,17 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     hudsonCountExisting(command.hudson);
     dupOpen(command.dupes, run.config, run.systemDir);
     setFatalExitHook([&dupes = command.dupes] { dupSave(dupes); });
+}
+
+void bundleCommandOutput(CommandRun& command, PacketOutput& packets) {
+    RunContext& run = command.run;
+    packets.outboundDir = run.directory(run.config.outboundPath);
+    packets.inboundDir = run.directory(run.config.inboundPath);
+    packets.runStart = run.state.startTime;
+    packets.handOver = [&outbound = *command.outbound](LinkEntry& link, const std::string& path) {
+        std::string packetPath = path;
+        return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
+    };
 }
 
 bool closeCommandOutput(CommandRun& command, PacketOutput& packets) {

@@ -11,6 +11,10 @@ struct PacketOutput;
 // saves.
 void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks& hooks);
 
+// Sets up packets written outside a toss (Scan, rescans): the run's directories, each finished packet handed to
+// the command's bundling.
+void bundleCommandOutput(CommandRun& command, PacketOutput& packets);
+
 // Closes the command's outbound packets and waits for the archivers bundling them; a packet that cannot be closed
 // sets the error state. False then.
 bool closeCommandOutput(CommandRun& command, PacketOutput& packets);

@@ -15,6 +15,7 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
+#include "tosser/areamgr/request_hooks.h"
 #include "tosser/areas/area_load.h"
 #include "tosser/areas/area_save.h"
 #include "tosser/areas/area_table.h"
@@ -57,19 +58,13 @@ int scanCommand(CommandRun& command, int, char**) {
     const uint32_t sw = run.switches;
     const bool scanAll = (run.config.mbOptions & kMbScanAlways) || (sw & switchBit('S'));
     HudsonBase& hudson = command.hudson;
-    NetmailScanHooks hooks;
+    RequestHooks hooks(command);
     openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
     AreaTable& areas = command.areas;
     hudsonOpenWrite(hudson, HudsonFiles::real);
 
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
-    packets.outboundDir = run.directory(run.config.outboundPath);
-    packets.inboundDir = run.directory(run.config.inboundPath);
-    packets.runStart = run.state.startTime;
-    packets.handOver = [&outbound = *command.outbound](LinkEntry& link, const std::string& path) {
-        std::string packetPath = path;
-        return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
-    };
+    bundleCommandOutput(command, packets);
     SeenByWork work;
     ScanExport exportRun{command, areas, packets, work, run.msgIdSerial};
     const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex) {

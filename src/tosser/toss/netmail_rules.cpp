@@ -11,17 +11,6 @@
 #include "config/config_record.h"
 #include "config/node_record.h"
 
-bool isAreaMgrName(std::string_view name) {
-    for (std::string_view manager : {"AREAFIX", "AREAMGR", "AREALINK", "ECHOMGR", "TOLVO"})
-        if (compareNoCase(name, manager) == 0) return true;
-    return false;
-}
-
-bool isPingName(std::string_view name) {
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    return compareNoCase(name, "PING") == 0;
-}
-
 bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
     return compareNoCase(name, "SysOp") == 0 || (!name.empty() && compareNoCase(name, fieldText(cfg.sysopName)) == 0);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "common/ftn_address.h"
+#include "tosser/areamgr/areamgr_names.h"
+#include "tosser/ping/ping_answer.h"
 #include "transport/packet_reader.h"
 
 struct ConfigRecord;
@@ -15,10 +17,6 @@ struct NodeRecord;
 // Attributes a received netmail keeps: Private, FileAttached and the receipt requests.
 inline constexpr uint16_t kNetmailKeptAttributes = 0x7011;
 
-// "AREAFIX", "AREAMGR", "AREALINK", "ECHOMGR" or "TOLVO", any case.
-[[nodiscard]] bool isAreaMgrName(std::string_view name);
-// "PING", any case, leading blanks ignored.
-[[nodiscard]] bool isPingName(std::string_view name);
 // "SysOp" or the configured SysOp name, any case.
 [[nodiscard]] bool isSysopName(const ConfigRecord& cfg, std::string_view name);
 // A line beginning with "%NOTE" (any case).

@@ -15,6 +15,8 @@
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "msgbase/msg/point_routing.h"
+#include "tosser/areamgr/areamgr_names.h"
+#include "tosser/ping/ping_answer.h"
 #include "tosser/toss/netmail_rules.h"
 #include "tosser/toss/personal_mail.h"
 #include "tosser/toss/remote_attach.h"
@@ -56,8 +58,8 @@ TossOutcome forward(TossRun& toss, MessageRecord& m) {
 
 }  // namespace
 
-// AreaMgr, PING and TRACE requests are not answered by this version: they are stored like any other netmail, so
-// the SysOp finds them in the netmail directory.
+// AreaMgr and PING requests for us are stored like any netmail and answered by the request pass at the end of the
+// toss, once the packet that brought them is committed; netmail in transit to "PING" gets its TRACE answer here.
 TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
     zonesFromKludges(m, toss.cfg.akaList);
     bool forUs = forThisSystem(toss, m);
@@ -69,7 +71,12 @@ TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
     m.attribute &= kNetmailKeptAttributes;
 
     if (forUs && routeToOwnPoint(m, toss.routePoints, toss.cfg.akaList)) forUs = forThisSystem(toss, m);
-    if (!forUs) return forward(toss, m);
+    if (!forUs) {
+        if (traceEnabled(toss.cfg) && isPingName(m.toName.view())) answerPing(toss.command.netmail, m, -1);
+        return forward(toss, m);
+    }
+    if (isAreaMgrName(m.toName.view()) || (pingEnabled(toss.cfg) && isPingName(m.toName.view())))
+        toss.requestsTossed = true;
 
     if (isSysopName(toss.cfg, m.toName.view())) {
         if (!fieldText(toss.cfg.sysopName).empty()) m.toName.set(fieldText(toss.cfg.sysopName));

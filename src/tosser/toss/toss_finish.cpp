@@ -1,5 +1,6 @@
 #include "tosser/toss/toss_finish.h"
 #include "common/error_state.h"
+#include "tosser/areamgr/request_hooks.h"
 #include "tosser/run/command_open.h"
 
 #include <set>
@@ -84,6 +85,15 @@ void noteSkippedMaintenance(const TossRun& toss) {
         logMessage("Sorting and linking the Hudson base: not available in this version", LOG_ALWAYS);
 }
 
+// Requests tossed into the netmail directory are answered now that their packets are committed; with netmail
+// still under a temporary name they wait for the next run's pass, which must not delete it.
+void answerTossedRequests(TossRun& toss) {
+    const MsgRunState& msgs = toss.command.netmail.state;
+    if (!toss.requestsTossed || toss.noAreaMgr || !msgs.tempNetmail.empty() || !msgs.tempPersonal.empty()) return;
+    RequestHooks hooks(toss.command);
+    scanNetmailDirectory(toss.command.netmail, NetmailRequests::answer, hooks);
+}
+
 }  // namespace
 
 TossSummary collectTossSummary(const TossRun& toss) {
@@ -124,6 +134,7 @@ void finishToss(TossRun& toss) {
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
     hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing);
+    answerTossedRequests(toss);
     saveNodes(toss.nodes, toss.command.netmail);
     const bool saved = dupSave(toss.command.dupes);
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the

@@ -46,6 +46,7 @@ struct TossRun {
     RunContext& run;
     ConfigRecord& cfg;
     bool noAreaMgr = false;  // /A
+    bool requestsTossed = false;  // AreaMgr or PING requests for us went into the netmail directory
     int64_t ageLimit = 0;    // messages dated before are too old; 0 = no limit
     std::string inboundDir;
     std::string badEchoPath;

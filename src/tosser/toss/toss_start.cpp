@@ -5,6 +5,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "msgbase/msg/netmail_scan.h"
+#include "tosser/areamgr/request_hooks.h"
 #include "tosser/run/command_open.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
@@ -13,10 +14,10 @@
 
 namespace {
 
-// The netmail directory pass keeps the node table's waiting-bundle totals; requests stay untouched.
-class TossNetmailHooks : public NetmailScanHooks {
+// The netmail directory pass answers requests and keeps the node table's waiting-bundle totals.
+class TossNetmailHooks : public RequestHooks {
 public:
-    explicit TossNetmailHooks(TossRun& toss) : toss_(toss) {}
+    explicit TossNetmailHooks(TossRun& toss) : RequestHooks(toss.command), toss_(toss) {}
     void clearBundles() override { clearBundleTotals(toss_.nodes); }
     void addWaitingBundle(const FtnAddress& node, int64_t bytes) override {
         ::addWaitingBundle(toss_.nodes, node, bytes);

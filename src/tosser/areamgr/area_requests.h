@@ -1,0 +1,102 @@
+#pragma once
+// What one AreaMgr request asks for: the area lines (connect, disconnect, rescan) in a list kept in tag order, and
+// the commands with their arguments, read from the upper-cased request text and the subject.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr size_t kMaxAreaRequests = 5124;
+inline constexpr size_t kMaxUnknownTags = 128;
+inline constexpr size_t kAreaTagChars = 50;
+inline constexpr uint16_t kRescanCountNotGiven = 0xFFFF;
+inline constexpr uint8_t kNoUplink = 255;
+inline constexpr uint8_t kNoCompression = 255;
+
+// type of an entry, before and after the area pass.
+enum class RequestResult : uint8_t {
+    connect = 0,  // unresolved connect after the pass
+    disconnect = 1,
+    notAvailable = 6,
+    added = 2,
+    alreadyActive = 3,
+    removed = 4,
+    notActive = 5,
+    notAllowed = 7,
+    rescan = 8,
+    rescanNotAllowed = 9,
+};
+
+struct AreaRequest {
+    RequestResult type = RequestResult::connect;
+    uint8_t uplink = kNoUplink;
+    uint16_t rescanCount = kRescanCountNotGiven;
+    bool rescan = false;  // "=" line, or "/R" behind a connect
+    std::string tag;
+};
+
+// Tags of areas this system does not carry, kept for the whole command so that the same tag is stored once.
+class UnknownTags {
+public:
+    // The tag as kept, or "[unknown area]" once the list is full.
+    std::string intern(std::string_view tag);
+    bool overflowed() const { return overflowed_; }
+
+private:
+    std::vector<std::string> tags_;
+    bool overflowed_ = false;
+};
+
+// The request list: sorted by tag without regard to case, one entry per tag, at most kMaxAreaRequests.
+class RequestList {
+public:
+    // The entry of tag, made when new; null when the list is full.
+    AreaRequest* entry(const std::string& tag);
+    bool contains(const std::string& tag) const;
+    void clear() { entries_.clear(); }
+    std::vector<AreaRequest>& entries() { return entries_; }
+    const std::vector<AreaRequest>& entries() const { return entries_; }
+    size_t dropped() const { return dropped_; }
+
+private:
+    std::vector<AreaRequest> entries_;
+    size_t dropped_ = 0;
+};
+
+enum class NodeStatusCommand { none, active, passive, pause };
+
+struct RequestCommands {
+    std::optional<uint8_t> compression;   // an archiver type or kNoCompression
+    std::optional<std::string> password;  // %PWD as given (letters and digits, upper case)
+    std::optional<std::string> packetPassword;
+    std::optional<uint16_t> autoBclDays;
+    std::optional<bool> notify;
+    NodeStatusCommand status = NodeStatusCommand::none;
+    bool help = false, list = false, bcl = false, query = false, unlinked = false;
+    bool rescanRequested = false;
+    uint16_t rescanCount = kRescanCountNotGiven;  // from %RESCAN or +ALL
+    std::vector<std::string> badCommands;         // the first 10 characters of each
+};
+
+// What reading a request needs from the run: the "Allow" switches and the area file's tags.
+struct RequestSources {
+    uint16_t mgrOptions = 0;
+    // The area file's tag equal (any case) to the one given, or nothing.
+    std::function<std::optional<std::string>(std::string_view)> areaTag;
+    // The tags %+ALL and %-ALL act on.
+    std::function<std::vector<std::string>()> allTags;
+    UnknownTags& unknownTags;
+};
+
+// The area tag of a line: the first 50 characters upper-cased, cut at a blank or comma; the area file's spelling
+// when it has the area. Nothing for an empty tag or one with a wildcard.
+std::optional<std::string> internAreaTag(std::string_view line, const RequestSources& sources);
+
+// Compression from a switch or command argument ("ZIP", "NONE", ...); nothing when it names none.
+std::optional<uint8_t> compressionNamed(std::string_view word);
+
+// Reads the subject's second word and every line of the upper-cased text up to "---", "..." or "%NOTE".
+void readRequest(std::string_view subject, std::string_view upperText, const RequestSources& sources, RequestList& list,
+                 RequestCommands& commands);

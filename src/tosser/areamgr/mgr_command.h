@@ -1,0 +1,5 @@
+#pragma once
+// The Mgr command: the netmail directory pass with its AreaMgr and PING answers, and the node activity pass.
+struct CommandRun;
+
+int mgrCommand(CommandRun& command, int argc, char** argv);
