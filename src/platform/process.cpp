@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 
@@ -18,36 +20,37 @@ extern char** environ;
 
 namespace {
 
-// RAII for the spawn attribute objects.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// The child starts with the default handling of the signals we catch or ignore, and
-// with nothing blocked, so an archiver behaves as when run by hand.
-int prepare(SpawnSetup& setup, const std::string& workingDirectory) {
-    int rc = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    if (rc == 0 && !workingDirectory.empty())
-        rc = posix_spawn_file_actions_addchdir_np(&setup.actions, workingDirectory.c_str());
-    if (rc != 0) return rc;
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+// In the child between fork and exec: a session of its own (no terminal to ask questions on, and a group that
+// a time-out can end as a whole), ended with us when we are killed, default signal handling, nothing blocked.
+[[noreturn]] void execChild(char* const* argv, const std::string& workingDirectory, int reportFd) {
+    ::setsid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+    sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    return posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = 0;
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0) error = errno;
+    if (in > 0) ::close(in);
+    if (error == 0 && !workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) error = errno;
+    if (error == 0) {
+        ::execvp(argv[0], argv);
+        error = errno;
+    }
+    while (::write(reportFd, &error, sizeof error) < 0 && errno == EINTR) {}
+    ::_exit(127);
+}
+
+int64_t timeOutMs() {
+    constexpr int64_t kDefaultSeconds = 30 * 60;
+    int64_t seconds = kDefaultSeconds;
+    if (const char* text = std::getenv("TOLVO_PROGRAM_TIMEOUT")) {
+        char* end = nullptr;
+        const long long n = std::strtoll(text, &end, 10);
+        if (end != text && *end == '\0' && n > 0) seconds = n;
+    }
+    return seconds * 1000;
 }
 
 ProcessStatus statusOf(int wstatus) {
@@ -60,6 +63,18 @@ ProcessStatus statusOf(int wstatus) {
         result.status = 128 + (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
     }
     return result;
+}
+
+bool hasEnded(int pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Ends a program that ran past its time: its whole group, asked first, then forced. It is reaped by the caller.
+void endProgramGroup(int pid) {
+    ::kill(-pid, SIGTERM);
+    for (int i = 0; i < 50 && !hasEnded(pid); ++i) ::usleep(100000);
+    ::kill(-pid, SIGKILL);
 }
 
 }  // namespace
@@ -76,40 +91,30 @@ StartedProgram startProgram(const std::vector<std::string>& args, const std::str
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    pid_t pid = 0;
-    int rc = prepare(setup, workingDirectory);
-    if (rc == 0) rc = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
-    if (rc != 0) {
-        started.spawnError = rc;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        started.spawnError = errno;
+        return started;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) execChild(argv.data(), workingDirectory, report[1]);
+    ::close(report[1]);
+    if (pid < 0) {
+        started.spawnError = errno;
+        ::close(report[0]);
+        return started;
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {}
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        started.spawnError = error;
         return started;
     }
     started.pid = pid;
     return started;
-}
-
-ProcessStatus waitProgram(const StartedProgram& program) {
-    ProcessStatus result;
-    if (!program.running()) {
-        result.spawnError = program.spawnError;
-        result.elapsedMs = monotonicMs() - program.startedMs;
-        return result;
-    }
-    int wstatus = 0;
-    while (waitpid(program.pid, &wstatus, 0) < 0) {
-        if (errno != EINTR) {
-            result.spawnError = errno;
-            result.elapsedMs = monotonicMs() - program.startedMs;
-            return result;
-        }
-    }
-    result = statusOf(wstatus);
-    result.elapsedMs = monotonicMs() - program.startedMs;
-    return result;
-}
-
-ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory) {
-    return waitProgram(startProgram(args, workingDirectory));
 }
 
 namespace {
@@ -126,32 +131,67 @@ std::optional<ProcessStatus> reapIfEnded(int pid, bool& gone) {
 
 }  // namespace
 
-EndedProgram waitAnyProgram(const std::vector<int>& pids) {
+ProcessStatus waitProgram(const StartedProgram& program) {
+    if (!program.running()) {
+        ProcessStatus result;
+        result.spawnError = program.spawnError;
+        result.elapsedMs = monotonicMs() - program.startedMs;
+        return result;
+    }
+    const EndedProgram ended = waitAnyProgram({program});
+    ProcessStatus result = ended.status;
+    if (ended.pid < 0) result.spawnError = ECHILD;
+    result.elapsedMs = monotonicMs() - program.startedMs;
+    return result;
+}
+
+ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory) {
+    return waitProgram(startProgram(args, workingDirectory));
+}
+
+EndedProgram waitAnyProgram(const std::vector<StartedProgram>& programs) {
     EndedProgram ended;
+    const int64_t limit = timeOutMs();
     std::vector<pollfd> fds;  // pidfds, closed at the end
-    for (int pid : pids) {
-        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    for (const StartedProgram& program : programs) {
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, program.pid, 0));
         if (fd >= 0) fds.push_back({fd, POLLIN, 0});
     }
     const auto closeAll = [&fds] {
         for (const pollfd& p : fds) ::close(p.fd);
     };
+    std::vector<bool> timedOut(programs.size(), false);
     for (;;) {
         size_t gone = 0;
-        for (int pid : pids) {
+        int64_t nextDeadline = -1;
+        const int64_t now = monotonicMs();
+        for (size_t i = 0; i < programs.size(); ++i) {
+            const int pid = programs[i].pid;
             bool noChild = false;
             if (std::optional<ProcessStatus> status = reapIfEnded(pid, noChild)) {
                 ended.pid = pid;
                 ended.status = *status;
+                if (timedOut[i]) ended.status.kind = ProcessStatus::Kind::TimedOut;
                 closeAll();
                 return ended;
             }
-            if (noChild) ++gone;
+            if (noChild) {
+                ++gone;
+                continue;
+            }
+            const int64_t deadline = programs[i].startedMs + limit;
+            if (!timedOut[i] && now >= deadline) {
+                timedOut[i] = true;
+                endProgramGroup(pid);
+                continue;
+            }
+            if (!timedOut[i] && (nextDeadline < 0 || deadline < nextDeadline)) nextDeadline = deadline;
         }
-        if (gone == pids.size()) break;
+        if (gone == programs.size()) break;
+        const int wait = nextDeadline < 0 ? 100 : static_cast<int>(std::min<int64_t>(nextDeadline - now, 60000));
         // Without pidfds (old kernels) the children are looked at every few milliseconds.
-        if (fds.size() == pids.size())
-            ::poll(fds.data(), fds.size(), -1);
+        if (fds.size() == programs.size())
+            ::poll(fds.data(), fds.size(), std::max(wait, 1));
         else
             ::usleep(5000);
     }

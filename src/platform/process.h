@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ProcessStatus {
-    enum class Kind { Exited, Signalled, SpawnFailed };
+    enum class Kind { Exited, Signalled, SpawnFailed, TimedOut };
     Kind kind = Kind::SpawnFailed;
     // Exit code; 128 + signal number when signalled; 0 when the spawn failed.
     int status = 0;
@@ -17,7 +17,9 @@ struct ProcessStatus {
 };
 
 // Runs args[0] (searched along PATH) with args as its argument vector and waits for it.
-// stdin is /dev/null; stdout and stderr are inherited. workingDirectory, when not empty,
+// stdin is /dev/null; stdout and stderr are inherited. The program runs in a session of its own (no terminal)
+// and is killed when we are. One that runs longer than TOLVO_PROGRAM_TIMEOUT seconds (default 30 minutes) is
+// ended with its process group (SIGTERM, then SIGKILL) and reported as TimedOut. workingDirectory, when not empty,
 // is the child's current directory; ours is never changed.
 ProcessStatus runProgram(const std::vector<std::string>& args, const std::string& workingDirectory = {});
 
@@ -35,12 +37,12 @@ StartedProgram startProgram(const std::vector<std::string>& args, const std::str
 // Waits for that program; a failed start gives its SpawnFailed status at once.
 ProcessStatus waitProgram(const StartedProgram& program);
 // Waits until one of the given running programs ends: its pid and status (elapsedMs left 0), or pid -1
-// when none of them can be waited for. Other children are left alone.
+// when none of them can be waited for. Other children are left alone; those past their time are ended.
 struct EndedProgram {
     int pid = -1;
     ProcessStatus status;
 };
-EndedProgram waitAnyProgram(const std::vector<int>& pids);
+EndedProgram waitAnyProgram(const std::vector<StartedProgram>& programs);
 
 // The CPUs this process may run on (at least 1).
 unsigned availableCpus();

@@ -52,9 +52,9 @@ void ArchiverJobs::start(ArchiverRun run, ArchiverDone done) {
 void ArchiverJobs::finishOne() {
     if (running_.empty()) return;
     const int64_t waitStart = monotonicMs();
-    std::vector<int> pids;
-    for (const Job& job : running_) pids.push_back(job.program.pid);
-    const EndedProgram ended = waitAnyProgram(pids);
+    std::vector<StartedProgram> programs;
+    for (const Job& job : running_) programs.push_back(job.program);
+    const EndedProgram ended = waitAnyProgram(programs);
     const int64_t now = monotonicMs();
     waitedMs_ += now - waitStart;
     // None of ours left to wait for (another wait took them): the oldest ends as failed, its packet kept for a retry.

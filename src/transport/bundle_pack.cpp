@@ -28,6 +28,7 @@
 #include "platform/process.h"
 #include "transport/archive_type.h"
 #include "transport/archiver_jobs.h"
+#include "transport/bundle_handover.h"
 #include "transport/bundle_names.h"
 #include "transport/bundle_table.h"
 #include "transport/busy_flags.h"
@@ -97,7 +98,8 @@ BundleChoice chooseBundleName(const ConfigRecord& cfg, const std::string& bundle
     return choice;
 }
 
-// One call of bundlePacket from the ready rename on: undoing it on every failure.
+// One call of bundlePacket: undoing it on every failure. Until it has its ready name the packet keeps its
+// queued (back-off) name; from then on its hand-over note says where it goes.
 class PacketInProgress {
 public:
     PacketInProgress(std::string readyPath, std::string backOffPath)
@@ -106,19 +108,58 @@ public:
     const std::string& readyPath() const { return readyPath_; }
     BusyFlag& flag() { return flag_; }
 
+    // The note first, then the rename: a kill at any point leaves the packet queued or noted.
+    void setQueued(std::string queuedPath) { queuedPath_ = std::move(queuedPath); }
+
+    bool makeReady(const HandOverNote& note) {
+        const std::string& queuedPath = queuedPath_;
+        if (!writeHandOverNote(note)) {
+            logPrintf(LOG_ALWAYS, "Cannot write %s: %s", handOverNotePath(readyPath_).c_str(), std::strerror(errno));
+            return false;
+        }
+        if (!renameNoReplace(queuedPath, readyPath_)) {
+            logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath.c_str(), readyPath_.c_str(),
+                      std::strerror(errno));
+            removeHandOverNote(readyPath_);
+            return false;
+        }
+        ready_ = true;
+        return true;
+    }
+    void resumeReady() { ready_ = true; }
+
     int backOff() {
         flag_.release();
-        if (!renameNoReplace(readyPath_, backOffPath_))
-            logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
+        if (ready_) {
+            if (renameNoReplace(readyPath_, backOffPath_))
+                removeHandOverNote(readyPath_);
+            else
+                logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
+                          std::strerror(errno));
+        } else if (!queuedPath_.empty() && queuedPath_ != backOffPath_ && !renameNoReplace(queuedPath_, backOffPath_)) {
+            logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath_.c_str(), backOffPath_.c_str(),
                       std::strerror(errno));
+        }
         std::fputc('\n', stdout);
         return 1;
     }
 
+    // The packet is in its bundle already, which is not announced yet: the note finishes that next time.
+    int keepForNextRun() {
+        flag_.release();
+        logPrintf(LOG_ALWAYS, "Hand-over of %s is finished by the next run", readyPath_.c_str());
+        std::fputc('\n', stdout);
+        return 1;
+    }
+
+    void finished() { removeHandOverNote(readyPath_); }
+
 private:
     std::string readyPath_;
     std::string backOffPath_;
+    std::string queuedPath_;  // the name it had when handed to us
     BusyFlag flag_;
+    bool ready_ = false;
 };
 
 bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeRecord& node, std::string_view readyExt,
@@ -158,6 +199,7 @@ struct BundleWork {
     bool compressed = false;
     bool flowMailer = false;
     bool extendsTableEntry = false;  // the run's table named the bundle
+    bool resumed = false;            // finishing a hand-over a killed run began
     BundleDone done;
 };
 
@@ -168,6 +210,15 @@ int reportDone(const BundleDone& done, int result) {
 
 int endWith(BundleWork& work, int result) { return reportDone(work.done, result); }
 
+int announceFailed(BundleWork& work) {
+    return fileSize(work.packet.readyPath()) >= 0 ? work.packet.backOff() : work.packet.keepForNextRun();
+}
+
+int announced(BundleWork& work) {
+    work.packet.finished();
+    return endWith(work, 0);
+}
+
 // After the archiver (or the rename of a loose packet): the announcement and the table.
 int finishBundle(BundleWork& work, int archiverResult) {
     const ConfigRecord& cfg = work.out.config;
@@ -176,7 +227,10 @@ int finishBundle(BundleWork& work, int archiverResult) {
     if (archiverResult != 0) return endWith(work, work.packet.backOff());
     const std::string fileBox(node->fileBox.view());
     const std::string_view post = fieldText(cfg.postArcCmd);
-    if (!post.empty()) runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox);
+    if (!post.empty() && !work.resumed)
+        runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox);
+    // In its bundle now: from here on only the announcement is left, which the note can finish.
+    if (work.compressed) ::unlink(work.packet.readyPath().c_str());
     const int64_t size = work.compressed ? std::max<int64_t>(fileSize(bundlePath), 0) : 0;
     const uint16_t maxKb = cfg.maxBundleSizeKb;
     const bool belowLimit = maxKb == 0 || size / 1024 < maxKb;
@@ -190,14 +244,13 @@ int finishBundle(BundleWork& work, int archiverResult) {
         });
         if (!belowLimit && it != table.entries.end()) table.entries.erase(it);
         logFromTo("Mail bundle already going from %s to %s", work.origin, work.destination);
-        ::unlink(work.packet.readyPath().c_str());
-        return endWith(work, 0);
+        return announced(work);
     }
 
     if (!work.flowMailer) {
         if (createFileAttachNetmail(work.out.writeNetmail, cfg.maxMsgSizeKb, absolutePath(bundlePath), work.origin,
                                     work.destination, *node, work.compressed) != 0)
-            return endWith(work, work.packet.backOff());
+            return endWith(work, announceFailed(work));
     } else {
         if (node->outStatus > kOutStatusDirect) node->outStatus = kOutStatusNone;
         const std::string& bundleDir = work.bundleDir;
@@ -206,18 +259,15 @@ int finishBundle(BundleWork& work, int archiverResult) {
             findFlowFile(bundleDir, base).value_or(bundleDir + base + "." + flowFlavour(node->outStatus) + "lo");
         const FlowAddOutcome added =
             addToFlowFile(flowPath, work.compressed ? kFlowTruncate : kFlowDelete, absolutePath(bundlePath));
-        if (added.result == FlowAddResult::Failed) return endWith(work, work.packet.backOff());
+        if (added.result == FlowAddResult::Failed) return endWith(work, announceFailed(work));
         logPrintf(LOG_OUTBOUND, "%s %s", added.created ? "Create" : "Update", flowPath.c_str());
         logFromTo(added.result == FlowAddResult::Added ? "Sending new mail from %s to %s"
                                                        : "Mail bundle already going from %s to %s",
                   work.origin, work.destination);
     }
-    if (work.compressed) {
-        if (!table.full() && belowLimit)
-            table.entries.push_back({std::string(fileNamePart(bundlePath)), work.origin, work.destination});
-        ::unlink(work.packet.readyPath().c_str());
-    }
-    return endWith(work, 0);
+    if (work.compressed && !table.full() && belowLimit)
+        table.entries.push_back({std::string(fileNamePart(bundlePath)), work.origin, work.destination});
+    return announced(work);
 }
 
 std::string nodeKey(const FtnAddress& destination) { return "node " + formatAddress(destination); }
@@ -239,7 +289,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         std::make_shared<BundleWork>(out, withExtension(packetPath, readyExt), withExtension(packetPath, backOffExt));
     work->done = std::move(done);
     PacketInProgress& packet = work->packet;
-    if (!renameNoReplace(packetPath, packet.readyPath())) return endWith(*work, 1);
+    packet.setQueued(packetPath);
     packetPath = withExtension(packetPath, backOffExt);
 
     NodeRecord* node = &callerNode;
@@ -323,6 +373,15 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         }
     }
 
+    const HandOverNote note{packet.readyPath(),
+                            bundlePath,
+                            bundleDir,
+                            origin,
+                            destination,
+                            type,
+                            work->compressed ? BundleKind::compressed : BundleKind::loose,
+                            work->extendsTableEntry ? Announcement::alreadyMade : Announcement::needed};
+    if (!packet.makeReady(note)) return endWith(*work, packet.backOff());
     backupOutgoingFile(cfg, packet.readyPath());
     const std::string fileBox(node->fileBox.view());
     const std::string_view pre = fieldText(cfg.preArcCmd);
@@ -339,4 +398,98 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}},
                     [work](int result) { finishBundle(*work, result); });
     return 0;
+}
+
+namespace {
+
+// What a killed archiver leaves beside the bundle: zip's temporary "zi" files.
+void removeArchiverLeftovers(const std::string& bundleDir) {
+    for (const DirectoryItem& item : listDirectoryWithStatus(bundleDir, [](std::string_view n) {
+             return n.size() == 8 && matchFileMask("zi*", n) && n.find('.') == std::string_view::npos;
+         })) {
+        if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
+        const std::string path = bundleDir + item.name;
+        if (deleteFile(path)) logPrintf(LOG_ALWAYS, "Removed archiver's leftover %s", path.c_str());
+    }
+}
+
+// One hand-over a killed run began: into the bundle its note names (an archiver replaces a member of the same
+// name, so adding the packet again cannot double it), then announced.
+void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
+    const ConfigRecord& cfg = out.config;
+    const bool isBcl = endsWithNoCase(note.readyPath, "bcl");
+    BundleWork work(out, note.readyPath, withExtension(note.readyPath, isBcl ? "$$$" : "qqq"));
+    PacketInProgress& packet = work.packet;
+    const bool packetThere = fileSize(note.readyPath) >= 0;
+    const bool stillQueued = fileSize(withExtension(note.readyPath, isBcl ? "$$$" : "qqq")) >= 0 ||
+                             fileSize(withExtension(note.readyPath, isBcl ? "$$$" : "QQQ")) >= 0;
+    if (!packetThere && stillQueued) {
+        packet.finished();  // killed before the ready rename: the packet is still queued
+        return;
+    }
+    packet.resumeReady();
+    FtnAddress lookup = note.destination;
+    fromFakenet(cfg.akaList, lookup);
+    work.node = &out.findNode(lookup);
+    work.origin = note.origin;
+    work.destination = note.destination;
+    work.bundleDir = note.bundleDir;
+    work.bundlePath = note.bundlePath;
+    work.compressed = note.kind == BundleKind::compressed;
+    work.flowMailer = isFlowFileMailer(cfg.mailer);
+    work.extendsTableEntry = note.announcement == Announcement::alreadyMade;
+    work.resumed = true;
+    if (!packetThere && fileSize(note.bundlePath) < 0) {
+        packet.finished();  // bundled and gone: the mailer sent it
+        return;
+    }
+    logPrintf(LOG_ALWAYS, "Finishing the hand-over of %s to %s", note.readyPath.c_str(), note.bundlePath.c_str());
+    const BusySettings busy{cfg.mailer, (cfg.mailOptions & kMailBusyFlags) != 0,
+                            directorySetting(fieldText(cfg.semaphorePath)), note.bundleDir};
+    if (!acquireBusyFlag(busy, note.destination, packet.flag())) {
+        logPrintf(LOG_ALWAYS, "Node %s is on line: cannot compress mail", formatAddress(note.destination).c_str());
+        packet.keepForNextRun();
+        return;
+    }
+    if (!packetThere) {
+        finishBundle(work, 0);
+        return;
+    }
+    if (!work.compressed) {
+        const bool moved = note.bundlePath == note.readyPath || renameNoReplace(note.readyPath, note.bundlePath);
+        finishBundle(work, moved ? 0 : 1);
+        return;
+    }
+    const std::string_view name = archiverName(note.archiver);
+    const std::string_view command = compressionCommand(cfg, note.archiver);
+    const std::vector<std::string> args = command.empty()
+                                              ? std::vector<std::string>{}
+                                              : externalProgramArguments(name, command, note.bundlePath, note.readyPath,
+                                                                         std::string(work.node->fileBox.view()));
+    finishBundle(work, args.empty() ? 1 : runAnnouncedProgram(name, args));
+}
+
+}  // namespace
+
+void finishInterruptedHandOvers(const OutboundContext& out) {
+    const std::string outbound = directorySetting(fieldText(out.config.outboundPath));
+    const std::string mask = "*" + std::string(kHandOverExtension);
+    std::vector<std::string> cleaned;
+    for (const std::string& name :
+         listDirectory(outbound, [&](std::string_view n) { return matchFileMask(mask, n); })) {
+        const std::string notePath = outbound + name;
+        const std::optional<HandOverNote> note = readHandOverNote(notePath);
+        if (!note) {
+            // Cut short: its packet was never renamed, it is still queued.
+            logPrintf(LOG_ALWAYS, "Removed unfinished hand-over note %s", notePath.c_str());
+            deleteFile(notePath);
+            continue;
+        }
+        if (note->kind == BundleKind::compressed &&
+            std::find(cleaned.begin(), cleaned.end(), note->bundleDir) == cleaned.end()) {
+            removeArchiverLeftovers(note->bundleDir);
+            cleaned.push_back(note->bundleDir);
+        }
+        finishHandOver(out, *note);
+    }
 }

@@ -38,5 +38,9 @@ using BundleDone = std::function<void(int result)>;
 int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin, FtnAddress destination,
                  NodeRecord& node, BundleDone done = {});
 
+// Finishes the hand-overs to bundles that a killed run left (their notes in "Outgoing mail"), each into the
+// bundle it was going to, and removes the archiver's temporary files it left.
+void finishInterruptedHandOvers(const OutboundContext& out);
+
 // Hands every "*.qqq" packet of "Outgoing mail" (left by an earlier run) to bundlePacket.
 void retryQueuedPackets(const OutboundContext& out);

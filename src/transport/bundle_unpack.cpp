@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "common/field_text.h"
 #include "common/logging.h"
@@ -19,6 +20,7 @@
 #include "config/directory_setting.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
+#include "platform/disk_space.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -70,28 +72,69 @@ std::string numberedName(std::string_view name, int n) {
     return std::string(stem) + "_" + std::to_string(n) + std::string(ext);
 }
 
-// Moves what the archiver left in the private directory up into inbound.
-std::vector<std::string> collectUnpacked(const std::string& privateDir, const std::string& inbound) {
+bool isUnpackedMail(const DirectoryItem& item) {
+    return item.statusOk && S_ISREG(item.status.st_mode) && item.status.st_nlink == 1 && isMailFileName(item.name) &&
+           !hasControlBytes(item.name);
+}
+
+// Moves what the archiver left in the private directory up into inbound; false when one could not be moved.
+bool collectUnpacked(const std::string& filesDir, const std::string& inbound, std::vector<std::string>& produced) {
     constexpr int kMaxRenameTries = 1000;
-    std::vector<std::string> produced;
-    for (const DirectoryItem& item : listDirectoryWithStatus(privateDir)) {
-        if (!item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_nlink != 1) continue;
-        if (!isMailFileName(item.name) || hasControlBytes(item.name)) continue;
-        const std::string from = joinPath(privateDir, item.name);
+    bool all = true;
+    for (const DirectoryItem& item : listDirectoryWithStatus(filesDir)) {
+        if (!isUnpackedMail(item)) continue;
+        const std::string from = joinPath(filesDir, item.name);
         std::string target = item.name;
         for (int n = 1; n <= kMaxRenameTries; ++n) {
             if (renameNoReplace(from, joinPath(inbound, target))) {
                 produced.push_back(target);
                 break;
             }
-            if (errno != EEXIST) {
+            if (errno != EEXIST || n == kMaxRenameTries) {
                 logPrintf(LOG_ALWAYS, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(), std::strerror(errno));
+                all = false;
                 break;
             }
             target = numberedName(item.name, n);
         }
     }
-    return produced;
+    return all;
+}
+
+bool hasUnpackedMail(const std::string& filesDir) {
+    for (const DirectoryItem& item : listDirectoryWithStatus(filesDir))
+        if (isUnpackedMail(item)) return true;
+    return false;
+}
+
+// The parts of a private directory: the archiver's output, the name it is handed for the bundle (a link, so
+// that no character of the bundle's own name reaches the archiver's wildcard matching), and the bundle itself
+// once it is taken out of inbound.
+std::string filesDirOf(const std::string& unit) { return joinPath(unit, "files"); }
+std::string archiveLinkOf(const std::string& unit) { return joinPath(unit, "mail.bnd"); }
+std::string heldDirOf(const std::string& unit) { return joinPath(unit, "held"); }
+
+// The bundle is taken into its private directory: from here on its members belong to inbound, and a killed
+// run's successor moves the rest of them and then deletes it.
+bool holdBundle(const std::string& unit, const std::string& bundlePath) {
+    const std::string held = heldDirOf(unit);
+    if (!makeDirectory(held)) return false;
+    return renameNoReplace(bundlePath, joinPath(held, std::string(fileNamePart(bundlePath))));
+}
+
+// Moves the members still there and deletes the held bundle when none is left; false keeps both for later.
+bool finishHeldBundle(const std::string& unit, const std::string& inbound, std::vector<std::string>& produced) {
+    if (!collectUnpacked(filesDirOf(unit), inbound, produced)) return false;
+    const std::string held = heldDirOf(unit);
+    for (const std::string& name : listDirectory(held)) {
+        const std::string path = joinPath(held, name);
+        if (!deleteFile(path)) {
+            logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    removeTree(unit);
+    return true;
 }
 
 void logArchiveInfo(const InboundBundle& entry) {
@@ -124,31 +167,61 @@ UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type) {
 
 // The archiver gets a directory of its own (also as its current directory, for the
 // programs that extract there), so member names cannot reach anything else.
-bool makePrivateDirectory(const std::string& inbound, std::string& privateDir) {
+bool makePrivateDirectory(const std::string& inbound, const std::string& bundlePath, std::string& privateDir) {
     // Absolute: the archiver runs inside it and is handed its name.
     privateDir = absolutePath(inbound) + std::string(kUnpackDirectoryPrefix) + "XXXXXX";
-    return mkdtemp(privateDir.data()) != nullptr;
+    if (mkdtemp(privateDir.data()) == nullptr) return false;
+    if (makeDirectory(filesDirOf(privateDir)) &&
+        ::symlink(absolutePath(bundlePath).c_str(), archiveLinkOf(privateDir).c_str()) == 0)
+        return true;
+    const int saved = errno;
+    removeTree(privateDir);
+    errno = saved;
+    return false;
 }
 
-std::vector<std::string> archiverArguments(const UnpackPlan& plan, const std::string& path,
-                                           const std::string& privateDir) {
-    std::string fileArgument = privateDir;
+std::vector<std::string> archiverArguments(const UnpackPlan& plan, const std::string& privateDir) {
+    std::string fileArgument = filesDirOf(privateDir);
     if (plan.type == kArchiverZoo) fileArgument.clear();
-    if (plan.type == kArchiverUc2) fileArgument = "#" + privateDir;
-    return externalProgramArguments(plan.method, plan.command, path, fileArgument, {});
+    if (plan.type == kArchiverUc2) fileArgument = "#" + fileArgument;
+    return externalProgramArguments(plan.method, plan.command, archiveLinkOf(privateDir), fileArgument, {});
+}
+
+// A failure the next run may not meet (no room, the program missing or hanging) keeps the bundle where it is.
+std::optional<std::string> passingReason(const ProcessStatus& status, const std::string& inbound,
+                                         const std::string& path) {
+    constexpr int kUnzipDiskFull = 50;
+    if (status.kind == ProcessStatus::Kind::SpawnFailed) return std::string(std::strerror(status.spawnError));
+    if (status.kind == ProcessStatus::Kind::TimedOut) return std::string("the decompression program did not end");
+    const int64_t size = std::max<int64_t>(fileSize(path), 0);
+    if ((status.kind == ProcessStatus::Kind::Exited && status.status == kUnzipDiskFull) ||
+        diskFree(inbound) < static_cast<uint64_t>(size) * 2)
+        return std::string(std::strerror(ENOSPC));
+    return std::nullopt;
 }
 
 }  // namespace
 
-void removeStaleUnpackDirectories(const std::string& inboundDir) {
-    for (const DirectoryItem& item : listDirectoryWithStatus(inboundDir))
-        if (item.name.rfind(kUnpackDirectoryPrefix, 0) == 0 && item.statusOk && S_ISDIR(item.status.st_mode))
-            removeTree(joinPath(inboundDir, item.name));
+void recoverUnpackDirectories(const std::string& inboundDir) {
+    for (const DirectoryItem& item : listDirectoryWithStatus(inboundDir)) {
+        if (item.name.rfind(kUnpackDirectoryPrefix, 0) != 0 || !item.statusOk || !S_ISDIR(item.status.st_mode))
+            continue;
+        const std::string unit = joinPath(inboundDir, item.name);
+        const std::vector<std::string> held = listDirectory(heldDirOf(unit));
+        if (held.empty()) {
+            removeTree(unit);  // its bundle is still in inbound
+            continue;
+        }
+        std::vector<std::string> produced;
+        const bool done = finishHeldBundle(unit, inboundDir, produced);
+        logPrintf(LOG_ALWAYS, "%s bundle %s of an interrupted run: %zu packet(s) moved to inbound",
+                  done ? "Finished" : "Still holding", printableText(held.front()).c_str(), produced.size());
+    }
 }
 
 UnpackAhead::~UnpackAhead() {
     if (program.running()) waitProgram(program);
-    if (!privateDir.empty()) removeTree(privateDir);
+    if (!privateDir.empty()) removeTree(privateDir);  // never holds its bundle
 }
 
 std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const InboundBundle& entry) {
@@ -160,13 +233,13 @@ std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const Inb
     if (plan.command.empty()) return nullptr;
     auto ahead = std::make_unique<UnpackAhead>();
     ahead->path = entry.path;
-    if (!makePrivateDirectory(directorySetting(fieldText(cfg.inboundPath)), ahead->privateDir)) {
+    if (!makePrivateDirectory(directorySetting(fieldText(cfg.inboundPath)), entry.path, ahead->privateDir)) {
         ahead->privateDir.clear();
         return nullptr;
     }
-    ahead->args = archiverArguments(plan, entry.path, ahead->privateDir);
+    ahead->args = archiverArguments(plan, ahead->privateDir);
     if (ahead->args.empty()) return nullptr;
-    ahead->program = startProgram(ahead->args, ahead->privateDir);
+    ahead->program = startProgram(ahead->args, filesDirOf(ahead->privateDir));
     if (!ahead->program.running()) return nullptr;
     return ahead;
 }
@@ -200,36 +273,44 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         return {};
     }
 
-    int failed = 1;
+    ProcessStatus status;
     std::string privateDir;
     if (ahead) {
         // Started while the bundle before was tossed: only its messages are still to come, and its time is
         // the time the toss still had to wait for it.
         announceExternalProgram(method, ahead->args);
         const int64_t waitStart = monotonicMs();
-        ProcessStatus status = waitProgram(ahead->program);
+        status = waitProgram(ahead->program);
         status.elapsedMs = monotonicMs() - waitStart;
-        failed = externalProgramResult(method, status);
         ahead->program = {};
         privateDir = std::move(ahead->privateDir);
         ahead->privateDir.clear();
     } else {
         const std::string_view pre = fieldText(cfg.preUnarcCmd);
         if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
-        if (!makePrivateDirectory(inbound, privateDir)) {
+        if (!makePrivateDirectory(inbound, path, privateDir)) {
             logPrintf(LOG_ALWAYS, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
                       std::strerror(errno));
             return {};
         }
-        const std::vector<std::string> args = archiverArguments(plan, path, privateDir);
-        if (!args.empty()) failed = runAnnouncedProgram(method, args, privateDir);
+        const std::vector<std::string> args = archiverArguments(plan, privateDir);
+        if (args.empty()) {
+            removeTree(privateDir);
+            return {};
+        }
+        announceExternalProgram(method, args);
+        status = runProgram(args, filesDirOf(privateDir));
     }
-    std::vector<std::string> produced;
-    if (failed == 0) produced = collectUnpacked(privateDir, inbound);
-    removeTree(privateDir);
+    const int failed = externalProgramResult(method, status);
     if (failed != 0) {
+        removeTree(privateDir);
         logPrintf(LOG_ALWAYS, "Cannot unpack bundle %s", path.c_str());
-        setBundleAside(path, ".unpack_error", "the decompression program failed");
+        if (const std::optional<std::string> reason = passingReason(status, inbound, path)) {
+            logPrintf(LOG_ALWAYS, "Bundle %s is kept for the next run: %s", printableText(path).c_str(),
+                      reason->c_str());
+        } else {
+            setBundleAside(path, ".unpack_error", "the decompression program failed");
+        }
         std::fputc('\n', stdout);
         return {};
     }
@@ -237,13 +318,21 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     const std::string_view post = fieldText(cfg.postUnarcCmd);
     if (!post.empty()) runExternalProgram("Post-Unpack", post, path, inbound, {});
 
-    if (produced.empty()) {
+    if (!hasUnpackedMail(filesDirOf(privateDir))) {
+        removeTree(privateDir);
         logPrintf(LOG_ALWAYS, "No PKT or BCL file(s) found after un%sing file %s", std::string(method).c_str(),
                   path.c_str());
         std::fputc('\n', stdout);
         return {};
     }
-    if (::unlink(path.c_str()) != 0)
-        logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
+    if (!holdBundle(privateDir, path)) {
+        logPrintf(LOG_ALWAYS, "Cannot take bundle %s for unpacking: %s", path.c_str(), std::strerror(errno));
+        removeTree(privateDir);
+        return {};
+    }
+    std::vector<std::string> produced;
+    if (!finishHeldBundle(privateDir, inbound, produced))
+        logPrintf(LOG_ALWAYS, "Bundle %s is kept in %s until all its packets are moved to inbound", path.c_str(),
+                  privateDir.c_str());
     return produced;
 }

@@ -14,7 +14,8 @@ struct ConfigRecord;
 // Unpacks one bundle. The archiver writes into a fresh private directory inside inbound;
 // only plain files named *.pkt or *.bcl come up into inbound (renamed when the name is
 // taken), everything else is removed. The bundle is deleted only when it produced at least
-// one such file. Returns the names (in inbound) of the files it produced.
+// one such file, and only once every one of them was moved (until then it waits in its private directory for the
+// next run). Returns the names (in inbound) of the files it produced.
 // With ahead (from startUnpackAhead for this bundle) the archiver already ran or runs.
 struct UnpackAhead;
 std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBundle& entry,
@@ -23,8 +24,9 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
 // The private directories of unpacking start with this, inside inbound.
 inline constexpr std::string_view kUnpackDirectoryPrefix = ".unpack-";
 
-// Private directories a killed run left in inbound (their bundles were kept) are removed.
-void removeStaleUnpackDirectories(const std::string& inboundDir);
+// Private directories a killed run left in inbound: one that took its bundle out of inbound gets the rest of
+// its packets moved to inbound and then the bundle deleted; any other is removed (its bundle is still there).
+void recoverUnpackDirectories(const std::string& inboundDir);
 
 // The archiver of a bundle started ahead, while the packets of the bundle before are tossed:
 // it writes into its private directory only, and says nothing until unpackBundle takes it.

@@ -91,6 +91,10 @@ int externalProgramResult(std::string_view name, const ProcessStatus& status) {
                   std::strerror(status.spawnError));
         return 1;
     }
+    if (status.kind == ProcessStatus::Kind::TimedOut) {
+        logPrintf(LOG_ALWAYS, "%s utility did not end within its time and was stopped", nameText.c_str());
+        return 1;
+    }
     if (status.status != 0) {
         logPrintf(LOG_ALWAYS, "Archiving utility for %s method exited with status: %u", nameText.c_str(),
                   static_cast<unsigned>(status.status));

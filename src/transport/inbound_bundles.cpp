@@ -22,7 +22,11 @@ std::vector<InboundBundle> listInboundBundles(const std::string& inboundDir) {
     std::vector<InboundBundle> bundles;
     for (const DirectoryItem& item : listDirectoryWithStatus(inboundDir, isBundleName)) {
         const std::string path = joinPath(inboundDir, item.name);
-        if (!item.statusOk || !S_ISREG(item.status.st_mode) || openForReadWriteError(path) != 0)
+        if (item.statusOk && !S_ISREG(item.status.st_mode)) {
+            logPrintf(LOG_ALWAYS, "Skipped %s: not a regular file", printableText(path).c_str());
+            continue;
+        }
+        if (!item.statusOk || openForReadWriteError(path) != 0)
             fatalPrintf(kExitResources, "Not sufficient rights on: %s", printableText(path).c_str());
         const int64_t modified = item.status.st_mtim.tv_sec;
         // Before the first one that is not older: equal times put the later-listed bundle in front.

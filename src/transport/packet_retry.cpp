@@ -18,6 +18,7 @@
 void retryQueuedPackets(const OutboundContext& out) {
     const ConfigRecord& cfg = out.config;
     const std::string outbound = directorySetting(fieldText(cfg.outboundPath));
+    finishInterruptedHandOvers(out);
     const std::vector<std::string> queued =
         listDirectory(outbound, [](std::string_view n) { return matchFileMask("*.qqq", n); });
     bool first = true;

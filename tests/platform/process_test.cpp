@@ -67,10 +67,10 @@ TEST(StartedPrograms, WaitingForSomeLeavesTheOthersToTheirOwnWait) {
     ASSERT_TRUE(quick.running());
     ASSERT_TRUE(slow.running());
     // The quick one ends first but is not asked for.
-    const EndedProgram ended = waitAnyProgram({slow.pid});
+    const EndedProgram ended = waitAnyProgram({slow});
     EXPECT_EQ(ended.pid, slow.pid);
     EXPECT_EQ(ended.status.status, 7);
-    EXPECT_EQ(waitAnyProgram({slow.pid}).pid, -1);  // already reaped
+    EXPECT_EQ(waitAnyProgram({slow}).pid, -1);  // already reaped
     const ProcessStatus status = waitProgram(quick);
     EXPECT_TRUE(status.kind == ProcessStatus::Kind::Exited);
     EXPECT_EQ(status.status, 5);

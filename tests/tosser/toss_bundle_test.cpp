@@ -145,3 +145,31 @@ TEST_F(TossBundles, BundlesSetAsideAreLoggedWithTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory named like a bundle is passed over with a line in the log; the real bundle beside it is tossed.
+TEST_F(TossBundles, DirectoryNamedLikeABundleIsSkipped) {
+    s.write();
+    ASSERT_EQ(::mkdir(s.path("inbound/0000000a.su0").c_str(), 0755), 0);
+    dropBundle("0000000b.mo0", "real", std::time(nullptr) - 10);
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(readFile(s.path("tolvo.log")), "0000000a.su0: not a regular file")) << r.output;
+    EXPECT_EQ(tossedBodies(), std::vector<std::string>{"real"});
+    EXPECT_EQ(s.filesIn("inbound/"), std::vector<std::string>{"0000000a.su0"});
+}
+
+// A duplicate database that does not fit is started anew, said in the log, and the old file is kept.
+TEST_F(TossBundles, DuplicateDatabaseOfTheWrongSizeIsKeptAside) {
+    s.write();
+    s.dir.write("tolvo32.dup", std::string(1000, 'd'));
+    s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("HUDSON.ECHO", "one", kLinkA)});
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(readFile(s.path("tolvo.log")), "kept as")) << readFile(s.path("tolvo.log"));
+    EXPECT_EQ(readFile(s.path("tolvo32.dup.bad")), std::string(1000, 'd'));
+    EXPECT_EQ(tossedBodies(), std::vector<std::string>{"one"});
+}
+
+}  // namespace

@@ -116,7 +116,7 @@ TEST_F(BundleUnpack, StartedAheadEndsAsInItsTurn) {
     // What a killed run leaves behind goes at the next start.
     ASSERT_TRUE(fs::create_directories(inbound(".unpack-Ab12Cd/sub")));
     temp.write("in/.unpack-Ab12Cd/sub/x.pkt", "partial");
-    removeStaleUnpackDirectories(inbound());
+    recoverUnpackDirectories(inbound());
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{"a.pkt", "b.mo1.unpack_error", "c.mo2"}));
 }
 
@@ -260,6 +260,98 @@ TEST_F(BundleUnpack, OtherArchiversOfDebian) {
         EXPECT_EQ(inboundNames(), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;
         EXPECT_EQ(temp.read("in/c0de0001.pkt"), packet) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class BundleUnpackFaults : public BundleUnpack {
+protected:
+    void SetUp() override { setUnpack(1, "unzip -o -j -qq %a -d %f"); }
+    void dropZip(const std::string& name, const std::vector<ZipMember>& members) {
+        temp.write("in/" + name, zipArchive(members));
+    }
+    std::string script(const std::string& name, const std::string& body) {
+        temp.write(name, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(temp.file(name), fs::perms::owner_all);
+        return temp.file(name);
+    }
+};
+
+// Names the archiver would take for patterns or options reach it only as the link's plain name.
+TEST_F(BundleUnpackFaults, SpecialCharactersInNamesUnpackOnlyThatBundle) {
+    const char* names[] = {"*.su0", "?.mo0", "[ab].tu0", "a]b.we0", "-x.th0", "a b.fr0", "q'\"\\.sa0", "*.s[a"};
+    for (const char* name : names) {
+        fs::remove_all(inbound());
+        fs::create_directory(inbound());
+        dropZip("a.su0", {{"other1.pkt", "other one"}});
+        dropZip("b.mo0", {{"other2.pkt", "other two"}});
+        dropZip(name, {{"own.pkt", "its own"}});
+        EXPECT_EQ(unpack(name), (std::vector<std::string>{"own.pkt"})) << name;
+        EXPECT_EQ(inboundNames(), (std::vector<std::string>{"a.su0", "b.mo0", "own.pkt"})) << name;
+        EXPECT_EQ(temp.read("in/own.pkt"), "its own") << name;
+    }
+}
+
+// A run killed after the bundle was taken out of inbound: the next one moves the rest and deletes it; one
+// killed before leaves the bundle in inbound for another unpack.
+TEST_F(BundleUnpackFaults, InterruptedUnpackIsFinishedOnce) {
+    ASSERT_TRUE(fs::create_directories(inbound(".unpack-Held01/files")));
+    ASSERT_TRUE(fs::create_directories(inbound(".unpack-Held01/held")));
+    temp.write("in/first.pkt", "moved before the kill");
+    temp.write("in/.unpack-Held01/files/second.pkt", "still to move");
+    temp.write("in/.unpack-Held01/held/b.mo0", zipArchive({{"first.pkt", "x"}, {"second.pkt", "y"}}));
+    ASSERT_TRUE(fs::create_directories(inbound(".unpack-Early1/files")));
+    temp.write("in/.unpack-Early1/files/c.pkt", "unpacked, bundle not taken");
+    dropZip("c.tu0", {{"c.pkt", "mail c"}});
+    recoverUnpackDirectories(inbound());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"c.tu0", "first.pkt", "second.pkt"}));
+    EXPECT_EQ(temp.read("in/second.pkt"), "still to move");
+}
+
+// A member that cannot be moved keeps its bundle (held aside) until a later run moved it.
+TEST_F(BundleUnpackFaults, MemberThatCannotBeMovedKeepsTheBundle) {
+    const std::string longName = std::string(251, 'x') + ".pkt";  // no room for a number in front of ".pkt"
+    temp.write("in/" + longName, "already there");
+    dropZip("b.mo0", {{"fine.pkt", "moved"}, {longName, "cannot move"}});
+    EXPECT_EQ(unpack("b.mo0"), (std::vector<std::string>{"fine.pkt"}));
+    std::vector<std::string> names = inboundNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].rfind(".unpack-", 0), 0u) << "the bundle waits in its private directory";
+    EXPECT_EQ(names[1], "fine.pkt");
+    EXPECT_TRUE(fs::exists(inbound(names[0] + "/held/b.mo0")));
+
+    ASSERT_TRUE(fs::remove(inbound(longName)));
+    recoverUnpackDirectories(inbound());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"fine.pkt", longName}));
+    EXPECT_EQ(temp.read("in/" + longName), "cannot move");
+}
+
+// Failures that the next run may not meet leave the bundle under its name; a broken bundle is set aside.
+TEST_F(BundleUnpackFaults, PassingFailuresKeepTheBundle) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"program missing", "no-such-unpacker-here %a %f", "b.mo0"},
+        {"disk full", script("full", "echo 'write error (disk full?).  Continue? (y/n/^C)'; exit 50") + " %a %f",
+         "b.mo0"},
+        {"program hangs", script("hang", "exec sleep 30"), "b.mo0"},
+        {"program fails", "false", "b.mo0.unpack_error"},
+    };
+    setenv("TOLVO_PROGRAM_TIMEOUT", "1", 1);
+    for (const Case& c : cases) {
+        fs::remove_all(inbound());
+        fs::create_directory(inbound());
+        dropZip("b.mo0", {{"x.pkt", "mail"}});
+        setUnpack(1, c.line);
+        EXPECT_TRUE(unpack("b.mo0").empty()) << c.what;
+        EXPECT_EQ(inboundNames(), (std::vector<std::string>{c.left})) << c.what;
+    }
+    unsetenv("TOLVO_PROGRAM_TIMEOUT");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tosser/dupe/dupe_database.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -30,6 +31,27 @@ bool headerFits(const DupFileHeader& header, int64_t actualSize) {
     return header.sizeK > 0 && actualSize >= 0 && static_cast<uint64_t>(actualSize) == header.fileSize &&
            header.fileSize == dupFileSize(header.sizeK);
 }
+// A database that cannot be used is started anew, but the old one stays for the sysop under another name.
+void setAsideDamaged(const std::string& path) {
+    const int64_t size = fileSize(path);
+    if (size < 0) return;  // none yet
+    for (int n = 0; n < 100; ++n) {
+        const std::string target = path + ".bad" + (n == 0 ? std::string() : std::to_string(n));
+        if (renameNoReplace(path, target)) {
+            logPrintf(LOG_ALWAYS,
+                      "Duplicate database %s (%lld bytes) is damaged or of the wrong size: kept as %s, "
+                      "a new one is started",
+                      path.c_str(), static_cast<long long>(size), target.c_str());
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    logPrintf(LOG_ALWAYS,
+              "Duplicate database %s is damaged or of the wrong size and cannot be renamed (%s): a new "
+              "one replaces it",
+              path.c_str(), std::strerror(errno));
+}
+
 }  // namespace
 
 bool DupDatabase::open(const std::string& path, unsigned sizeK) {
@@ -49,6 +71,7 @@ bool DupDatabase::open(const std::string& path, unsigned sizeK) {
     if (!load(path)) {
         std::fill(table_.begin(), table_.end(), 0);
         header_ = freshHeader(sizeK);
+        setAsideDamaged(path);
     }
     header_.fileSize = static_cast<uint32_t>(dupFileSize(sizeK));
     indexed_.fill(false);

@@ -12,7 +12,7 @@
 void tossBundles(TossRun& toss) {
     if (!tossMayContinue(toss)) return;
     // Every bundle listed is unpacked, also once the toss has stopped: its packets then wait in inbound.
-    removeStaleUnpackDirectories(toss.inboundDir);
+    recoverUnpackDirectories(toss.inboundDir);
     const std::vector<InboundBundle> bundles = listInboundBundles(toss.inboundDir);
     std::unique_ptr<UnpackAhead> ahead;
     for (size_t i = 0; i < bundles.size(); ++i) {

@@ -1,0 +1,180 @@
+// Toss runs killed at random moments (not at counted operations) while zip bundles are unpacked and the mail for
+// two zip downlinks is bundled by a slowed archiver, so that kills land inside it. Afterwards every message is
+// stored once and each link's every message is in exactly one bundle that a flow file lists.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/process.h"
+#include "toss_system.h"
+#include "transport/archive_type.h"
+
+namespace {
+
+constexpr const char* kIdPrefix = "timed-id-";
+constexpr int kBundles = 16;
+constexpr int kRounds = 8;  // two new bundles arrive before each
+constexpr int kPacketsPerBundle = 3;
+constexpr int kEchoPerPacket = 12;
+
+long messageId(const std::string& text) {
+    const size_t at = text.find(kIdPrefix);
+    if (at == std::string::npos) return -1;
+    return std::strtol(text.c_str() + at + std::char_traits<char>::length(kIdPrefix), nullptr, 10);
+}
+
+class TossTimedKillTest : public ::testing::Test {
+protected:
+    TossSystem s;
+    const FtnAddress uplink{2, 5020, 7, 0};
+    std::vector<FtnAddress> downlinks{kLinkA, kLinkB};
+    std::map<long, std::string> echo;  // id -> area
+
+    void SetUp() override {
+        s.addNode(uplink);
+        for (const FtnAddress& link : downlinks) s.addNode(link).archiver = kArchiverZip;
+        std::vector<ExportEntry> all{exportTo(uplink)};
+        for (const FtnAddress& link : downlinks) all.push_back(exportTo(link));
+        s.addArea({.tag = "HUD.ECHO", .board = 10, .exports = all});
+        s.addArea({.tag = "JAM.ECHO", .jam = s.path("msgbase/jamecho"), .exports = all});
+        // The archiver sleeps before it zips, so that kills land while it runs.
+        s.dir.write("slowzip", "#!/bin/sh\nsleep 0.1\nexec zip -j -q \"$@\"\n");
+        ASSERT_EQ(::chmod(s.path("slowzip").c_str(), 0755), 0);
+        setFieldText(s.config().arcCmd[kArchiverZip], s.path("slowzip") + " %a %f");
+        s.config().maxPktSizeKb = 8;  // several packets, so several archiver runs per link
+        s.write();
+        ASSERT_EQ(::mkdir(s.path("arriving").c_str(), 0755), 0);
+        long id = 0;
+        for (int b = 0; b < kBundles; ++b) {
+            std::vector<std::string> members;
+            for (int p = 0; p < kPacketsPerBundle; ++p) {
+                std::vector<PackedMessageSample> messages;
+                for (int m = 0; m < kEchoPerPacket; ++m, ++id) {
+                    const std::string tag = id % 2 == 0 ? "HUD.ECHO" : "JAM.ECHO";
+                    PackedMessageSample sample = echoMessage(tag, kIdPrefix + std::to_string(id) + " text", uplink);
+                    const size_t msgid = sample.text.find("\x01MSGID: ");
+                    const size_t end = sample.text.find('\r', msgid);
+                    sample.text.replace(msgid, end - msgid,
+                                        "\x01MSGID: " + formatAddress(uplink) + " " + std::to_string(id + 1));
+                    messages.push_back(sample);
+                    echo[id] = tag;
+                }
+                char name[16];
+                std::snprintf(name, sizeof name, "%08x.pkt", b * 16 + p + 1);
+                s.dropPacket("", name, type2PlusHeader(uplink, kUs), messages);
+                members.push_back(s.path(name));
+            }
+            char bundle[16];
+            std::snprintf(bundle, sizeof bundle, "%08x.su%d", b + 1, b % 10);
+            std::vector<std::string> zip{"zip", "-j", "-q", s.path("arriving/") + bundle};
+            zip.insert(zip.end(), members.begin(), members.end());
+            ASSERT_TRUE(runProgram(zip).succeeded()) << "zip is missing";
+            for (const std::string& member : members) ::unlink(member.c_str());
+        }
+    }
+
+    bool inboundEmpty() const { return s.filesIn("inbound/").empty(); }
+
+    // Starts a toss and kills it after the given time; its exit code (128 + 9 when the kill came first).
+    int tossKilledAfter(std::chrono::milliseconds delay) {
+        setenv("TOLVO", s.path("").c_str(), 1);
+        const std::string log = s.path("runs.log");
+        const StartedProgram run =
+            startProgram({"sh", "-c", "exec \"$0\" Toss >>\"$1\" 2>&1", programPath("TolvoW64"), log});
+        unsetenv("TOLVO");
+        EXPECT_TRUE(run.running());
+        std::this_thread::sleep_for(delay);
+        ::kill(run.pid, SIGKILL);
+        return waitProgram(run).status;
+    }
+
+    // Mail to each link: unpacked from every bundle its flow file lists, each bundle once.
+    std::map<std::pair<long, std::string>, int> bundledMail() {
+        std::map<std::pair<long, std::string>, int> sent;
+        std::set<std::string> listed;
+        for (const std::string& name : s.filesIn("outbound/")) {
+            if (!matchFileMask("*.?lo", name)) continue;
+            std::string lines = readFile(s.path("outbound/" + name));
+            for (size_t at = 0; at < lines.size();) {
+                size_t end = lines.find('\n', at);
+                if (end == std::string::npos) end = lines.size();
+                std::string line = lines.substr(at, end - at);
+                at = end + 1;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty() && (line[0] == '^' || line[0] == '#' || line[0] == '-')) line.erase(0, 1);
+                if (line.empty()) continue;
+                EXPECT_TRUE(listed.insert(line).second) << line << " listed twice";
+                const std::string dir = s.path("unpacked-" + std::to_string(listed.size()) + "/");
+                ::mkdir(dir.c_str(), 0755);
+                EXPECT_TRUE(runProgram({"unzip", "-o", "-qq", line, "-d", dir}).succeeded()) << line;
+                for (const StoredMessage& m : packetMessages(dir))
+                    ++sent[{messageId(m.text), formatAddress(m.destination)}];
+            }
+        }
+        for (const std::string& name : s.filesIn("outbound/")) {
+            if (!matchFileMask("*.?lo", name)) {
+                EXPECT_TRUE(listed.count(s.path("outbound/" + name))) << name << " is in no flow file";
+            }
+        }
+        return sent;
+    }
+
+    void run(unsigned seed) {
+        if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
+            seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> delay(20, 450);
+        int kills = 0;
+        std::vector<std::string> arriving = s.filesIn("arriving/");
+        for (int round = 0; round < kRounds; ++round) {
+            for (int n = 0; n < 2 && !arriving.empty(); ++n) {
+                ASSERT_EQ(::rename(s.path("arriving/" + arriving.back()).c_str(),
+                                   s.path("inbound/" + arriving.back()).c_str()),
+                          0);
+                arriving.pop_back();
+            }
+            if (tossKilledAfter(std::chrono::milliseconds(delay(random))) == 128 + SIGKILL) ++kills;
+            // The mailer's stale-flag clean-up removes a killed run's busy flags.
+            deleteMatching(s.path("outbound/"), [](std::string_view name) { return matchFileMask("*.bsy", name); });
+        }
+        for (int round = 0; round < 3; ++round) {
+            const ProgramResult r = s.toss();
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+        }
+        EXPECT_GE(kills, kRounds / 2);
+        EXPECT_TRUE(inboundEmpty());
+
+        std::map<long, int> stored;
+        for (const StoredMessage& m : s.hudson(10)) ++stored[messageId(m.text)];
+        for (const StoredMessage& m : s.jam(s.path("msgbase/jamecho"))) ++stored[messageId(m.text)];
+        EXPECT_TRUE(s.hudson(kTestDupBoard).empty());
+        EXPECT_TRUE(s.hudson(kTestBadBoard).empty());
+        for (const auto& [id, tag] : echo) EXPECT_EQ(stored[id], 1) << "message " << id << " in " << tag;
+
+        const auto sent = bundledMail();
+        for (const auto& [id, tag] : echo)
+            for (const FtnAddress& link : downlinks)
+                EXPECT_EQ(sent.count({id, formatAddress(link)}) ? sent.at({id, formatAddress(link)}) : 0, 1)
+                    << "message " << id << " to " << formatAddress(link);
+        if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(s.path("runs.log"));
+        if (std::getenv("TOLVO_SHOW_RUNS")) std::fputs(readFile(s.path("runs.log")).c_str(), stdout);
+    }
+};
+
+class TossTimedKillSeeds : public TossTimedKillTest, public ::testing::WithParamInterface<unsigned> {};
+
+// More seeds by hand: TOLVO_CRASH_SEED=N.
+INSTANTIATE_TEST_SUITE_P(Seeds, TossTimedKillSeeds, ::testing::Values(7u, 1009u));
+
+TEST_P(TossTimedKillSeeds, KillsInsideTheArchiverLoseAndDoubleNothing) { run(GetParam()); }
+
+}  // namespace
