@@ -23,9 +23,9 @@ std::vector<std::string> programs() {
 }
 
 std::vector<std::string> manPages() {
-    std::vector<std::string> pages = {"man1/TolvoW64.1", "man1/TolconfW64.1", "man5/tolvo.cfg.5",
-                                      "man5/tolvo.ar.5", "man5/tolvo.nod.5",  "man5/tolvo.toml.5"};
-    if (TOLVO_HAS_TOOLS) pages.push_back("man1/TolkitW64.1");
+    std::vector<std::string> pages = {"man1/TolvoW64.1.gz", "man1/TolconfW64.1.gz", "man5/tolvo.cfg.5.gz",
+                                      "man5/tolvo.ar.5.gz", "man5/tolvo.nod.5.gz",  "man5/tolvo.toml.5.gz"};
+    if (TOLVO_HAS_TOOLS) pages.push_back("man1/TolkitW64.1.gz");
     return pages;
 }
 
@@ -75,7 +75,7 @@ TEST(ManPages, RenderWithoutWarningsAndHaveTheirSections) {
 }
 
 TEST(ManPages, TheTosserPageListsItsCommandsVariablesAndExitCodes) {
-    const ShellResult r = runShell("man -l " + shellQuoted(kPrefix + "/share/man/man1/TolvoW64.1"), "MANWIDTH=80");
+    const ShellResult r = runShell("man -l " + shellQuoted(kPrefix + "/share/man/man1/TolvoW64.1.gz"), "MANWIDTH=80");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const char* word : {"Toss", "Scan", "About", "TOLVO_ARCHIVERS", "QUICK", "TOLVO", "50", "Mail bomb"})
         EXPECT_TRUE(has(r.out, word)) << word;

@@ -22,7 +22,7 @@ std::string packagePath() {
     return debs.size() == 1 ? kBuild + "/" + debs[0] : "";
 }
 
-const std::vector<std::string> kPackagedFiles = {
+const std::vector<std::string> kFiles = {
     "./usr/bin/TolvoW64",
     "./usr/bin/TolconfW64",
     "./usr/share/tolvo/ftscprod.txt",
@@ -31,13 +31,19 @@ const std::vector<std::string> kPackagedFiles = {
     "./usr/share/doc/tolvo/examples/tolvo.service",
     "./usr/share/doc/tolvo/examples/tolvo.timer",
     "./usr/share/doc/tolvo/examples/binkd-exec.conf",
-    "./usr/share/man/man1/TolvoW64.1",
-    "./usr/share/man/man1/TolconfW64.1",
-    "./usr/share/man/man5/tolvo.cfg.5",
-    "./usr/share/man/man5/tolvo.ar.5",
-    "./usr/share/man/man5/tolvo.nod.5",
-    "./usr/share/man/man5/tolvo.toml.5",
+    "./usr/share/man/man1/TolvoW64.1.gz",
+    "./usr/share/man/man1/TolconfW64.1.gz",
+    "./usr/share/man/man5/tolvo.cfg.5.gz",
+    "./usr/share/man/man5/tolvo.ar.5.gz",
+    "./usr/share/man/man5/tolvo.nod.5.gz",
+    "./usr/share/man/man5/tolvo.toml.5.gz",
 };
+
+std::vector<std::string> packagedFiles() {
+    std::vector<std::string> files = kFiles;
+    if (TOLVO_HAS_TOOLS) files.insert(files.end(), {"./usr/bin/TolkitW64", "./usr/share/man/man1/TolkitW64.1.gz"});
+    return files;
+}
 
 TEST(DebianPackage, HasItsNameVersionAndRunTimeDependencies) {
     const std::string deb = packagePath();
@@ -55,14 +61,14 @@ TEST(DebianPackage, HasItsNameVersionAndRunTimeDependencies) {
 TEST(DebianPackage, ListsTheProgramsPagesAndExamples) {
     const ShellResult listing = runShell("dpkg-deb -c " + shellQuoted(packagePath()));
     ASSERT_EQ(listing.exitCode, 0) << listing.err;
-    for (const std::string& file : kPackagedFiles) EXPECT_TRUE(has(listing.out, " " + file + "\n")) << file;
+    for (const std::string& file : packagedFiles()) EXPECT_TRUE(has(listing.out, " " + file + "\n")) << file;
     // The examples name the programs where the package puts them.
     TempDir unpacked;
     ASSERT_EQ(runShell("dpkg-deb -x " + shellQuoted(packagePath()) + " " + shellQuoted(unpacked.path())).exitCode, 0);
     const std::string service = readFile(unpacked.file("usr/share/doc/tolvo/examples/tolvo.service"));
     EXPECT_TRUE(has(service, "ExecStart=/usr/bin/TolvoW64 Toss\n")) << service;
     const ShellResult page =
-        runShell("man -l " + shellQuoted(unpacked.file("usr/share/man/man1/TolvoW64.1")), "MANWIDTH=200");
+        runShell("man -l " + shellQuoted(unpacked.file("usr/share/man/man1/TolvoW64.1.gz")), "MANWIDTH=200");
     EXPECT_TRUE(has(page.out, "/usr/share/tolvo/ftscprod.txt")) << page.out;
 }
 
@@ -90,13 +96,13 @@ TEST(DebianPackage, InstallsIntoAScratchRootAndRemovesCleanly) {
                              " --force-depends --force-script-chrootless ";
     const ShellResult installed = runShell(dpkg + "-i " + shellQuoted(packagePath()));
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-    for (const std::string& file : kPackagedFiles) EXPECT_TRUE(isRegularFile(root.file(file.substr(2)))) << file;
+    for (const std::string& file : packagedFiles()) EXPECT_TRUE(isRegularFile(root.file(file.substr(2)))) << file;
     const ShellResult status = runShell(dpkg + "-s tolvo");
     EXPECT_TRUE(has(status.out, "Status: install ok installed")) << status.out << status.err;
 
     const ShellResult removed = runShell(dpkg + "--purge tolvo");
     ASSERT_EQ(removed.exitCode, 0) << removed.out << removed.err;
-    for (const std::string& file : kPackagedFiles) EXPECT_FALSE(isRegularFile(root.file(file.substr(2)))) << file;
+    for (const std::string& file : packagedFiles()) EXPECT_FALSE(isRegularFile(root.file(file.substr(2)))) << file;
     EXPECT_FALSE(std::filesystem::exists(root.file("usr/share/tolvo")));
     EXPECT_FALSE(std::filesystem::exists(root.file("usr/share/doc/tolvo")));
 }
