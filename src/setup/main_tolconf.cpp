@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "common/exit_codes.h"
+#include "common/version_text.h"
 #include "platform/paths.h"
 #include "platform/system_dir.h"
+#include "setup/settings/opening_screen.h"
 #include "setup/settings/setup_program.h"
 #include "setup/text_config/text_commands.h"
+#include "setup/ui/menu_loop.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ constexpr const char* kUsage =
     "\n"
     "    TolconfW64 --dump [FILE] [--no-secrets]   the configuration as text (to stdout without FILE)\n"
     "    TolconfW64 --load FILE [--check]          the configuration files made from the text\n"
-    "    TolconfW64 --help\n"
+    "    TolconfW64 --help | --version\n"
     "    TolconfW64 [/M] [/C]                      the full-screen setup program\n"
     "\n"
     "    --check        check the text and write nothing\n"
@@ -32,7 +35,7 @@ constexpr const char* kUsage =
     "created readable by its owner only.\n";
 
 struct Options {
-    enum class Command { none, dump, load, help } command = Command::none;
+    enum class Command { none, dump, load, help, version } command = Command::none;
     std::optional<std::string> file;
     bool check = false;
     bool noSecrets = false;
@@ -43,7 +46,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         const auto setCommand = [&](Options::Command c) {
-            if (o.command != Options::Command::none) problem = "Only one of --dump, --load and --help can be given";
+            if (o.command != Options::Command::none)
+                problem = "Only one of --dump, --load, --help and --version can be given";
             o.command = c;
         };
         if (a == "--dump" || a == "--load") {
@@ -51,6 +55,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             if (i + 1 < args.size() && !args[i + 1].starts_with("--")) o.file = std::string(args[++i]);
         } else if (a == "--help") {
             setCommand(Options::Command::help);
+        } else if (a == "--version") {
+            setCommand(Options::Command::version);
         } else if (a == "--check") {
             o.check = true;
         } else if (a == "--no-secrets") {
@@ -71,6 +77,13 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     return o;
 }
 
+// The opening screen's title and copyright lines and the About box's build date.
+void printVersion() {
+    setProgramKind(ProgramKind::setup);
+    std::printf("%s - Configuration utility\n%s\n\nThis program was compiled on %.*s\n", versionLong().c_str(),
+                kSetupCopyright, static_cast<int>(buildDateText().size()), buildDateText().data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +96,7 @@ int main(int argc, char** argv) {
     }
     switch (options->command) {
         case Options::Command::help: std::fputs(kUsage, stdout); return kExitOk;
+        case Options::Command::version: printVersion(); return kExitOk;
         case Options::Command::none: return runSetupProgram(argc, argv);
         case Options::Command::dump:
         case Options::Command::load: break;

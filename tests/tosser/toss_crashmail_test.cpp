@@ -10,83 +10,13 @@
 #include "platform/file_ops.h"
 #include "platform/process.h"
 #include "support/crashmail.h"
+#include "support/crashmail_peer.h"
 #include "toss_system.h"
 #include "transport/inbound_bundles.h"
 
 namespace {
 
 const FtnAddress kCrashmailNode{2, 5020, 1, 0};  // link A of the fixture
-
-// crashmail as 2:5020/1, with TEST.ECHO shared with us (2:5020/999, ZIP bundles, password SECRET).
-class CrashmailPeer {
-public:
-    explicit CrashmailPeer(const std::string& root) : root_(root + "cm/") {
-        for (const char* sub : {"", "in", "out", "tmp", "pktc", "msg", "write"})
-            std::filesystem::create_directories(root_ + sub);
-        std::ofstream(root_ + "prefs")
-            << "SYSOP \"Peer Sysop\"\n"
-               "LOGFILE \""
-            << root_
-            << "crashmail.log\"\nLOGLEVEL 5\n"
-               "DUPEFILE \""
-            << root_
-            << "dupes\" 10000\nDUPEMODE IGNORE\nDEFAULTZONE 2\n"
-               "INBOUND \""
-            << root_ << "in\"\nOUTBOUND \"" << root_
-            << "out\"\n"
-               "TEMPDIR \""
-            << root_ << "tmp\"\nCREATEPKTDIR \"" << root_
-            << "pktc\"\n"
-               "PACKETDIR \""
-            << root_ << "out\"\nSTATSFILE \"" << root_
-            << "stats\"\n"
-               "IMPORTSEENBY\nWEEKDAYNAMING\n"
-               "PACKER \"ZIP\" \"/usr/bin/zip -j -q %a %f\" \"/usr/bin/unzip -o -j -qq %a\" \"PK\"\n"
-               "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
-               "NODE 2:5020/999.0 \"ZIP\" \"SECRET\" PACKNETMAIL\n"
-               "ROUTE \"2:5020/999.*\" \"2:5020/999.0\" 2:5020/1.0\n"
-               "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \""
-            << root_
-            << "msg/NETMAIL\"\n"
-               "AREA \"BAD\" 2:5020/1.0 JAM \""
-            << root_
-            << "msg/BAD\"\n"
-               "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \""
-            << root_
-            << "msg/TEST.ECHO\"\n"
-               "EXPORT 2:5020/999.0\n";
-    }
-
-    std::string path(const std::string& relative) const { return root_ + relative; }
-
-    // One message written by crashwrite as coming from 2:280/7, put into crashmail's inbound.
-    void write(const std::string& name, std::vector<std::string> args, const std::string& text) {
-        const std::string dir = root_ + "write/" + name;
-        std::filesystem::create_directory(dir);
-        std::ofstream(dir + ".txt") << text;
-        args.insert(args.begin(), {"crashwrite", "DIR", dir});
-        args.insert(args.end(), {"TEXT", dir + ".txt"});
-        ASSERT_TRUE(runProgram(args).succeeded()) << "crashwrite (Debian package crashmail) is required";
-        // crashwrite numbers every run's packets from 0 again: each gets a name of its own here.
-        for (const std::string& packet : listDirectory(dir)) {
-            char unique[16];
-            std::snprintf(unique, sizeof unique, "%08x.pkt", ++written_);
-            ASSERT_TRUE(renameNoReplace(dir + "/" + packet, root_ + "in/" + unique));
-        }
-    }
-
-    void toss(bool noSecurity) const {
-        std::string command = std::string(kCrashmail) + " SETTINGS " + root_ + "prefs TOSS" +
-                              (noSecurity ? " NOSECURITY" : "") + " >" + root_ + "out.txt 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << readFile(root_ + "out.txt");
-    }
-
-    std::string log() const { return readFile(root_ + "crashmail.log"); }
-
-private:
-    std::string root_;
-    unsigned written_ = 0;
-};
 
 class TossCrashmail : public TossRunTest {
 protected:
@@ -107,24 +37,20 @@ TEST_F(TossCrashmail, ItsBundlesAreTossedWithEveryMessage) {
     // "Alpha" and "Bravo" three seconds apart looked alike).
     const std::vector<std::string> subjects = {"Alpha", "alpha", "1 alpha"};
     for (size_t i = 0; i < bodies.size(); ++i)
-        peer.write("e" + std::to_string(i),
-                   {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "All", "SUBJECT", subjects[i], "AREA",
-                    "TEST.ECHO", "ORIGIN", "Far away"},
-                   bodies[i] + "\n");
-    peer.write("n",
-               {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "Test Sysop", "TOADDR", "2:5020/999",
-                "SUBJECT", "Routed netmail"},
-               "netmail through crashmail\n");
-    peer.toss(true);
+        ASSERT_EQ(peer.write("e" + std::to_string(i),
+                             {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "All", "SUBJECT", subjects[i],
+                              "AREA", "TEST.ECHO", "ORIGIN", "Far away"},
+                             bodies[i] + "\n"),
+                  "");
+    ASSERT_EQ(peer.write("n",
+                         {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "Test Sysop", "TOADDR",
+                          "2:5020/999", "SUBJECT", "Routed netmail"},
+                         "netmail through crashmail\n"),
+              "");
+    ASSERT_EQ(peer.toss(CrashmailSecurity::ignore), "");
 
     // Its bundles for us become our inbound.
-    int bundles = 0;
-    for (const std::string& name : listDirectory(peer.path("out"))) {
-        if (!isBundleName(name)) continue;
-        ASSERT_TRUE(renameNoReplace(peer.path("out/" + name), s.path("inbound/" + name)));
-        ++bundles;
-    }
-    ASSERT_GE(bundles, 1) << peer.log();
+    ASSERT_GE(peer.moveBundlesTo(s.path("inbound/")), 1) << peer.log();
 
     const ProgramResult r = s.toss();
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -159,7 +85,7 @@ TEST_F(TossCrashmail, OurForwardedPacketsAreTossedByItWithOurSeenByAndPath) {
         ++packets;
     }
     ASSERT_EQ(packets, 1);
-    peer.toss(false);
+    ASSERT_EQ(peer.toss(CrashmailSecurity::check), "");
     EXPECT_TRUE(std::filesystem::is_empty(peer.path("in"))) << peer.log();
 
     const std::string texts = readFile(peer.path("msg/TEST.ECHO.jdt"));

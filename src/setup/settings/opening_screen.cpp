@@ -2,19 +2,13 @@
 
 #include "common/version_text.h"
 
-namespace {
-
-constexpr char kCopyright[] = "Copyright (c) the Tolvo developers. All rights reserved.";
-
-}  // namespace
-
 void drawOpeningScreen(UiContext& ui) {
     Screen& screen = ui.screen;
     ui.windows.openWindow(std::nullopt, 0, 0, kScreenWidth - 1, 3);
     const Paint title{14, 4, 15};
     screen.fillRect(' ', CellRect{1, 1, kScreenWidth - 2, 2}, title);
     screen.putText(versionLong() + " - Configuration utility", 3, 1, title);
-    screen.putText(kCopyright, 3, 2, title);
+    screen.putText(kSetupCopyright, 3, 2, title);
     screen.fillRect(220, CellRect{0, 4, kScreenWidth - 1, 4}, Paint{1, 0, 7});  // ▄
     screen.fillRect(' ', CellRect{0, 5, kScreenWidth - 1, 22}, Paint{0, 1, 7});
     screen.fillRect(223, CellRect{0, 23, kScreenWidth - 1, 23}, Paint{1, 0, 7});  // ▀

@@ -77,7 +77,10 @@ bool matchesCommand(std::string_view word, std::string_view command) {
     return compareNoCase(word, command) == 0 || (word.size() == 1 && compareNoCaseN(word, command, 1) == 0);
 }
 
-bool asksForUsage(const char* arg) { return arg && (arg[0] == '?' || (arg[0] != '\0' && arg[1] == '?')); }
+// "?", "/?" and, as Linux users try first, "--help".
+bool asksForUsage(const char* arg) {
+    return arg && (arg[0] == '?' || (arg[0] != '\0' && arg[1] == '?') || std::string_view(arg) == "--help");
+}
 
 int notAvailable(std::string_view name) {
     logPrintf(LOG_ALWAYS, "The %.*s command is not available in this version", static_cast<int>(name.size()),
@@ -108,14 +111,14 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const std::string_view word = argv[1];
-    if (matchesCommand(word, "About")) {
+    if (matchesCommand(word, "About") || word == "--version") {
         printAbout();
         return kExitOk;
     }
     const TosserCommand* command = nullptr;
     for (const TosserCommand& c : kCommands)
         if (matchesCommand(word, c.word)) command = &c;
-    if (!command) {
+    if (!command) {  // --help too
         printLine(kGeneralUsage);
         return kExitOk;
     }

@@ -1,0 +1,29 @@
+#pragma once
+// crashmail as the far side of a link: 2:5020/1, with TEST.ECHO shared with us (2:5020/999, ZIP bundles,
+// password SECRET). crashwrite writes its messages, its toss makes the bundles it sends us.
+#include <string>
+#include <vector>
+
+enum class CrashmailSecurity { check, ignore };
+
+class CrashmailPeer {
+public:
+    // Its directories and settings under root + "cm/".
+    explicit CrashmailPeer(const std::string& root);
+
+    std::string path(const std::string& relative) const { return root_ + relative; }
+
+    // One message written by crashwrite (args are its keywords and values), put into crashmail's inbound.
+    // Returns "" or what failed.
+    std::string write(const std::string& name, std::vector<std::string> args, const std::string& text);
+    // Tosses its inbound; packets for us go into bundles in out/. Returns "" or crashmail's output.
+    std::string toss(CrashmailSecurity security) const;
+    // Moves the bundles it made for us into dir ('/' terminated); returns how many.
+    int moveBundlesTo(const std::string& dir) const;
+
+    std::string log() const;
+
+private:
+    std::string root_;
+    unsigned written_ = 0;
+};
