@@ -12,7 +12,7 @@
 #include "platform/directory.h"
 #include "support/test_system.h"
 #include "tosser/dupe/dupe_file_layout.h"
-#include "transport/archive_type.h"
+#include "transport/bundles/archive_type.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench_system.h"
-#include "common/date_time.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/time/date_time.h"
 #include "inbound_writer.h"
 #include "mail_synth.h"
 #include "msgbase/jam/jam_bases.h"

@@ -15,11 +15,11 @@
 
 #include "config/node_record.h"
 #include "mail_synth.h"
-#include "transport/bundle_names.h"
-#include "transport/link_table.h"
-#include "transport/outbound_packets.h"
-#include "transport/packet_header.h"
-#include "transport/packet_writer.h"
+#include "transport/bundles/bundle_names.h"
+#include "transport/links/link_table.h"
+#include "transport/packets/outbound_packets.h"
+#include "transport/packets/packet_header.h"
+#include "transport/packets/packet_writer.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 struct SynthMessage;
 

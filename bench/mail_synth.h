@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 struct SynthMessage {
     std::string dateText;  // "DD Mon YY  HH:MM:SS"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "platform/directory.h"
 #include "platform/process.h"

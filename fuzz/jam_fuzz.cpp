@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "msgbase/jam/jam_outgoing.h"

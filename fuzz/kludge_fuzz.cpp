@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/kludge_addressing.h"
-#include "common/kludge_lines.h"
-#include "common/message_lines.h"
-#include "common/message_record.h"
-#include "common/seen_by_path.h"
-#include "common/tear_line.h"
+#include "common/message/kludge_addressing.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_lines.h"
+#include "common/message/message_record.h"
+#include "common/message/seen_by_path.h"
+#include "common/message/tear_line.h"
 
 namespace {
 void check(bool condition) {

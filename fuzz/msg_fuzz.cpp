@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "config/directory_setting.h"
 #include "config/run_context.h"
 #include "msgbase/msg/msg_date.h"

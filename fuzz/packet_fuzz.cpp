@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
 #include "platform/file_ops.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 
 namespace {
 

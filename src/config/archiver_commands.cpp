@@ -1,6 +1,6 @@
 #include "config/archiver_commands.h"
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // One echomail area as stored in tolvo.ar (and the new-area defaults in tolvo.ard): a fixed
 // 512-byte part followed by "Max exports" export entries of 10 bytes.
-#include "common/fixed_text.h"
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
+#include "common/text/fixed_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
 

@@ -1,6 +1,6 @@
 #include "config/config_normalise.h"
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 #include "config/config_options.h"
 
 namespace {

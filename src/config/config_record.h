@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 inline constexpr std::size_t kConfigRecordSize = 18432;
 inline constexpr int kUplinkCount = 32;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 
 std::string directorySetting(std::string_view stored) {
     std::string dir(stored);

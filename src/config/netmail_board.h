@@ -2,7 +2,7 @@
 // The Hudson netmail boards configured for the own addresses.
 #include <cstdint>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "config/config_record.h"
 
 // The netmail board of the own address equal to addr (fakenet not compared; the highest

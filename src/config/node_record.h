@@ -1,8 +1,8 @@
 #pragma once
 // One connected system as stored in tolvo.nod (256 bytes). The file holds passwords in
 // clear, so it is only ever created with kSecretFileMode.
-#include "common/fixed_text.h"
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
+#include "common/text/fixed_text.h"
 
 #include <cstddef>
 #include <cstdint>

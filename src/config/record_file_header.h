@@ -1,7 +1,7 @@
 #pragma once
 // The 50-byte header at the start of tolvo.nod, tolvo.ar and tolvo.ard, and the fixed
 // facts about each kind of record file.
-#include "common/fixed_text.h"
+#include "common/text/fixed_text.h"
 
 #include <cstddef>
 #include <cstdint>

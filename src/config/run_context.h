@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "common/message_record.h"
-#include "common/msgid_serial.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/message/msgid_serial.h"
+#include "common/run/run_state.h"
 #include "config/config_record.h"
 #include "platform/program_lock.h"
 

@@ -9,24 +9,24 @@
 #include <cstring>
 #include <new>
 
-#include "common/ascii_case.h"
-#include "common/check_directory.h"
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/field_text.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/run_state.h"
-#include "common/version_text.h"
+#include "common/run/check_directory.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/run/version_text.h"
+#include "common/text/ascii_case.h"
+#include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "config/config_bytes.h"
 #include "config/config_normalise.h"
 #include "config/config_version.h"
 #include "config/config_write_back.h"
 #include "config/run_context.h"
-#include "platform/signals.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
+#include "platform/signals.h"
 
 namespace {
 

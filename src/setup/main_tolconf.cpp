@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/exit_codes.h"
-#include "common/version_text.h"
+#include "common/run/exit_codes.h"
+#include "common/run/version_text.h"
 #include "platform/paths.h"
 #include "platform/system_dir.h"
 #include "setup/settings/opening_screen.h"

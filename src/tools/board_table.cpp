@@ -1,6 +1,6 @@
 #include "tools/board_table.h"
 
-#include "common/string_printf.h"
+#include "common/text/string_printf.h"
 #include "config/config_record.h"
 #include "config/record_file.h"
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/field_text.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/switch_parser.h"
-#include "common/text_compare.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/run/switch_parser.h"
+#include "common/text/field_text.h"
+#include "common/text/printable_text.h"
+#include "common/text/text_compare.h"
 #include "config/record_file.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_maintain.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/exit_codes.h"
-#include "common/printable_text.h"
+#include "common/run/exit_codes.h"
+#include "common/text/printable_text.h"
 
 uint32_t parseToolSwitches(int& argc, char** argv, uint32_t allowed) {
     uint32_t result = 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/exit_codes.h"
-#include "common/logging.h"
-#include "common/text_compare.h"
-#include "common/version_text.h"
+#include "common/run/exit_codes.h"
+#include "common/run/logging.h"
+#include "common/run/version_text.h"
+#include "common/text/text_compare.h"
 #include "platform/clock.h"
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"

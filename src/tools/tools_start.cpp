@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/check_directory.h"
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/field_text.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/version_text.h"
+#include "common/run/check_directory.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/run/version_text.h"
+#include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "config/config_bytes.h"
 #include "config/config_normalise.h"
 #include "config/config_write_back.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/aka_lookup.h"
+#include "common/address/aka_lookup.h"
 
 namespace {
 // A full 32-entry table as the configuration holds it; unset entries are empty.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/base_name.h"
+#include "common/text/base_name.h"
 
 namespace {
 TakenBasePath takenFrom(const std::vector<std::string>& paths) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/crc32.h"
+#include "common/text/crc32.h"
 
 // Reference values: the usual CRC-32 with its final inversion undone.
 TEST(Crc32, KnownVectorsWithoutFinalInversion) {

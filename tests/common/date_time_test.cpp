@@ -3,8 +3,8 @@
 #include <ctime>
 #include <vector>
 
-#include "common/date_time.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/time/date_time.h"
 #include "platform/clock.h"
 
 namespace {

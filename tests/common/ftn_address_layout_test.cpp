@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstddef>
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 TEST(FtnAddressLayout, FieldsInStoredOrder) {
     EXPECT_EQ(offsetof(FtnAddress, zone), 0u);

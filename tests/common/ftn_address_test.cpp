@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 TEST(FormatAddress, ZoneAndPointOnlyWhenSet) {
     struct Case {

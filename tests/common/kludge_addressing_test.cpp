@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "common/kludge_addressing.h"
-#include "common/message_record.h"
+#include "common/message/kludge_addressing.h"
+#include "common/message/message_record.h"
 #include "support/message_builder.h"
 
 namespace {

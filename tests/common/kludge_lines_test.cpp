@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "common/kludge_lines.h"
-#include "common/message_record.h"
-#include "common/tear_line.h"
-#include "common/tzutc_text.h"
-#include "common/version_text.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/message/tear_line.h"
+#include "common/message/tzutc_text.h"
+#include "common/run/version_text.h"
 #include "support/message_builder.h"
 
 namespace {

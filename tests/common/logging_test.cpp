@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/fatal_exit.h"
-#include "common/logging.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/message_lines.h"
+#include "common/message/message_lines.h"
 
 namespace {
 struct TextCase {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 
 TEST(MessageRecord, CapacityHasFloorOf45Kb) {
     EXPECT_EQ(MessageRecord(10).textCapacity(), 45u * 1024);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/msgid_serial.h"
+#include "common/message/msgid_serial.h"
 
 TEST(NextMsgIdSerial, FirstCallOfARun) {
     const int64_t start = 1676548800;

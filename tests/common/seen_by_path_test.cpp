@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/seen_by_path.h"
+#include "common/message/seen_by_path.h"
 
 namespace {
 std::vector<NetNode> parse(std::string& text, NetNodeKind kind = NetNodeKind::seenBy, size_t capacity = 1000) {

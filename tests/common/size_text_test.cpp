@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/size_text.h"
+#include "common/text/size_text.h"
 
 TEST(SizeText, UnitLimitsWithoutRounding) {
     struct Case {

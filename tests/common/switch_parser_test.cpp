@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/logging.h"
-#include "common/switch_parser.h"
+#include "common/run/logging.h"
+#include "common/run/switch_parser.h"
 
 namespace {
 

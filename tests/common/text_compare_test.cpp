@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/ascii_case.h"
-#include "common/text_compare.h"
+#include "common/text/ascii_case.h"
+#include "common/text/text_compare.h"
 
 constexpr auto npos = std::string_view::npos;
 

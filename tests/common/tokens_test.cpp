@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/tokens.h"
+#include "common/text/tokens.h"
 
 namespace {
 std::vector<std::string> allTokens(std::string_view text) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/version_text.h"
+#include "common/run/version_text.h"
 
 TEST(VersionText, TextsPerProgram) {
     struct Case {

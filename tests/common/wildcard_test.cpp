@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/wildcard.h"
+#include "common/text/wildcard.h"
 
 TEST(MatchWildcard, Table) {
     struct Case {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/archiver_commands.h"
 #include "config/config_bytes.h"
 #include "config/config_defaults.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_old_layout.h"
 #include "config/config_setup_load.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "config/directory_setting.h"
 #include "config/netmail_board.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_write_back.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_bytes.h"
 #include "config/run_context.h"
 #include "config/startup.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/string_printf.h"
+#include "common/text/string_printf.h"
 #include "setup/screen/console_screen.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/board_select.h"

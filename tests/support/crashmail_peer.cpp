@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "support/crashmail.h"
 #include "support/test_system.h"
-#include "transport/inbound_bundles.h"
+#include "transport/bundles/inbound_bundles.h"
 
 CrashmailPeer::CrashmailPeer(const std::string& root) : root_(root + "cm/") {
     for (const char* sub : {"", "in", "out", "tmp", "pktc", "msg", "write"})

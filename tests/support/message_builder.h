@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ftn_address.h"
-#include "common/message_record.h"
+#include "common/address/ftn_address.h"
+#include "common/message/message_record.h"
 
 // What is left out stays empty or zero, as in a cleared record.
 struct MessageFields {

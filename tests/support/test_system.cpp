@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_defaults.h"
 #include "config/directory_setting.h"

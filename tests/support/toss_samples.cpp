@@ -5,8 +5,8 @@
 #include <ctime>
 #include <functional>
 
-#include "common/message_record.h"
-#include "common/wildcard.h"
+#include "common/message/message_record.h"
+#include "common/text/wildcard.h"
 #include "config/record_file.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/jam/jam_records.h"
@@ -14,7 +14,7 @@
 #include "msgbase/msg/msg_files.h"
 #include "platform/directory.h"
 #include "support/test_system.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 
 namespace {
 

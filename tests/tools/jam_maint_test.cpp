@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/crc32.h"
+#include "common/text/crc32.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_records.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/message_record.h"
-#include "common/version_text.h"
+#include "common/message/message_record.h"
+#include "common/run/version_text.h"
 #include "tosser/node_file_fixture.h"
 #include "tosser/nodes/auto_passive.h"
 

@@ -1,6 +1,6 @@
 #include "tosser/dupe/dupe_key.h"
-#include "common/crc32.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/crc32.h"
 
 #include <gtest/gtest.h>
 

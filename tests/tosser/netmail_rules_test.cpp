@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/field_text.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/field_text.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
 #include "msgbase/msg/point_routing.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "config/record_file.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/node_file_fixture.h"

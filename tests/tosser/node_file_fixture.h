@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+#include "common/run/run_state.h"
 #include "config/record_file_fixture.h"
 #include "config/run_context.h"
 #include "support/temp_dir.h"

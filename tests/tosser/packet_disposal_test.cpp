@@ -10,7 +10,7 @@
 using namespace std::string_literals;
 #include "tosser/commit/packet_disposal.h"
 #include "tosser/toss/bad_echo_list.h"
-#include "transport/inbound_bundles.h"
+#include "transport/bundles/inbound_bundles.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/message_record.h"
-#include "common/msgid_serial.h"
+#include "common/message/message_record.h"
+#include "common/message/msgid_serial.h"
 #include "config/area_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
@@ -25,8 +25,8 @@
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/scan/rescan_area.h"
-#include "transport/outbound_packets.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/outbound_packets.h"
+#include "transport/packets/packet_reader.h"
 
 namespace {
 

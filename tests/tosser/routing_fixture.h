@@ -4,10 +4,10 @@
 #include <deque>
 #include <string>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
-#include "transport/link_table.h"
+#include "transport/links/link_table.h"
 
 struct RoutingFixture {
     RoutingFixture() {

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "common/field_text.h"
-#include "common/run_state.h"
+#include "common/run/run_state.h"
+#include "common/text/field_text.h"
 #include "config/directory_setting.h"
 #include "config/run_context.h"
 #include "support/temp_dir.h"

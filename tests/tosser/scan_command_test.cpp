@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/message_record.h"
-#include "common/run_state.h"
-#include "common/tear_line.h"
+#include "common/message/message_record.h"
+#include "common/message/tear_line.h"
+#include "common/run/run_state.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/record_file.h"

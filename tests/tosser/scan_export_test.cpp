@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "common/message_record.h"
-#include "common/tear_line.h"
-#include "common/version_text.h"
+#include "common/message/message_record.h"
+#include "common/message/tear_line.h"
+#include "common/run/version_text.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
@@ -15,7 +15,7 @@
 #include "tosser/routing_fixture.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
-#include "transport/packet_writer.h"
+#include "transport/packets/packet_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_test_base.h"
 #include "tosser/scan/scan_hudson.h"

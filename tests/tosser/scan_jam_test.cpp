@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/error_state.h"
-#include "common/run_state.h"
+#include "common/run/error_state.h"
+#include "common/run/run_state.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_test_base.h"
 #include "msgbase/jam/jam_write.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "tosser/areas/area_table.h"

@@ -12,7 +12,7 @@
 #include "support/crashmail.h"
 #include "support/crashmail_peer.h"
 #include "toss_system.h"
-#include "transport/inbound_bundles.h"
+#include "transport/bundles/inbound_bundles.h"
 
 namespace {
 

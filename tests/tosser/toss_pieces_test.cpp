@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/field_text.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/field_text.h"
 #include "config/config_record.h"
 #include "tosser/areas/area_tag.h"
 #include "tosser/toss/bad_message.h"

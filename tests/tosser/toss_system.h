@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/field_text.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/wildcard.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/field_text.h"
+#include "common/text/wildcard.h"
 #include "config/config_options.h"
 #include "platform/directory.h"
 #include "support/temp_dir.h"

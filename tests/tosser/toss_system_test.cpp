@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "platform/file_handle.h"
 #include "toss_system.h"
 #include "tosser/toss/bad_echo_list.h"

@@ -15,7 +15,7 @@
 
 #include "platform/process.h"
 #include "toss_system.h"
-#include "transport/archive_type.h"
+#include "transport/bundles/archive_type.h"
 
 namespace {
 

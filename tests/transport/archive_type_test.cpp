@@ -5,7 +5,7 @@
 
 #include "outbound_fixture.h"
 #include "platform/process.h"
-#include "transport/archive_type.h"
+#include "transport/bundles/archive_type.h"
 
 namespace {
 

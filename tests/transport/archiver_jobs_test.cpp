@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "transport/archiver_jobs.h"
+#include "transport/bundles/archiver_jobs.h"
 
 namespace {
 

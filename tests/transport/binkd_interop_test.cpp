@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+#include "common/run/run_state.h"
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
 #include "support/binkd.h"
-#include "transport/bundle_pack.h"
-#include "transport/bundle_table.h"
-#include "transport/bundle_unpack.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/bundles/bundle_table.h"
+#include "transport/bundles/bundle_unpack.h"
 
 namespace {
 

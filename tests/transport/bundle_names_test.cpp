@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "common/crc32.h"
-#include "transport/bundle_names.h"
-#include "transport/busy_flags.h"
-#include "transport/outbound_paths.h"
+#include "common/text/crc32.h"
+#include "transport/bundles/bundle_names.h"
+#include "transport/bundles/busy_flags.h"
+#include "transport/bundles/outbound_paths.h"
 
 namespace {
 

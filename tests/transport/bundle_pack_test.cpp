@@ -8,18 +8,18 @@
 #include <vector>
 
 #include <sstream>
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
 #include "config/config_options.h"
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
-#include "transport/archive_type.h"
-#include "transport/archiver_jobs.h"
-#include "transport/bundle_names.h"
-#include "transport/bundle_pack.h"
-#include "transport/bundle_table.h"
-#include "transport/busy_flags.h"
+#include "transport/bundles/archive_type.h"
+#include "transport/bundles/archiver_jobs.h"
+#include "transport/bundles/bundle_names.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/bundles/bundle_table.h"
+#include "transport/bundles/busy_flags.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "common/crc32.h"
+#include "common/text/crc32.h"
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
-#include "transport/archive_type.h"
-#include "transport/bundle_unpack.h"
+#include "transport/bundles/archive_type.h"
+#include "transport/bundles/bundle_unpack.h"
 
 namespace {
 

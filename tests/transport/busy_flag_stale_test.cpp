@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "transport/busy_flags.h"
+#include "transport/bundles/busy_flags.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "common/date_time.h"
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/time/date_time.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 #include "transport/test_nodes.h"
 
 namespace {

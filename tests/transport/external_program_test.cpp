@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "transport/external_program.h"
+#include "transport/bundles/external_program.h"
 
 namespace {
 

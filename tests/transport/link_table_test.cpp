@@ -2,7 +2,7 @@
 
 #include "config/area_record.h"
 #include "tosser/routing_fixture.h"
-#include "transport/export_map.h"
+#include "transport/links/export_map.h"
 
 TEST(ExportMap, EntryFlagsGiveTheDocumentedBits) {
     EXPECT_EQ(exportBitsForFlags(0), kLinkNormal);

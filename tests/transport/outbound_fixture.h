@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_defaults.h"
 #include "config/config_record.h"
 #include "config/node_record.h"

@@ -8,9 +8,9 @@
 
 #include "outbound_fixture.h"
 #include "platform/directory.h"
-#include "transport/bundle_table.h"
-#include "transport/outbound_purge.h"
-#include "transport/outgoing_backup.h"
+#include "transport/bundles/bundle_table.h"
+#include "transport/bundles/outbound_purge.h"
+#include "transport/bundles/outgoing_backup.h"
 
 namespace {
 

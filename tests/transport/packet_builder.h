@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/ftn_address.h"
-#include "transport/packet_header.h"
+#include "common/address/ftn_address.h"
+#include "transport/packets/packet_header.h"
 
 struct PackedMessageSample {
     uint16_t origNode = 1, destNode = 2, origNet = 280, destNet = 280;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/packet_date.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/time/packet_date.h"
 
 TEST(PacketDate, FormsAndCorrections) {
     struct Row {

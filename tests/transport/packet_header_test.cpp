@@ -3,7 +3,7 @@
 #include <array>
 
 #include "transport/packet_builder.h"
-#include "transport/packet_header.h"
+#include "transport/packets/packet_header.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
 #include "config/config_options.h"
 #include "support/temp_dir.h"
 #include "transport/packet_builder.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 #include "transport/test_nodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "config/area_record.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -16,7 +16,7 @@
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/routing_fixture.h"
-#include "transport/packet_writer.h"
+#include "transport/packets/packet_writer.h"
 
 TEST(PacketWriterCrashmail, TossesOurEchomailWithItsSeenByAndPath) {
     ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "platform/file_ops.h"
@@ -15,10 +15,10 @@
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "tosser/routing_fixture.h"
-#include "transport/export_map.h"
-#include "transport/packet_reader.h"
-#include "transport/packet_writer.h"
-#include "transport/product_names.h"
+#include "transport/links/export_map.h"
+#include "transport/packets/packet_reader.h"
+#include "transport/packets/packet_writer.h"
+#include "transport/packets/product_names.h"
 
 namespace {
 

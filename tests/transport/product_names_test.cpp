@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/logging.h"
+#include "common/run/logging.h"
 #include "support/temp_dir.h"
-#include "transport/product_names.h"
+#include "transport/packets/product_names.h"
 
 TEST(Ftscprod, LineRules) {
     const auto entries = parseFtscprod(

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/node_record.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 
 struct TestNodes {
     std::vector<NodeRecord> entries;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "msgbase/hudson/hudson_base.h"

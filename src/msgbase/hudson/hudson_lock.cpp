@@ -4,7 +4,7 @@
 #include <ctime>
 #include <optional>
 
-#include "common/logging.h"
+#include "common/run/logging.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "platform/clock.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/logging.h"
-#include "common/text_compare.h"
-#include "common/wildcard.h"
+#include "common/run/logging.h"
+#include "common/text/text_compare.h"
+#include "common/text/wildcard.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/crc32.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/crc32.h"
 
 static_assert(offsetof(HudsonHeader, subject) + 1 + kHudsonStampMaxSubject == kHudsonStampOffset);
 static_assert(kHudsonStampOffset + 16 == sizeof(HudsonHeader));

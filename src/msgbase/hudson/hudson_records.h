@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/ftn_address.h"  // asserts a little-endian host
+#include "common/address/ftn_address.h"  // asserts a little-endian host
 
 inline constexpr int kHudsonBoards = 200;
 inline constexpr int kHudsonMaxMsgNum = 32767;

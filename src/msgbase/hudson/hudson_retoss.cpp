@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/kludge_lines.h"
-#include "common/message_record.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
 #include "config/config_record.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 class HudsonBase;
 struct MessageRecord;

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "common/date_time.h"
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
-#include "common/message_lines.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/time/date_time.h"
 #include "config/config_options.h"
 #include "config/netmail_board.h"
 #include "msgbase/hudson/hudson_base.h"

@@ -1,6 +1,6 @@
 #include "msgbase/jam/jam_commit.h"
 
-#include "common/logging.h"
+#include "common/run/logging.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "msgbase/jam/jam_lock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/commit_mode.h"
+#include "common/run/commit_mode.h"
 #include "msgbase/jam/jam_records.h"
 
 class FileSyncs;

@@ -1,7 +1,7 @@
 #include "msgbase/jam/jam_header_io.h"
 
-#include "common/log_categories.h"
-#include "common/logging.h"
+#include "common/run/log_categories.h"
+#include "common/run/logging.h"
 
 bool jamReadBaseHeader(File& jhr, JamBaseHeader& header) { return jhr.readFullyAt(&header, sizeof header, 0); }
 

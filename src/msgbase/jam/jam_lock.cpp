@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <random>
 
-#include "common/log_categories.h"
-#include "common/logging.h"
+#include "common/run/log_categories.h"
+#include "common/run/logging.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "platform/clock.h"

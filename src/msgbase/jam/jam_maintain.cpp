@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/crc32.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/text_compare.h"
+#include "common/run/logging.h"
+#include "common/text/crc32.h"
+#include "common/text/printable_text.h"
+#include "common/text/text_compare.h"
 #include "config/area_record.h"
 #include "msgbase/jam/jam_base.h"
 #include "msgbase/jam/jam_records.h"

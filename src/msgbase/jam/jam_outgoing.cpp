@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "common/log_categories.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/text_compare.h"
+#include "common/message/message_record.h"
+#include "common/run/log_categories.h"
+#include "common/run/logging.h"
+#include "common/text/text_compare.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_file_rollback.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ftn_address.h"  // asserts the little-endian host
+#include "common/address/ftn_address.h"  // asserts the little-endian host
 
 inline constexpr char kJamExtHeader[] = ".jhr";
 inline constexpr char kJamExtLastRead[] = ".jlr";

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/logging.h"
-#include "common/printable_text.h"
+#include "common/run/logging.h"
+#include "common/text/printable_text.h"
 #include "msgbase/jam/jam_base.h"
 #include "msgbase/jam/jam_records.h"
 #include "platform/file_ops.h"

@@ -1,6 +1,6 @@
 #include "msgbase/jam/jam_settings.h"
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "config/directory_setting.h"
 

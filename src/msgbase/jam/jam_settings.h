@@ -2,7 +2,7 @@
 // What the JAM layer takes from the configuration and the run.
 #include <string>
 
-#include "common/message_lines.h"
+#include "common/message/message_lines.h"
 #include "msgbase/base_sharing.h"
 
 struct ConfigRecord;

@@ -1,14 +1,14 @@
 #include "msgbase/jam/jam_subfields.h"
 
-#include "common/origin_line.h"
+#include "common/message/origin_line.h"
 
 #include <cstring>
 #include <vector>
 
-#include "common/crc32.h"
-#include "common/ftn_address.h"
-#include "common/message_record.h"
-#include "common/text_compare.h"
+#include "common/address/ftn_address.h"
+#include "common/message/message_record.h"
+#include "common/text/crc32.h"
+#include "common/text/text_compare.h"
 
 namespace {
 

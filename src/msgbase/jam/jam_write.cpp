@@ -3,10 +3,10 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "common/crc32.h"
-#include "common/log_categories.h"
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/run/log_categories.h"
+#include "common/run/logging.h"
+#include "common/text/crc32.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_file_rollback.h"

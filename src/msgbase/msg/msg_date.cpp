@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "common/ascii_case.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/ascii_case.h"
 
 namespace {
 

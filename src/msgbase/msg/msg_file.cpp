@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/field_text.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/field_text.h"
 #include "msgbase/msg/msg_date.h"
 #include "platform/file_ops.h"
 

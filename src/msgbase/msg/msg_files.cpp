@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "common/ascii_case.h"
-#include "common/text_compare.h"
-#include "common/wildcard.h"
+#include "common/text/ascii_case.h"
+#include "common/text/text_compare.h"
+#include "common/text/wildcard.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"

@@ -1,6 +1,6 @@
 #include "msgbase/msg/msg_flags.h"
 
-#include "common/text_compare.h"
+#include "common/text/text_compare.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/field_text.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/text/field_text.h"
 #include "msgbase/msg/msg_date.h"
 
 std::string msgDateText(const MessageRecord& record) {

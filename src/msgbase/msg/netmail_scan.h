@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 struct MsgEntry;
 struct NetmailDirectory;

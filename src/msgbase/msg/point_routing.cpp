@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "common/aka_lookup.h"
-#include "common/kludge_lines.h"
-#include "common/message_record.h"
-#include "common/text_compare.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/text/text_compare.h"
 #include "config/node_record.h"
 
 bool routeToOwnPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,

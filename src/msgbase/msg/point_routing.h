@@ -1,7 +1,7 @@
 #pragma once
 #include <span>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 struct MessageRecord;
 struct NodeRecord;

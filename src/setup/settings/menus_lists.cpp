@@ -1,5 +1,5 @@
 // The menus of one item per address, group, user or netmail board.
-#include "common/string_printf.h"
+#include "common/text/string_printf.h"
 #include "setup/settings/setting_spec.h"
 
 namespace {

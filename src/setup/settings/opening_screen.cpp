@@ -1,6 +1,6 @@
 #include "setup/settings/opening_screen.h"
 
-#include "common/version_text.h"
+#include "common/run/version_text.h"
 
 void drawOpeningScreen(UiContext& ui) {
     Screen& screen = ui.screen;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_old_layout.h"
 #include "config/directory_setting.h"

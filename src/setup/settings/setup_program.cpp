@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "common/field_text.h"
-#include "common/text_compare.h"
-#include "common/version_text.h"
+#include "common/run/version_text.h"
+#include "common/text/field_text.h"
+#include "common/text/text_compare.h"
 #include "config/config_bytes.h"
 #include "config/config_options.h"
 #include "config/config_version.h"

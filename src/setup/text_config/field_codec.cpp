@@ -5,8 +5,8 @@
 #include <set>
 #include <type_traits>
 
-#include "common/ascii_case.h"
-#include "common/field_text.h"
+#include "common/text/ascii_case.h"
+#include "common/text/field_text.h"
 #include "config/area_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"

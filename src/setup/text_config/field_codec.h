@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "setup/text_config/byte_coverage.h"
 #include "setup/text_config/diagnostics.h"
 #include "setup/text_config/stored_field.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 enum class NodeMaskWildcards { refused, allowed };
 enum class NodeMaskHash { refused, allowed };

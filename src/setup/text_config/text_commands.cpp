@@ -5,8 +5,8 @@
 #include <ctime>
 #include <vector>
 
-#include "common/exit_codes.h"
-#include "common/field_text.h"
+#include "common/run/exit_codes.h"
+#include "common/text/field_text.h"
 #include "config/directory_setting.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/area_record.h"
 #include "config/config_bytes.h"
 #include "config/node_record.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 
-#include "common/ascii_case.h"
-#include "common/field_text.h"
+#include "common/text/ascii_case.h"
+#include "common/text/field_text.h"
 #include "config/area_record.h"
 #include "config/config_bytes.h"
 #include "config/config_defaults.h"

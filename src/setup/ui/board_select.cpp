@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "common/string_printf.h"
+#include "common/text/string_printf.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/line_editor.h"

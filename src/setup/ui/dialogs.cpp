@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 #include "platform/file_ops.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/file_name_rules.h"

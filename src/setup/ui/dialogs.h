@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "setup/ui/ui_context.h"
 
 // Any key closes it. The text is cut at its first line end and to 76 characters.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 #include "setup/ui/menu.h"
 
 namespace {

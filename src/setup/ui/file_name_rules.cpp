@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "common/text_compare.h"
+#include "common/text/text_compare.h"
 #include "platform/paths.h"
 
 namespace {

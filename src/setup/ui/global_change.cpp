@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/string_printf.h"
+#include "common/text/string_printf.h"
 #include "setup/ui/dialogs.h"
 
 namespace {

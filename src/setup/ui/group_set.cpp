@@ -1,6 +1,6 @@
 #include "setup/ui/group_set.h"
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 #include "setup/screen/key_codes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "setup/ui/item_text.h"
 
-#include "common/string_printf.h"
+#include "common/text/string_printf.h"
 #include "platform/clock.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 enum class ItemType : uint16_t {
     text = 1,           // any character from 32 up

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/item_text.h"

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "common/aka_lookup.h"
-#include "common/ascii_case.h"
+#include "common/address/aka_lookup.h"
+#include "common/text/ascii_case.h"
 
 namespace {
 

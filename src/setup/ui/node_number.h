@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 inline constexpr char kInvalidNodeNumber[] = "Invalid node number";
 inline constexpr char kNoMainAka[] = "Main AKA not defined -> No default zone/net/node available";

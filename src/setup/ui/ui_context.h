@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "setup/screen/console_screen.h"
 #include "setup/ui/window_stack.h"
 

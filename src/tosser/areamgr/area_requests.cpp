@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/ascii_case.h"
-#include "common/text_compare.h"
+#include "common/text/ascii_case.h"
+#include "common/text/text_compare.h"
 #include "config/config_options.h"
 
 namespace {

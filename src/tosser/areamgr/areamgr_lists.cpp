@@ -1,7 +1,7 @@
 #include "tosser/areamgr/areamgr_lists.h"
 
-#include "common/field_text.h"
-#include "common/string_printf.h"
+#include "common/text/field_text.h"
+#include "common/text/string_printf.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
 #include "config/run_context.h"

@@ -1,6 +1,6 @@
 #include "tosser/areamgr/areamgr_names.h"
 
-#include "common/text_compare.h"
+#include "common/text/text_compare.h"
 
 namespace {
 

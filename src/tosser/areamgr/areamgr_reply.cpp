@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "common/aka_lookup.h"
-#include "common/field_text.h"
-#include "common/kludge_lines.h"
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "config/node_record.h"
 #include "config/run_context.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 struct NetmailDirectory;
 struct NodeRecord;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "common/ascii_case.h"
-#include "common/kludge_lines.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/string_printf.h"
-#include "common/text_compare.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/ascii_case.h"
+#include "common/text/string_printf.h"
+#include "common/text/text_compare.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
 #include "tosser/areamgr/area_file_image.h"

@@ -1,14 +1,14 @@
 #include "tosser/areamgr/areamgr_rescans.h"
 
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
 #include "config/node_record.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/run/command_open.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/rescan_area.h"
-#include "transport/bundle_pack.h"
-#include "transport/outbound_packets.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/packets/outbound_packets.h"
 
 void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestList& list,
                          const RequestCommands& commands, std::string& reply) {

@@ -1,6 +1,6 @@
 #include "tosser/areamgr/mgr_command.h"
 
-#include "common/exit_codes.h"
+#include "common/run/exit_codes.h"
 #include "tosser/areamgr/request_hooks.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/node_activity.h"

@@ -1,9 +1,9 @@
 #include "tosser/areas/area_load.h"
 
-#include "common/aka_lookup.h"
-#include "common/crc32.h"
-#include "common/exit_codes.h"
-#include "common/logging.h"
+#include "common/address/aka_lookup.h"
+#include "common/run/exit_codes.h"
+#include "common/run/logging.h"
+#include "common/text/crc32.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "config/record_file.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tosser/areas/area_table.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 
 class RecordFile;
 struct ConfigRecord;

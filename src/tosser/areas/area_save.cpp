@@ -1,8 +1,8 @@
 #include "tosser/areas/area_save.h"
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
 #include "config/record_file.h"
 #include "config/run_context.h"
 #include "tosser/areas/area_table.h"

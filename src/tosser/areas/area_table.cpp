@@ -1,6 +1,6 @@
 #include "tosser/areas/area_table.h"
 
-#include "common/ascii_case.h"
+#include "common/text/ascii_case.h"
 
 std::string upperTag(std::string_view tag) {
     std::string upper(tag);

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "transport/export_map.h"
-#include "transport/link_table.h"
+#include "transport/links/export_map.h"
+#include "transport/links/link_table.h"
 
 inline constexpr size_t kMaxAreas = 8000;
 // In memory only: the area was disconnected from its uplink in this run.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/config_record.h"

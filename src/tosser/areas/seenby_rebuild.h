@@ -2,7 +2,7 @@
 // SEEN-BY and PATH of an echomail message as it leaves for the links of its area.
 #include <vector>
 
-#include "common/seen_by_path.h"
+#include "common/message/seen_by_path.h"
 
 struct MessageRecord;
 struct ConfigRecord;

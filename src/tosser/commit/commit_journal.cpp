@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "common/crc32.h"
+#include "common/text/crc32.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "tosser/dupe/dupe_database.h"
-#include "transport/outbound_packets.h"
+#include "transport/packets/outbound_packets.h"
 
 inline constexpr std::string_view kCommitJournalName = "tolvo.jnl";
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/logging.h"
-#include "common/printable_text.h"
+#include "common/run/logging.h"
+#include "common/text/printable_text.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 

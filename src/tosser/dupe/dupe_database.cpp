@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/log_categories.h"
-#include "common/logging.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/log_categories.h"
+#include "common/run/logging.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "platform/directory.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ftn_address.h"  // asserts the little-endian host
+#include "common/address/ftn_address.h"  // asserts the little-endian host
 
 inline constexpr char kDupFileName[] = "tolvo32.dup";
 inline constexpr char kDupFileIdent[] = "Tolvo Dup File rev. 1.0\x1A";

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "common/crc32.h"
-#include "common/message_record.h"
-#include "common/number_scan.h"
-#include "common/text_compare.h"
+#include "common/message/message_record.h"
+#include "common/text/crc32.h"
+#include "common/text/number_scan.h"
+#include "common/text/text_compare.h"
 
 namespace {
 constexpr std::string_view kMsgIdLine = "\x01MSGID: ";

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "common/field_text.h"
-#include "common/message_record.h"
-#include "common/string_printf.h"
-#include "common/version_text.h"
+#include "common/message/message_record.h"
+#include "common/run/version_text.h"
+#include "common/text/field_text.h"
+#include "common/text/string_printf.h"
 #include "config/config_record.h"
 #include "config/run_context.h"
 

@@ -2,7 +2,7 @@
 // Netmail about areas the load disconnected: a request to each uplink, a note to the SysOp.
 #include <vector>
 
-#include "common/msgid_serial.h"
+#include "common/message/msgid_serial.h"
 #include "tosser/areas/area_load.h"
 
 struct NetmailDirectory;

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
 #include "config/record_file.h"
 #include "config/run_context.h"
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
 #include "config/record_file.h"
 #include "config/run_context.h"
 

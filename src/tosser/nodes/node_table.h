@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "config/node_record.h"
 
 struct RunContext;

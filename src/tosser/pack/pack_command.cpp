@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/exit_codes.h"
-#include "common/switch_parser.h"
+#include "common/run/exit_codes.h"
+#include "common/run/switch_parser.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
 #include "tosser/dupe/dupe_database.h"

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/wildcard.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/text/printable_text.h"
+#include "common/text/wildcard.h"
 #include "config/run_context.h"
 #include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/netmail_dir.h"

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "common/string_printf.h"
-#include "transport/outbound_packets.h"
+#include "common/text/string_printf.h"
+#include "transport/packets/outbound_packets.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/aka_lookup.h"
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/kludge_addressing.h"
-#include "common/kludge_lines.h"
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_addressing.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
 #include "config/config_options.h"
 #include "config/pack_rules_file.h"
 #include "config/run_context.h"
@@ -24,9 +24,9 @@
 #include "tosser/pack/pack_rules.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/personal_mail.h"
-#include "transport/link_table.h"
-#include "transport/outbound_packets.h"
-#include "transport/packet_writer.h"
+#include "transport/links/link_table.h"
+#include "transport/packets/outbound_packets.h"
+#include "transport/packets/packet_writer.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "common/ascii_case.h"
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
-#include "common/message_record.h"
+#include "common/message/message_record.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/text/ascii_case.h"
 
 namespace {
 

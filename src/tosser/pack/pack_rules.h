@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 // The switch bits shared by the command line and the rules (1 << (letter - 'A')).
 inline constexpr uint32_t kPackCrash = 0x0004;

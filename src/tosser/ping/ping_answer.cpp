@@ -4,13 +4,13 @@
 #include <span>
 #include <string>
 
-#include "common/aka_lookup.h"
-#include "common/date_time.h"
-#include "common/kludge_lines.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/string_printf.h"
-#include "common/text_compare.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/string_printf.h"
+#include "common/text/text_compare.h"
+#include "common/time/date_time.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"

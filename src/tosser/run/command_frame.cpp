@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/exit_codes.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/run_state.h"
-#include "common/switch_parser.h"
-#include "common/text_compare.h"
-#include "common/version_text.h"
+#include "common/run/exit_codes.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/run/switch_parser.h"
+#include "common/run/version_text.h"
+#include "common/text/printable_text.h"
+#include "common/text/text_compare.h"
 #include "config/run_context.h"
 #include "config/startup.h"
 #include "platform/clock.h"

@@ -8,9 +8,9 @@
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/nodes/disconnect_reports.h"
 #include "tosser/run/command_run.h"
-#include "transport/bundle_pack.h"
-#include "transport/file_attach.h"
-#include "transport/outbound_packets.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/bundles/file_attach.h"
+#include "transport/packets/outbound_packets.h"
 
 void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks& hooks) {
     RunContext& run = command.run;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/fatal_exit.h"
+#include "common/run/fatal_exit.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/jam/jam_bases.h"
@@ -13,9 +13,9 @@
 #include "tosser/areas/area_table.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/node_table.h"
-#include "transport/archiver_jobs.h"
-#include "transport/bundle_pack.h"
-#include "transport/bundle_table.h"
+#include "transport/bundles/archiver_jobs.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/bundles/bundle_table.h"
 
 struct CommandRun {
     explicit CommandRun(RunContext& runContext)

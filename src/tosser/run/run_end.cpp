@@ -1,16 +1,16 @@
 #include "tosser/run/run_end.h"
-#include "common/error_state.h"
-#include "common/printable_text.h"
+#include "common/run/error_state.h"
+#include "common/text/printable_text.h"
 #include "platform/paths.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
-#include "common/run_state.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
 #include "config/run_context.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <vector>
 
-#include "common/aka_lookup.h"
-#include "common/kludge_lines.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/text_compare.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/text_compare.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
 #include "msgbase/hudson/hudson_reader.h"
@@ -20,10 +20,10 @@
 #include "msgbase/jam/jam_records.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
-#include "transport/export_map.h"
-#include "transport/link_table.h"
-#include "transport/outbound_packets.h"
-#include "transport/packet_writer.h"
+#include "transport/links/export_map.h"
+#include "transport/links/link_table.h"
+#include "transport/packets/outbound_packets.h"
+#include "transport/packets/packet_writer.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "tosser/scan/scan_command.h"
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "common/exit_codes.h"
-#include "common/run_state.h"
-#include "common/switch_parser.h"
+#include "common/run/exit_codes.h"
+#include "common/run/run_state.h"
+#include "common/run/switch_parser.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/directory_setting.h"
@@ -28,8 +28,8 @@
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
 #include "tosser/scan/scan_jam.h"
-#include "transport/bundle_pack.h"
-#include "transport/outbound_packets.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/packets/outbound_packets.h"
 
 namespace {
 

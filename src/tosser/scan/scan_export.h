@@ -3,7 +3,7 @@
 // area (echomail) or for the netmail directory (netmail boards).
 #include <cstdint>
 
-#include "common/msgid_serial.h"
+#include "common/message/msgid_serial.h"
 
 struct AreaEntry;
 struct AreaTable;

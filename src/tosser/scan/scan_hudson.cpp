@@ -1,10 +1,10 @@
 #include "tosser/scan/scan_hudson.h"
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 
 #include <cstdio>
 
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
 #include "config/netmail_board.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_reader.h"

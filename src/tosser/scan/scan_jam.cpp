@@ -1,16 +1,16 @@
 #include "tosser/scan/scan_jam.h"
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 
 #include <sys/stat.h>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-#include "common/ascii_case.h"
-#include "common/logging.h"
-#include "common/message_lines.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/text/ascii_case.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "tosser/scan/scan_lists.h"

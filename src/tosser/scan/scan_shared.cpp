@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/console_progress.h"
+#include "common/run/console_progress.h"
 
 void printScanResult(unsigned count) {
     if (ConsoleProgress().kind() == ConsoleKind::terminal)

@@ -1,7 +1,7 @@
 #include "tosser/toss/area_of_message.h"
 
-#include "common/logging.h"
-#include "common/printable_text.h"
+#include "common/run/logging.h"
+#include "common/text/printable_text.h"
 #include "config/area_record.h"
 #include "tosser/areas/area_tag.h"
 #include "tosser/toss/toss_run.h"

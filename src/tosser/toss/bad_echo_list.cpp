@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/field_text.h"
-#include "common/text_compare.h"
+#include "common/text/field_text.h"
+#include "common/text/text_compare.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 

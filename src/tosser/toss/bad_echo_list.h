@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 #pragma pack(push, 1)
 // One record of tolvo.bde: an area tag met while tossing that no area is configured for.

@@ -1,15 +1,15 @@
 #include "msgbase/hudson/hudson_files.h"
 
 #include <cerrno>
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 #include "tosser/toss/bad_message.h"
 
 #include <string>
 
-#include "common/date_time.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
-#include "common/text_compare.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
+#include "common/text/text_compare.h"
+#include "common/time/date_time.h"
 #include "platform/clock.h"
 #include "tosser/toss/hudson_store.h"
 

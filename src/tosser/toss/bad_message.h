@@ -1,11 +1,11 @@
 #pragma once
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 // Messages that cannot be placed go to the bad board of the Hudson base, with the addresses of their packet and
 // the reason, so that a later "Toss /B" can read them back.
 #include <cstdint>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 
 class HudsonBase;
 struct MessageRecord;

@@ -1,19 +1,19 @@
 #include "msgbase/hudson/hudson_files.h"
 
 #include <cerrno>
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 #include "tosser/toss/echomail_toss.h"
 
 #include <cstdio>
 
-#include "common/date_time.h"
-#include "common/kludge_lines.h"
-#include "common/logging.h"
-#include "common/message_lines.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
-#include "common/string_printf.h"
-#include "common/text_compare.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/text/string_printf.h"
+#include "common/text/text_compare.h"
+#include "common/time/date_time.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
@@ -23,7 +23,7 @@
 #include "tosser/toss/hudson_store.h"
 #include "tosser/toss/personal_mail.h"
 #include "tosser/toss/toss_run.h"
-#include "transport/packet_writer.h"
+#include "transport/packets/packet_writer.h"
 
 namespace {
 

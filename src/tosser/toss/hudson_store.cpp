@@ -1,6 +1,6 @@
 #include "tosser/toss/hudson_store.h"
 
-#include "common/run_state.h"
+#include "common/run/run_state.h"
 #include "msgbase/hudson/hudson_writer.h"
 
 int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& message, uint16_t board,

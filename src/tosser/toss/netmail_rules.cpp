@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "common/aka_lookup.h"
-#include "common/field_text.h"
-#include "common/kludge_addressing.h"
-#include "common/kludge_lines.h"
-#include "common/message_record.h"
-#include "common/text_compare.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_addressing.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/text/field_text.h"
+#include "common/text/text_compare.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
 

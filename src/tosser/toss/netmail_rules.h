@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
 #include "tosser/areamgr/areamgr_names.h"
 #include "tosser/ping/ping_answer.h"
-#include "transport/packet_reader.h"
+#include "transport/packets/packet_reader.h"
 
 struct ConfigRecord;
 struct MessageRecord;

@@ -1,16 +1,16 @@
 #include "tosser/toss/netmail_toss.h"
 
 #include <cerrno>
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 
 #include <cstdio>
 
-#include "common/aka_lookup.h"
-#include "common/field_text.h"
-#include "common/kludge_addressing.h"
-#include "common/kludge_lines.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/address/aka_lookup.h"
+#include "common/message/kludge_addressing.h"
+#include "common/message/kludge_lines.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
+#include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"

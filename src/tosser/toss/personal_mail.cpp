@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "common/ascii_case.h"
-#include "common/field_text.h"
-#include "common/message_record.h"
-#include "common/text_compare.h"
+#include "common/message/message_record.h"
+#include "common/text/ascii_case.h"
+#include "common/text/field_text.h"
+#include "common/text/text_compare.h"
 #include "config/config_record.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/printable_text.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/printable_text.h"
 #include "platform/paths.h"
 
 namespace {

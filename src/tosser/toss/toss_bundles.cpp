@@ -6,8 +6,8 @@
 #include "config/run_context.h"
 #include "tosser/toss/toss_directory.h"
 #include "tosser/toss/toss_run.h"
-#include "transport/bundle_unpack.h"
-#include "transport/inbound_bundles.h"
+#include "transport/bundles/bundle_unpack.h"
+#include "transport/bundles/inbound_bundles.h"
 
 void tossBundles(TossRun& toss) {
     if (!tossMayContinue(toss)) return;

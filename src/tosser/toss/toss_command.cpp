@@ -1,14 +1,14 @@
 #include "tosser/commit/crash_recovery.h"
 
 #include <cerrno>
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 #include "tosser/toss/toss_command.h"
 
 #include <cstdio>
 
-#include "common/exit_codes.h"
-#include "common/run_state.h"
-#include "common/switch_parser.h"
+#include "common/run/exit_codes.h"
+#include "common/run/run_state.h"
+#include "common/run/switch_parser.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_retoss.h"
 #include "msgbase/hudson/hudson_writer.h"
@@ -21,7 +21,7 @@
 #include "tosser/toss/toss_message.h"
 #include "tosser/toss/toss_run.h"
 #include "tosser/toss/toss_start.h"
-#include "transport/outbound_packets.h"
+#include "transport/packets/outbound_packets.h"
 
 namespace {
 

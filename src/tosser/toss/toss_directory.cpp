@@ -1,5 +1,5 @@
 #include "tosser/toss/toss_directory.h"
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 #include "tosser/commit/crash_recovery.h"
 
 #include <cerrno>
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/exit_codes.h"
-#include "common/fatal_exit.h"
-#include "common/logging.h"
-#include "common/printable_text.h"
-#include "common/run_state.h"
-#include "common/wildcard.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/text/printable_text.h"
+#include "common/text/wildcard.h"
 #include "config/run_context.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
@@ -24,7 +24,7 @@
 #include "tosser/toss/echomail_toss.h"
 #include "tosser/toss/toss_message.h"
 #include "tosser/toss/toss_run.h"
-#include "transport/packet_writer.h"
+#include "transport/packets/packet_writer.h"
 
 namespace {
 

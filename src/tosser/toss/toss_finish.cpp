@@ -1,14 +1,14 @@
 #include "tosser/toss/toss_finish.h"
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 #include "tosser/areamgr/request_hooks.h"
 #include "tosser/run/command_open.h"
 
 #include <set>
-#include "common/field_text.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/run_state.h"
-#include "common/version_text.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
+#include "common/run/version_text.h"
+#include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
 #include "config/run_context.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/error_state.h"
+#include "common/run/error_state.h"
 // One message read from a packet, sent where it belongs: netmail directory, an area, or the bad board.
 #include "msgbase/hudson/hudson_retoss.h"
 

@@ -1,6 +1,6 @@
 #include "tosser/toss/toss_run.h"
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/run_context.h"
 #include "tosser/run/command_run.h"
 

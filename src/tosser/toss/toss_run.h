@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/commit_mode.h"
-#include "common/console_progress.h"
-#include "common/ftn_address.h"
+#include "common/address/ftn_address.h"
+#include "common/run/commit_mode.h"
+#include "common/run/console_progress.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/commit/commit_journal.h"
@@ -17,10 +17,10 @@
 #include "tosser/run/command_run.h"
 #include "tosser/toss/bad_echo_list.h"
 #include "tosser/toss/toss_summary.h"
-#include "transport/archiver_jobs.h"
-#include "transport/bundle_pack.h"
-#include "transport/outbound_packets.h"
-#include "transport/packet_reader.h"
+#include "transport/bundles/archiver_jobs.h"
+#include "transport/bundles/bundle_pack.h"
+#include "transport/packets/outbound_packets.h"
+#include "transport/packets/packet_reader.h"
 
 struct CommandRun;
 struct RunContext;
@@ -45,9 +45,9 @@ struct TossRun {
     CommandRun& command;
     RunContext& run;
     ConfigRecord& cfg;
-    bool noAreaMgr = false;  // /A
+    bool noAreaMgr = false;       // /A
     bool requestsTossed = false;  // AreaMgr or PING requests for us went into the netmail directory
-    int64_t ageLimit = 0;    // messages dated before are too old; 0 = no limit
+    int64_t ageLimit = 0;         // messages dated before are too old; 0 = no limit
     std::string inboundDir;
     std::string badEchoPath;
 

@@ -1,7 +1,7 @@
 #include "tosser/toss/toss_start.h"
 
-#include "common/logging.h"
-#include "common/run_state.h"
+#include "common/run/logging.h"
+#include "common/run/run_state.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "msgbase/msg/netmail_scan.h"
@@ -10,7 +10,7 @@
 #include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/toss_run.h"
-#include "transport/outbound_purge.h"
+#include "transport/bundles/outbound_purge.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/logging.h"
-#include "common/string_printf.h"
+#include "common/run/logging.h"
+#include "common/text/string_printf.h"
 #include "platform/file_handle.h"
 
 namespace {

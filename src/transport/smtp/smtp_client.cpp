@@ -6,11 +6,11 @@
 #include <ctime>
 #include <vector>
 
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/string_printf.h"
-#include "common/tokens.h"
-#include "common/version_text.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/run/version_text.h"
+#include "common/text/string_printf.h"
+#include "common/text/tokens.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
 #include "transport/smtp/smtp_mime.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/field_text.h"
-#include "common/logging.h"
-#include "common/message_record.h"
-#include "common/printable_text.h"
-#include "common/tokens.h"
-#include "common/wildcard.h"
+#include "common/message/message_record.h"
+#include "common/run/logging.h"
+#include "common/text/field_text.h"
+#include "common/text/printable_text.h"
+#include "common/text/tokens.h"
+#include "common/text/wildcard.h"
 #include "config/config_options.h"
 #include "config/directory_setting.h"
 #include "config/run_context.h"
@@ -20,7 +20,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "transport/outbound_paths.h"
+#include "transport/bundles/outbound_paths.h"
 
 namespace {
 

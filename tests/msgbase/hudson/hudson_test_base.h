@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "msgbase/hudson/hudson_base.h"

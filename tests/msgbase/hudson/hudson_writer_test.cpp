@@ -1,7 +1,7 @@
 #include "hudson_test_base.h"
 
-#include "common/crc32.h"
-#include "common/date_time.h"
+#include "common/text/crc32.h"
+#include "common/time/date_time.h"
 #include "config/config_options.h"
 #include "msgbase/hudson/hudson_temporary.h"
 

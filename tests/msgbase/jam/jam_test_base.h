@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 #include "msgbase/jam/jam_bases.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"

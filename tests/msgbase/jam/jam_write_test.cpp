@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <ctime>
 
-#include "common/crc32.h"
+#include "common/text/crc32.h"
 #include "jam_test_base.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_subfields.h"

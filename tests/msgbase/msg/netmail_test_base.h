@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/message_record.h"
-#include "common/run_state.h"
+#include "common/message/message_record.h"
+#include "common/run/run_state.h"
 #include "config/directory_setting.h"
 #include "config/run_context.h"
 #include "msgbase/msg/msg_header.h"

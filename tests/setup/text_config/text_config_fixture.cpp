@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/field_text.h"
+#include "common/text/field_text.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
 #include "config/pack_rules_file.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/message_record.h"
+#include "common/message/message_record.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ftn_address.h"
-#include "common/message_record.h"
+#include "common/address/ftn_address.h"
+#include "common/message/message_record.h"
 #include "config/pack_rules_file.h"
 #include "msgbase/msg/msg_file.h"
 #include "msgbase/msg/msg_files.h"

@@ -1,0 +1,44 @@
+#include "common/run/fatal_exit.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/run/logging.h"
+#include "common/text/string_printf.h"
+
+namespace {
+
+std::function<void()>& fatalHook() {
+    static std::function<void()> hook;  // process-wide like the log it belongs to
+    return hook;
+}
+
+}  // namespace
+
+void setFatalExitHook(std::function<void()> hook) { fatalHook() = std::move(hook); }
+
+void fatalExit(int exitCode, std::string_view text) { fatalExit(exitCode, text, {}); }
+
+void fatalExit(int exitCode, std::string_view text, std::string_view detail) {
+    bool logged = logMessageLogged(text, LOG_ALWAYS);
+    if (!detail.empty()) logged = logMessageLogged(detail, LOG_ALWAYS) || logged;
+    const std::string exiting = stringPrintf("Exiting with errorlevel %u", static_cast<unsigned>(exitCode));
+    std::fputs((exiting + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    if (logged) logFileLine(exiting);
+    if (auto hook = std::move(fatalHook())) {
+        fatalHook() = nullptr;  // a failure inside the hook must not run it again
+        hook();
+    }
+    std::exit(exitCode);
+}
+
+void fatalPrintf(int exitCode, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = vstringPrintf(format, args);
+    va_end(args);
+    fatalExit(exitCode, text);
+}

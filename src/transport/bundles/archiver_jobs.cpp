@@ -1,0 +1,96 @@
+#include "transport/bundles/archiver_jobs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "transport/bundles/external_program.h"
+
+namespace {
+
+void finishRun(const ArchiverRun& run, const ProcessStatus& status, const ArchiverDone& done) {
+    announceExternalProgram(run.name, run.args);
+    const int result = externalProgramResult(run.name, status);
+    if (done) done(result);
+}
+
+}  // namespace
+
+ArchiverJobs::ArchiverJobs(unsigned limit) : limit_(std::max(limit, 1u)) {}
+
+ArchiverJobs::~ArchiverJobs() { finishAll(); }
+
+bool ArchiverJobs::holds(std::string_view key) const {
+    for (const Job& job : running_)
+        if (std::find(job.run.keys.begin(), job.run.keys.end(), key) != job.run.keys.end()) return true;
+    return false;
+}
+
+void ArchiverJobs::waitFor(std::string_view key) {
+    while (holds(key)) finishOne();
+}
+
+void ArchiverJobs::start(ArchiverRun run, ArchiverDone done) {
+    if (limit_ == 1) {
+        const int result = runAnnouncedProgram(run.name, run.args);
+        if (done) done(result);
+        return;
+    }
+    for (const std::string& key : run.keys) waitFor(key);
+    while (running_.size() >= limit_) finishOne();
+    StartedProgram program = startProgram(run.args);
+    if (!program.running()) {
+        finishRun(run, waitProgram(program), done);
+        return;
+    }
+    ++runs_;
+    running_.push_back({program, std::move(run), std::move(done)});
+}
+
+void ArchiverJobs::finishOne() {
+    if (running_.empty()) return;
+    const int64_t waitStart = monotonicMs();
+    std::vector<StartedProgram> programs;
+    for (const Job& job : running_) programs.push_back(job.program);
+    const EndedProgram ended = waitAnyProgram(programs);
+    const int64_t now = monotonicMs();
+    waitedMs_ += now - waitStart;
+    // None of ours left to wait for (another wait took them): the oldest ends as failed, its packet kept for a retry.
+    auto it = running_.begin();
+    if (ended.pid >= 0) {
+        it = std::find_if(running_.begin(), running_.end(), [&](const Job& j) { return j.program.pid == ended.pid; });
+        if (it == running_.end()) return;  // not one of ours
+    }
+    Job job = std::move(*it);
+    running_.erase(it);
+    ProcessStatus status = ended.status;
+    if (ended.pid < 0) {
+        status = ProcessStatus{};
+        status.spawnError = ECHILD;
+    }
+    status.elapsedMs = now - job.program.startedMs;
+    runMs_ += status.elapsedMs;
+    finishRun(job.run, status, job.done);
+}
+
+void ArchiverJobs::finishAll() {
+    while (!running_.empty()) finishOne();
+    if (runs_ == 0) return;
+    std::printf("<-- %u archiver runs side by side [%.3f s, waited %.3f s] -->\n", runs_,
+                static_cast<double>(runMs_) / 1000.0, static_cast<double>(waitedMs_) / 1000.0);
+    std::fflush(stdout);
+    runs_ = 0;
+    runMs_ = 0;
+    waitedMs_ = 0;
+}
+
+unsigned archiverJobLimit() {
+    if (const char* text = std::getenv("TOLVO_ARCHIVERS")) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1 && n <= 256) return static_cast<unsigned>(n);
+    }
+    return availableCpus();
+}

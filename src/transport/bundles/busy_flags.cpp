@@ -1,0 +1,107 @@
+#include "transport/bundles/busy_flags.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "common/text/crc32.h"
+#include "common/text/wildcard.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+#include "transport/bundles/outbound_paths.h"
+
+std::string frontDoorFlagName(const FtnAddress& destination) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%08x.`TV", crc32Upper(formatAddress(destination)));
+    return text;
+}
+
+std::string interMailFlagName(const FtnAddress& destination) {
+    const std::string_view bytes(reinterpret_cast<const char*>(&destination), sizeof destination);
+    char text[24];
+    std::snprintf(text, sizeof text, "X%07X.TV", crc32UpperLen(bytes) >> 4);
+    std::string name = text;  // "XABCDEFG.TV"
+    return name.substr(0, 7) + "." + name[7] + "TV";
+}
+
+std::string binkleyFlagName(const FtnAddress& destination) { return flowBaseName(destination) + ".bsy"; }
+
+BusyFlag::BusyFlag(BusyFlag&& other) noexcept : file_(std::move(other.file_)), path_(std::move(other.path_)) {}
+
+BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept {
+    if (this != &other) {
+        release();
+        file_ = std::move(other.file_);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+namespace {
+
+constexpr std::string_view kOwnFlagMark = " TolvoW64\n";
+
+// A flag of ours whose run was killed before it could remove it: it names our program and a process that is gone.
+// Anyone else's flag, and a flag of a live run, stays.
+bool staleOwnFlag(const std::string& path) {
+    File file;
+    char text[64] = {};
+    if (!file.open(path, kOpenRead)) return false;
+    const ssize_t n = file.read(text, sizeof text - 1);
+    if (n <= 0) return false;
+    const std::string_view content(text, static_cast<size_t>(n));
+    const size_t mark = content.find(kOwnFlagMark);
+    if (mark == std::string_view::npos || mark == 0 || mark + kOwnFlagMark.size() != content.size()) return false;
+    long pid = 0;
+    for (char c : content.substr(0, mark)) {
+        if (c < '0' || c > '9' || pid > 99999999) return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+bool BusyFlag::create(const std::string& path) {
+    release();
+    file_ = createExclusive(path);
+    if (!file_.isOpen() && errno == EEXIST && staleOwnFlag(path) && ::unlink(path.c_str()) == 0)
+        file_ = createExclusive(path);
+    if (!file_.isOpen()) return false;
+    // Our process id first, as mailers write theirs, then our name, so a later run can tell a flag left by a
+    // killed run of ours.
+    const std::string content = std::to_string(::getpid()) + std::string(kOwnFlagMark);
+    file_.writeFully(content.data(), content.size());
+    path_ = path;
+    return true;
+}
+
+void BusyFlag::release() {
+    if (!file_.isOpen()) return;
+    file_.close();
+    ::unlink(path_.c_str());
+    path_.clear();
+}
+
+bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination, BusyFlag& flag) {
+    switch (settings.mailer) {
+        case kMailerFrontDoor:
+        case kMailerInterMail: {
+            const std::string name =
+                settings.mailer == kMailerFrontDoor ? frontDoorFlagName(destination) : interMailFlagName(destination);
+            // A flag under our exact name is a leftover of an earlier run of ours.
+            ::unlink((settings.semaphoreDir + name).c_str());
+            const std::string mask = name.substr(0, name.find('.') + 2) + "*";
+            if (anyFileMatching(settings.semaphoreDir, [&](std::string_view n) { return matchWildcard(mask, n); }))
+                return false;
+            if (settings.busyFlags && !flag.create(settings.semaphoreDir + name)) return false;
+            return true;
+        }
+        case kMailerBinkley:
+        case kMailerXenia: return flag.create(settings.nodeOutboundDir + binkleyFlagName(destination));
+        default: return true;
+    }
+}
