@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/config_record.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 #include "setup/ui/board_select.h"
 #include "setup/ui/ui_context.h"
 

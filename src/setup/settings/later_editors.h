@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "config/config_record.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 #include "setup/ui/ui_context.h"
 
 // Says so in a message box; nothing changes.

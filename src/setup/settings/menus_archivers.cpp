@@ -1,7 +1,7 @@
 // The archiver command lines: "Compression programs" and "Decompression programs".
 #include "config/archiver_commands.h"
 #include "config/config_defaults.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 
 namespace {
 
@@ -18,20 +18,20 @@ constexpr Slot kNamedSlots[] = {{"ARC", kSlotArc}, {"ZIP", kSlotZip}, {"LZH", kS
 static_assert(kSlotGus == kSlotCustom);
 constexpr int kExtraSlot = kSlotCustom;
 
-ItemSpec commandItem(std::string_view label, size_t offset, std::string_view help) {
+ItemRow commandItem(std::string_view label, size_t offset, std::string_view help) {
     return textItem(ItemType::text, label, 0, offset, kPathFieldSize, static_cast<int>(kCommandLineMaxChars), help);
 }
 
-std::vector<ItemSpec> slotItems(size_t table, std::string_view extraLabel, std::string_view extraHelp) {
-    std::vector<ItemSpec> items;
+std::vector<ItemRow> slotItems(size_t table, std::string_view extraLabel, std::string_view extraHelp) {
+    std::vector<ItemRow> items;
     for (const Slot& s : kNamedSlots)
         items.push_back(commandItem(s.label, table + kPathFieldSize * static_cast<size_t>(s.slot), kCommandHelp));
     items.push_back(commandItem(extraLabel, table + kPathFieldSize * static_cast<size_t>(kExtraSlot), extraHelp));
     return items;
 }
 
-MenuSpec compressionMenu() {
-    MenuSpec menu{MenuId::compression, "Compression programs", {}};
+MenuRows compressionMenu() {
+    MenuRows menu{MenuId::compression, "Compression programs", {}};
     menu.items.push_back(choiceItem("Def", 0, SETTING_FIELD(defCompression), ChoiceId::compression,
                                     "Compression program to be used for nodes not listed in the Node Manager"));
     for (auto& item :
@@ -44,8 +44,8 @@ MenuSpec compressionMenu() {
     return menu;
 }
 
-MenuSpec decompressionMenu() {
-    MenuSpec menu{
+MenuRows decompressionMenu() {
+    MenuRows menu{
         MenuId::decompression, "Decompression programs",
         slotItems(SETTING_FIELD(unarcCmd), "GUS", "<program name>.<extension> <switches> of General Unpack Shell")};
     menu.items.push_back(commandItem("Pre", SETTING_FIELD(preUnarcCmd),
@@ -57,4 +57,4 @@ MenuSpec decompressionMenu() {
 
 }  // namespace
 
-std::vector<MenuSpec> archiverMenus() { return {compressionMenu(), decompressionMenu()}; }
+std::vector<MenuRows> archiverMenus() { return {compressionMenu(), decompressionMenu()}; }

@@ -1,6 +1,6 @@
 // The menus of one item per address, group, user or netmail board.
 #include "common/text/string_printf.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 
 namespace {
 
@@ -9,16 +9,16 @@ constexpr char kAkaHelp[] = "AKA  zone:net/node[.point][-fakenet]";
 
 std::string akaLabel(int aka) { return aka == 0 ? std::string("Main") : stringPrintf("AKA %2d", aka); }
 
-MenuSpec addressMenu(MenuId id, std::string_view title, int first, int last) {
-    MenuSpec menu{id, std::string(title), {}};
+MenuRows addressMenu(MenuId id, std::string_view title, int first, int last) {
+    MenuRows menu{id, std::string(title), {}};
     for (int aka = first; aka <= last; ++aka)
         menu.items.push_back(addressItem(akaLabel(aka), aka, aka == first ? kMainHelp : kAkaHelp));
     return menu;
 }
 
-MenuSpec groupNamesMenu() {
+MenuRows groupNamesMenu() {
     constexpr int kPerColumn = kGroupCount / 2;
-    MenuSpec menu{MenuId::groupNames, "Group names", {}};
+    MenuRows menu{MenuId::groupNames, "Group names", {}};
     for (int row = 0; row < kPerColumn; ++row)
         for (int half = 0; half < 2; ++half) {
             int group = row + half * kPerColumn;
@@ -30,10 +30,10 @@ MenuSpec groupNamesMenu() {
 }
 
 // Eight rows of four: AKA r, r+8, r+16 and r+24 in row r.
-MenuSpec netmailBoardsMenu() {
+MenuRows netmailBoardsMenu() {
     constexpr int kRows = 8;
     constexpr int kColumnStep = 13;  // label, two blanks and "None", and a blank before the next
-    MenuSpec menu{MenuId::netmailBoards, "Netmail boards", {}};
+    MenuRows menu{MenuId::netmailBoards, "Netmail boards", {}};
     for (int row = 0; row < kRows; ++row)
         for (int quarter = 0; quarter < 4; ++quarter) {
             int aka = row + quarter * kRows;
@@ -45,8 +45,8 @@ MenuSpec netmailBoardsMenu() {
     return menu;
 }
 
-MenuSpec usersMenu() {
-    MenuSpec menu{MenuId::users, "Users", {}};
+MenuRows usersMenu() {
+    MenuRows menu{MenuId::users, "Users", {}};
     for (int user = 0; user < kScanUserCount; ++user)
         menu.items.push_back(textItem(ItemType::text, stringPrintf(" %d ", user + 1), 0,
                                       SETTING_FIELD(users) + sizeof(ScanUserEntry) * static_cast<size_t>(user), 36, 35,
@@ -56,7 +56,7 @@ MenuSpec usersMenu() {
 
 }  // namespace
 
-std::vector<MenuSpec> listMenus() {
+std::vector<MenuRows> listMenus() {
     return {addressMenu(MenuId::addresses1, "Addresses 1", 0, 15),
             addressMenu(MenuId::addresses2, "Addresses 2", 16, 31), groupNamesMenu(), netmailBoardsMenu(), usersMenu()};
 }

@@ -2,7 +2,7 @@
 // Ping/trace options and Personal mail.
 #include "config/config_options.h"
 #include "setup/settings/board_choice.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr size_t kMail = SETTING_FIELD(mailOptions);
 constexpr size_t kMgr = SETTING_FIELD(mgrOptions);
 constexpr size_t kPing = SETTING_FIELD(pingOptions);
 
-MenuSpec generalMenu() {
+MenuRows generalMenu() {
     return {
         MenuId::general,
         "General",
@@ -29,7 +29,7 @@ MenuSpec generalMenu() {
         }};
 }
 
-MenuSpec messageBaseMenu() {
+MenuRows messageBaseMenu() {
     return {MenuId::messageBase,
             "Message base",
             {
@@ -69,7 +69,7 @@ MenuSpec messageBaseMenu() {
             }};
 }
 
-MenuSpec mailMenu() {
+MenuRows mailMenu() {
     return {MenuId::mail,
             "Mail",
             {
@@ -111,7 +111,7 @@ MenuSpec mailMenu() {
             }};
 }
 
-MenuSpec mgrMenu() {
+MenuRows mgrMenu() {
     return {MenuId::mgrOptions,
             "Mgr options",
             {
@@ -139,7 +139,7 @@ MenuSpec mgrMenu() {
             }};
 }
 
-MenuSpec pingTraceMenu() {
+MenuRows pingTraceMenu() {
     return {MenuId::pingTrace,
             "Ping/trace options",
             {
@@ -155,7 +155,7 @@ MenuSpec pingTraceMenu() {
             }};
 }
 
-MenuSpec personalMailMenu() {
+MenuRows personalMailMenu() {
     constexpr uint16_t upper = item_flag::upperCase;
     return {
         MenuId::personalMail,
@@ -177,6 +177,6 @@ MenuSpec personalMailMenu() {
 
 }  // namespace
 
-std::vector<MenuSpec> optionMenus() {
+std::vector<MenuRows> optionMenus() {
     return {generalMenu(), messageBaseMenu(), mailMenu(), mgrMenu(), pingTraceMenu(), personalMailMenu()};
 }

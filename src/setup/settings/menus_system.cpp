@@ -1,17 +1,17 @@
 // The menus under "System info": Miscellaneous (system), Directories, Logging and Internet settings.
 #include "config/config_options.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 
 namespace {
 
 constexpr size_t kGen = SETTING_FIELD(genOptions);
 constexpr size_t kLog = SETTING_FIELD(logMask);
 
-ItemSpec directoryItem(std::string_view label, size_t offset, std::string_view help) {
+ItemRow directoryItem(std::string_view label, size_t offset, std::string_view help) {
     return textItem(ItemType::directory, label, 0, offset, kPathFieldSize, 47, help);
 }
 
-MenuSpec miscellaneousSystemMenu() {
+MenuRows miscellaneousSystemMenu() {
     return {MenuId::miscellaneousSystem,
             "Miscellaneous",
             {
@@ -34,7 +34,7 @@ MenuSpec miscellaneousSystemMenu() {
             }};
 }
 
-MenuSpec directoriesMenu() {
+MenuRows directoriesMenu() {
     return {
         MenuId::directories,
         "Directories",
@@ -62,7 +62,7 @@ MenuSpec directoriesMenu() {
         }};
 }
 
-MenuSpec loggingMenu() {
+MenuRows loggingMenu() {
     auto fileName = [](std::string_view label, size_t offset, std::string_view help) {
         return textItem(ItemType::pathName, label, 0, offset, kPathFieldSize, 47, help);
     };
@@ -102,7 +102,7 @@ MenuSpec loggingMenu() {
         }};
 }
 
-MenuSpec internetMenu() {
+MenuRows internetMenu() {
     return {MenuId::internet,
             "Internet settings",
             {
@@ -117,6 +117,6 @@ MenuSpec internetMenu() {
 
 }  // namespace
 
-std::vector<MenuSpec> systemMenus() {
+std::vector<MenuRows> systemMenus() {
     return {miscellaneousSystemMenu(), directoriesMenu(), loggingMenu(), internetMenu()};
 }

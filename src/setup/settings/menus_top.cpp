@@ -1,10 +1,10 @@
 // The menus that lead to the others: Main, Miscellaneous (options), System info,
 // Import/export with Import config and AutoExport.
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 
 namespace {
 
-MenuSpec mainMenu() {
+MenuRows mainMenu() {
     return {MenuId::main,
             "Main",
             {
@@ -20,7 +20,7 @@ MenuSpec mainMenu() {
             }};
 }
 
-MenuSpec miscellaneousOptionsMenu() {
+MenuRows miscellaneousOptionsMenu() {
     return {
         MenuId::miscellaneousOptions,
         "Miscellaneous",
@@ -42,7 +42,7 @@ MenuSpec miscellaneousOptionsMenu() {
         }};
 }
 
-MenuSpec systemInfoMenu() {
+MenuRows systemInfoMenu() {
     return {
         MenuId::systemInfo,
         "System info",
@@ -59,7 +59,7 @@ MenuSpec systemInfoMenu() {
         }};
 }
 
-MenuSpec importExportMenu() {
+MenuRows importExportMenu() {
     return {
         MenuId::importExport,
         "Import/export",
@@ -82,7 +82,7 @@ MenuSpec importExportMenu() {
         }};
 }
 
-MenuSpec importConfigMenu() {
+MenuRows importConfigMenu() {
     return {
         MenuId::importConfig,
         "Import config",
@@ -112,7 +112,7 @@ MenuSpec importConfigMenu() {
         }};
 }
 
-MenuSpec autoExportMenu() {
+MenuRows autoExportMenu() {
     auto dir = [](std::string_view label, size_t offset, std::string_view help) {
         return textItem(ItemType::directory, label, 0, offset, kPathFieldSize, 47, help);
     };
@@ -142,7 +142,7 @@ MenuSpec autoExportMenu() {
         }};
 }
 
-MenuSpec warningMenu() {
+MenuRows warningMenu() {
     return {MenuId::warning,
             "WARNING",
             {
@@ -155,7 +155,7 @@ MenuSpec warningMenu() {
 
 }  // namespace
 
-std::vector<MenuSpec> topMenus() {
+std::vector<MenuRows> topMenus() {
     return {mainMenu(),         miscellaneousOptionsMenu(), systemInfoMenu(), importExportMenu(),
             importConfigMenu(), autoExportMenu(),           warningMenu()};
 }

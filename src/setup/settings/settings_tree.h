@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/config_record.h"
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 #include "setup/ui/menu.h"
 
 struct TreeHooks {
@@ -29,7 +29,7 @@ public:
     Menu& menu(MenuId id) { return menus_[static_cast<size_t>(id)]; }
 
 private:
-    MenuItem bind(const MenuSpec& menu, size_t index);
+    MenuItem bind(const MenuRows& menu, size_t index);
 
     std::byte* base_;
     TreeHooks hooks_;

@@ -7,9 +7,9 @@
 #include "support/temp_dir.h"
 
 TEST(SettingsTables, FieldsLieInsideTheRecordAndMenusFit) {
-    for (const MenuSpec& menu : settingsMenus()) {
+    for (const MenuRows& menu : settingsMenus()) {
         EXPECT_LE(menu.items.size(), kMaxMenuItems) << menu.title;
-        for (const ItemSpec& item : menu.items) {
+        for (const ItemRow& item : menu.items) {
             if (item.size == 0) continue;
             EXPECT_LE(item.offset + item.size, kConfigRecordSize) << menu.title << " " << item.label;
             if (item.size == 2) {

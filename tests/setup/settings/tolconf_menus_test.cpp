@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 #include "tolconf_fixture.h"
 
 namespace {
@@ -36,9 +36,9 @@ std::map<MenuId, std::vector<Step>> pathsFromMain() {
     std::map<MenuId, std::vector<Step>> paths{{MenuId::main, {}}};
     std::vector<MenuId> queue{MenuId::main};
     for (size_t q = 0; q < queue.size(); ++q) {
-        const MenuSpec& spec = menuSpec(queue[q]);
-        for (size_t i = 0; i < spec.items.size(); ++i) {
-            const ItemSpec& item = spec.items[i];
+        const MenuRows& row = menuRows(queue[q]);
+        for (size_t i = 0; i < row.items.size(); ++i) {
+            const ItemRow& item = row.items[i];
             if (item.kind != ItemType::subMenu || paths.count(item.subMenu)) continue;
             auto path = paths[queue[q]];
             path.push_back({queue[q], i});
@@ -49,7 +49,7 @@ std::map<MenuId, std::vector<Step>> pathsFromMain() {
     return paths;
 }
 
-bool selectable(const ItemSpec& item) { return (item.flags & item_flag::displayOnly) == 0; }
+bool selectable(const ItemRow& item) { return (item.flags & item_flag::displayOnly) == 0; }
 
 }  // namespace
 
@@ -73,7 +73,7 @@ protected:
         return false;
     }
     // From the current menu's first item to item index, then Enter.
-    [[nodiscard]] bool open(const MenuSpec& menu, size_t index) {
+    [[nodiscard]] bool open(const MenuRows& menu, size_t index) {
         keys({"Home"});
         // Home is on the first selectable item; each Right goes to the next one.
         for (size_t i = 0; i < index; ++i)
@@ -87,17 +87,17 @@ protected:
 TEST_F(TolconfMenusTest, EveryMenuOfTheTablesOpensWithItsLabels) {
     for (const auto& [id, path] : pathsFromMain()) {
         if (id == MenuId::main) continue;
-        for (const Step& step : path) ASSERT_TRUE(open(menuSpec(step.menu), step.item));
-        const MenuSpec& spec = menuSpec(id);
-        ASSERT_TRUE(shows(" " + spec.title + " "));
-        for (size_t i = 0; i < spec.items.size(); ++i)
-            if (!spec.items[i].label.empty()) {
-                EXPECT_TRUE(shows(onScreen(shownLabel(spec, i)))) << spec.title;
+        for (const Step& step : path) ASSERT_TRUE(open(menuRows(step.menu), step.item));
+        const MenuRows& row = menuRows(id);
+        ASSERT_TRUE(shows(" " + row.title + " "));
+        for (size_t i = 0; i < row.items.size(); ++i)
+            if (!row.items[i].label.empty()) {
+                EXPECT_TRUE(shows(onScreen(shownLabel(row, i)))) << row.title;
             }
         for (size_t back = path.size(); back > 0; --back) {
             keys({"Escape"});
             const Step& step = path[back - 1];
-            ASSERT_TRUE(helpReads(menuSpec(step.menu).items[step.item].help));
+            ASSERT_TRUE(helpReads(menuRows(step.menu).items[step.item].help));
         }
     }
     EXPECT_EQ(pathsFromMain().size(), kMenuCount);  // every menu is reachable from Main

@@ -1,23 +1,23 @@
-#include "setup/settings/setting_spec.h"
+#include "setup/settings/setting_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-ItemSpec blankRow() {
-    ItemSpec item;
+ItemRow blankRow() {
+    ItemRow item;
     item.kind = ItemType::action;
     item.flags = item_flag::displayOnly;
     return item;
 }
 
-ItemSpec infoLine(std::string_view text) {
-    ItemSpec item = blankRow();
+ItemRow infoLine(std::string_view text) {
+    ItemRow item = blankRow();
     item.label = std::string(text);
     return item;
 }
 
-ItemSpec subMenuItem(std::string_view label, int column, MenuId target, std::string_view help) {
-    ItemSpec item;
+ItemRow subMenuItem(std::string_view label, int column, MenuId target, std::string_view help) {
+    ItemRow item;
     item.kind = ItemType::subMenu;
     item.label = std::string(label);
     item.column = column;
@@ -26,8 +26,8 @@ ItemSpec subMenuItem(std::string_view label, int column, MenuId target, std::str
     return item;
 }
 
-ItemSpec actionItem(std::string_view label, int column, ActionId action, std::string_view help) {
-    ItemSpec item;
+ItemRow actionItem(std::string_view label, int column, ActionId action, std::string_view help) {
+    ItemRow item;
     item.kind = ItemType::action;
     item.label = std::string(label);
     item.column = column;
@@ -36,8 +36,8 @@ ItemSpec actionItem(std::string_view label, int column, ActionId action, std::st
     return item;
 }
 
-ItemSpec yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help) {
-    ItemSpec item;
+ItemRow yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help) {
+    ItemRow item;
     item.kind = ItemType::yesNo;
     item.label = std::string(label);
     item.column = column;
@@ -48,15 +48,15 @@ ItemSpec yesNoItem(std::string_view label, int column, size_t offset, uint16_t b
     return item;
 }
 
-ItemSpec yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help) {
-    ItemSpec item = yesNoItem(label, column, offset, bit, help);
+ItemRow yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help) {
+    ItemRow item = yesNoItem(label, column, offset, bit, help);
     item.kind = ItemType::yesNoInverted;
     return item;
 }
 
-ItemSpec numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
-                    unsigned maximum, unsigned minimum) {
-    ItemSpec item;
+ItemRow numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
+                   unsigned maximum, unsigned minimum) {
+    ItemRow item;
     item.kind = ItemType::number16;
     item.label = std::string(label);
     item.column = column;
@@ -69,9 +69,9 @@ ItemSpec numberItem(std::string_view label, int column, size_t offset, int digit
     return item;
 }
 
-ItemSpec textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
-                  std::string_view help, uint16_t flags) {
-    ItemSpec item;
+ItemRow textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
+                 std::string_view help, uint16_t flags) {
+    ItemRow item;
     item.kind = kind;
     item.flags = flags;
     item.label = std::string(label);
@@ -83,8 +83,8 @@ ItemSpec textItem(ItemType kind, std::string_view label, int column, size_t offs
     return item;
 }
 
-ItemSpec choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help) {
-    ItemSpec item;
+ItemRow choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help) {
+    ItemRow item;
     item.kind = ItemType::choice;
     item.label = std::string(label);
     item.column = column;
@@ -95,8 +95,8 @@ ItemSpec choiceItem(std::string_view label, int column, size_t offset, ChoiceId 
     return item;
 }
 
-ItemSpec boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help) {
-    ItemSpec item;
+ItemRow boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help) {
+    ItemRow item;
     item.kind = ItemType::board;
     item.label = std::string(label);
     item.column = column;
@@ -109,8 +109,8 @@ ItemSpec boardItem(std::string_view label, int column, size_t offset, BoardRole 
     return item;
 }
 
-ItemSpec addressItem(std::string_view label, int aka, std::string_view help) {
-    ItemSpec item;
+ItemRow addressItem(std::string_view label, int aka, std::string_view help) {
+    ItemRow item;
     item.kind = ItemType::nodeNumber;
     item.label = std::string(label);
     item.offset = offsetof(ConfigRecord, akaList) + sizeof(AkaEntry) * static_cast<size_t>(aka);
@@ -121,40 +121,40 @@ ItemSpec addressItem(std::string_view label, int aka, std::string_view help) {
     return item;
 }
 
-ItemSpec under(ItemSpec item) {
+ItemRow under(ItemRow item) {
     item.belongs = Belongs::toAbove;
     return item;
 }
 
-const std::vector<MenuSpec>& settingsMenus() {
-    static const std::vector<MenuSpec> menus = [] {
-        std::vector<MenuSpec> all;
+const std::vector<MenuRows>& settingsMenus() {
+    static const std::vector<MenuRows> menus = [] {
+        std::vector<MenuRows> all;
         for (auto group : {topMenus(), optionMenus(), listMenus(), systemMenus(), archiverMenus()})
             for (auto& menu : group) all.push_back(std::move(menu));
-        std::sort(all.begin(), all.end(), [](const MenuSpec& a, const MenuSpec& b) { return a.id < b.id; });
+        std::sort(all.begin(), all.end(), [](const MenuRows& a, const MenuRows& b) { return a.id < b.id; });
         return all;
     }();
     return menus;
 }
 
-const MenuSpec& menuSpec(MenuId id) {
+const MenuRows& menuRows(MenuId id) {
     const auto& menus = settingsMenus();
     size_t n = static_cast<size_t>(id);
     if (n >= menus.size() || menus[n].id != id) std::abort();  // a menu missing from the tables
     return menus[n];
 }
 
-std::string shownLabel(const MenuSpec& menu, size_t item) {
-    const ItemSpec& spec = menu.items[item];
-    if (spec.belongs == Belongs::no) return spec.label;
+std::string shownLabel(const MenuRows& menu, size_t item) {
+    const ItemRow& row = menu.items[item];
+    if (row.belongs == Belongs::no) return row.label;
     bool more = false;
     for (size_t next = item + 1; next < menu.items.size(); ++next) {
-        if (menu.items[next].column != spec.column) continue;
+        if (menu.items[next].column != row.column) continue;
         more = menu.items[next].belongs == Belongs::toAbove;
         break;
     }
     // ╠═> while more of the run follow, ╚═> for its last row.
-    return std::string(more ? "\xCC\xCD> " : "\xC8\xCD> ") + spec.label;
+    return std::string(more ? "\xCC\xCD> " : "\xC8\xCD> ") + row.label;
 }
 
 std::vector<ChoiceOption> choiceOptions(ChoiceId choice) {

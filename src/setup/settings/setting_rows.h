@@ -60,7 +60,7 @@ enum class BoardRole { system, netmail };
 // Drawn with the "belongs to the item above" prefix: the last of a run gets the corner.
 enum class Belongs { no, toAbove };
 
-struct ItemSpec {
+struct ItemRow {
     ItemType kind = ItemType::action;
     uint16_t flags = 0;  // item_flag bits
     std::string label;
@@ -80,21 +80,21 @@ struct ItemSpec {
 };
 
 // Constructors for the table rows, one per kind of row.
-ItemSpec blankRow();
-ItemSpec infoLine(std::string_view text);
-ItemSpec subMenuItem(std::string_view label, int column, MenuId target, std::string_view help);
-ItemSpec actionItem(std::string_view label, int column, ActionId action, std::string_view help);
-ItemSpec yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
-ItemSpec yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
-ItemSpec numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
-                    unsigned maximum, unsigned minimum = 0);
-ItemSpec textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
-                  std::string_view help, uint16_t flags = 0);
-ItemSpec choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help);
-ItemSpec boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help);
-ItemSpec addressItem(std::string_view label, int aka, std::string_view help);
+ItemRow blankRow();
+ItemRow infoLine(std::string_view text);
+ItemRow subMenuItem(std::string_view label, int column, MenuId target, std::string_view help);
+ItemRow actionItem(std::string_view label, int column, ActionId action, std::string_view help);
+ItemRow yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
+ItemRow yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
+ItemRow numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
+                   unsigned maximum, unsigned minimum = 0);
+ItemRow textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
+                 std::string_view help, uint16_t flags = 0);
+ItemRow choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help);
+ItemRow boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help);
+ItemRow addressItem(std::string_view label, int aka, std::string_view help);
 // The row drawn as belonging to the row above it in the same column.
-ItemSpec under(ItemSpec item);
+ItemRow under(ItemRow item);
 
 // Where a row's field lies in ConfigRecord.
 #define SETTING_FIELD(name) offsetof(ConfigRecord, name)
@@ -102,25 +102,25 @@ ItemSpec under(ItemSpec item);
 // Size of the text fields of 48 bytes (directories, file names and command lines).
 inline constexpr size_t kPathFieldSize = 48;
 
-struct MenuSpec {
+struct MenuRows {
     MenuId id;
     std::string title;  // without the blanks around it
-    std::vector<ItemSpec> items;
+    std::vector<ItemRow> items;
 };
 
 // The whole tree, menu by menu, in MenuId order.
-const std::vector<MenuSpec>& settingsMenus();
-const MenuSpec& menuSpec(MenuId id);
+const std::vector<MenuRows>& settingsMenus();
+const MenuRows& menuRows(MenuId id);
 
 // The menus of each group, defined in their own files.
-std::vector<MenuSpec> topMenus();       // Main, Miscellaneous (options), System info, Import/export ...
-std::vector<MenuSpec> optionMenus();    // General, Message base, Mail, Mgr, Ping/trace, Personal mail
-std::vector<MenuSpec> listMenus();      // Addresses, Group names, Netmail boards, Users
-std::vector<MenuSpec> systemMenus();    // Miscellaneous (system), Directories, Logging, Internet
-std::vector<MenuSpec> archiverMenus();  // Compression and Decompression programs
+std::vector<MenuRows> topMenus();       // Main, Miscellaneous (options), System info, Import/export ...
+std::vector<MenuRows> optionMenus();    // General, Message base, Mail, Mgr, Ping/trace, Personal mail
+std::vector<MenuRows> listMenus();      // Addresses, Group names, Netmail boards, Users
+std::vector<MenuRows> systemMenus();    // Miscellaneous (system), Directories, Logging, Internet
+std::vector<MenuRows> archiverMenus();  // Compression and Decompression programs
 
 // The options of a choice list, in menu order.
 std::vector<ChoiceOption> choiceOptions(ChoiceId choice);
 
 // The label an item shows, with its prefix when it belongs to the item above.
-std::string shownLabel(const MenuSpec& menu, size_t item);
+std::string shownLabel(const MenuRows& menu, size_t item);
