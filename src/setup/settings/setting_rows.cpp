@@ -1,5 +1,7 @@
 #include "setup/settings/setting_rows.h"
 
+#include "setup/settings/choice_lists.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -158,27 +160,16 @@ std::string shownLabel(const MenuRows& menu, size_t item) {
 }
 
 std::vector<ChoiceOption> choiceOptions(ChoiceId choice) {
+    std::span<const Choice> list;
     switch (choice) {
-        case ChoiceId::compression:
-            return {{"None", 0xFF}, {"ARC", 0}, {"ZIP", 1}, {"LZH", 2}, {"PAK", 3}, {"ZOO", 4},
-                    {"ARJ", 5},     {"SQZ", 6}, {"UC2", 8}, {"RAR", 9}, {"JAR", 10}};
-        case ChoiceId::mailer:
-            return {{"FrontDoor", 0}, {"InterMail", 1}, {"D'Bridge", 2}, {"Binkley/Portal of Power", 3},
-                    {"MainDoor", 4},  {"Xenia", 5}};
-        case ChoiceId::logStyle:
-            return {{"FrontDoor", 0}, {"QuickBBS", 1}, {"D'Bridge", 2}, {"Binkley", 3}, {"Tolvo (W32)", 4}};
-        case ChoiceId::bbsProgram:
-            return {{"RemoteAccess < 2.00", 0},
-                    {"RemoteAccess 2.00/2.02", 4},
-                    {"RemoteAccess >= 2.50", 5},
-                    {"SuperBBS", 1},
-                    {"QuickBBS", 2},
-                    {"TAG", 3},
-                    {"ProBoard", 6},
-                    {"EleBBS", 7}};
-        case ChoiceId::tearType:
-            return {{"Default", 0}, {"Custom + TID", 1}, {"Empty + TID", 3}, {"Absent + TID", 5}, {"Default + TID", 6}};
-        case ChoiceId::colorSet: return {{"Summer", 0}, {"Winter", 1}, {"Marine", 2}};
+        case ChoiceId::compression: list = kCompressionChoices; break;
+        case ChoiceId::mailer: list = kMailerChoices; break;
+        case ChoiceId::logStyle: list = kLogStyleChoices; break;
+        case ChoiceId::bbsProgram: list = kBbsProgramChoices; break;
+        case ChoiceId::tearType: list = kTearlineChoices; break;
+        case ChoiceId::colorSet: list = kColorSetChoices; break;
     }
-    return {};
+    std::vector<ChoiceOption> options;
+    for (const Choice& c : list) options.push_back({std::string(c.name), static_cast<uint8_t>(c.value)});
+    return options;
 }

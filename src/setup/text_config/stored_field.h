@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "setup/settings/choice_lists.h"
+
 enum class FieldKind {
     flag,           // bits `mask` of a little-endian integer of `width` bytes: true/false
     invertedFlag,   // the same, stored negated
@@ -24,11 +26,6 @@ enum class FieldKind {
     securityFlags,  // u8[4], flags A1-D8
     numberSet,      // u8, bit k = number k + 1 (1-8)
     marker,         // u8 that is `mask` (true) or 0 (false)
-};
-
-struct Choice {
-    std::string_view name;
-    uint32_t value;
 };
 
 // textRules bits. Texts are stored as written, except where the programs depend on the editor's
