@@ -6,7 +6,7 @@
 
 #include "support/test_system.h"
 
-std::string crashmailPrefs(const std::string& root, const std::string& aka) {
+std::string crashmailPrefs(const std::string& root, const std::string& aka, const std::string& extra) {
     for (const char* sub : {"in", "cmout", "tmp", "pktc", "msg"}) std::filesystem::create_directories(root + sub);
     return "SYSOP \"Test Sysop\"\n"
            "LOGFILE \"" +
@@ -53,11 +53,12 @@ std::string crashmailPrefs(const std::string& root, const std::string& aka) {
            "AREA \"TEST.ECHO\" " +
            aka + " JAM \"" + root +
            "msg/TEST.ECHO\"\n"
-           "EXPORT 2:5020/999.0\n";
+           "EXPORT 2:5020/999.0\n" +
+           extra;
 }
 
-std::string crashmailToss(const std::string& root, const std::string& aka) {
-    std::ofstream(root + "crashmail.prefs") << crashmailPrefs(root, aka);
+std::string crashmailToss(const std::string& root, const std::string& aka, const std::string& extra) {
+    std::ofstream(root + "crashmail.prefs") << crashmailPrefs(root, aka, extra);
     const std::string command =
         std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root + "crashmail.out 2>&1";
     if (std::system(command.c_str()) != 0) return "crashmail failed: " + readFile(root + "crashmail.out");

@@ -5,9 +5,12 @@
 
 inline constexpr const char* kCrashmail = "/usr/bin/crashmail";
 
-// Creates the directories it uses under root ('/' terminated) and returns its settings.
-std::string crashmailPrefs(const std::string& root, const std::string& aka = "2:5020/1.0");
+// Creates the directories it uses under root ('/' terminated) and returns its settings; extra lines (ROUTE ...)
+// go at the end.
+std::string crashmailPrefs(const std::string& root, const std::string& aka = "2:5020/1.0",
+                           const std::string& extra = "");
 
 // Tosses every packet in <root>in/ (names must be 8.3: 8 hex digits and ".pkt"). Returns crashmail's output when
 // it failed, else "".
-std::string crashmailToss(const std::string& root, const std::string& aka = "2:5020/1.0");
+std::string crashmailToss(const std::string& root, const std::string& aka = "2:5020/1.0",
+                          const std::string& extra = "");
