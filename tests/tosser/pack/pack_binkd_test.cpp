@@ -1,7 +1,6 @@
 // What Pack leaves in the outbound directory is carried by binkd to a second node over 127.0.0.1, and crashmail
 // there tosses the netmail into its base: once as a loose packet, once in a zip bundle.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -54,12 +53,7 @@ protected:
                                               "bindaddr 127.0.0.1\n"));
         BackgroundProgram server;
         ASSERT_TRUE(server.start({"timeout", "60", "binkd", "-s", peer.file("binkd.cfg")}));
-        bool up = false;
-        for (int i = 0; i < 200 && !up; ++i) {
-            up = portAccepts(port);
-            if (!up) ::usleep(50 * 1000);
-        }
-        ASSERT_TRUE(up) << "binkd server did not start:\n" << peer.read("binkd.log");
+        ASSERT_TRUE(waitUntilPortAccepts(port)) << "binkd server did not start:\n" << peer.read("binkd.log");
         const ProcessStatus poll = runProgram({"timeout", "60", "binkd", "-p", mailer.file("binkd.cfg")});
         ASSERT_TRUE(poll.succeeded()) << mailer.read("binkd.log");
     }
@@ -89,8 +83,12 @@ TEST_P(PackBinkdTest, NetmailArrivesAndIsTossedByThePeer) {
     EXPECT_FALSE(s.exists("outbound/139c0001.bsy"));
     // What was sent is deleted ('^') or truncated ('#') as its line asks.
     const std::string sent = flow.substr(1, flow.find_first_of("\r\n") - 1);
-    if (flow[0] == '^') EXPECT_FALSE(fs::exists(sent)) << flow;
-    if (flow[0] == '#') EXPECT_EQ(fs::file_size(sent), 0u) << flow;
+    ASSERT_TRUE(flow[0] == '^' || flow[0] == '#') << flow;
+    if (flow[0] == '^') {
+        EXPECT_FALSE(fs::exists(sent)) << flow;
+    } else {
+        EXPECT_EQ(fs::file_size(sent), 0u) << flow;
+    }
 
     const std::string root = peer.path() + "/";
     ASSERT_EQ(crashmailToss(root), "");
