@@ -10,7 +10,7 @@ inline constexpr const char* kCrashmail = "/usr/bin/crashmail";
 std::string crashmailPrefs(const std::string& root, const std::string& aka = "2:5020/1.0",
                            const std::string& extra = "");
 
-// Tosses every packet in <root>in/ (names must be 8.3: 8 hex digits and ".pkt"). Returns crashmail's output when
-// it failed, else "".
+// Tosses every packet and bundle in <root>in/ (names must be 8.3: 8 hex digits and ".pkt" or ".mo0"...). Returns
+// crashmail's output when it failed, else "".
 std::string crashmailToss(const std::string& root, const std::string& aka = "2:5020/1.0",
                           const std::string& extra = "");

@@ -75,7 +75,7 @@ TEST(PackRouteCrashmail, EachTargetReadsItsPacket) {
         const std::string aka = formatAddressFull(c.target);
         const std::string to = formatAddressFull(c.destination);
         const std::string route = c.destination == c.target ? "" : "ROUTE \"" + to + "\" \"" + to + "\" " + aka + "\n";
-        crashmailPrefs(root, aka, route);
+        crashmailPrefs(root, aka, route);  // makes its directories
         fs::copy_file(s.path("outbound/" + packet), root + "in/" + packet);
         ASSERT_EQ(crashmailToss(root, aka, route), "");
         const std::string log = readFile(root + "crashmail.log");
