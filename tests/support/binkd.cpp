@@ -37,6 +37,14 @@ bool portAccepts(int port) {
     return ok;
 }
 
+bool waitUntilPortAccepts(int port) {
+    for (int i = 0; i < 200; ++i) {
+        if (portAccepts(port)) return true;
+        ::usleep(50 * 1000);
+    }
+    return false;
+}
+
 bool BackgroundProgram::start(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -9,6 +9,8 @@
 int freeLoopbackPort();
 // True when something accepts connections on the port of 127.0.0.1.
 bool portAccepts(int port);
+// Waits up to ten seconds until portAccepts; false when it never did.
+bool waitUntilPortAccepts(int port);
 
 // A program running in the background for a test (a binkd server), ended with SIGTERM when it goes; its life should
 // be bounded by timeout(1) as well.

@@ -6,7 +6,7 @@
 
 #include "support/test_system.h"
 
-std::string crashmailPrefs(const std::string& root) {
+std::string crashmailPrefs(const std::string& root, const std::string& aka, const std::string& extra) {
     for (const char* sub : {"in", "cmout", "tmp", "pktc", "msg"}) std::filesystem::create_directories(root + sub);
     return "SYSOP \"Test Sysop\"\n"
            "LOGFILE \"" +
@@ -38,23 +38,27 @@ std::string crashmailPrefs(const std::string& root) {
            "stats\"\n"
            "IMPORTSEENBY\n"
            "CHECKPKTDEST\n"
-           "AKA 2:5020/1.0\n"
+           "PACKER \"ZIP\" \"/usr/bin/zip -j -q %a %f\" \"/usr/bin/unzip -o -j -qq %a\" \"PK\"\n"
+           "AKA " +
+           aka +
+           "\n"
            "DOMAIN \"fidonet\"\n"
            "NODE 2:5020/999.0 \"\" \"PKTPW\"\n"
-           "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \"" +
-           root +
+           "NETMAIL \"NETMAIL\" " +
+           aka + " JAM \"" + root +
            "msg/NETMAIL\"\n"
-           "AREA \"BAD\" 2:5020/1.0 JAM \"" +
-           root +
+           "AREA \"BAD\" " +
+           aka + " JAM \"" + root +
            "msg/BAD\"\n"
-           "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \"" +
-           root +
+           "AREA \"TEST.ECHO\" " +
+           aka + " JAM \"" + root +
            "msg/TEST.ECHO\"\n"
-           "EXPORT 2:5020/999.0\n";
+           "EXPORT 2:5020/999.0\n" +
+           extra;
 }
 
-std::string crashmailToss(const std::string& root) {
-    std::ofstream(root + "crashmail.prefs") << crashmailPrefs(root);
+std::string crashmailToss(const std::string& root, const std::string& aka, const std::string& extra) {
+    std::ofstream(root + "crashmail.prefs") << crashmailPrefs(root, aka, extra);
     const std::string command =
         std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root + "crashmail.out 2>&1";
     if (std::system(command.c_str()) != 0) return "crashmail failed: " + readFile(root + "crashmail.out");

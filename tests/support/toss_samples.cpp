@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 
+#include "common/address/ftn_address.h"
 #include "common/message/message_record.h"
 #include "common/text/wildcard.h"
 #include "config/record_file.h"
@@ -181,6 +182,9 @@ std::vector<StoredMessage> jamMessages(const std::string& basePath) {
             std::memcpy(&s, headers.data() + sf, sizeof s);
             const std::string value = headers.substr(sf + sizeof s, s.datLen);
             if (s.loId == kJamSfSenderName) m.from = value;
+            if (s.loId == kJamSfOAddress) m.origin = parseAddress(value, PointRule::optional).value_or(FtnAddress{});
+            if (s.loId == kJamSfDAddress)
+                m.destination = parseAddress(value, PointRule::optional).value_or(FtnAddress{});
             if (s.loId == kJamSfReceiverName) m.to = value;
             if (s.loId == kJamSfSubject) m.subject = value;
             if (s.loId == kJamSfSeenBy2d) m.text += "[SEEN-BY " + value + "]";

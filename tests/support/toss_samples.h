@@ -50,7 +50,8 @@ struct StoredMessage {
 
 // Messages of the Hudson base in messageBaseDir on a board (0: all boards), in file order, deleted ones left out.
 std::vector<StoredMessage> hudsonMessages(const std::string& messageBaseDir, unsigned board = 0);
-// Messages of a JAM base, read from the message headers and texts (SEEN-BY and PATH subfields shown in brackets).
+// Messages of a JAM base, read from the message headers and texts (SEEN-BY and PATH subfields shown in brackets,
+// origin and destination from the address subfields).
 std::vector<StoredMessage> jamMessages(const std::string& basePath);
 // The .msg files of a directory, in number order.
 std::vector<StoredMessage> msgFileMessages(const std::string& dir);

@@ -59,12 +59,7 @@ TEST(BinkdInterop, BundleAnnouncedInOurFlowFileArrives) {
 
     BackgroundProgram server;
     ASSERT_TRUE(server.start({"timeout", "60", "binkd", "-s", receiver.file("binkd.cfg")}));
-    bool up = false;
-    for (int i = 0; i < 200 && !up; ++i) {
-        up = portAccepts(port);
-        if (!up) ::usleep(50 * 1000);
-    }
-    ASSERT_TRUE(up) << "binkd server did not start:\n" << receiver.read("binkd.log");
+    ASSERT_TRUE(waitUntilPortAccepts(port)) << "binkd server did not start:\n" << receiver.read("binkd.log");
 
     const ProcessStatus poll = runProgram({"timeout", "60", "binkd", "-p", sender.temp.file("binkd.cfg")});
     ASSERT_TRUE(poll.succeeded()) << sender.temp.read("binkd.log");
