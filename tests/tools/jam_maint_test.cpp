@@ -42,6 +42,17 @@ std::vector<MaintCase> maintCases() {
         cases.push_back(c);
     }
     {
+        // Messages deleted before are not among the active ones the count is over.
+        MaintCase c{.name = "purge by count with deleted messages among the oldest",
+                    .messages = numbered(8),
+                    .maxMsgs = 3,
+                    .switches = {"/D"}};
+        c.messages[0].attribute = kJamAttrDeleted;
+        c.messages[2].attribute = kJamAttrDeleted;
+        c.keptTexts = texts(6, 8);
+        cases.push_back(c);
+    }
+    {
         MaintCase c{.name = "without /D the count is not applied", .messages = numbered(8), .maxMsgs = 5};
         c.keptTexts = texts(1, 8);
         cases.push_back(c);
