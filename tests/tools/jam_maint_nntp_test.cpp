@@ -1,9 +1,13 @@
 // jamnntpd, a reader of JAM bases written elsewhere, over bases TolkitW64 Maint packed and renumbered, over bases
 // a Maint killed or failing left (after our next open recovered them), and over a base whose rewrite met a full
 // disk: it serves every remaining message under the right number, and never a mix of the old and new base.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,6 +175,40 @@ TEST_F(MaintNntpTest, AStrayNewFileLinkedToAFullDeviceIsNotWrittenThrough) {
     EXPECT_FALSE(std::filesystem::is_symlink(base + ".jdt.new"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(served(), expectedAfterMaint());
+}
+
+// A base on a file system too small for its rewrite: Maint says so, and both readers find the old base.
+TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
+    // A tmpfs of our own in a private mount namespace (each test runs in a process of its own).
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace (needs root)";
+    const std::string msgbase = system.path("msgbase");
+    std::filesystem::create_directories(msgbase);
+    ASSERT_EQ(::mount("tolvo-test", msgbase.c_str(), "tmpfs", 0, "size=96k"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{msgbase};
+
+    // 64 KB of text: the new text file does not fit beside the old one.
+    std::vector<RawMessage> messages = numbered(8);
+    for (RawMessage& m : messages) m.text += std::string(8000, 'x') + "\r";
+    messages[1].attribute = kJamAttrDeleted;
+    writeBase(base, messages, {userAt("Ann", 6, 6)});
+    writeArea(kAreaActive);
+    const std::string oldFiles = fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx");
+    const Served before = served();
+    ASSERT_EQ(before.articles.size(), 8u) << describe(before);
+
+    const ProgramResult result = maint({"TEST.AREA"});
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file [No space left on device]"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx"), oldFiles);
+    for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"})
+        EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
+    EXPECT_EQ(readBase(base).texts.size(), 8u);
+    EXPECT_EQ(served(), before);
 }
 
 }  // namespace
