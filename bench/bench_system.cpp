@@ -85,6 +85,7 @@ void writeTolvoSystem(const BenchSystem& s) {
     system.config.dupBoard = s.dupBoard;
     system.config.localPktPath[0] = '\0';
     if (s.quickToss) system.config.mbOptions |= kMbQuickToss;
+    if (s.replyChains) system.config.mbOptions |= kMbUpdateReplyChains;
     system.writeConfig();
     require(makeDirectoryTree(s.root + "msgbase/jam"), "mkdir msgbase/jam");
 
@@ -117,6 +118,7 @@ void writeTolvoSystem(const BenchSystem& s) {
         r.options = kAreaActive | kAreaSecurity;
         r.jamBase.set(a.jamPath);
         r.board = a.board;
+        r.maxMsgs = s.maxMsgs;
         r.originLine.set("Bench hub");
         r.groupMask = 1;
         auto exports = areas.exportEntries();

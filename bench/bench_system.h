@@ -29,8 +29,10 @@ struct BenchSystem {
     std::vector<BenchArea> areas;
     unsigned dupeK = 1024;
     uint16_t badBoard = 200;
-    uint16_t dupBoard = 0;   // duplicates are dropped, as most hubs do
-    bool quickToss = false;  // no flushes at the commits ("Quick toss")
+    uint16_t dupBoard = 0;     // duplicates are dropped, as most hubs do
+    bool quickToss = false;    // no flushes at the commits ("Quick toss")
+    bool replyChains = false;  // "Update reply chains" after each toss
+    uint16_t maxMsgs = 0;      // every area's "# Messages" (0: no maximum), for Maint /D
 };
 
 // Links 2:5020/1.. (the first `senders` of them send mail in), areas with their

@@ -36,6 +36,8 @@ struct Options {
     unsigned dupeK = 1024;
     bool fullDupes = false;
     bool quickToss = false;
+    bool replyChains = false;
+    unsigned maxMsgs = 0;
     unsigned packetKb = 100;
     unsigned bundleKb = 1024;
 };
@@ -49,7 +51,8 @@ constexpr unsigned long kHudsonRecordBudget = 50000;
     std::fprintf(stderr,
                  "usage: tolvo-bench-generate --out DIR [--messages N] [--netmail N] [--areas N]\n"
                  "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N]\n"
-                 "         [--dupe-k K] [--full-dupes] [--quick-toss] [--packet-kb N] [--bundle-kb N]\n");
+                 "         [--dupe-k K] [--full-dupes] [--quick-toss] [--packet-kb N] [--bundle-kb N]\n"
+                 "         [--reply-chains] [--max-msgs N]\n");
     std::exit(2);
 }
 
@@ -86,6 +89,10 @@ Options parse(int argc, char** argv) {
             o.fullDupes = true;
         else if (a == "--quick-toss")
             o.quickToss = true;
+        else if (a == "--reply-chains")
+            o.replyChains = true;
+        else if (a == "--max-msgs")
+            o.maxMsgs = static_cast<unsigned>(number());
         else if (a == "--packet-kb")
             o.packetKb = static_cast<unsigned>(number());
         else if (a == "--bundle-kb")
@@ -93,7 +100,9 @@ Options parse(int argc, char** argv) {
         else
             usage();
     }
-    if (o.out.empty() || o.areas == 0 || o.hudsonAreas >= o.areas || o.dupeK < 16 || o.dupeK > 9999) usage();
+    if (o.out.empty() || o.areas == 0 || o.hudsonAreas >= o.areas || o.dupeK < 16 || o.dupeK > 9999 ||
+        o.maxMsgs > 65535)
+        usage();
     return o;
 }
 
@@ -136,6 +145,8 @@ int main(int argc, char** argv) {
         BenchSystem system = planBenchSystem(o.out, o.areas, o.hudsonAreas, o.links, o.senders, o.seed);
         system.dupeK = o.dupeK;
         system.quickToss = o.quickToss;
+        system.replyChains = o.replyChains;
+        system.maxMsgs = static_cast<uint16_t>(o.maxMsgs);
         writeTolvoSystem(system);
         writeCrashmailPrefs(system);
         if (o.fullDupes) writeFullDupeDatabase(system, o.seed);

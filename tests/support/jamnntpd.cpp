@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,4 +180,145 @@ std::string postArticle(NntpClient& client, const std::string& from, const std::
     client.send("From: " + from + "\r\nNewsgroups: " + group + "\r\nSubject: " + subject +
                 "\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + body + ".\r\n");
     return client.line().value_or("no reply to the article");
+}
+
+std::string NntpArticle::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (key == name) return value;
+    return "";
+}
+
+namespace {
+
+NntpGroupListing listGroup(uint16_t port, const std::string& group) {
+    NntpGroupListing result;
+    auto fd = connectNntp(port);
+    if (!fd) {
+        result.error = "cannot connect to jamnntpd";
+        return result;
+    }
+    NntpClient client(*fd);
+    const auto greeting = client.line();
+    if (!greeting || !greeting->starts_with("20")) {
+        result.error = "no greeting: " + greeting.value_or("");
+        return result;
+    }
+    result.groupLine = client.command("GROUP " + group);
+    if (sscanf(result.groupLine.c_str(), "211 %u %u %u", &result.count, &result.first, &result.last) != 3) {
+        result.error = "GROUP failed: " + result.groupLine;
+        return result;
+    }
+    for (unsigned n = result.first; n <= result.last && n != 0; ++n) {
+        NntpArticle article;
+        article.reply = client.command("ARTICLE " + std::to_string(n));
+        if (article.reply.empty()) {
+            result.error = "connection lost at ARTICLE " + std::to_string(n);
+            return result;
+        }
+        if (!article.reply.starts_with("220")) {  // a deleted message, say: the reply is kept
+            result.articles.push_back(std::move(article));
+            continue;
+        }
+        const auto lines = client.block();
+        if (!lines) {
+            result.error = "article cut short";
+            return result;
+        }
+        bool inBody = false;
+        for (const std::string& l : *lines) {
+            if (inBody) {
+                article.body += l + "\n";
+            } else if (l.empty()) {
+                inBody = true;
+            } else if (const size_t colon = l.find(": "); colon != std::string::npos) {
+                article.headers.emplace_back(l.substr(0, colon), l.substr(colon + 2));
+            }
+        }
+        result.articles.push_back(std::move(article));
+    }
+    result.pastLastReply = client.command("ARTICLE " + std::to_string(result.last + 1));
+    if (result.pastLastReply.starts_with("220")) client.block();
+    client.command("QUIT");
+    return result;
+}
+
+// The listing between the networked child and the caller: length-prefixed strings.
+void putText(std::string& out, const std::string& s) {
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    out.append(reinterpret_cast<const char*>(&n), 4).append(s);
+}
+
+class TextReader {
+public:
+    explicit TextReader(const std::string& in) : in_(in) {}
+    std::string next() {
+        uint32_t n = 0;
+        if (in_.size() - pos_ < 4) {
+            cut_ = true;
+            return "";
+        }
+        std::memcpy(&n, in_.data() + pos_, 4);
+        pos_ += 4;
+        if (in_.size() - pos_ < n) cut_ = true;
+        std::string s = in_.substr(pos_, n);
+        pos_ += std::min<size_t>(n, in_.size() - pos_);
+        return s;
+    }
+    unsigned number() { return static_cast<unsigned>(std::strtoul(next().c_str(), nullptr, 10)); }
+    bool cut() const { return cut_; }
+
+private:
+    const std::string& in_;
+    size_t pos_ = 0;
+    bool cut_ = false;
+};
+
+std::string encodeListing(const NntpGroupListing& r) {
+    std::string out;
+    for (const std::string* s : {&r.error, &r.groupLine, &r.pastLastReply}) putText(out, *s);
+    for (unsigned n : {r.count, r.first, r.last, static_cast<unsigned>(r.articles.size())})
+        putText(out, std::to_string(n));
+    for (const NntpArticle& a : r.articles) {
+        putText(out, a.reply);
+        putText(out, std::to_string(a.headers.size()));
+        for (const auto& [key, value] : a.headers) {
+            putText(out, key);
+            putText(out, value);
+        }
+        putText(out, a.body);
+    }
+    return out;
+}
+
+NntpGroupListing decodeListing(const std::string& in) {
+    TextReader reader(in);
+    NntpGroupListing r;
+    r.error = reader.next();
+    r.groupLine = reader.next();
+    r.pastLastReply = reader.next();
+    r.count = reader.number();
+    r.first = reader.number();
+    r.last = reader.number();
+    const unsigned articles = reader.number();
+    for (unsigned i = 0; i < articles && !reader.cut(); ++i) {
+        NntpArticle a;
+        a.reply = reader.next();
+        const unsigned headers = reader.number();
+        for (unsigned h = 0; h < headers && !reader.cut(); ++h) {
+            std::string key = reader.next();
+            a.headers.emplace_back(std::move(key), reader.next());
+        }
+        a.body = reader.next();
+        r.articles.push_back(std::move(a));
+    }
+    if (reader.cut()) r.error = "the NNTP child gave no whole result";
+    return r;
+}
+
+}  // namespace
+
+NntpGroupListing listGroupWithJamnntpd(const std::string& server, const JamnntpdFiles& files,
+                                       const std::string& group) {
+    return decodeListing(
+        runJamnntpd(server, files, [&group](uint16_t port) { return encodeListing(listGroup(port, group)); }));
 }

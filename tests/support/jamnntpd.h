@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern const char kJamnntpdInstallHint[];
@@ -55,3 +56,22 @@ std::string runJamnntpd(const std::string& server, const JamnntpdFiles& files,
 // POSTs one article; the reply line of the server (240 on success), or an error text.
 std::string postArticle(NntpClient& client, const std::string& from, const std::string& group,
                         const std::string& subject, const std::string& body);
+
+// One article as the server sends it: its reply line ("220 n <id>"), headers and body (LF line ends).
+struct NntpArticle {
+    std::string reply;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string header(const std::string& name) const;
+};
+
+struct NntpGroupListing {
+    std::string error;      // empty when the conversation went through
+    std::string groupLine;  // "211 count first last group"
+    unsigned count = 0, first = 0, last = 0;
+    std::vector<NntpArticle> articles;  // ARTICLE first .. last, in order (refused ones with their reply only)
+    std::string pastLastReply;          // the reply to ARTICLE last + 1
+};
+
+// Starts the server over the files' groups, selects the group and asks for every article number it reports.
+NntpGroupListing listGroupWithJamnntpd(const std::string& server, const JamnntpdFiles& files, const std::string& group);

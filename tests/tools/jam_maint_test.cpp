@@ -8,114 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/text/crc32.h"
+#include "jam_raw_base.h"
+#include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
-#include "msgbase/jam/jam_date.h"
-#include "msgbase/jam/jam_records.h"
-#include "support/temp_dir.h"
-#include "support/test_system.h"
-#include "support/toss_samples.h"
 
 namespace {
-
-constexpr uint32_t kDay = 86400;
-
-struct RawMessage {
-    uint32_t msgId = kJamNoCrc, reply = kJamNoCrc;
-    uint32_t attribute = 0;
-    uint32_t ageDays = 0;  // written this many days before now
-    std::string subject = "Subject";
-    std::string text = "Text\r";
-};
-
-struct Base {
-    JamBaseHeader header{};
-    std::vector<JamMessageHeader> messages;  // in index order
-    std::vector<std::string> subjects, texts;
-    std::vector<JamLastRead> lastRead;
-};
-
-template <class T>
-void put(std::string& out, const T& value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-uint32_t now() { return static_cast<uint32_t>(jamDateNow()); }
-
-void writeBase(const std::string& base, const std::vector<RawMessage>& messages,
-               const std::vector<JamLastRead>& lastRead, uint32_t baseMsgNum = 1) {
-    std::string jhr, jdt, jdx, jlr;
-    JamBaseHeader header = jamNewBaseHeader();
-    header.baseMsgNum = baseMsgNum;
-    for (const RawMessage& m : messages)
-        if (!(m.attribute & kJamAttrDeleted)) ++header.activeMsgs;
-    put(jhr, header);
-    for (size_t i = 0; i < messages.size(); ++i) {
-        const RawMessage& m = messages[i];
-        JamMessageHeader h = jamNewMessageHeader();
-        std::string sub;
-        put(sub, JamSubfieldHeader{kJamSfSubject, 0, static_cast<uint32_t>(m.subject.size())});
-        sub += m.subject;
-        h.subfieldLen = static_cast<uint32_t>(sub.size());
-        h.msgIdCrc = m.msgId;
-        h.replyCrc = m.reply;
-        h.dateWritten = now() - m.ageDays * kDay;
-        h.messageNumber = baseMsgNum + static_cast<uint32_t>(i);
-        h.attribute = m.attribute;
-        h.offset = static_cast<uint32_t>(jdt.size());
-        h.txtLen = static_cast<uint32_t>(m.text.size());
-        jdt += m.text;
-        put(jdx, JamIndexRecord{0, static_cast<uint32_t>(jhr.size())});
-        put(jhr, h);
-        jhr += sub;
-    }
-    for (const JamLastRead& r : lastRead) put(jlr, r);
-    writeFile(base + ".jhr", jhr);
-    writeFile(base + ".jdt", jdt);
-    writeFile(base + ".jdx", jdx);
-    writeFile(base + ".jlr", jlr);
-}
-
-// Reads the base through its index, checking that every header and text lies inside its file.
-Base readBase(const std::string& base) {
-    Base out;
-    const std::string jhr = fileText(base + ".jhr"), jdt = fileText(base + ".jdt"), jdx = fileText(base + ".jdx"),
-                      jlr = fileText(base + ".jlr");
-    EXPECT_GE(jhr.size(), sizeof out.header);
-    if (jhr.size() < sizeof out.header) return out;
-    std::memcpy(&out.header, jhr.data(), sizeof out.header);
-    for (size_t at = 0; at + sizeof(JamIndexRecord) <= jdx.size(); at += sizeof(JamIndexRecord)) {
-        JamIndexRecord record;
-        std::memcpy(&record, jdx.data() + at, sizeof record);
-        JamMessageHeader h;
-        EXPECT_LE(record.hdrOffset + sizeof h, jhr.size());
-        if (record.hdrOffset + sizeof h > jhr.size()) return out;
-        std::memcpy(&h, jhr.data() + record.hdrOffset, sizeof h);
-        EXPECT_LE(uint64_t{h.offset} + h.txtLen, jdt.size());
-        JamSubfieldHeader sf;
-        std::memcpy(&sf, jhr.data() + record.hdrOffset + sizeof h, sizeof sf);
-        out.subjects.push_back(jhr.substr(record.hdrOffset + sizeof h + sizeof sf, sf.datLen));
-        out.texts.push_back(jdt.substr(h.offset, h.txtLen));
-        out.messages.push_back(h);
-    }
-    for (size_t at = 0; at + sizeof(JamLastRead) <= jlr.size(); at += sizeof(JamLastRead)) {
-        JamLastRead r;
-        std::memcpy(&r, jlr.data() + at, sizeof r);
-        out.lastRead.push_back(r);
-    }
-    return out;
-}
-
-JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg) {
-    return {crc32Lower(name), 0, lastReadMsg, highReadMsg};
-}
 
 struct MaintCase {
     const char* name;
@@ -128,19 +25,6 @@ struct MaintCase {
     std::vector<std::pair<uint32_t, uint32_t>> lastReadAfter = {};  // per user: LastReadMsg, HighReadMsg
     uint32_t baseMsgNum = 1;
 };
-
-std::vector<RawMessage> numbered(int count, uint32_t attribute = 0, uint32_t ageDays = 0) {
-    std::vector<RawMessage> messages;
-    for (int i = 1; i <= count; ++i)
-        messages.push_back({.attribute = attribute, .ageDays = ageDays, .text = "m" + std::to_string(i) + "\r"});
-    return messages;
-}
-
-std::vector<std::string> texts(int first, int last) {
-    std::vector<std::string> out;
-    for (int i = first; i <= last; ++i) out.push_back("m" + std::to_string(i) + "\r");
-    return out;
-}
 
 std::vector<MaintCase> maintCases() {
     std::vector<MaintCase> cases;
@@ -155,6 +39,17 @@ std::vector<MaintCase> maintCases() {
         MaintCase c{
             .name = "purge by count keeps the newest", .messages = numbered(8), .maxMsgs = 5, .switches = {"/D"}};
         c.keptTexts = texts(4, 8);
+        cases.push_back(c);
+    }
+    {
+        // Messages deleted before are not among the active ones the count is over.
+        MaintCase c{.name = "purge by count with deleted messages among the oldest",
+                    .messages = numbered(8),
+                    .maxMsgs = 3,
+                    .switches = {"/D"}};
+        c.messages[0].attribute = kJamAttrDeleted;
+        c.messages[2].attribute = kJamAttrDeleted;
+        c.keptTexts = texts(6, 8);
         cases.push_back(c);
     }
     {
@@ -226,31 +121,6 @@ std::vector<MaintCase> maintCases() {
     }
     return cases;
 }
-
-class MaintTest : public ::testing::Test {
-protected:
-    MaintTest() : system(dir.path()) {
-        system.config.maxExports = 64;
-        system.writeConfig();
-        base = system.path("msgbase/test");
-    }
-    void writeArea(uint16_t options, uint16_t maxMsgs = 0, uint16_t daysOld = 0, uint16_t daysRcvd = 0) {
-        AreaSetup area{.tag = "TEST.AREA", .jam = base, .options = options};
-        area.maxMsgs = maxMsgs;
-        area.daysOld = daysOld;
-        area.daysRcvd = daysRcvd;
-        std::filesystem::remove(system.path("tolvo.ar"));
-        ASSERT_TRUE(writeAreaFile(system, {area}));
-    }
-    ProgramResult maint(std::vector<std::string> args) {
-        args.insert(args.begin(), "Maint");
-        return runProgram(system, "TolkitW64", args);
-    }
-
-    TempDir dir;
-    TestSystem system;
-    std::string base;
-};
 
 TEST_F(MaintTest, CasesOnSmallBases) {
     for (const MaintCase& c : maintCases()) {

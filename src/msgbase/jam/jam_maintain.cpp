@@ -120,7 +120,8 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
         const bool deletable = header.messageNumber < limit;
         if (request.flags & kJamMaintPurge) {
             if (surplus > 0) {
-                if (deletable) {
+                // A message deleted before is not one of the active ones the surplus counts.
+                if (deletable && !(header.attribute & kJamAttrDeleted)) {
                     header.attribute |= kJamAttrDeleted;
                     --surplus;
                 }

@@ -12,117 +12,19 @@
 
 namespace {
 
-struct Article {
-    std::map<std::string, std::string> headers;
-    std::string body;
-};
-
-struct NntpResult {
-    std::string error;  // empty when the conversation went through
-    std::string groupLine;
-    std::vector<Article> articles;
-    std::string postReply;
-};
-
-NntpResult failure(std::string error) {
-    NntpResult result;
-    result.error = std::move(error);
-    return result;
-}
-
-NntpResult converse(uint16_t port) {
-    NntpResult result;
-    auto fd = connectNntp(port);
-    if (!fd) return failure("cannot connect to jamnntpd");
-    NntpClient client(*fd);
-    auto greeting = client.line();
-    if (!greeting || !greeting->starts_with("20")) return failure("no greeting: " + greeting.value_or(""));
-    result.groupLine = client.command("GROUP TEST.AREA");
-    unsigned count = 0, first = 0, last = 0;
-    if (sscanf(result.groupLine.c_str(), "211 %u %u %u", &count, &first, &last) != 3)
-        return failure("GROUP failed: " + result.groupLine);
-    for (unsigned n = first; n <= last && n != 0; ++n) {
-        std::string reply = client.command("ARTICLE " + std::to_string(n));
-        if (!reply.starts_with("220")) return failure("ARTICLE failed: " + reply);
-        auto lines = client.block();
-        if (!lines) return failure("article cut short");
-        Article article;
-        bool inBody = false;
-        for (const std::string& l : *lines) {
-            if (inBody) {
-                article.body += l + "\n";
-            } else if (l.empty()) {
-                inBody = true;
-            } else if (size_t colon = l.find(": "); colon != std::string::npos) {
-                article.headers[l.substr(0, colon)] = l.substr(colon + 2);
-            }
-        }
-        result.articles.push_back(article);
-    }
-    result.postReply = postArticle(client, "Nora Poster <nora@example.org>", "TEST.AREA", "Posted through NNTP",
-                                   "A line written in a newsreader.\r\n");
-    client.command("QUIT");
-    return result;
-}
-
-// Wire format of the result between the networked child and the test.
-void putString(std::string& out, const std::string& s) {
-    uint32_t n = static_cast<uint32_t>(s.size());
-    out.append(reinterpret_cast<const char*>(&n), 4).append(s);
-}
-
-std::string encode(const NntpResult& r) {
-    std::string out;
-    putString(out, r.error);
-    putString(out, r.groupLine);
-    putString(out, r.postReply);
-    putString(out, std::to_string(r.articles.size()));
-    for (const Article& a : r.articles) {
-        putString(out, std::to_string(a.headers.size()));
-        for (const auto& [k, v] : a.headers) {
-            putString(out, k);
-            putString(out, v);
-        }
-        putString(out, a.body);
-    }
-    return out;
-}
-
-NntpResult decode(const std::string& in) {
-    size_t pos = 0;
-    auto get = [&]() {
-        if (in.size() - pos < 4) return std::string();
-        uint32_t n;
-        std::memcpy(&n, in.data() + pos, 4);
-        pos += 4;
-        std::string s = in.substr(pos, n);
-        pos += n;
-        return s;
-    };
-    NntpResult r;
-    r.error = get();
-    r.groupLine = get();
-    r.postReply = get();
-    int articles = std::atoi(get().c_str());
-    for (int i = 0; i < articles; ++i) {
-        Article a;
-        int headers = std::atoi(get().c_str());
-        for (int h = 0; h < headers; ++h) {
-            std::string k = get();
-            a.headers[k] = get();
-        }
-        a.body = get();
-        r.articles.push_back(a);
-    }
-    if (pos > in.size()) r.error = "result cut short";
-    return r;
-}
-
-NntpResult runServerAndConverse(const std::string& server, const TempDir& dir) {
-    const JamnntpdFiles files = jamnntpdFilesIn(dir.path(), dir.read("groups"), dir.file("echomail.jam"));
-    const std::string bytes = runJamnntpd(server, files, [](uint16_t port) { return encode(converse(port)); });
-    if (bytes.empty()) return failure("the NNTP child gave no result");
-    return decode(bytes);
+// POSTs one article through the server; its reply line.
+std::string postThroughJamnntpd(const std::string& server, const JamnntpdFiles& files) {
+    return runJamnntpd(server, files, [](uint16_t port) -> std::string {
+        auto fd = connectNntp(port);
+        if (!fd) return "cannot connect to jamnntpd";
+        NntpClient client(*fd);
+        const auto greeting = client.line();
+        if (!greeting || !greeting->starts_with("20")) return "no greeting: " + greeting.value_or("");
+        std::string reply = postArticle(client, "Nora Poster <nora@example.org>", "TEST.AREA", "Posted through NNTP",
+                                        "A line written in a newsreader.\r\n");
+        client.command("QUIT");
+        return reply;
+    });
 }
 
 }  // namespace
@@ -158,25 +60,26 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
 
     dir.write("groups", "TEST.AREA A 2:280/1 " + base + "\n");
 
-    NntpResult result = runServerAndConverse(*server, dir);
+    const JamnntpdFiles files = jamnntpdFilesIn(dir.path(), dir.read("groups"), dir.file("echomail.jam"));
+    const NntpGroupListing result = listGroupWithJamnntpd(*server, files, "TEST.AREA");
     ASSERT_EQ(result.error, "") << dir.read("nntp.log");
     EXPECT_EQ(result.groupLine.substr(0, 14), "211 3 1 3 TEST") << result.groupLine;
     ASSERT_EQ(result.articles.size(), written.size());
     const char* days[] = {"", "", "Sat, 2 Mar 2024", "Sun, 3 Mar 2024", "Mon, 4 Mar 2024"};
     for (size_t i = 0; i < written.size(); ++i) {
-        const Article& a = result.articles[i];
+        const NntpArticle& a = result.articles[i];
         const Written& w = written[i];
-        EXPECT_NE(a.headers.at("From").find(w.from), std::string::npos) << a.headers.at("From");
+        EXPECT_NE(a.header("From").find(w.from), std::string::npos) << a.header("From");
         // The sender's address, from the origin line, as readers show it.
-        EXPECT_NE(a.headers.at("From").find(w.shownAddress), std::string::npos) << a.headers.at("From");
-        EXPECT_EQ(a.headers.at("Subject"), w.subject);
-        EXPECT_EQ(a.headers.at("X-JAM-MSGID"), "2:280/1 " + std::to_string(w.day));
-        EXPECT_EQ(a.headers.at("X-JAM-SEENBY2D"), "280/1");
-        EXPECT_EQ(a.headers.at("X-JAM-PATH2D"), "280/1");
+        EXPECT_NE(a.header("From").find(w.shownAddress), std::string::npos) << a.header("From");
+        EXPECT_EQ(a.header("Subject"), w.subject);
+        EXPECT_EQ(a.header("X-JAM-MSGID"), "2:280/1 " + std::to_string(w.day));
+        EXPECT_EQ(a.header("X-JAM-SEENBY2D"), "280/1");
+        EXPECT_EQ(a.header("X-JAM-PATH2D"), "280/1");
         char clock[16];
         std::snprintf(clock, sizeof clock, "%02d:09:26", w.hour);
-        EXPECT_NE(a.headers.at("Date").find(days[w.day]), std::string::npos) << a.headers.at("Date");
-        EXPECT_NE(a.headers.at("Date").find(clock), std::string::npos) << a.headers.at("Date");
+        EXPECT_NE(a.header("Date").find(days[w.day]), std::string::npos) << a.header("Date");
+        EXPECT_NE(a.header("Date").find(clock), std::string::npos) << a.header("Date");
         std::string body = w.body;
         for (char& c : body)
             if (c == '\r') c = '\n';
@@ -184,7 +87,8 @@ TEST_F(JamNntpTest, JamnntpdReadsOurBaseAndItsPostsAreScannedAndMarkedSent) {
     }
 
     // The posted message is local unsent echomail for the outgoing search.
-    ASSERT_EQ(result.postReply.substr(0, 3), "240") << result.postReply;
+    const std::string postReply = postThroughJamnntpd(*server, files);
+    ASSERT_EQ(postReply.substr(0, 3), "240") << postReply;
     EXPECT_NE(dir.read("echomail.jam").find(base + " 4"), std::string::npos);
     MessageRecord found(45);
     ASSERT_EQ(jamFindOutgoing(jam(), base, 4, OutgoingSearch::thisNumberOnly, found), 4u);

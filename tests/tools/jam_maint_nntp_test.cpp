@@ -1,0 +1,214 @@
+// jamnntpd, a reader of JAM bases written elsewhere, over bases TolkitW64 Maint packed and renumbered, over bases
+// a Maint killed or failing left (after our next open recovered them), and over a base whose rewrite met a full
+// disk: it serves every remaining message under the right number, and never a mix of the old and new base.
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jam_raw_base.h"
+#include "maint_system.h"
+#include "msgbase/jam/jam_bases.h"
+#include "support/jamnntpd.h"
+
+namespace {
+
+// What a reader sees of a group: the GROUP line's numbers and each article's number and text.
+struct Served {
+    unsigned count = 0, first = 0, last = 0;
+    std::vector<std::pair<unsigned, std::string>> articles;  // number from the ARTICLE reply and body, or reply code
+    bool operator==(const Served&) const = default;
+};
+
+std::string describe(const Served& s) {
+    std::string out = std::to_string(s.count) + " " + std::to_string(s.first) + "-" + std::to_string(s.last) + ":";
+    for (const auto& [n, body] : s.articles) out += " " + std::to_string(n) + "=" + body.substr(0, body.find('\n'));
+    return out;
+}
+
+class MaintNntpTest : public MaintTest {
+protected:
+    void SetUp() override {
+        auto found = findJamnntpd();
+        ASSERT_TRUE(found.has_value()) << kJamnntpdInstallHint;
+        server = *found;
+    }
+
+    // Lists TEST.AREA through jamnntpd, asking for every number it reports.
+    Served served() {
+        const JamnntpdFiles files =
+            jamnntpdFilesIn(dir.path(), "TEST.AREA A 2:5020/999 " + base + "\n", dir.file("echomail.jam"));
+        const NntpGroupListing listing = listGroupWithJamnntpd(server, files, "TEST.AREA");
+        EXPECT_EQ(listing.error, "") << dir.read("nntp.log");
+        EXPECT_EQ(listing.pastLastReply.substr(0, 3), "423") << listing.pastLastReply;
+        Served out{listing.count, listing.first, listing.last, {}};
+        unsigned asked = listing.first;
+        for (const NntpArticle& a : listing.articles) {
+            unsigned number = 0;
+            if (sscanf(a.reply.c_str(), "220 %u", &number) == 1)
+                out.articles.emplace_back(number, a.body);
+            else
+                out.articles.emplace_back(asked, a.reply.substr(0, 3));  // 503 for a deleted message
+            ++asked;
+        }
+        return out;
+    }
+
+    // Our next open of the base, which completes or discards what a stopped rewrite left.
+    void openOnce() {
+        JamBases bases{JamSettings{}};
+        ASSERT_NE(bases.open(base), nullptr);
+    }
+
+    // Eight messages, three of them deleted, and a reader's pointer on the sixth.
+    void writeWorkBase() {
+        std::vector<RawMessage> messages = numbered(8);
+        for (int deleted : {2, 4, 7}) messages[deleted - 1].attribute = kJamAttrDeleted;
+        writeBase(base, messages, {userAt("Ann", 6, 6)});
+        writeArea(kAreaActive);
+    }
+
+    std::string server;
+};
+
+Served expectedAfterMaint() {
+    Served s{5, 1, 5, {}};
+    unsigned n = 0;
+    for (const char* body : {"m1\n", "m3\n", "m5\n", "m6\n", "m8\n"}) s.articles.emplace_back(++n, body);
+    return s;
+}
+
+TEST_F(MaintNntpTest, ServesAPurgedAndRenumberedBaseWhole) {
+    // Purged by count to the newest four that are not deleted, then renumbered from 1.
+    std::vector<RawMessage> messages = numbered(12);
+    for (int deleted : {3, 9}) messages[deleted - 1].attribute = kJamAttrDeleted;
+    writeBase(base, messages, {});
+    writeArea(kAreaActive, 4);
+    const ProgramResult result = maint({"TEST.AREA", "/D"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    Served expected{4, 1, 4, {}};
+    unsigned n = 0;
+    for (const char* body : {"m8\n", "m10\n", "m11\n", "m12\n"}) expected.articles.emplace_back(++n, body);
+    const Served got = served();
+    EXPECT_EQ(got, expected) << describe(got);
+
+    // A second Maint finds nothing to drop; the reader still sees the same group.
+    ASSERT_EQ(maint({"TEST.AREA"}).exitCode, 0);
+    EXPECT_EQ(served(), expected);
+}
+
+TEST_F(MaintNntpTest, ServesTheDeletedMessagesDroppedAndTheRestRenumbered) {
+    writeWorkBase();
+    const ProgramResult result = maint({"TEST.AREA"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const Served got = served();
+    EXPECT_EQ(got, expectedAfterMaint()) << describe(got);
+}
+
+// Killed at each file operation of the rewrite, then opened once by us: what the reader serves is the old base
+// or the new one, whole.
+TEST_F(MaintNntpTest, ReadsTheBaseAKilledMaintLeftAfterRecovery) {
+    writeWorkBase();
+    const Served before = served();
+    ASSERT_FALSE(before.articles.empty()) << describe(before);
+    const Served after = expectedAfterMaint();
+    int sawOld = 0, sawNew = 0;
+    bool killed = true;
+    // Until the kill comes after the run's last file operation.
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        writeWorkBase();
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+        openOnce();
+        const Served got = served();
+        EXPECT_TRUE(got == before || got == after) << describe(got);
+        sawOld += got == before;
+        sawNew += got == after;
+    }
+    EXPECT_FALSE(killed);
+    // The kills reached both sides of the switch-over.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 1);
+}
+
+// Every Nth file operation failing: Maint reports the problem, and both jamnntpd and our reader find the old base
+// (or, for a failure after the switch-over, the new one) whole.
+TEST_F(MaintNntpTest, AFailingMaintLeavesABaseTheReadersRead) {
+    writeWorkBase();
+    const Served before = served();
+    const Served after = expectedAfterMaint();
+    for (int n = 1; n <= 14; ++n) {
+        SCOPED_TRACE("fail:" + std::to_string(n));
+        writeWorkBase();
+        const std::string oldJdt = fileText(base + ".jdt");
+        setenv("TOLVO_FAULT", ("fail:" + std::to_string(n)).c_str(), 1);
+        const ProgramResult result = maint({"TEST.AREA"});
+        unsetenv("TOLVO_FAULT");
+        const Served got = served();
+        EXPECT_TRUE(got == before || got == after) << describe(got) << "\n" << result.output;
+        const Base read = readBase(base);
+        EXPECT_EQ(read.texts.size(), got == before ? 8u : 5u);
+        if (got == before) {
+            EXPECT_EQ(fileText(base + ".jdt"), oldJdt);
+            EXPECT_NE(result.output.find("*** Problem writing JAM base file ["), std::string::npos) << result.output;
+        }
+        openOnce();
+        EXPECT_EQ(served(), got) << "the next open changes nothing the readers see";
+    }
+}
+
+// A .jdt.new left as a link to a full device (a stray file of an earlier run, or planted) is removed, not written
+// through: the device gets nothing and the rewrite goes ahead.
+TEST_F(MaintNntpTest, AStrayNewFileLinkedToAFullDeviceIsNotWrittenThrough) {
+    writeWorkBase();
+    std::filesystem::create_symlink("/dev/full", base + ".jdt.new");
+    const ProgramResult result = maint({"TEST.AREA"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(std::filesystem::is_symlink(base + ".jdt.new"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(served(), expectedAfterMaint());
+}
+
+// A base on a file system too small for its rewrite: Maint says so, and both readers find the old base.
+TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
+    // A tmpfs of our own in a private mount namespace (each test runs in a process of its own).
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace (needs root)";
+    const std::string msgbase = system.path("msgbase");
+    std::filesystem::create_directories(msgbase);
+    ASSERT_EQ(::mount("tolvo-test", msgbase.c_str(), "tmpfs", 0, "size=96k"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{msgbase};
+
+    // 64 KB of text: the new text file does not fit beside the old one.
+    std::vector<RawMessage> messages = numbered(8);
+    for (RawMessage& m : messages) m.text += std::string(8000, 'x') + "\r";
+    messages[1].attribute = kJamAttrDeleted;
+    writeBase(base, messages, {userAt("Ann", 6, 6)});
+    writeArea(kAreaActive);
+    const std::string oldFiles = fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx");
+    const Served before = served();
+    ASSERT_EQ(before.articles.size(), 8u) << describe(before);
+
+    const ProgramResult result = maint({"TEST.AREA"});
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file [No space left on device]"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx"), oldFiles);
+    for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"})
+        EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
+    EXPECT_EQ(readBase(base).texts.size(), 8u);
+    EXPECT_EQ(served(), before);
+}
+
+}  // namespace

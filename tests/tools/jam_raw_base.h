@@ -1,0 +1,40 @@
+#pragma once
+// Small JAM bases written and read byte by byte, for the maintenance tests: what the tools leave is checked in the
+// files themselves, not through our own reader.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/jam/jam_records.h"
+
+inline constexpr uint32_t kDay = 86400;
+
+struct RawMessage {
+    uint32_t msgId = kJamNoCrc, reply = kJamNoCrc;
+    uint32_t attribute = 0;
+    uint32_t ageDays = 0;  // written this many days before now
+    std::string subject = "Subject";
+    std::string text = "Text\r";
+};
+
+struct Base {
+    JamBaseHeader header{};
+    std::vector<JamMessageHeader> messages;  // in index order
+    std::vector<std::string> subjects, texts;
+    std::vector<JamLastRead> lastRead;
+};
+
+std::string fileText(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+// Each message gets a subject and a sender subfield ("Sender N"), in that order.
+void writeBase(const std::string& base, const std::vector<RawMessage>& messages,
+               const std::vector<JamLastRead>& lastRead, uint32_t baseMsgNum = 1);
+// Reads the base through its index, checking that every header and text lies inside its file.
+Base readBase(const std::string& base);
+
+JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg);
+// Messages "m1\r" ... "mN\r".
+std::vector<RawMessage> numbered(int count, uint32_t attribute = 0, uint32_t ageDays = 0);
+// The texts "mFIRST\r" ... "mLAST\r".
+std::vector<std::string> texts(int first, int last);
