@@ -17,6 +17,7 @@
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/bcl_create.h"
 #include "tosser/uplinks/uplink_forward.h"
+#include "tosser/uplinks/uplink_list.h"
 
 namespace {
 
@@ -361,6 +362,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     const ListReplies replies{command.netmail, to, cfg, areas, *managed, connections};
     if (commands.help) sendHelpReply(replies);
     if (commands.list) sendAreaListReply(replies);
+    if (commands.list && (cfg.mgrOptions & kMgrUplinkAreasList)) sendUplinkListReply(replies);
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
     if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);

@@ -198,3 +198,36 @@ TEST_F(AreaMgrTest, AutoBclIsSentOnceInItsInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BclTest, ListAddsTheAreasOfTheUplinksListsThatAreNotCarried) {
+    s.config().mgrOptions |= kMgrUplinkAreasList;
+    s.dir.write("old.bcl", bclBytes(kLinkA, kBclFullList,
+                                    {{kBclWritten, "ECHO1", "Carried here"},
+                                     {kBclWritten, "FAR.AWAY", "Only at the uplink"},
+                                     {kBclWritten, "A.VERY.LONG.AREA.TAG.OF.THIRTY", "Long one"}}));
+    s.write();
+    request("MGRPW", "%LIST\r");
+    ASSERT_EQ(mgr().exitCode, 0);
+    const auto list = replies("Areas available from uplinks");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(has(list[0].text,
+                    "Available areas from uplinks for 2:5020/1:\r\r"
+                    "  FAR.AWAY                  Only at the uplink\r"
+                    "  A.VERY.LONG.AREA.TAG.OF.THIRTY\r                            Long one\r"))
+        << list[0].text;
+    EXPECT_FALSE(has(list[0].text, "Carried here"));
+}
+
+TEST_F(BclTest, ListWithoutUplinkAreasOfferedSendsNoUplinkList) {
+    s.config().mgrOptions |= kMgrUplinkAreasList;
+    s.dir.write("old.bcl", bclBytes(kLinkA, kBclFullList, {{kBclWritten, "ECHO1", "Carried here"}}));
+    s.write();
+    request("MGRPW", "%LIST\r");
+    ASSERT_EQ(mgr().exitCode, 0);
+    EXPECT_EQ(replies("Available areas").size(), 1u);
+    EXPECT_TRUE(replies("Areas available from uplinks").empty());
+}
+
+}  // namespace
