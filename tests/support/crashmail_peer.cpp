@@ -12,7 +12,7 @@
 #include "support/test_system.h"
 #include "transport/inbound_bundles.h"
 
-CrashmailPeer::CrashmailPeer(const std::string& root) : root_(root + "cm/") {
+CrashmailPeer::CrashmailPeer(const std::string& root, const std::string& extraPrefs) : root_(root + "cm/") {
     for (const char* sub : {"", "in", "out", "tmp", "pktc", "msg", "write"})
         std::filesystem::create_directories(root_ + sub);
     std::ofstream(root_ + "prefs")
@@ -46,7 +46,8 @@ CrashmailPeer::CrashmailPeer(const std::string& root) : root_(root + "cm/") {
            "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \""
         << root_
         << "msg/TEST.ECHO\"\n"
-           "EXPORT 2:5020/999.0\n";
+           "EXPORT 2:5020/999.0\n"
+        << extraPrefs;
 }
 
 std::string CrashmailPeer::write(const std::string& name, std::vector<std::string> args, const std::string& text) {

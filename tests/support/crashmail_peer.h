@@ -8,8 +8,8 @@ enum class CrashmailSecurity { check, ignore };
 
 class CrashmailPeer {
 public:
-    // Its directories and settings under root + "cm/".
-    explicit CrashmailPeer(const std::string& root);
+    // Its directories and settings under root + "cm/"; extraPrefs (lines) go at the end of its settings.
+    explicit CrashmailPeer(const std::string& root, const std::string& extraPrefs = "");
 
     std::string path(const std::string& relative) const { return root_ + relative; }
 
