@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "tosser/areamgr/area_file_image.h"
 #include "tosser/run/command_run.h"
+#include "tosser/uplinks/uplink_request.h"
 #include "tosser/uplinks/uplink_search.h"
 
 namespace {
@@ -124,12 +125,7 @@ unsigned forwardToUplinks(CommandRun& command, const RequestList& list, const No
         }
 
         MessageRecord message(std::max<unsigned>(cfg.maxMsgSizeKb, kMinMessageSizeKb));
-        message.fromName.set(fieldText(cfg.sysopName));
-        message.toName.set(fieldText(uplink.areaFixProg));
-        message.subject.set(fieldText(uplink.areaFixPwd));
-        message.origin = akaAddress(cfg.akaList, uplink.originAka, AkaFallBack::mainAddress);
-        message.destination = uplink.uplink;
-        message.attribute = kAttrPrivate | kAttrKillSent;
+        setUplinkRequestHeader(message, cfg, uplink);
         for (const std::string& tag : tags)
             message.text += ((uplink.uplinkOptions & kUplinkAddPlus) ? "+" : "") + tag + "\r";
         message.text += "---\r";

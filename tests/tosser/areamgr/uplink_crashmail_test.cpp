@@ -24,14 +24,7 @@ protected:
         down.areaMgrPwd.set("MGRPW");
         down.groupMask = kGroupA;
         down.options |= kNodeForwardRequests;
-        UplinkEntry& u = s.config().uplinks[0];
-        u.uplink = kLinkA;
-        setFieldText(u.areaFixProg, "AreaFix");
-        setFieldText(u.areaFixPwd, "UPPW");
-        setFieldText(u.areasFileName, "uplink.na");
-        u.areasFileType = kAreasFileTagLines;
-        u.authGroups = kGroupA;
-        u.uplinkOptions = kUplinkAddPlus;
+        setTextUplink(s.config().uplinks[0], kLinkA, "uplink.na");
         s.dir.write("uplink.na", "UPLINK.ECHO Only at the uplink\n");
     }
 

@@ -10,14 +10,7 @@ protected:
     void SetUp() override {
         AreaMgrTest::SetUp();
         s.nodes[0].options |= kNodeForwardRequests;
-        UplinkEntry& u = s.config().uplinks[0];
-        u.uplink = kLinkC;
-        setFieldText(u.areaFixProg, "AreaFix");
-        setFieldText(u.areaFixPwd, "UPPW");
-        setFieldText(u.areasFileName, "uplink.na");
-        u.areasFileType = kAreasFileTagLines;
-        u.authGroups = kGroupA;
-        u.uplinkOptions = kUplinkAddPlus;
+        setTextUplink(s.config().uplinks[0], kLinkC, "uplink.na");
         s.dir.write("uplink.na", "NEW.ECHO    News from far away\r\nALSO.NEW\r\n  INDENTED Not at the line start\r\n");
     }
 };
