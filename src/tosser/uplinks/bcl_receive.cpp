@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
 
 #include "common/aka_lookup.h"
 #include "common/ascii_case.h"
 #include "common/date_time.h"
+#include "common/exit_codes.h"
+#include "common/fatal_exit.h"
 #include "common/field_text.h"
 #include "common/kludge_lines.h"
 #include "common/logging.h"
@@ -28,6 +33,7 @@
 namespace {
 
 // A report longer than this is cut with a line saying so.
+constexpr unsigned kReportRecordKb = 1000;
 constexpr size_t kReportLimit = 1000000 - 4096;
 // A BCL file is copied whole; one larger than this is not an areas list.
 constexpr int64_t kBclFileLimit = int64_t{64} << 20;
@@ -82,7 +88,13 @@ void writeReport(CommandRun& command, const std::string& path, const std::string
     size_t width = 0;
     std::vector<BclEntry> fresh = readBclList(*bcl, width);
     const int aka = matchAka(cfg.akaList, bcl->origin, 0);
-    MessageRecord message(std::max<unsigned>(cfg.maxMsgSizeKb, 1000));
+    std::unique_ptr<MessageRecord> record;
+    try {
+        record = std::make_unique<MessageRecord>(std::max<unsigned>(cfg.maxMsgSizeKb, kReportRecordKb));
+    } catch (const std::bad_alloc&) {
+        fatalExit(kExitResources, "Not enough memory to create bcl report message");
+    }
+    MessageRecord& message = *record;
     message.fromName.set(("Tolvo " + runName()).substr(0, 35));
     message.toName.set(fieldText(cfg.sysopName));
     message.subject.set("BCL receive report");
@@ -115,8 +127,11 @@ void logFileStamp(const std::string& path, const char* label) {
         logPrintf(LOG_ALWAYS, "%s %s", label, path.c_str());
         return;
     }
-    const std::string when = timeText(st.st_mtime);
-    logPrintf(LOG_ALWAYS, "%s %s %lu, %s", label, path.c_str(), static_cast<unsigned long>(st.st_size), when.c_str());
+    struct tm t {};
+    localtime_r(&st.st_mtime, &t);
+    logPrintf(LOG_ALWAYS, "%s %s %lu, %04d-%02d-%02d %02d:%02d:%02d", label, path.c_str(),
+              static_cast<unsigned long>(st.st_size), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+              t.tm_sec);
 }
 
 bool readWhole(const std::string& path, std::string& bytes) {

@@ -90,7 +90,8 @@ TEST_F(BclTest, AListFromTheUplinkReplacesItsAreasFileWithAReport) {
 
     const std::string log = readFile(s.path("tolvo.log"));
     EXPECT_TRUE(has(log, "New BCL file [list.bcl] received from: 2:5020/1"));
-    EXPECT_TRUE(has(log, "Saved as: " + s.path(name)));
+    EXPECT_TRUE(has(log, "Saved as: " + s.path(name) + " " + std::to_string(newList.size()) + ", 20")) << log;
+    EXPECT_TRUE(has(log, "Replaces: " + s.path("old.bcl") + " "));
     std::vector<StoredMessage> reports;
     for (StoredMessage& m : s.msgFiles("netmail/"))
         if (m.subject == "BCL receive report") reports.push_back(std::move(m));
