@@ -47,7 +47,7 @@ std::optional<BclEntry> readBclEntry(BclFile& bcl) {
     auto tag = endedText(rest, at);
     if (!tag) return std::nullopt;
     auto description = endedText(rest, at);
-    if (!description) return std::nullopt;
+    if (!description || at >= rest.size()) return std::nullopt;  // the end byte must be inside the entry too
     entry.tag = std::move(*tag);
     entry.description = std::move(*description);
     return entry;

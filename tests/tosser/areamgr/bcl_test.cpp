@@ -154,7 +154,11 @@ TEST(BclFormat, EntriesAndBrokenEntries) {
     std::string unended = good + bclEntryBytes({kBclWritten, "ECHO2", "x"});
     unended.back() = 'x', unended[unended.size() - 2] = 'x', unended[unended.size() - 4] = 'x';
     dir.write("unended.bcl", unended);
-    for (const char* name : {"short.bcl", "unended.bcl"}) {
+    std::string noEndByte = bclEntryBytes({kBclWritten, "ECHO2", "x"});
+    noEndByte.pop_back();
+    noEndByte[0] = static_cast<char>(noEndByte.size());
+    dir.write("no_end_byte.bcl", good + noEndByte);
+    for (const char* name : {"short.bcl", "unended.bcl", "no_end_byte.bcl"}) {
         const auto list = readList(dir.path() + "/" + name);
         ASSERT_EQ(list.size(), 1u) << name;
         EXPECT_EQ(list[0].tag, "ECHO1");
@@ -173,14 +177,14 @@ TEST_F(AreaMgrTest, BlistGivesTheNodeABclFileOfItsAreas) {
     std::optional<BclFile> bcl = openBclFile(s.path("outbound/" + lists[0]));
     ASSERT_TRUE(bcl);
     EXPECT_EQ(bcl->origin, kUs);
-    EXPECT_EQ(bcl->header.listType, kBclFullList);
+    EXPECT_EQ(uint32_t{bcl->header.listType}, kBclFullList);
     size_t width = 0;
     std::vector<std::string> tags;
     for (const BclEntry& e : readBclList(*bcl, width)) tags.push_back(e.tag + ":" + e.description);
     // Group A only; FIXED (not AreaFix) is offered too, as the list shows every active area of the node's groups.
     EXPECT_EQ(tags, (std::vector<std::string>{"ECHO1:First echo", "ECHO2:", "ECHO3:", "FIXED:", "RO.ECHO:"}));
     EXPECT_TRUE(has(readFile(s.path("tolvo.log")), "Creating BCL file for node 2:5020/1: "));
-    EXPECT_EQ(storedNodes(s.system)[0].lastBcl, 0u);
+    EXPECT_EQ(uint32_t{storedNodes(s.system)[0].lastBcl}, 0u);
 }
 
 TEST_F(AreaMgrTest, AutoBclIsSentOnceInItsInterval) {
@@ -193,7 +197,7 @@ TEST_F(AreaMgrTest, AutoBclIsSentOnceInItsInterval) {
     };
     ASSERT_EQ(runProgram(s.system, "TolvoW64", {"Scan"}).exitCode, 0);
     EXPECT_EQ(countLists(), 1u);
-    EXPECT_NE(storedNodes(s.system)[0].lastBcl, 0u);
+    EXPECT_NE(uint32_t{storedNodes(s.system)[0].lastBcl}, 0u);
     ASSERT_EQ(runProgram(s.system, "TolvoW64", {"Scan"}).exitCode, 0);
     EXPECT_EQ(countLists(), 1u);
 }
