@@ -117,3 +117,71 @@ TEST(AreasTextSearch, WholeWordsAndLineStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The area defaults of tolvo.ard decide where a created area keeps its messages.
+class UplinkForwardDefaultsTest : public UplinkForwardTest {
+protected:
+    void writeDefaults(uint16_t boardType, const std::string& jamPrefix) {
+        RecordFile file;
+        RecordFileOptions options;
+        options.maxExports = s.config().maxExports;
+        ASSERT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areaDefaults, options), RecordFileStatus::ok);
+        AreaRecord& defaults = file.areaRecord();
+        defaults.board = boardType;
+        defaults.jamBase.set(jamPrefix);
+        defaults.options = kAreaTinySeenBy;
+        defaults.originLine.set("Default origin");
+        ASSERT_TRUE(file.insertRecord(0));
+        ASSERT_TRUE(file.closeRecordFile());
+    }
+
+    AreaRecord created(const std::string& tag) {
+        RecordFile file;
+        RecordFileOptions options;
+        options.maxExports = s.config().maxExports;
+        EXPECT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areas, options), RecordFileStatus::ok);
+        for (size_t i = 0; i < file.recordCount() && file.readRecord(i); ++i)
+            if (file.areaRecord().areaName.view() == tag) return file.areaRecord();
+        ADD_FAILURE() << tag << " not created";
+        return {};
+    }
+};
+
+TEST_F(UplinkForwardDefaultsTest, JamDefaultsGiveABaseNamedAfterTheTag) {
+    s.write();
+    writeDefaults(kDefaultBoardJam, s.path("msgbase/"));
+    request("MGRPW", "+NEW.ECHO\r");
+    ASSERT_EQ(mgr().exitCode, 0);
+    const AreaRecord area = created("NEW.ECHO");
+    EXPECT_EQ(std::string(area.jamBase.view()), s.path("msgbase/new.echo"));
+    EXPECT_EQ(uint16_t{area.board}, 0);
+    EXPECT_EQ(std::string(area.comment.view()), "News from far away");
+    EXPECT_EQ(std::string(area.originLine.view()), "Default origin");
+    EXPECT_EQ(area.options & (kAreaActive | kAreaAreaFix | kAreaTinySeenBy),
+              kAreaActive | kAreaAreaFix | kAreaTinySeenBy);
+    EXPECT_EQ(uint32_t{area.groupMask}, kGroupA);
+}
+
+TEST_F(UplinkForwardDefaultsTest, HudsonDefaultsTakeTheFirstFreeBoardAfterTheAreaCount) {
+    s.areas[0].board = 7;  // six areas: the search starts at 7, which ECHO1 holds
+    s.write();
+    writeDefaults(kDefaultBoardHudson, "");
+    request("MGRPW", "+NEW.ECHO\r+ALSO.NEW\r");
+    ASSERT_EQ(mgr().exitCode, 0);
+    EXPECT_EQ(uint16_t{created("ALSO.NEW").board}, 8);
+    EXPECT_EQ(uint16_t{created("NEW.ECHO").board}, 9);
+    EXPECT_TRUE(created("NEW.ECHO").jamBase.view().empty());
+}
+
+TEST_F(UplinkForwardDefaultsTest, WithoutAreaDefaultsTheCommentNamesTheUplink) {
+    s.dir.write("uplink.na", "NEW.ECHO\r\n");
+    s.write();
+    request("MGRPW", "+NEW.ECHO\r");
+    ASSERT_EQ(mgr().exitCode, 0);
+    EXPECT_EQ(std::string(created("NEW.ECHO").comment.view()), "Requested from 2:5020/3");
+    EXPECT_FALSE(s.exists("tolvo.ard"));
+}
+
+}  // namespace
