@@ -236,3 +236,53 @@ TEST_F(BclTest, ListWithoutUplinkAreasOfferedSendsNoUplinkList) {
 }
 
 }  // namespace
+
+namespace {
+
+class BclReportTest : public BclTest {
+protected:
+    // Tosses a bundle of the uplink with list and returns the report's text.
+    std::string reportFor(const std::string& list) {
+        s.write();
+        bundle("PKTPW", list);
+        const ProgramResult run = s.toss();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (const StoredMessage& m : s.msgFiles("netmail/"))
+            if (m.subject == "BCL receive report") return m.text;
+        ADD_FAILURE() << "no report";
+        return {};
+    }
+};
+
+TEST_F(BclReportTest, AnUnchangedFullListSaysSo) {
+    const std::string t = reportFor(bclBytes(
+        kLinkA, kBclFullList,
+        {{kBclWritten, "GONE", "Removed one"}, {kBclWritten, "KEPT", "Same"}, {kBclWritten, "RENAMED", "Old text"}}));
+    EXPECT_TRUE(has(t,
+                    "Number of conferences: 3\r\r\rThere are no changes in the listed conferences, compared to the "
+                    "previous list.\r"))
+        << t;
+}
+
+TEST_F(BclReportTest, AnUpdateListShowsEachEntryWithoutComparing) {
+    const std::string t = reportFor(
+        bclBytes(kLinkA, kBclUpdate, {{kBclWritten, "KEPT", "Same"}, {kBclWritten | kBclRemoved, "GONE", "Bye"}}));
+    EXPECT_TRUE(has(t, "Type                 : Update\rNumber of conferences: 2\r\r+ KEPT Same\r- GONE Bye\r")) << t;
+}
+
+TEST_F(BclReportTest, FullReportListsEveryEntry) {
+    s.config().uplinks[0].bclReportType = 2;
+    const std::string t = reportFor(newList);
+    EXPECT_TRUE(has(t, "\r\r  ADDED   Brand new\r  KEPT    Same\r  RENAMED New text\r")) << t;
+}
+
+TEST_F(BclTest, NoReportTypeWritesNoReport) {
+    s.config().uplinks[0].bclReportType = 0;
+    s.write();
+    bundle("PKTPW", newList);
+    ASSERT_EQ(s.toss().exitCode, 0);
+    EXPECT_NE(storedAreasFileName(), "old.bcl");
+    for (const StoredMessage& m : s.msgFiles("netmail/")) EXPECT_NE(m.subject, "BCL receive report");
+}
+
+}  // namespace
