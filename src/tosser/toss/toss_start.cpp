@@ -49,6 +49,7 @@ void startToss(TossRun& toss) {
     toss.inboundDir = run.directory(run.config.inboundPath);
     // Lists already lying in inbound came with no packet of this run: none of them is taken.
     receiveBclFiles(toss.command, {});
+    receiveBclFiles(toss.command, {}, nullptr, BclSource::localPackets);
     toss.reader = std::make_unique<PacketReader>(
         run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
     indexAliasTags(toss);

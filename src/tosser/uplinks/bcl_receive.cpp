@@ -144,7 +144,7 @@ bool readWhole(const std::string& path, std::string& bytes) {
 }
 
 // 1 when the file was taken, 0 when not.
-int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, const std::string& inboundDir,
+int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, BclSource source, const std::string& inboundDir,
                    const std::string& name) {
     RunContext& run = command.run;
     ConfigRecord& cfg = run.config;
@@ -167,7 +167,7 @@ int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, const st
     }
     // The origin is only a text in the file: it counts when a packet of that uplink came with it and its
     // password was checked.
-    if (std::find(senders.begin(), senders.end(), uplink->uplink) == senders.end()) {
+    if (source == BclSource::inbound && std::find(senders.begin(), senders.end(), uplink->uplink) == senders.end()) {
         logPrintf(LOG_ALWAYS, "Not processed, no packet with a verified password from %s came with it", origin.c_str());
         (void)renameAppend(path, ".not_verified");
         return 0;
@@ -224,14 +224,18 @@ VerifiedSenders verifiedPacketSenders(const CommandRun& command, const std::stri
     return senders;
 }
 
-unsigned receiveBclFiles(CommandRun& command, const VerifiedSenders& senders, const std::vector<std::string>* names) {
-    const std::string inboundDir = command.run.directory(command.run.config.inboundPath);
+unsigned receiveBclFiles(CommandRun& command, const VerifiedSenders& senders, const std::vector<std::string>* names,
+                         BclSource source) {
+    const ConfigRecord& cfg = command.run.config;
+    if (source == BclSource::localPackets && cfg.localPktPath[0] == '\0') return 0;
+    const std::string inboundDir =
+        command.run.directory(source == BclSource::inbound ? cfg.inboundPath : cfg.localPktPath);
     const std::vector<std::string> listed =
         names ? *names : listDirectory(inboundDir, [](std::string_view n) { return matchFileMask("*.bcl", n); });
     unsigned taken = 0;
     for (const std::string& name : listed)
         if (matchFileMask("*.bcl", name))
-            taken += static_cast<unsigned>(receiveBclFile(command, senders, inboundDir, name));
+            taken += static_cast<unsigned>(receiveBclFile(command, senders, source, inboundDir, name));
     if (taken) std::puts("");
     return taken;
 }

@@ -15,6 +15,9 @@ using VerifiedSenders = std::vector<FtnAddress>;
 VerifiedSenders verifiedPacketSenders(const CommandRun& command, const std::string& inboundDir,
                                       std::span<const std::string> names);
 
-// Takes the "*.bcl" files among names (every one of inbound without names). The number taken.
+// Lists in the local packets directory were put there on this system and need no packet beside them.
+enum class BclSource { inbound, localPackets };
+
+// Takes the "*.bcl" files among names (every one of the directory without names). The number taken.
 unsigned receiveBclFiles(CommandRun& command, const VerifiedSenders& senders,
-                         const std::vector<std::string>* names = nullptr);
+                         const std::vector<std::string>* names = nullptr, BclSource source = BclSource::inbound);

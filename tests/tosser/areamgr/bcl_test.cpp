@@ -286,3 +286,17 @@ TEST_F(BclTest, NoReportTypeWritesNoReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BclTest, AListInTheLocalPacketsDirectoryIsTaken) {
+    s.write();
+    s.dir.write("localpkt/local.bcl", newList);
+    ASSERT_EQ(s.toss().exitCode, 0);
+    const std::string name = storedAreasFileName();
+    EXPECT_NE(name, "old.bcl");
+    EXPECT_EQ(readFile(s.path(name)), newList);
+    EXPECT_FALSE(s.exists("localpkt/local.bcl"));
+}
+
+}  // namespace
