@@ -170,8 +170,10 @@ bool mergeUplinkTableInto(File& file, const RunContext& run) {
 
 bool writeBackUplinkTable(RunContext& run) {
     File file;
-    const bool ok =
-        file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) && file.sync() && file.close();
+    // The serial goes with it: the names of received lists are drawn from it.
+    const uint32_t serial = run.config.lastMsgIdSerial;
+    const bool ok = file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) &&
+                    file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.sync() && file.close();
     if (!ok)
         logPrintf(LOG_ALWAYS, "Can't write: %s [%s]", printableText(run.configPath).c_str(), file.errorText().c_str());
     return ok;

@@ -173,9 +173,13 @@ int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, BclSourc
         return 0;
     }
 
-    const std::string newName = stringPrintf("%08x.bcl", run.newMsgIdSerial());
-    const std::string newPath = joinPath(run.systemDir, newName);
     const std::string_view oldName = fieldText(uplink->areasFileName);
+    // A name in use (a list of a run that was stopped before its serial was saved) is never overwritten.
+    std::string newName, newPath;
+    do {
+        newName = stringPrintf("%08x.bcl", run.newMsgIdSerial());
+        newPath = joinPath(run.systemDir, newName);
+    } while (newName == oldName || isRegularFile(newPath));
     const std::string oldPath = oldName.empty() ? std::string() : joinPath(run.systemDir, std::string(oldName));
     if (uplink->bclReportType != 0) writeReport(command, path, name, newName, *uplink, oldPath);
 

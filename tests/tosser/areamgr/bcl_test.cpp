@@ -300,3 +300,32 @@ TEST_F(BclTest, AListInTheLocalPacketsDirectoryIsTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// Toss killed at each file operation in turn while it takes a list: tolvo.cfg always names a whole list, and the
+// next run ends with the new one.
+TEST(BclKill, TheUplinkIsNeverLeftWithoutItsList) {
+    bool received = false;
+    for (int n = 1; n < 400 && !received; ++n) {
+        struct Run : BclTest {
+            void TestBody() override {}
+            using BclTest::newList;
+            using BclTest::s;
+            using BclTest::SetUp;
+            using BclTest::storedAreasFileName;
+        } c;
+        c.SetUp();
+        c.s.write();
+        c.s.dir.write("localpkt/local.bcl", c.newList);
+        runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, c.s.system, "TolvoW64", {"Toss"});
+        const std::string named = c.storedAreasFileName();
+        ASSERT_TRUE(openBclFile(c.s.path(named))) << "kill:" << n << " names " << named;
+        received = !c.s.exists("localpkt/local.bcl");
+        ASSERT_EQ(c.s.toss().exitCode, 0) << "kill:" << n;
+        EXPECT_EQ(readFile(c.s.path(c.storedAreasFileName())), c.newList) << "kill:" << n;
+    }
+    EXPECT_TRUE(received) << "the kill points did not reach the end of the list's receipt";
+}
+
+}  // namespace
