@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/wildcard.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/process.h"
@@ -72,6 +73,16 @@ std::string CrashmailPeer::toss(CrashmailSecurity security) const {
                                 "out.txt 2>&1";
     if (std::system(command.c_str()) != 0) return "crashmail failed: " + readFile(root_ + "out.txt");
     return "";
+}
+
+int CrashmailPeer::takePacketsFrom(const std::string& dir) const {
+    int packets = 0;
+    for (const std::string& name : listDirectory(dir)) {
+        if (!matchWildcard("*.pkt", name)) continue;
+        if (!renameNoReplace(dir + name, root_ + "in/" + name)) return -1;
+        ++packets;
+    }
+    return packets;
 }
 
 int CrashmailPeer::moveBundlesTo(const std::string& dir) const {

@@ -18,6 +18,8 @@ public:
     std::string write(const std::string& name, std::vector<std::string> args, const std::string& text);
     // Tosses its inbound; packets for us go into bundles in out/. Returns "" or crashmail's output.
     std::string toss(CrashmailSecurity security) const;
+    // Moves the "*.pkt" packets of dir ('/' terminated) into its inbound; returns how many, -1 when one would not move.
+    int takePacketsFrom(const std::string& dir) const;
     // Moves the bundles it made for us into dir ('/' terminated); returns how many.
     int moveBundlesTo(const std::string& dir) const;
 

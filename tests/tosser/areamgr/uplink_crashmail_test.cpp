@@ -55,12 +55,7 @@ TEST_F(UplinkCrashmail, TheRequestReachesItsAreaFixAndTheAreasMailComesBackToThe
     // Pack puts the request into a packet for crashmail, which takes it as it comes.
     r = runProgram(s.system, "TolvoW64", {"Pack"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    int packets = 0;
-    for (const std::string& name : s.filesIn("outbound/")) {
-        if (!matchWildcard("*.pkt", name)) continue;
-        ASSERT_TRUE(renameNoReplace(s.path("outbound/" + name), peer.path("in/" + name)));
-        ++packets;
-    }
+    const int packets = peer.takePacketsFrom(s.path("outbound/"));
     ASSERT_EQ(packets, 1) << r.output;
     ASSERT_EQ(peer.toss(CrashmailSecurity::check), "");
     ASSERT_TRUE(std::filesystem::is_empty(peer.path("in"))) << peer.log();
