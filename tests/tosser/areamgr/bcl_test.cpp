@@ -329,3 +329,13 @@ TEST(BclKill, TheUplinkIsNeverLeftWithoutItsList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BclTest, AListFromAnUplinkWithATextAreasFileIsRefused) {
+    s.config().uplinks[0].areasFileType = kAreasFileTagLines;
+    expectRefused("PKTPW", kLinkA, ".not_an_uplink",
+                  "Not processed, 2:5020/1 is not a configured uplink of this system");
+}
+
+}  // namespace
