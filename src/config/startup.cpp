@@ -154,20 +154,36 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     std::fflush(stdout);
 }
 
+namespace {
+
+// Re-reads the table first: the setup program may have saved it during the run.
+bool mergeUplinkTableInto(File& file, const RunContext& run) {
+    std::array<std::byte, kUplinkTableRange.length> table{};
+    if (!file.readFullyAt(table.data(), table.size(), kUplinkTableRange.offset)) return false;
+    const UplinkMergeResult merged = mergeUplinkChanges(table, run.uplinksAtLoad, run.config.uplinks);
+    if (merged.skipped)
+        logPrintf(LOG_ALWAYS, "Uplink table changed during the run: %d entries not written back", merged.skipped);
+    return file.writeFullyAt(table.data(), table.size(), kUplinkTableRange.offset);
+}
+
+}  // namespace
+
+bool writeBackUplinkTable(RunContext& run) {
+    File file;
+    // The serial goes with it: the names of received lists are drawn from it.
+    const uint32_t serial = run.config.lastMsgIdSerial;
+    const bool ok = file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) &&
+                    file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.sync() && file.close();
+    if (!ok)
+        logPrintf(LOG_ALWAYS, "Can't write: %s [%s]", printableText(run.configPath).c_str(), file.errorText().c_str());
+    return ok;
+}
+
 void writeBackConfig(RunContext& run) {
     File file;
     bool ok = file.open(run.configPath, kOpenReadWrite);
     if (ok) {
-        // Re-read the table: the setup program may have saved it during the run.
-        std::array<std::byte, kUplinkTableRange.length> table{};
-        ok = file.readFullyAt(table.data(), table.size(), kUplinkTableRange.offset);
-        if (ok) {
-            const UplinkMergeResult merged = mergeUplinkChanges(table, run.uplinksAtLoad, run.config.uplinks);
-            if (merged.skipped)
-                logPrintf(LOG_ALWAYS, "Uplink table changed during the run: %d entries not written back",
-                          merged.skipped);
-            ok = file.writeFullyAt(table.data(), table.size(), kUplinkTableRange.offset);
-        }
+        ok = mergeUplinkTableInto(file, run);
         const uint32_t serial = run.config.lastMsgIdSerial;
         ok = ok && file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.close();
     }

@@ -16,3 +16,6 @@ void takeProgramLock(RunContext& run);
 // Writes the MSGID serial and the uplink table back into tolvo.cfg in place, and frees the run's buffers.
 // A failure is logged; it does not change the exit code.
 void writeBackConfig(RunContext& run);
+// Writes the uplink table back now (this run's areas file names merged into the table on disk) with the MSGID
+// serial, and syncs. False, logged, when tolvo.cfg cannot be written.
+[[nodiscard]] bool writeBackUplinkTable(RunContext& run);

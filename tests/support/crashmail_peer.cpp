@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/text/wildcard.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/process.h"
@@ -12,7 +13,7 @@
 #include "support/test_system.h"
 #include "transport/bundles/inbound_bundles.h"
 
-CrashmailPeer::CrashmailPeer(const std::string& root) : root_(root + "cm/") {
+CrashmailPeer::CrashmailPeer(const std::string& root, const std::string& extraPrefs) : root_(root + "cm/") {
     for (const char* sub : {"", "in", "out", "tmp", "pktc", "msg", "write"})
         std::filesystem::create_directories(root_ + sub);
     std::ofstream(root_ + "prefs")
@@ -46,7 +47,8 @@ CrashmailPeer::CrashmailPeer(const std::string& root) : root_(root + "cm/") {
            "AREA \"TEST.ECHO\" 2:5020/1.0 JAM \""
         << root_
         << "msg/TEST.ECHO\"\n"
-           "EXPORT 2:5020/999.0\n";
+           "EXPORT 2:5020/999.0\n"
+        << extraPrefs;
 }
 
 std::string CrashmailPeer::write(const std::string& name, std::vector<std::string> args, const std::string& text) {
@@ -71,6 +73,16 @@ std::string CrashmailPeer::toss(CrashmailSecurity security) const {
                                 "out.txt 2>&1";
     if (std::system(command.c_str()) != 0) return "crashmail failed: " + readFile(root_ + "out.txt");
     return "";
+}
+
+int CrashmailPeer::takePacketsFrom(const std::string& dir) const {
+    int packets = 0;
+    for (const std::string& name : listDirectory(dir)) {
+        if (!matchWildcard("*.pkt", name)) continue;
+        if (!renameNoReplace(dir + name, root_ + "in/" + name)) return -1;
+        ++packets;
+    }
+    return packets;
 }
 
 int CrashmailPeer::moveBundlesTo(const std::string& dir) const {

@@ -8,8 +8,8 @@ enum class CrashmailSecurity { check, ignore };
 
 class CrashmailPeer {
 public:
-    // Its directories and settings under root + "cm/".
-    explicit CrashmailPeer(const std::string& root);
+    // Its directories and settings under root + "cm/"; extraPrefs (lines) go at the end of its settings.
+    explicit CrashmailPeer(const std::string& root, const std::string& extraPrefs = "");
 
     std::string path(const std::string& relative) const { return root_ + relative; }
 
@@ -18,6 +18,8 @@ public:
     std::string write(const std::string& name, std::vector<std::string> args, const std::string& text);
     // Tosses its inbound; packets for us go into bundles in out/. Returns "" or crashmail's output.
     std::string toss(CrashmailSecurity security) const;
+    // Moves the "*.pkt" packets of dir ('/' terminated) into its inbound; returns how many, -1 when one would not move.
+    int takePacketsFrom(const std::string& dir) const;
     // Moves the bundles it made for us into dir ('/' terminated); returns how many.
     int moveBundlesTo(const std::string& dir) const;
 

@@ -78,12 +78,7 @@ TEST_F(TossCrashmail, OurForwardedPacketsAreTossedByItWithOurSeenByAndPath) {
         {echoMessage("TEST.ECHO", "from B to crashmail", kLinkB), echoMessage("TEST.ECHO", "another one", kLinkB)});
     const ProgramResult r = s.toss();
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    int packets = 0;
-    for (const std::string& name : s.filesIn("outbound/")) {
-        if (!matchWildcard("*.pkt", name)) continue;
-        ASSERT_TRUE(renameNoReplace(s.path("outbound/" + name), peer.path("in/" + name)));
-        ++packets;
-    }
+    const int packets = peer.takePacketsFrom(s.path("outbound/"));
     ASSERT_EQ(packets, 1);
     ASSERT_EQ(peer.toss(CrashmailSecurity::check), "");
     EXPECT_TRUE(std::filesystem::is_empty(peer.path("in"))) << peer.log();

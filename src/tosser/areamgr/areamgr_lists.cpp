@@ -8,27 +8,26 @@
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areamgr/area_file_image.h"
 
-namespace {
-
 constexpr size_t kShortTag = 24;
 
-bool inNodeGroups(const AreaRecord& area, const NodeRecord& node) { return (area.groupMask & node.groupMask) != 0; }
-bool isEcho(const AreaRecord& area) { return (area.options & kAreaActive) && !(area.options & kAreaLocal); }
-
-// One area line; a long tag with a comment takes two lines, the comment indented.
-struct AreaLine {
-    std::string text;
-    unsigned lines;
-};
-
-AreaLine areaLine(std::string_view prefix, const AreaRecord& area, size_t indent) {
-    const std::string tag(area.areaName.view());
-    const std::string comment(area.comment.view());
+ListingLine listingLine(std::string_view prefix, std::string_view tagText, std::string_view commentText,
+                        size_t indent) {
+    const std::string tag(tagText);
+    const std::string comment(commentText);
     if (tag.size() <= kShortTag || comment.empty())
         return {stringPrintf("%.*s%-24s  %s\r", static_cast<int>(prefix.size()), prefix.data(), tag.c_str(),
                              comment.c_str()),
                 1};
     return {std::string(prefix) + tag + "\r" + std::string(indent, ' ') + comment + "\r", 2};
+}
+
+namespace {
+
+bool inNodeGroups(const AreaRecord& area, const NodeRecord& node) { return (area.groupMask & node.groupMask) != 0; }
+bool isEcho(const AreaRecord& area) { return (area.options & kAreaActive) && !(area.options & kAreaLocal); }
+
+ListingLine listingLine(std::string_view prefix, const AreaRecord& area, size_t indent) {
+    return ::listingLine(prefix, area.areaName.view(), area.comment.view(), indent);
 }
 
 std::string groupHeader(const ConfigRecord& cfg, int group) {
@@ -90,7 +89,7 @@ void sendAreaListReply(const ListReplies& list) {
         } else {
             mark = '+', marks[1] = true;
         }
-        const AreaLine line = areaLine(std::string(1, mark) + " ", area, 28);
+        const ListingLine line = listingLine(std::string(1, mark) + " ", area, 28);
         reply.addLines(line.text, line.lines);
         ++listed;
     }
@@ -125,7 +124,7 @@ void sendQueryReply(const ListReplies& list) {
         if (!isEcho(area) || at < 0) continue;
         const uint16_t flags = exports[static_cast<size_t>(at)].flags;
         if (flags & kExportLocked) continue;
-        AreaLine line = areaLine("", area, 26);
+        ListingLine line = listingLine("", area, 26);
         if (flags & kExportReadOnly) line.text += "                          The area is ReadOnly\r", ++line.lines;
         if (flags & kExportWriteOnly) line.text += "                          The area is WriteOnly\r", ++line.lines;
         reply.addLines(line.text, line.lines);
@@ -146,7 +145,7 @@ void sendUnlinkedReply(const ListReplies& list) {
         if (!isEcho(area) || !(area.options & kAreaAreaFix) || !inNodeGroups(area, list.node) ||
             exportIndexOf(list.areas.exports(i), list.node.node) >= 0)
             continue;
-        const AreaLine line = areaLine("", area, 26);
+        const ListingLine line = listingLine("", area, 26);
         reply.addLines(line.text, line.lines);
         ++listed;
     }

@@ -16,6 +16,13 @@ struct ListReplies {
 
 inline constexpr size_t kHelpFileLimit = 45056;
 
+// One area line of a listing; a tag of more than 24 characters with a comment takes two lines, the comment indented.
+struct ListingLine {
+    std::string text;
+    unsigned lines;
+};
+ListingLine listingLine(std::string_view prefix, std::string_view tag, std::string_view comment, size_t indent);
+
 // areamgr.hlp with its line ends made CR; nothing when the file is missing.
 void sendHelpReply(const ListReplies& list);
 void sendAreaListReply(const ListReplies& list);

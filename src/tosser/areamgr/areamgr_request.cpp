@@ -15,6 +15,9 @@
 #include "tosser/areamgr/areamgr_reply.h"
 #include "tosser/areamgr/areamgr_rescans.h"
 #include "tosser/run/command_run.h"
+#include "tosser/uplinks/bcl_create.h"
+#include "tosser/uplinks/uplink_forward.h"
+#include "tosser/uplinks/uplink_list.h"
 
 namespace {
 
@@ -323,6 +326,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
         logAreaMgr(stringPrintf("AreaMgr: more than %zu unknown area tags in this run", kMaxUnknownTags));
 
     const unsigned connections = applyToAreas(areas, list, *managed);
+    chooseUplinks(command, list, *managed);
     if (!areas.save(static_cast<uint32_t>(run.state.startTime)))
         logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
 
@@ -352,11 +356,15 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
 
     if (commands.rescanRequested) runRequestedRescans(command, *managed, list, commands, report.text());
     report.finish();
+    if (forwardToUplinks(command, list, *managed, areas) > 0 && !areas.save(static_cast<uint32_t>(run.state.startTime)))
+        logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
 
     const ListReplies replies{command.netmail, to, cfg, areas, *managed, connections};
     if (commands.help) sendHelpReply(replies);
     if (commands.list) sendAreaListReply(replies);
+    if (commands.list && (cfg.mgrOptions & kMgrUplinkAreasList)) sendUplinkListReply(replies);
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
+    if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/nodes/node_table.h"
+#include "tosser/uplinks/uplink_request.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ void reportDisconnectedAreas(NetmailDirectory& netmail, const std::vector<AreaDi
         if (lines.empty()) continue;
         const UplinkEntry& uplink = cfg.uplinks[u];
         message.clear();
-        message.fromName.set(fieldText(cfg.sysopName));
-        message.toName.set(fieldText(uplink.areaFixProg));
-        message.subject.set(fieldText(uplink.areaFixPwd));
-        message.origin = akaAddress(cfg.akaList, uplink.originAka, AkaFallBack::mainAddress);
-        message.destination = uplink.uplink;
-        message.attribute = kAttrPrivate | kAttrKillSent;
+        setUplinkRequestHeader(message, cfg, uplink);
         message.text = lines + tearLineText();
         writeReport(netmail, message, serial);
     }

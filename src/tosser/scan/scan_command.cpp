@@ -1,5 +1,6 @@
 #include "tosser/scan/scan_command.h"
 #include "common/run/error_state.h"
+#include "tosser/uplinks/bcl_create.h"
 
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,7 @@ int scanCommand(CommandRun& command, int, char**) {
     HudsonBase& hudson = command.hudson;
     RequestHooks hooks(command);
     openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
+    sendAutoBcl(command);
     AreaTable& areas = command.areas;
     hudsonOpenWrite(hudson, HudsonFiles::real);
 

@@ -6,6 +6,7 @@
 #include "config/run_context.h"
 #include "tosser/toss/toss_directory.h"
 #include "tosser/toss/toss_run.h"
+#include "tosser/uplinks/bcl_receive.h"
 #include "transport/bundles/bundle_unpack.h"
 #include "transport/bundles/inbound_bundles.h"
 
@@ -17,7 +18,8 @@ void tossBundles(TossRun& toss) {
     std::unique_ptr<UnpackAhead> ahead;
     for (size_t i = 0; i < bundles.size(); ++i) {
         std::puts("");
-        unpackBundle(toss.cfg, bundles[i], std::move(ahead));
+        const std::vector<std::string> unpacked = unpackBundle(toss.cfg, bundles[i], std::move(ahead));
+        receiveBclFiles(toss.command, verifiedPacketSenders(toss.command, toss.inboundDir, unpacked), &unpacked);
         // The next archiver unpacks while this bundle's packets are tossed.
         if (i + 1 < bundles.size()) ahead = startUnpackAhead(toss.cfg, bundles[i + 1]);
         tossDirectory(toss, PacketDirectories::inboundOnly);

@@ -10,6 +10,7 @@
 #include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/toss_run.h"
+#include "tosser/uplinks/bcl_receive.h"
 #include "transport/bundles/outbound_purge.h"
 
 namespace {
@@ -46,6 +47,9 @@ void startToss(TossRun& toss) {
     TossNetmailHooks hooks(toss);
     openCommand(toss.command, toss.noAreaMgr ? NetmailRequests::skip : NetmailRequests::answer, hooks);
     toss.inboundDir = run.directory(run.config.inboundPath);
+    // Lists already lying in inbound came with no packet of this run: none of them is taken.
+    receiveBclFiles(toss.command, {});
+    receiveBclFiles(toss.command, {}, nullptr, BclSource::localPackets);
     toss.reader = std::make_unique<PacketReader>(
         run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
     indexAliasTags(toss);

@@ -18,6 +18,18 @@ struct StoredArea {
     std::vector<ExportEntry> exports;  // the used ones
 };
 
+// An uplink of group A whose area manager "AreaFix" (password UPPW) wants "+TAG" lines; its areas file lists
+// "TAG description" lines.
+inline void setTextUplink(UplinkEntry& u, FtnAddress address, const char* areasFile) {
+    u.uplink = address;
+    setFieldText(u.areaFixProg, "AreaFix");
+    setFieldText(u.areaFixPwd, "UPPW");
+    setFieldText(u.areasFileName, areasFile);
+    u.areasFileType = 1;
+    u.authGroups = kGroupA;
+    u.uplinkOptions = kUplinkAddPlus;
+}
+
 inline std::vector<StoredArea> storedAreas(const TestSystem& system) {
     std::vector<StoredArea> areas;
     RecordFile file;
