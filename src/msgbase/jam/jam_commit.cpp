@@ -1,5 +1,7 @@
 #include "msgbase/jam/jam_commit.h"
 
+#include <algorithm>
+
 #include "common/logging.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
@@ -54,13 +56,69 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
     return base.jhr.size() == mark.jhrSize && base.jdt.size() == mark.jdtSize && base.jdx.size() == mark.jdxSize;
 }
 
+// The files end where our planned appends would have ended them, or before: all beyond the mark is ours.
+bool withinPlanned(JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
+    int64_t jhrEnd = mark.jhrSize, jdtEnd = mark.jdtSize, jdxEnd = mark.jdxSize;
+    for (const JamPlannedAppend& a : ours) {
+        jhrEnd = std::max(jhrEnd, a.jhrOffset + a.headerSize);
+        jdtEnd = std::max(jdtEnd, a.jdtOffset + a.textSize);
+        jdxEnd = std::max(jdxEnd, a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord)));
+    }
+    const int64_t jhr = base.jhr.size(), jdt = base.jdt.size(), jdx = base.jdx.size();
+    return jhr >= 0 && jdt >= 0 && jdx >= 0 && jhr <= jhrEnd && jdt <= jdtEnd && jdx <= jdxEnd;
+}
+
+// Our append is whole: its index record points at a header that is the one we planned.
+bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
+    JamIndexRecord index{};
+    if (!base.jdx.readFullyAt(&index, sizeof index, a.jdxOffset) || index.hdrOffset != a.jhrOffset) return false;
+    if (!jamReadHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) return false;
+    return jamHasSignature(header.signature) && header.offset == a.jdtOffset && header.txtLen == a.textSize &&
+           header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc;
+}
+
+// Another program appended after our last commit: its messages stay, ours (those found whole) are marked
+// deleted, so that the packet tossed again stores them once.
+bool keepOthers(JamBases& bases, JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours,
+                JamCutBackResult& result) {
+    if (!jamHeaderLock(bases, base.jhr)) return false;
+    bool ok = true;
+    int64_t jdxEnd = mark.jdxSize;
+    for (const JamPlannedAppend& a : ours) {
+        JamMessageHeader header{};
+        if (!isOurs(base, a, header)) break;
+        jdxEnd = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
+        if (header.attribute & kJamAttrDeleted) continue;
+        header.attribute |= kJamAttrDeleted;
+        if (!jamWriteHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) {
+            ok = false;
+            break;
+        }
+        ++result.ownDeleted;
+    }
+    JamBaseHeader baseHeader;
+    if (ok && result.ownDeleted != 0) {
+        ok = jamReadBaseHeader(base.jhr, baseHeader);
+        if (ok) {
+            baseHeader.activeMsgs -= std::min(baseHeader.activeMsgs, result.ownDeleted);
+            ++baseHeader.modCounter;
+            ok = jamWriteBaseHeader(base.jhr, baseHeader);
+        }
+    }
+    jamHeaderUnlock(bases, base.jhr);
+    const int64_t jdx = base.jdx.size();
+    if (jdx > jdxEnd) result.othersKept = static_cast<uint32_t>((jdx - jdxEnd) / sizeof(JamIndexRecord));
+    return ok;
+}
+
 }  // namespace
 
-void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch) {
+void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch, JamAppendNote appendNote) {
     JamAppendTracker& t = bases.appends();
     t.on = true;
     t.commitMode = commitMode;
     t.firstTouch = std::move(firstTouch);
+    t.appendNote = std::move(appendNote);
     t.bases.clear();
 }
 
@@ -116,16 +174,26 @@ bool jamRollBackAppends(JamBases& bases) {
     return ok;
 }
 
-bool jamCutBack(JamBases& bases, const JamBaseMark& mark) {
-    if (!bases.open(mark.basePath)) return false;
+JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
+    JamCutBackResult result;
+    if (!bases.open(mark.basePath)) {
+        result.ok = false;
+        return result;
+    }
     JamOpenBase& open = bases.current();
-    bool ok = true;
-    if (!sameExtent(open, mark)) ok = cutOpenBase(bases, open, mark, -1);
+    if (!sameExtent(open, mark)) {
+        if (withinPlanned(open, mark, ours)) {
+            result.ok = cutOpenBase(bases, open, mark, -1);
+            result.cut = result.ok;
+        } else {
+            result.ok = keepOthers(bases, open, mark, ours, result);
+        }
+    }
     bases.closeAll();
-    return ok;
+    return result;
 }
 
-bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before) {
+bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before, const JamPlannedAppend& planned) {
     JamAppendTracker& t = bases.appends();
     if (!t.on) return true;
     auto found = t.bases.find(before.basePath);
@@ -136,7 +204,7 @@ bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before) {
         base.wasNew = before.jdxSize == 0;
         found = t.bases.emplace(before.basePath, std::move(base)).first;
     }
-    return true;
+    return !t.appendNote || t.appendNote(planned);
 }
 
 void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::string& listPath, int64_t listSize) {

@@ -80,7 +80,15 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
     JamIndexRecord index{crc32Lower(message.toName.view()), static_cast<uint32_t>(jhrSize)};
 
     JamBaseMark before{path, jhrSize, jdtSize, jdxSize, {}, 0, baseHeader.activeMsgs, baseHeader.modCounter};
-    if (!jamNoteAppendStart(bases, before)) return false;
+    const JamPlannedAppend planned{path,
+                                   jhrSize,
+                                   jdtSize,
+                                   jdxSize,
+                                   static_cast<uint32_t>(record.size()),
+                                   header.txtLen,
+                                   header.messageNumber,
+                                   header.msgIdCrc};
+    if (!jamNoteAppendStart(bases, before, planned)) return false;
 
     File list;  // outlives the roll-back that may cut it
     JamFileRollback rollback;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <iterator>
 
 #include "common/exit_codes.h"
 #include "common/fatal_exit.h"
@@ -65,11 +66,21 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
 bool recoverBases(const HudsonBase& hudson, JamBases& jam, const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
-        if (jamCutBack(jam, mark))
-            logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)",
-                      printableText(mark.basePath).c_str(), mark.activeMsgs);
-        else
+        std::vector<JamPlannedAppend> ours;
+        std::copy_if(state.jamAppends.begin(), state.jamAppends.end(), std::back_inserter(ours),
+                     [&](const JamPlannedAppend& a) { return a.basePath == mark.basePath; });
+        const JamCutBackResult result = jamCutBack(jam, mark, ours);
+        const std::string base = printableText(mark.basePath);
+        if (!result.ok)
             ok = cantRecover(mark.basePath);
+        else if (result.othersKept != 0 || result.ownDeleted != 0)
+            logPrintf(LOG_ALWAYS,
+                      "JAM base %s was written to after the interrupted run: %" PRIu32
+                      " messages of another program kept, %" PRIu32 " uncommitted of ours marked deleted",
+                      base.c_str(), result.othersKept, result.ownDeleted);
+        else
+            logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)", base.c_str(),
+                      mark.activeMsgs);
     }
     if (state.hudson) {
         if (hudsonCutBack(hudson, *state.hudson))

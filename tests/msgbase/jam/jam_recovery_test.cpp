@@ -1,0 +1,105 @@
+// Cutting a base back after a kill: only what this system appended since its mark goes, and messages that another
+// program appended behind ours stay (ours are then marked deleted instead).
+#include <vector>
+
+#include "jam_test_base.h"
+#include "msgbase/jam/jam_commit.h"
+#include "msgbase/jam/jam_header_io.h"
+#include "msgbase/jam/jam_write.h"
+#include "support/toss_samples.h"
+
+namespace {
+
+// oursTorn: killed after the text was written, before the header, index and base header.
+enum class Writer { ours, oursTorn, other };
+
+struct RecoveryCase {
+    const char* name;
+    std::vector<Writer> after;  // appends after the mark, in order
+    std::vector<std::string> left;
+    uint32_t ownDeleted;
+    uint32_t othersKept;
+};
+
+class JamRecoveryTest : public JamTest, public ::testing::WithParamInterface<RecoveryCase> {
+protected:
+    std::vector<std::string> texts() const {
+        std::vector<std::string> found;
+        for (const StoredMessage& m : jamMessages(base)) found.push_back(m.text);
+        return found;
+    }
+    void tear(const JamPlannedAppend& last) {
+        jam().closeAll();
+        File jhr, jdx;
+        ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite) && jdx.open(base + ".jdx", kOpenReadWrite));
+        ASSERT_TRUE(jhr.truncate(last.jhrOffset) && jdx.truncate(last.jdxOffset));
+        JamBaseHeader header;
+        ASSERT_TRUE(jamReadBaseHeader(jhr, header));
+        --header.activeMsgs;
+        --header.modCounter;
+        ASSERT_TRUE(jamWriteBaseHeader(jhr, header));
+    }
+};
+
+}  // namespace
+
+TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
+    const RecoveryCase& c = GetParam();
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "committed\r"), MessageSource::received));
+    jam().closeAll();
+    // Where the last commit left it (the first touch says the same when we appended).
+    const JamBaseMark mark{base,
+                           static_cast<int64_t>(file(".jhr").size()),
+                           static_cast<int64_t>(file(".jdt").size()),
+                           static_cast<int64_t>(file(".jdx").size()),
+                           {},
+                           -1,
+                           1,
+                           u32At(file(".jhr"), 8)};
+    std::vector<JamBaseMark> touched;
+    std::vector<JamPlannedAppend> planned;
+    jamTrackAppends(
+        jam(), CommitMode::quick,
+        [&](const JamBaseMark& mark) {
+            touched.push_back(mark);
+            return true;
+        },
+        [&](const JamPlannedAppend& a) {
+            planned.push_back(a);
+            return true;
+        });
+    JamBases other(jam().settings());  // a reader's own bases
+    int n = 0;
+    for (Writer w : c.after) {
+        const std::string text = (w == Writer::other ? "other " : "ours ") + std::to_string(++n) + "\r";
+        if (w != Writer::other) {
+            ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", text), MessageSource::received));
+            if (w == Writer::oursTorn) tear(planned.back());
+        } else {
+            jam().closeAll();
+            ASSERT_TRUE(jamWriteMessage(other, base, message("Sysop", "All", "s", text), MessageSource::local));
+            other.closeAll();
+        }
+    }
+    jamStopTracking(jam());
+    jam().closeAll();
+    for (const JamBaseMark& t : touched) EXPECT_EQ(t.jhrSize, mark.jhrSize);
+
+    const JamCutBackResult result = jamCutBack(jam(), mark, planned);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.ownDeleted, c.ownDeleted);
+    EXPECT_EQ(result.othersKept, c.othersKept);
+    EXPECT_EQ(texts(), c.left);
+    EXPECT_EQ(u32At(file(".jhr"), 12), c.left.size()) << "ActiveMsgs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JamRecoveryTest,
+    ::testing::Values(
+        RecoveryCase{"OursOnly", {Writer::ours, Writer::ours}, {"committed\r"}, 0, 0},
+        RecoveryCase{"OursTorn", {Writer::ours, Writer::oursTorn}, {"committed\r"}, 0, 0},
+        RecoveryCase{"OtherAfterOurs", {Writer::ours, Writer::ours, Writer::other}, {"committed\r", "other 3\r"}, 2, 1},
+        RecoveryCase{
+            "OtherAfterTorn", {Writer::ours, Writer::oursTorn, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
+        RecoveryCase{"OtherOnly", {Writer::other, Writer::other}, {"committed\r", "other 1\r", "other 2\r"}, 0, 2}),
+    [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
