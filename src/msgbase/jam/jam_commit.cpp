@@ -181,7 +181,10 @@ JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<
         return result;
     }
     JamOpenBase& open = bases.current();
-    if (!sameExtent(open, mark)) {
+    // A recovery killed after cutting the files but before the header: the header is written again.
+    if (sameExtent(open, mark) && open.header.activeMsgs != mark.activeMsgs) {
+        result.ok = cutOpenBase(bases, open, mark, -1);
+    } else if (!sameExtent(open, mark)) {
         if (withinPlanned(open, mark, ours)) {
             result.ok = cutOpenBase(bases, open, mark, -1);
             result.cut = result.ok;

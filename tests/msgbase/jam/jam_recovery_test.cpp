@@ -103,3 +103,29 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherAfterTorn", {Writer::ours, Writer::oursTorn, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
         RecoveryCase{"OtherOnly", {Writer::other, Writer::other}, {"committed\r", "other 1\r", "other 2\r"}, 0, 2}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
+
+// A recovery killed after it cut the files but before it wrote the base header: the next one writes it.
+TEST_F(JamTest, RecoveryStoppedBeforeTheHeaderIsCompletedByTheNext) {
+    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "committed\r"), MessageSource::received));
+    jam().closeAll();
+    const JamBaseMark mark{base,
+                           static_cast<int64_t>(file(".jhr").size()),
+                           static_cast<int64_t>(file(".jdt").size()),
+                           static_cast<int64_t>(file(".jdx").size()),
+                           {},
+                           -1,
+                           1,
+                           u32At(file(".jhr"), 8)};
+    {
+        File jhr;
+        ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite));
+        JamBaseHeader header;
+        ASSERT_TRUE(jamReadBaseHeader(jhr, header));
+        header.activeMsgs = 30;  // what the killed run's appends had counted
+        ASSERT_TRUE(jamWriteBaseHeader(jhr, header));
+    }
+    const JamCutBackResult result = jamCutBack(jam(), mark, {});
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(u32At(file(".jhr"), 12), 1u) << "ActiveMsgs";
+    EXPECT_EQ(jamMessages(base).size(), 1u);
+}
