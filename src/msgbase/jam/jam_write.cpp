@@ -8,6 +8,7 @@
 #include "common/logging.h"
 #include "common/message_record.h"
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_damage.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_file_rollback.h"
 #include "msgbase/jam/jam_header_io.h"
@@ -126,6 +127,7 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
 
 bool jamWriteMessage(JamBases& bases, const std::string& basePath, const MessageRecord& message, MessageSource source) {
     if (bases.settings().mtAware) yieldProcessor();
+    if (jamDamageBeforeAppend(bases, basePath)) return false;
     if (!bases.open(basePath)) return false;
     JamOpenBase& base = bases.current();
     if (!jamHeaderLock(bases, base.jhr)) {
