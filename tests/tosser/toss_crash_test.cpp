@@ -273,7 +273,7 @@ TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
     ASSERT_EQ(last.exitCode, 0) << last.output;
     output += last.output;
     EXPECT_TRUE(has(output, "messages of another program kept")) << output;
-    EXPECT_FALSE(has(output, "0 uncommitted of ours marked deleted")) << output;
+    EXPECT_TRUE(has(output, " uncommitted of ours marked deleted")) << output;
     EXPECT_GE(readerTexts.size(), 2u);
     expectEachOnce();
 }

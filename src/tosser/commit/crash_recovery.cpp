@@ -11,6 +11,7 @@
 #include "common/fatal_exit.h"
 #include "common/logging.h"
 #include "common/printable_text.h"
+#include "common/string_printf.h"
 #include "common/wildcard.h"
 #include "config/config_write_back.h"
 #include "config/run_context.h"
@@ -74,10 +75,13 @@ bool recoverBases(const HudsonBase& hudson, JamBases& jam, const JournalState& s
         if (!result.ok)
             ok = cantRecover(mark.basePath);
         else if (result.othersKept != 0 || result.ownDeleted != 0)
-            logPrintf(LOG_ALWAYS,
-                      "JAM base %s was written to after the interrupted run: %" PRIu32
-                      " messages of another program kept, %" PRIu32 " uncommitted of ours marked deleted",
-                      base.c_str(), result.othersKept, result.ownDeleted);
+            logPrintf(
+                LOG_ALWAYS,
+                "JAM base %s was written to after the interrupted run: %" PRIu32 " messages of another program kept%s",
+                base.c_str(), result.othersKept,
+                result.ownDeleted == 0
+                    ? ""
+                    : stringPrintf(", %" PRIu32 " uncommitted of ours marked deleted", result.ownDeleted).c_str());
         else
             logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)", base.c_str(),
                       mark.activeMsgs);

@@ -21,7 +21,18 @@ struct RecoveryCase {
     uint32_t othersKept;
 };
 
-class JamRecoveryTest : public JamTest, public ::testing::WithParamInterface<RecoveryCase> {
+class JamCommittedTest : public JamTest {
+protected:
+    // One message, committed: the mark a recovery cuts back to.
+    JamBaseMark commitOne() {
+        EXPECT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "committed\r"), MessageSource::received));
+        jam().closeAll();
+        return {base, size(".jhr"), size(".jdt"), size(".jdx"), {}, -1, 1, u32At(file(".jhr"), 8)};
+    }
+    int64_t size(const char* extension) const { return static_cast<int64_t>(file(extension).size()); }
+};
+
+class JamRecoveryTest : public JamCommittedTest, public ::testing::WithParamInterface<RecoveryCase> {
 protected:
     std::vector<std::string> texts() const {
         std::vector<std::string> found;
@@ -45,17 +56,8 @@ protected:
 
 TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
     const RecoveryCase& c = GetParam();
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "committed\r"), MessageSource::received));
-    jam().closeAll();
     // Where the last commit left it (the first touch says the same when we appended).
-    const JamBaseMark mark{base,
-                           static_cast<int64_t>(file(".jhr").size()),
-                           static_cast<int64_t>(file(".jdt").size()),
-                           static_cast<int64_t>(file(".jdx").size()),
-                           {},
-                           -1,
-                           1,
-                           u32At(file(".jhr"), 8)};
+    const JamBaseMark mark = commitOne();
     std::vector<JamBaseMark> touched;
     std::vector<JamPlannedAppend> planned;
     jamTrackAppends(
@@ -105,17 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
 
 // A recovery killed after it cut the files but before it wrote the base header: the next one writes it.
-TEST_F(JamTest, RecoveryStoppedBeforeTheHeaderIsCompletedByTheNext) {
-    ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", "committed\r"), MessageSource::received));
-    jam().closeAll();
-    const JamBaseMark mark{base,
-                           static_cast<int64_t>(file(".jhr").size()),
-                           static_cast<int64_t>(file(".jdt").size()),
-                           static_cast<int64_t>(file(".jdx").size()),
-                           {},
-                           -1,
-                           1,
-                           u32At(file(".jhr"), 8)};
+TEST_F(JamCommittedTest, RecoveryStoppedBeforeTheHeaderIsCompletedByTheNext) {
+    const JamBaseMark mark = commitOne();
     {
         File jhr;
         ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite));
