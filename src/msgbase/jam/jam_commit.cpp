@@ -56,18 +56,6 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
     return base.jhr.size() == mark.jhrSize && base.jdt.size() == mark.jdtSize && base.jdx.size() == mark.jdxSize;
 }
 
-// The files end where our planned appends would have ended them, or before: all beyond the mark is ours.
-bool withinPlanned(JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
-    int64_t jhrEnd = mark.jhrSize, jdtEnd = mark.jdtSize, jdxEnd = mark.jdxSize;
-    for (const JamPlannedAppend& a : ours) {
-        jhrEnd = std::max(jhrEnd, a.jhrOffset + a.headerSize);
-        jdtEnd = std::max(jdtEnd, a.jdtOffset + a.textSize);
-        jdxEnd = std::max(jdxEnd, a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord)));
-    }
-    const int64_t jhr = base.jhr.size(), jdt = base.jdt.size(), jdx = base.jdx.size();
-    return jhr >= 0 && jdt >= 0 && jdx >= 0 && jhr <= jhrEnd && jdt <= jdtEnd && jdx <= jdxEnd;
-}
-
 // Our append is whole: its index record points at a header that is the one we planned.
 bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
     JamIndexRecord index{};
@@ -75,6 +63,19 @@ bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& head
     if (!jamReadHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) return false;
     return jamHasSignature(header.signature) && header.offset == a.jdtOffset && header.txtLen == a.textSize &&
            header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc;
+}
+
+// Where the index ends after those of our appends found whole. Every append writes its index record last but the
+// base header: an index longer than that holds another program's messages, while shorter files beyond the mark
+// are only what a kill left of ours.
+int64_t ourIndexEnd(JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
+    int64_t end = mark.jdxSize;
+    for (const JamPlannedAppend& a : ours) {
+        JamMessageHeader header{};
+        if (!isOurs(base, a, header)) break;
+        end = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
+    }
+    return end;
 }
 
 // Another program appended after our last commit: its messages stay, ours (those found whole) are marked
@@ -185,7 +186,8 @@ JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<
     if (sameExtent(open, mark) && open.header.activeMsgs != mark.activeMsgs) {
         result.ok = cutOpenBase(bases, open, mark, -1);
     } else if (!sameExtent(open, mark)) {
-        if (withinPlanned(open, mark, ours)) {
+        const int64_t jdx = open.jdx.size();
+        if (jdx >= 0 && jdx <= ourIndexEnd(open, mark, ours)) {
             result.ok = cutOpenBase(bases, open, mark, -1);
             result.cut = result.ok;
         } else {

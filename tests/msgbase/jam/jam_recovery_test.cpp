@@ -10,8 +10,9 @@
 
 namespace {
 
-// oursTorn: killed after the text was written, before the header, index and base header.
-enum class Writer { ours, oursTorn, other };
+// oursTorn: killed after the text was written, before the header, index and base header; oursLost: killed
+// before any of its (long) text was written, so that a short message of another program fits in its place.
+enum class Writer { ours, oursTorn, oursLost, other };
 
 struct RecoveryCase {
     const char* name;
@@ -39,11 +40,15 @@ protected:
         for (const StoredMessage& m : jamMessages(base)) found.push_back(m.text);
         return found;
     }
-    void tear(const JamPlannedAppend& last) {
+    void tear(const JamPlannedAppend& last, Writer w) {
         jam().closeAll();
-        File jhr, jdx;
-        ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite) && jdx.open(base + ".jdx", kOpenReadWrite));
+        File jhr, jdx, jdt;
+        ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite) && jdx.open(base + ".jdx", kOpenReadWrite) &&
+                    jdt.open(base + ".jdt", kOpenReadWrite));
         ASSERT_TRUE(jhr.truncate(last.jhrOffset) && jdx.truncate(last.jdxOffset));
+        if (w == Writer::oursLost) {
+            ASSERT_TRUE(jdt.truncate(last.jdtOffset));
+        }
         JamBaseHeader header;
         ASSERT_TRUE(jamReadBaseHeader(jhr, header));
         --header.activeMsgs;
@@ -73,10 +78,11 @@ TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
     JamBases other(jam().settings());  // a reader's own bases
     int n = 0;
     for (Writer w : c.after) {
-        const std::string text = (w == Writer::other ? "other " : "ours ") + std::to_string(++n) + "\r";
+        std::string text = (w == Writer::other ? "other " : "ours ") + std::to_string(++n) + "\r";
+        if (w == Writer::oursLost) text += std::string(200, 'x') + "\r";
         if (w != Writer::other) {
             ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", text), MessageSource::received));
-            if (w == Writer::oursTorn) tear(planned.back());
+            if (w == Writer::oursTorn || w == Writer::oursLost) tear(planned.back(), w);
         } else {
             jam().closeAll();
             ASSERT_TRUE(jamWriteMessage(other, base, message("Sysop", "All", "s", text), MessageSource::local));
@@ -103,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"OtherAfterOurs", {Writer::ours, Writer::ours, Writer::other}, {"committed\r", "other 3\r"}, 2, 1},
         RecoveryCase{
             "OtherAfterTorn", {Writer::ours, Writer::oursTorn, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
+        RecoveryCase{
+            "OtherInPlaceOfLost", {Writer::ours, Writer::oursLost, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
         RecoveryCase{"OtherOnly", {Writer::other, Writer::other}, {"committed\r", "other 1\r", "other 2\r"}, 0, 2}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
 
