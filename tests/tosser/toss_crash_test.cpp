@@ -9,8 +9,11 @@
 #include <map>
 #include <random>
 
+#include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
 #include "platform/file_ops.h"
+#include "support/message_builder.h"
 #include "toss_system.h"
 #include "tosser/commit/commit_journal.h"
 
@@ -20,6 +23,7 @@ const FtnAddress kLinkD{2, 5020, 4, 0};
 constexpr int kPackets = 80;
 constexpr int kEchoPerPacket = 30;
 constexpr const char* kIdPrefix = "crash-id-";
+constexpr const char* kReaderText = "written in a reader ";
 
 // The number behind kIdPrefix in a text, -1 when there is none.
 long messageId(const std::string& text) {
@@ -49,6 +53,18 @@ protected:
     std::vector<std::pair<std::string, std::string>> echoPackets;  // name, contents: for the duplicate test
     // A packet whose delete failed after its commit is tossed again: its messages are duplicates then.
     bool disposalFailed = false;
+    std::map<std::string, int> readerTexts;  // written by another program into JAM.ONE, stored once each
+
+    // What a reader or BBS does between two runs: appends a local message to JAM.ONE.
+    void writeInReader() {
+        JamSettings settings;
+        settings.messageBaseDir = s.path("msgbase/");
+        JamBases reader(settings);
+        const std::string text = kReaderText + std::to_string(readerTexts.size()) + "\r";
+        MessageRecord m = makeMessage({.from = "Test Sysop", .to = "All", .subject = "local", .text = text}, 64);
+        ASSERT_TRUE(jamWriteMessage(reader, s.path("msgbase/jamone"), m, MessageSource::local));
+        readerTexts[text] = 0;
+    }
 
     void SetUp() override {
         if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
@@ -134,6 +150,10 @@ protected:
         std::map<long, int> stored;
         auto count = [&](const std::vector<StoredMessage>& messages, const std::string& tag) {
             for (const StoredMessage& m : messages) {
+                if (auto reader = readerTexts.find(m.text); reader != readerTexts.end()) {
+                    ++reader->second;
+                    continue;
+                }
                 const long id = messageId(m.text);
                 ASSERT_GE(id, 0);
                 ASSERT_TRUE(echo.count(id)) << id;
@@ -150,6 +170,7 @@ protected:
             EXPECT_TRUE(s.hudson(kTestDupBoard).empty());
         }
         for (const auto& [id, expected] : echo) EXPECT_EQ(stored[id], 1) << "message " << id;
+        for (const auto& [text, times] : readerTexts) EXPECT_EQ(times, 1) << text;
 
         // Every link gets every message that it did not send, once.
         std::map<std::pair<long, std::string>, int> sent;
@@ -233,6 +254,30 @@ TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
     expectDuplicatesKnown();
 }
 
+// A reader appends to a JAM base after each kill: the recoveries keep its messages and drop only ours.
+TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
+    std::string output;
+    for (unsigned at : {2500u, 1500u, 2000u, 1700u}) {
+        ProgramResult r;
+        {
+            FaultEnvironment fault("kill:" + std::to_string(at));
+            r = s.toss();
+        }
+        output += r.output;
+        if (r.exitCode == 0) break;
+        ASSERT_EQ(r.exitCode, 128 + SIGKILL) << r.output;
+        ASSERT_TRUE(s.exists("tolvo.jnl"));
+        writeInReader();
+    }
+    const ProgramResult last = s.toss();
+    ASSERT_EQ(last.exitCode, 0) << last.output;
+    output += last.output;
+    EXPECT_TRUE(has(output, "messages of another program kept")) << output;
+    EXPECT_TRUE(has(output, " uncommitted of ours marked deleted")) << output;
+    EXPECT_GE(readerTexts.size(), 2u);
+    expectEachOnce();
+}
+
 TEST_F(TossCrashTest, TornLastJournalRecordIsIgnored) {
     {
         FaultEnvironment fault("kill:3000");
@@ -298,6 +343,26 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
         EXPECT_EQ(state.packets[0].length, 200u);
         EXPECT_EQ(state.dupKeys.size(), 1u);
     }
+}
+
+// The appends planned since a base's last commit are what recovery may cut; a commit of the base covers those
+// before it, and a plan at an offset planned before (after a roll-back) replaces the plans from there on.
+TEST(CommitJournalTest, PlannedAppendsSinceTheLastCommitOfTheirBase) {
+    auto plan = [](const char* base, int64_t at) {
+        return encodeJournalJamAppend({base, at, at * 2, at / 8, 100, 10, static_cast<uint32_t>(at), 0xABCD});
+    };
+    JournalCommit commitA;
+    commitA.jamBases = {{"/a", 1124, 200, 8, {}, -1, 1, 1}};
+    const JournalState state =
+        foldJournal({encodeJournalBegin({}), plan("/a", 1024), plan("/b", 1024), encodeJournalCommit(commitA),
+                     plan("/a", 1124), plan("/a", 1224), plan("/b", 1124), plan("/b", 1024)});
+    EXPECT_EQ(state.records, 8u);
+    std::vector<std::pair<std::string, int64_t>> left;
+    for (const JamPlannedAppend& a : state.jamAppends) left.emplace_back(a.basePath, a.jhrOffset);
+    const std::vector<std::pair<std::string, int64_t>> want{{"/a", 1124}, {"/a", 1224}, {"/b", 1024}};
+    EXPECT_EQ(left, want);
+    EXPECT_EQ(state.jamAppends[0].jdtOffset, 2248);
+    EXPECT_EQ(state.jamAppends[0].msgIdCrc, 0xABCDu);
 }
 
 }  // namespace

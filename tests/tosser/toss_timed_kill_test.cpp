@@ -13,7 +13,10 @@
 #include <set>
 #include <thread>
 
+#include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_write.h"
 #include "platform/process.h"
+#include "support/message_builder.h"
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 
@@ -36,7 +39,19 @@ protected:
     TossSystem s;
     const FtnAddress uplink{2, 5020, 7, 0};
     std::vector<FtnAddress> downlinks{kLinkA, kLinkB};
-    std::map<long, std::string> echo;  // id -> area
+    std::map<long, std::string> echo;        // id -> area
+    std::map<std::string, int> readerTexts;  // appended by another program between runs, stored once each
+
+    // What a reader or BBS does after a kill, before the next run: appends a local message to the JAM base.
+    void writeInReader() {
+        JamSettings settings;
+        settings.messageBaseDir = s.path("msgbase/");
+        JamBases reader(settings);
+        const std::string text = "written in a reader " + std::to_string(readerTexts.size()) + "\r";
+        MessageRecord m = makeMessage({.from = "Test Sysop", .to = "All", .subject = "local", .text = text}, 64);
+        ASSERT_TRUE(jamWriteMessage(reader, s.path("msgbase/jamecho"), m, MessageSource::local));
+        readerTexts[text] = 0;
+    }
 
     void SetUp() override {
         s.addNode(uplink);
@@ -142,7 +157,10 @@ protected:
                           0);
                 arriving.pop_back();
             }
-            if (tossKilledAfter(std::chrono::milliseconds(delay(random))) == 128 + SIGKILL) ++kills;
+            if (tossKilledAfter(std::chrono::milliseconds(delay(random))) == 128 + SIGKILL) {
+                ++kills;
+                writeInReader();
+            }
             // The mailer's stale-flag clean-up removes a killed run's busy flags.
             deleteMatching(s.path("outbound/"), [](std::string_view name) { return matchFileMask("*.bsy", name); });
         }
@@ -155,7 +173,13 @@ protected:
 
         std::map<long, int> stored;
         for (const StoredMessage& m : s.hudson(10)) ++stored[messageId(m.text)];
-        for (const StoredMessage& m : s.jam(s.path("msgbase/jamecho"))) ++stored[messageId(m.text)];
+        for (const StoredMessage& m : s.jam(s.path("msgbase/jamecho"))) {
+            if (auto reader = readerTexts.find(m.text); reader != readerTexts.end())
+                ++reader->second;
+            else
+                ++stored[messageId(m.text)];
+        }
+        for (const auto& [text, times] : readerTexts) EXPECT_EQ(times, 1) << text;
         EXPECT_TRUE(s.hudson(kTestDupBoard).empty());
         EXPECT_TRUE(s.hudson(kTestBadBoard).empty());
         for (const auto& [id, tag] : echo) EXPECT_EQ(stored[id], 1) << "message " << id << " in " << tag;

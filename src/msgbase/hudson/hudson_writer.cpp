@@ -15,6 +15,7 @@
 #include "config/config_options.h"
 #include "config/netmail_board.h"
 #include "msgbase/hudson/hudson_base.h"
+#include "msgbase/hudson/hudson_damage.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_temporary.h"
 #include "msgbase/hudson/hudson_writer_state.h"
@@ -238,6 +239,12 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
         logPrintf(LOG_ALWAYS, "Hudson board %u is out of range (1-200)", static_cast<unsigned>(board));
         return 1;
     }
+    if (!w.checked) {
+        w.checked = true;
+        w.damage = hudsonDamageOf(base);
+        if (w.damage) logPrintf(LOG_ALWAYS, "Hudson message base is damaged: %s", w.damage->c_str());
+    }
+    if (w.damage) return 1;
     if (cfg.genOptions & kGenTolvoMtAware) yieldProcessor();
     const unsigned number = w.working.highMsg + 1u;
     if (number > static_cast<unsigned>(kHudsonMaxMsgNum)) {

@@ -2,6 +2,7 @@
 // The Hudson writer of one base (HudsonBase::writer), shared by the writer, the reader, the update after export and
 // the bad-board re-toss (they all work on the files hudsonOpenWrite opened).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct HudsonWriterState {
     // Found before the run (hudsonCountExisting).
     uint32_t existingHeaders = 0;
     uint32_t existingRealText = 0;
+    // Checked for damage before the first append of the run (hudson_damage): then every append fails.
+    bool checked = false;
+    std::optional<std::string> damage;
     // Reader: the record hudsonReadRecord read last, and the rolling seconds for dates without them.
     int64_t lastRead = -1;
     unsigned dateSeconds = 0;

@@ -4,6 +4,7 @@
 // it outlives the run.
 #include <cstddef>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -44,6 +45,8 @@ public:
 
     // The appends since the last commit (jam_commit).
     JamAppendTracker& appends() { return appends_; }
+    // The bases checked for damage in this run, with what was found (jam_damage).
+    std::unordered_map<std::string, std::optional<std::string>>& checkedBases() { return checked_; }
 
 private:
     // Most recently used first; a list keeps the references handed out stable. The index finds a base by
@@ -60,4 +63,5 @@ private:
     size_t limit_ = 0;  // 0 until first used
     JamLocking locking_ = JamLocking::Unknown;
     JamAppendTracker appends_;
+    std::unordered_map<std::string, std::optional<std::string>> checked_;
 };

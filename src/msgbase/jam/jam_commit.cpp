@@ -1,5 +1,7 @@
 #include "msgbase/jam/jam_commit.h"
 
+#include <algorithm>
+
 #include "common/run/logging.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
@@ -54,13 +56,70 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
     return base.jhr.size() == mark.jhrSize && base.jdt.size() == mark.jdtSize && base.jdx.size() == mark.jdxSize;
 }
 
+// Our append is whole: its index record points at a header that is the one we planned.
+bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
+    JamIndexRecord index{};
+    if (!base.jdx.readFullyAt(&index, sizeof index, a.jdxOffset) || index.hdrOffset != a.jhrOffset) return false;
+    if (!jamReadHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) return false;
+    return jamHasSignature(header.signature) && header.offset == a.jdtOffset && header.txtLen == a.textSize &&
+           header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc;
+}
+
+// Where the index ends after those of our appends found whole. Every append writes its index record last but the
+// base header: an index longer than that holds another program's messages, while shorter files beyond the mark
+// are only what a kill left of ours.
+int64_t ourIndexEnd(JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
+    int64_t end = mark.jdxSize;
+    for (const JamPlannedAppend& a : ours) {
+        JamMessageHeader header{};
+        if (!isOurs(base, a, header)) break;
+        end = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
+    }
+    return end;
+}
+
+// Another program appended after our last commit: its messages stay, ours (those found whole) are marked
+// deleted, so that the packet tossed again stores them once.
+bool keepOthers(JamBases& bases, JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours,
+                JamCutBackResult& result) {
+    if (!jamHeaderLock(bases, base.jhr)) return false;
+    bool ok = true;
+    int64_t jdxEnd = mark.jdxSize;
+    for (const JamPlannedAppend& a : ours) {
+        JamMessageHeader header{};
+        if (!isOurs(base, a, header)) break;
+        jdxEnd = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
+        if (header.attribute & kJamAttrDeleted) continue;
+        header.attribute |= kJamAttrDeleted;
+        if (!jamWriteHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) {
+            ok = false;
+            break;
+        }
+        ++result.ownDeleted;
+    }
+    JamBaseHeader baseHeader;
+    if (ok && result.ownDeleted != 0) {
+        ok = jamReadBaseHeader(base.jhr, baseHeader);
+        if (ok) {
+            baseHeader.activeMsgs -= std::min(baseHeader.activeMsgs, result.ownDeleted);
+            ++baseHeader.modCounter;
+            ok = jamWriteBaseHeader(base.jhr, baseHeader);
+        }
+    }
+    jamHeaderUnlock(bases, base.jhr);
+    const int64_t jdx = base.jdx.size();
+    if (jdx > jdxEnd) result.othersKept = static_cast<uint32_t>((jdx - jdxEnd) / sizeof(JamIndexRecord));
+    return ok;
+}
+
 }  // namespace
 
-void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch) {
+void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch, JamAppendNote appendNote) {
     JamAppendTracker& t = bases.appends();
     t.on = true;
     t.commitMode = commitMode;
     t.firstTouch = std::move(firstTouch);
+    t.appendNote = std::move(appendNote);
     t.bases.clear();
 }
 
@@ -116,16 +175,30 @@ bool jamRollBackAppends(JamBases& bases) {
     return ok;
 }
 
-bool jamCutBack(JamBases& bases, const JamBaseMark& mark) {
-    if (!bases.open(mark.basePath)) return false;
+JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
+    JamCutBackResult result;
+    if (!bases.open(mark.basePath)) {
+        result.ok = false;
+        return result;
+    }
     JamOpenBase& open = bases.current();
-    bool ok = true;
-    if (!sameExtent(open, mark)) ok = cutOpenBase(bases, open, mark, -1);
+    // A recovery killed after cutting the files but before the header: the header is written again.
+    if (sameExtent(open, mark) && open.header.activeMsgs != mark.activeMsgs) {
+        result.ok = cutOpenBase(bases, open, mark, -1);
+    } else if (!sameExtent(open, mark)) {
+        const int64_t jdx = open.jdx.size();
+        if (jdx >= 0 && jdx <= ourIndexEnd(open, mark, ours)) {
+            result.ok = cutOpenBase(bases, open, mark, -1);
+            result.cut = result.ok;
+        } else {
+            result.ok = keepOthers(bases, open, mark, ours, result);
+        }
+    }
     bases.closeAll();
-    return ok;
+    return result;
 }
 
-bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before) {
+bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before, const JamPlannedAppend& planned) {
     JamAppendTracker& t = bases.appends();
     if (!t.on) return true;
     auto found = t.bases.find(before.basePath);
@@ -136,7 +209,7 @@ bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before) {
         base.wasNew = before.jdxSize == 0;
         found = t.bases.emplace(before.basePath, std::move(base)).first;
     }
-    return true;
+    return !t.appendNote || t.appendNote(planned);
 }
 
 void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::string& listPath, int64_t listSize) {

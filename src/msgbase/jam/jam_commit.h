@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,22 @@ struct JamBaseMark {
 // Called before the first append of the run to a base, with its extent then; false makes the append fail.
 using JamFirstTouch = std::function<bool(const JamBaseMark&)>;
 
+// One append as planned before its first write: where its records go and what tells its header from another
+// program's, so that a recovery cuts back only what this system wrote.
+struct JamPlannedAppend {
+    std::string basePath;
+    int64_t jhrOffset = 0;
+    int64_t jdtOffset = 0;
+    int64_t jdxOffset = 0;
+    uint32_t headerSize = 0;  // with the subfields
+    uint32_t textSize = 0;
+    uint32_t messageNumber = 0;
+    uint32_t msgIdCrc = 0;
+};
+
+// Called before the writes of each append; false makes the append fail.
+using JamAppendNote = std::function<bool(const JamPlannedAppend&)>;
+
 // What the tracking of a run knows of one base since the last commit.
 struct JamTrackedBase {
     JamBaseMark committed;
@@ -43,11 +60,12 @@ struct JamAppendTracker {
     bool on = false;
     CommitMode commitMode = CommitMode::quick;
     JamFirstTouch firstTouch;
+    JamAppendNote appendNote;
     std::map<std::string, JamTrackedBase> bases;
 };
 
 // CommitMode::durable: a commit flushes the files it covers to the disk.
-void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch);
+void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch, JamAppendNote appendNote = {});
 void jamStopTracking(JamBases& bases);
 [[nodiscard]] bool jamTracking(JamBases& bases);
 
@@ -60,11 +78,22 @@ void jamCommitAppends(JamBases& bases);
 // Cuts them back to the last commit; false when a base could not be restored.
 [[nodiscard]] bool jamRollBackAppends(JamBases& bases);
 
-// Cuts a base back to a mark taken before: files longer than the mark are truncated, and the header gets the
-// mark's message count and a new ModCounter. False when that fails; nothing to do is success.
-[[nodiscard]] bool jamCutBack(JamBases& bases, const JamBaseMark& mark);
+// What a recovery did to a base.
+struct JamCutBackResult {
+    bool ok = true;
+    bool cut = false;         // truncated to the mark
+    uint32_t ownDeleted = 0;  // our messages marked deleted, because another program's follow them
+    uint32_t othersKept = 0;  // messages of another program after the mark, kept
+};
+
+// Cuts a base back to a mark taken before. ours are the appends planned since the mark, in order. When the files
+// end within them, files longer than the mark are truncated and the header gets the mark's message count and a new
+// ModCounter. When another program appended behind them, nothing is cut: those of ours found whole are marked
+// deleted and the rest is kept. Nothing to do is success.
+[[nodiscard]] JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark,
+                                          std::span<const JamPlannedAppend> ours);
 
 // For jam_write: the base and its extent before an append, and after it succeeded (listSize -1: not listed).
-[[nodiscard]] bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before);
+[[nodiscard]] bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before, const JamPlannedAppend& planned);
 void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::string& listPath, int64_t listSize);
 void jamNoteAppended(JamBases& bases, const JamBaseMark& after);

@@ -8,6 +8,7 @@
 #include "common/run/logging.h"
 #include "common/text/crc32.h"
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_damage.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_file_rollback.h"
 #include "msgbase/jam/jam_header_io.h"
@@ -80,7 +81,15 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
     JamIndexRecord index{crc32Lower(message.toName.view()), static_cast<uint32_t>(jhrSize)};
 
     JamBaseMark before{path, jhrSize, jdtSize, jdxSize, {}, 0, baseHeader.activeMsgs, baseHeader.modCounter};
-    if (!jamNoteAppendStart(bases, before)) return false;
+    const JamPlannedAppend planned{path,
+                                   jhrSize,
+                                   jdtSize,
+                                   jdxSize,
+                                   static_cast<uint32_t>(record.size()),
+                                   header.txtLen,
+                                   header.messageNumber,
+                                   header.msgIdCrc};
+    if (!jamNoteAppendStart(bases, before, planned)) return false;
 
     File list;  // outlives the roll-back that may cut it
     JamFileRollback rollback;
@@ -118,6 +127,7 @@ bool appendLocked(JamBases& bases, JamOpenBase& base, const MessageRecord& messa
 
 bool jamWriteMessage(JamBases& bases, const std::string& basePath, const MessageRecord& message, MessageSource source) {
     if (bases.settings().mtAware) yieldProcessor();
+    if (jamDamageBeforeAppend(bases, basePath)) return false;
     if (!bases.open(basePath)) return false;
     JamOpenBase& base = bases.current();
     if (!jamHeaderLock(bases, base.jhr)) {

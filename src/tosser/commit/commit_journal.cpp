@@ -10,7 +10,7 @@
 namespace {
 
 // A kCommit record names one inbound packet, a kCommitGroup record a list of them; both are read.
-enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4 };
+enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4, kJamAppend = 5 };
 
 constexpr size_t kRecordHead = 8;                   // u32 length, u32 CRC-32 of the content
 constexpr uint32_t kMaxRecord = 64u * 1024 * 1024;  // anything longer is damage
@@ -140,6 +140,27 @@ JamBaseMark getMark(Reader& r) {
     return m;
 }
 
+JamPlannedAppend getPlanned(Reader& r) {
+    JamPlannedAppend a;
+    a.basePath = r.text();
+    a.jhrOffset = r.get<int64_t>();
+    a.jdtOffset = r.get<int64_t>();
+    a.jdxOffset = r.get<int64_t>();
+    a.headerSize = r.get<uint32_t>();
+    a.textSize = r.get<uint32_t>();
+    a.messageNumber = r.get<uint32_t>();
+    a.msgIdCrc = r.get<uint32_t>();
+    return a;
+}
+
+// A plan at or before an earlier one of the same base follows a roll-back: the earlier ones from there are gone.
+void addPlanned(JournalState& state, JamPlannedAppend&& append) {
+    std::erase_if(state.jamAppends, [&](const JamPlannedAppend& a) {
+        return a.basePath == append.basePath && a.jhrOffset >= append.jhrOffset;
+    });
+    state.jamAppends.push_back(std::move(append));
+}
+
 void putFile(Writer& w, const JournalFile& f) {
     w.text(f.path);
     w.put(f.identity.inode);
@@ -177,6 +198,10 @@ void mergePackets(JournalState& state, const std::vector<PacketExtent>& packets)
 }
 
 void mergeJam(JournalState& state, const std::vector<JamBaseMark>& marks) {
+    // The commit covers the appends planned before it.
+    std::erase_if(state.jamAppends, [&](const JamPlannedAppend& a) {
+        return std::any_of(marks.begin(), marks.end(), [&](const JamBaseMark& m) { return m.basePath == a.basePath; });
+    });
     merge(state.jamBases, marks, [](const JamBaseMark& m) -> const std::string& { return m.basePath; });
 }
 
@@ -196,6 +221,20 @@ std::string encodeJournalJamTouch(const JamBaseMark& mark) {
     Writer w;
     w.put(kJamTouch);
     putMark(w, mark);
+    return w.take();
+}
+
+std::string encodeJournalJamAppend(const JamPlannedAppend& a) {
+    Writer w;
+    w.put(kJamAppend);
+    w.text(a.basePath);
+    w.put(a.jhrOffset);
+    w.put(a.jdtOffset);
+    w.put(a.jdxOffset);
+    w.put(a.headerSize);
+    w.put(a.textSize);
+    w.put(a.messageNumber);
+    w.put(a.msgIdCrc);
     return w.take();
 }
 
@@ -258,6 +297,10 @@ JournalState foldJournal(const std::vector<std::string>& records) {
             if (std::none_of(state.jamBases.begin(), state.jamBases.end(),
                              [&](const JamBaseMark& m) { return m.basePath == mark.basePath; }))
                 state.jamBases.push_back(std::move(mark));
+        } else if (kind == kJamAppend) {
+            JamPlannedAppend append = getPlanned(r);
+            if (!r.ok()) break;
+            addPlanned(state, std::move(append));
         } else if (kind == kCommit || kind == kCommitGroup) {
             JournalCommit commit;
             if (kind == kCommit)
@@ -301,14 +344,14 @@ bool CommitJournal::open(const std::string& path, CommitMode commitMode) {
     return existed || !durable_ || syncDirectoryOf(path);
 }
 
-bool CommitJournal::append(std::string_view content) {
+bool CommitJournal::append(std::string_view content, RecordSync sync) {
     if (!file_) return false;
     std::string record(kRecordHead, '\0');
     const uint32_t head[2] = {static_cast<uint32_t>(content.size()), contentCrc(content)};
     std::memcpy(record.data(), head, sizeof head);
     record.append(content);
     if (!file_.writeFullyAt(record.data(), record.size(), end_)) return false;
-    if (durable_ && !file_.dataSync()) return false;
+    if (durable_ && sync == RecordSync::asOpened && !file_.dataSync()) return false;
     end_ += static_cast<int64_t>(record.size());
     return true;
 }

@@ -49,6 +49,7 @@ struct JournalState {
     std::optional<HudsonCommitPoint> hudson;
     std::vector<PacketExtent> packets;
     std::vector<JamBaseMark> jamBases;
+    std::vector<JamPlannedAppend> jamAppends;  // planned since the last commit of their base, in order
     std::vector<DupStoredKey> dupKeys;
     std::optional<JournalCommit> lastCommit;
     uint32_t msgIdSerial = 0;
@@ -57,18 +58,22 @@ struct JournalState {
 
 std::string encodeJournalBegin(const JournalBegin& begin);
 std::string encodeJournalJamTouch(const JamBaseMark& mark);
+std::string encodeJournalJamAppend(const JamPlannedAppend& append);
 std::string encodeJournalCommit(const JournalCommit& commit);
 // The complete records of a journal file, up to the first torn or damaged one.
 std::vector<std::string> readJournalRecords(const std::string& path);
 JournalState foldJournal(const std::vector<std::string>& records);
+
+// RecordSync::never: a note that only a kill needs (the files it describes are not synced either).
+enum class RecordSync { asOpened, never };
 
 class CommitJournal {
 public:
     // Creates the journal (appending to what is there); CommitMode::durable: every record is synced.
     bool open(const std::string& path, CommitMode commitMode);
     bool isOpen() const { return file_.isOpen(); }
-    // One record; false when it could not be written (and synced) whole.
-    [[nodiscard]] bool append(std::string_view content);
+    // One record; false when it could not be written (and, with RecordSync::asOpened, synced) whole.
+    [[nodiscard]] bool append(std::string_view content, RecordSync sync = RecordSync::asOpened);
     // Removes the journal: what it covers is complete.
     [[nodiscard]] bool clear();
     const std::string& path() const { return path_; }

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <iterator>
 
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
 #include "common/text/printable_text.h"
+#include "common/text/string_printf.h"
 #include "common/text/wildcard.h"
 #include "config/config_write_back.h"
 #include "config/run_context.h"
@@ -65,11 +67,24 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
 bool recoverBases(const HudsonBase& hudson, JamBases& jam, const JournalState& state) {
     bool ok = true;
     for (const JamBaseMark& mark : state.jamBases) {
-        if (jamCutBack(jam, mark))
-            logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)",
-                      printableText(mark.basePath).c_str(), mark.activeMsgs);
-        else
+        std::vector<JamPlannedAppend> ours;
+        std::copy_if(state.jamAppends.begin(), state.jamAppends.end(), std::back_inserter(ours),
+                     [&](const JamPlannedAppend& a) { return a.basePath == mark.basePath; });
+        const JamCutBackResult result = jamCutBack(jam, mark, ours);
+        const std::string base = printableText(mark.basePath);
+        if (!result.ok)
             ok = cantRecover(mark.basePath);
+        else if (result.othersKept != 0 || result.ownDeleted != 0)
+            logPrintf(
+                LOG_ALWAYS,
+                "JAM base %s was written to after the interrupted run: %" PRIu32 " messages of another program kept%s",
+                base.c_str(), result.othersKept,
+                result.ownDeleted == 0
+                    ? ""
+                    : stringPrintf(", %" PRIu32 " uncommitted of ours marked deleted", result.ownDeleted).c_str());
+        else
+            logPrintf(LOG_ALWAYS, "JAM base %s is at its last commit (%" PRIu32 " messages)", base.c_str(),
+                      mark.activeMsgs);
     }
     if (state.hudson) {
         if (hudsonCutBack(hudson, *state.hudson))

@@ -90,8 +90,12 @@ bool beginTossJournal(TossRun& toss) {
         logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
         return false;
     }
-    jamTrackAppends(toss.command.jam, toss.commitMode,
-                    [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); });
+    jamTrackAppends(
+        toss.command.jam, toss.commitMode,
+        [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); },
+        [&toss](const JamPlannedAppend& append) {
+            return toss.journal.append(encodeJournalJamAppend(append), RecordSync::never);
+        });
     return true;
 }
 

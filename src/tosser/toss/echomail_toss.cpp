@@ -17,6 +17,7 @@
 #include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/run_context.h"
+#include "msgbase/jam/jam_damage.h"
 #include "msgbase/jam/jam_write.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/run/command_run.h"
@@ -145,6 +146,11 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (tooOld(toss, m)) {
         toss.progress.note(" -> Old message");
         return TossOutcome::bad("Message too old");
+    }
+    // Before the duplicate check: a later "Toss /B" into the repaired base must not take it as a duplicate.
+    if (!area.jamPath.empty() && jamDamageBeforeAppend(toss.command.jam, area.jamPath)) {
+        toss.progress.note(" -> Damaged JAM base");
+        return TossOutcome::bad("JAM base damaged");
     }
     if (dupCheck(toss.command.dupes, m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
 

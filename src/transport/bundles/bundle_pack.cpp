@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "config/node_record.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
+#include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -403,14 +405,42 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
 namespace {
 
 // What a killed archiver leaves beside the bundle: zip's temporary "zi" files.
-void removeArchiverLeftovers(const std::string& bundleDir) {
+std::vector<std::string> archiverLeftovers(const std::string& bundleDir) {
+    std::vector<std::string> paths;
     for (const DirectoryItem& item : listDirectoryWithStatus(bundleDir, [](std::string_view n) {
              return n.size() == 8 && matchFileMask("zi*", n) && n.find('.') == std::string_view::npos;
-         })) {
-        if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
-        const std::string path = bundleDir + item.name;
+         }))
+        if (item.statusOk && S_ISREG(item.status.st_mode)) paths.push_back(bundleDir + item.name);
+    return paths;
+}
+
+// zip removes the bundle before it renames its finished copy into place: killed in between, only that copy holds
+// the bundle. Finished: it ends with the zip directory (zip -q writes no comment), which names the packet.
+bool isFinishedZipWith(const std::string& path, std::string_view member) {
+    constexpr size_t kEndRecord = 22;
+    constexpr uint32_t kMaxDirectory = 16u * 1024 * 1024;
+    File file;
+    if (!file.open(path, kOpenRead)) return false;
+    const int64_t size = file.size();
+    unsigned char end[kEndRecord];
+    if (size < static_cast<int64_t>(kEndRecord) || !file.readFullyAt(end, sizeof end, size - int64_t{kEndRecord}))
+        return false;
+    if (std::memcmp(end, "PK\x05\x06", 4) != 0) return false;
+    auto u32 = [&](size_t at) {
+        return uint32_t{end[at]} | uint32_t{end[at + 1]} << 8 | uint32_t{end[at + 2]} << 16 |
+               uint32_t{end[at + 3]} << 24;
+    };
+    const uint32_t directorySize = u32(12), directoryOffset = u32(16);
+    if (directorySize > kMaxDirectory || int64_t{directoryOffset} + directorySize + int64_t{kEndRecord} != size)
+        return false;
+    std::string directory(directorySize, '\0');
+    return file.readFullyAt(directory.data(), directory.size(), directoryOffset) &&
+           directory.find(member) != std::string::npos;
+}
+
+void removeArchiverLeftovers(const std::vector<std::string>& leftovers) {
+    for (const std::string& path : leftovers)
         if (deleteFile(path)) logPrintf(LOG_ALWAYS, "Removed archiver's leftover %s", path.c_str());
-    }
 }
 
 // One hand-over a killed run began: into the bundle its note names (an archiver replaces a member of the same
@@ -474,22 +504,36 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
 void finishInterruptedHandOvers(const OutboundContext& out) {
     const std::string outbound = directorySetting(fieldText(out.config.outboundPath));
     const std::string mask = "*" + std::string(kHandOverExtension);
-    std::vector<std::string> cleaned;
+    std::vector<HandOverNote> notes;
     for (const std::string& name :
          listDirectory(outbound, [&](std::string_view n) { return matchFileMask(mask, n); })) {
         const std::string notePath = outbound + name;
-        const std::optional<HandOverNote> note = readHandOverNote(notePath);
+        std::optional<HandOverNote> note = readHandOverNote(notePath);
         if (!note) {
             // Cut short: its packet was never renamed, it is still queued.
             logPrintf(LOG_ALWAYS, "Removed unfinished hand-over note %s", notePath.c_str());
             deleteFile(notePath);
             continue;
         }
-        if (note->kind == BundleKind::compressed &&
-            std::find(cleaned.begin(), cleaned.end(), note->bundleDir) == cleaned.end()) {
-            removeArchiverLeftovers(note->bundleDir);
-            cleaned.push_back(note->bundleDir);
-        }
-        finishHandOver(out, *note);
+        notes.push_back(std::move(*note));
     }
+    // A bundle that a killed zip removed gets its finished copy back first; then the archivers' leftovers go.
+    std::map<std::string, std::vector<std::string>> leftovers;  // by bundle directory
+    for (const HandOverNote& note : notes) {
+        if (note.kind != BundleKind::compressed) continue;
+        auto found = leftovers.find(note.bundleDir);
+        if (found == leftovers.end())
+            found = leftovers.emplace(note.bundleDir, archiverLeftovers(note.bundleDir)).first;
+        if (fileSize(note.bundlePath) >= 0) continue;
+        std::vector<std::string>& paths = found->second;
+        const auto copy = std::find_if(paths.begin(), paths.end(), [&](const std::string& path) {
+            return isFinishedZipWith(path, fileNamePart(note.readyPath));
+        });
+        if (copy == paths.end() || !renameNoReplace(*copy, note.bundlePath)) continue;
+        logPrintf(LOG_ALWAYS, "Put back %s from the finished copy of the interrupted archiver",
+                  note.bundlePath.c_str());
+        paths.erase(copy);
+    }
+    for (const auto& [dir, paths] : leftovers) removeArchiverLeftovers(paths);
+    for (const HandOverNote& note : notes) finishHandOver(out, note);
 }
