@@ -56,13 +56,22 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
     return base.jhr.size() == mark.jhrSize && base.jdt.size() == mark.jdtSize && base.jdx.size() == mark.jdxSize;
 }
 
-// Our append is whole: its index record points at a header that is the one we planned.
-bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
-    JamIndexRecord index{};
-    if (!base.jdx.readFullyAt(&index, sizeof index, a.jdxOffset) || index.hdrOffset != a.jhrOffset) return false;
+// The header at the planned place is the one we planned (written, whether or not its index record followed).
+bool isOurHeader(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
     if (!jamReadHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) return false;
     return jamHasSignature(header.signature) && header.offset == a.jdtOffset && header.txtLen == a.textSize &&
-           header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc;
+           header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc &&
+           sizeof header + header.subfieldLen == a.headerSize;
+}
+
+bool isIndexed(JamOpenBase& base, const JamPlannedAppend& a) {
+    JamIndexRecord index{};
+    return base.jdx.readFullyAt(&index, sizeof index, a.jdxOffset) && index.hdrOffset == a.jhrOffset;
+}
+
+// Our append is whole: its index record points at a header that is the one we planned.
+bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
+    return isIndexed(base, a) && isOurHeader(base, a, header);
 }
 
 // Where the index ends after those of our appends found whole. Every append writes its index record last but the
@@ -78,17 +87,20 @@ int64_t ourIndexEnd(JamOpenBase& base, const JamBaseMark& mark, std::span<const 
     return end;
 }
 
-// Another program appended after our last commit: its messages stay, ours (those found whole) are marked
-// deleted, so that the packet tossed again stores them once.
+// Another program appended after our last commit: its messages stay, ours are marked deleted, so that the packet
+// tossed again stores them once. A header of ours whose index record a kill kept from being written is marked too:
+// readers that walk the headers would see it.
 bool keepOthers(JamBases& bases, JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours,
                 JamCutBackResult& result) {
     if (!jamHeaderLock(bases, base.jhr)) return false;
     bool ok = true;
     int64_t jdxEnd = mark.jdxSize;
+    uint32_t counted = 0;  // of those marked, the ones the base header counts
     for (const JamPlannedAppend& a : ours) {
         JamMessageHeader header{};
-        if (!isOurs(base, a, header)) break;
-        jdxEnd = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
+        if (!isOurHeader(base, a, header)) continue;
+        const bool indexed = isIndexed(base, a);
+        if (indexed) jdxEnd = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
         if (header.attribute & kJamAttrDeleted) continue;
         header.attribute |= kJamAttrDeleted;
         if (!jamWriteHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) {
@@ -96,12 +108,13 @@ bool keepOthers(JamBases& bases, JamOpenBase& base, const JamBaseMark& mark, std
             break;
         }
         ++result.ownDeleted;
+        if (indexed) ++counted;
     }
     JamBaseHeader baseHeader;
     if (ok && result.ownDeleted != 0) {
         ok = jamReadBaseHeader(base.jhr, baseHeader);
         if (ok) {
-            baseHeader.activeMsgs -= std::min(baseHeader.activeMsgs, result.ownDeleted);
+            baseHeader.activeMsgs -= std::min(baseHeader.activeMsgs, counted);
             ++baseHeader.modCounter;
             ok = jamWriteBaseHeader(base.jhr, baseHeader);
         }

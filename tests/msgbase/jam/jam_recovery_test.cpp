@@ -10,9 +10,10 @@
 
 namespace {
 
-// oursTorn: killed after the text was written, before the header, index and base header; oursLost: killed
-// before any of its (long) text was written, so that a short message of another program fits in its place.
-enum class Writer { ours, oursTorn, oursLost, other };
+// oursTorn: killed after the text was written, before the header, index and base header; oursUnindexed: killed
+// after the header, before the index; oursLost: killed before any of its (long) text was written, so that a short
+// message of another program fits in its place.
+enum class Writer { ours, oursTorn, oursUnindexed, oursLost, other };
 
 struct RecoveryCase {
     const char* name;
@@ -45,7 +46,10 @@ protected:
         File jhr, jdx, jdt;
         ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite) && jdx.open(base + ".jdx", kOpenReadWrite) &&
                     jdt.open(base + ".jdt", kOpenReadWrite));
-        ASSERT_TRUE(jhr.truncate(last.jhrOffset) && jdx.truncate(last.jdxOffset));
+        ASSERT_TRUE(jdx.truncate(last.jdxOffset));
+        if (w != Writer::oursUnindexed) {
+            ASSERT_TRUE(jhr.truncate(last.jhrOffset));
+        }
         if (w == Writer::oursLost) {
             ASSERT_TRUE(jdt.truncate(last.jdtOffset));
         }
@@ -82,7 +86,7 @@ TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
         if (w == Writer::oursLost) text += std::string(200, 'x') + "\r";
         if (w != Writer::other) {
             ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", text), MessageSource::received));
-            if (w == Writer::oursTorn || w == Writer::oursLost) tear(planned.back(), w);
+            if (w != Writer::ours) tear(planned.back(), w);
         } else {
             jam().closeAll();
             ASSERT_TRUE(jamWriteMessage(other, base, message("Sysop", "All", "s", text), MessageSource::local));
@@ -109,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"OtherAfterOurs", {Writer::ours, Writer::ours, Writer::other}, {"committed\r", "other 3\r"}, 2, 1},
         RecoveryCase{
             "OtherAfterTorn", {Writer::ours, Writer::oursTorn, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
+        RecoveryCase{"OursUnindexed", {Writer::ours, Writer::oursUnindexed}, {"committed\r"}, 0, 0},
+        RecoveryCase{"OtherAfterUnindexed",
+                     {Writer::ours, Writer::oursUnindexed, Writer::other},
+                     {"committed\r", "other 3\r"},
+                     2,
+                     1},
         RecoveryCase{
             "OtherInPlaceOfLost", {Writer::ours, Writer::oursLost, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
         RecoveryCase{"OtherOnly", {Writer::other, Writer::other}, {"committed\r", "other 1\r", "other 2\r"}, 0, 2}),
