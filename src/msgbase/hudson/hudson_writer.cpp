@@ -195,9 +195,10 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
     HudsonWriterState& w = base.writer();
     if (w.open) hudsonCloseWrite(base, w.files);
     if (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) {
-        // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
-        if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv"))
-            hudsonForgetMergeJournal(base);
+        // A new set inherits nothing of a merged one; a left-over set is cut to its last commit.
+        if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv") &&
+            !hudsonRemoveMergedSet(base))
+            fatalExit(kExitFileError, "Can't remove the merged temporary message base files");
         hudsonTrimTemporary(base);
     }
     w.existingRealText = hudsonCountExisting(base).realText;

@@ -27,13 +27,13 @@ protected:
     }
 
     // What writing all messages straight into the real base gives.
-    std::string directResult() {
+    std::string directResult(int count = kOld + kNew) {
         TempDir other;
         ConfigRecord copy = cfg;
         setDirectorySetting(copy.messageBasePath, other.path());
         HudsonBase direct(copy, 1700000000);
         direct.setSharing(BaseSharing::off);
-        writeMessages(direct, 1, kOld + kNew, HudsonFiles::real);
+        writeMessages(direct, 1, count, HudsonFiles::real);
         std::string all;
         for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
             all += std::string(name) + "=" + other.read(name) + "|";
@@ -124,6 +124,8 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
         if (entry.is_regular_file())
             std::filesystem::copy_file(entry.path(), start + "/" + entry.path().filename().string());
     const std::string expected = directResult();
+    constexpr int kMore = 20;
+    const std::string expectedAfterNext = directResult(kOld + kNew + kMore);
     struct Case {
         HudsonMergePoint point;
         int hit;
@@ -148,6 +150,11 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
         ASSERT_EQ(hudsonMergeShared(base), 0);
         EXPECT_FALSE(temporaryFilesLeft());
         EXPECT_TRUE(baseFiles() == expected);
+        // The next run's set starts afresh: nothing of the merged one is counted or copied again.
+        writeMessages(kOld + kNew + 1, kMore, HudsonFiles::temporaryWhenSharing);
+        ASSERT_EQ(hudsonMergeShared(base), 0);
+        expectInfoMatchesHeaders();
+        EXPECT_TRUE(baseFiles() == expectedAfterNext);
     }
 }
 
