@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int64_t kMaxTextBytes = 16777215;
-constexpr size_t kTextChunkBytes = kHudsonTextBuffer * sizeof(HudsonTextRecord);  // 51200
-constexpr uint32_t kJournalMagic = 0x4A524D48;                                    // "HMRJ"
+constexpr size_t kTextChunkBytes = kHudsonTextBuffer * sizeof(HudsonTextRecord);
+constexpr uint32_t kJournalMagic = 0x4A524D48;  // "HMRJ"
 
 void reach(HudsonBase& base, HudsonMergePoint point) {
     if (base.mergeHook()) base.mergeHook()(point);

@@ -264,7 +264,7 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
         board != cfg.badBoard && board != cfg.dupBoard ? StoredAreaLine::drop : StoredAreaLine::keep;
     if (hudsonAppendText(base, hudsonStoredText(message, areaLine), startRec, numRecs) != 0) return 1;
     const HudsonHeader header = buildHeader(base, message, board, static_cast<int16_t>(number), startRec, numRecs);
-    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders(base) != 0) return 1;
+    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlush(base) != 0) return 1;
     w.headers.push_back(header);
     HudsonIndex& index = w.indexes.emplace_back();
     index.msgNum = header.msgNum;
@@ -281,8 +281,9 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
 
 int hudsonFlush(HudsonBase& base) {
     if (!base.writer().open) return 1;
-    const int headers = hudsonFlushHeaders(base);
+    // The text first: a reader of the real files never meets a header whose text is not there yet.
     const int text = flushText(base.writer());
+    const int headers = hudsonFlushHeaders(base);
     return headers != 0 || text != 0 ? 1 : 0;
 }
 

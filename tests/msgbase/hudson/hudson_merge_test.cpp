@@ -6,6 +6,7 @@
 
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/hudson/hudson_writer_state.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
 
@@ -15,7 +16,7 @@ namespace {
 class HudsonMerge : public HudsonBaseTest {
 protected:
     static constexpr int kOld = 30;
-    static constexpr int kNew = 150;  // more than one chunk of headers and of text
+    static constexpr int kNew = 1100;  // more than one chunk of headers and of text
 
     void SetUp() override {
         HudsonBaseTest::SetUp();
@@ -84,8 +85,9 @@ TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
 
 TEST_F(HudsonMerge, AWriteFailureLeavesTheBaseAsItWas) {
     // The file size limit lets the first chunk of text through and stops the second.
-    ASSERT_GT(tmp.read("msgtxt.tlv").size(), 60000u);
-    const rlim_t limit = static_cast<rlim_t>(tmp.read("msgtxt.bbs").size() + 60000);
+    constexpr size_t kChunk = kHudsonTextBuffer * sizeof(HudsonTextRecord);
+    ASSERT_GT(tmp.read("msgtxt.tlv").size(), kChunk + kChunk / 2);
+    const rlim_t limit = static_cast<rlim_t>(tmp.read("msgtxt.bbs").size() + kChunk + kChunk / 2);
     EXPECT_EQ(inChild([&] {
                   std::signal(SIGXFSZ, SIG_IGN);
                   const struct rlimit rl = {limit, limit};
