@@ -41,8 +41,8 @@ protected:
     std::vector<FtnAddress> downlinks{kLinkA, kLinkB};
     std::map<long, std::string> echo;        // id -> area
     std::map<std::string, int> readerTexts;  // appended by another program between runs, stored once each
-    // The Hudson area only by hand (TOLVO_CRASH_HUDSON=1): kills still leave msginfo.bbs counting more messages
-    // than msghdr.bbs holds now and then, which the damage check then refuses, and that fault is not found yet.
+    // The Hudson area with TOLVO_CRASH_HUDSON=1 (its merge killed while removing the temporary files is swept by
+    // TossHudsonKill).
     const bool withHudson = std::getenv("TOLVO_CRASH_HUDSON") != nullptr;
 
     // What a reader or BBS does after a kill, before the next run: appends a local message to the JAM base.

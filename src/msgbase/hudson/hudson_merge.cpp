@@ -1,13 +1,12 @@
 #include "msgbase/hudson/hudson_merge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "common/run/logging.h"
-#include "common/text/text_compare.h"
-#include "common/text/wildcard.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
@@ -19,8 +18,8 @@
 namespace {
 
 constexpr int64_t kMaxTextBytes = 16777215;
-constexpr size_t kTextChunkBytes = kHudsonTextBuffer * sizeof(HudsonTextRecord);  // 51200
-constexpr uint32_t kJournalMagic = 0x4A524D48;                                    // "HMRJ"
+constexpr size_t kTextChunkBytes = kHudsonTextBuffer * sizeof(HudsonTextRecord);
+constexpr uint32_t kJournalMagic = 0x4A524D48;  // "HMRJ"
 
 void reach(HudsonBase& base, HudsonMergePoint point) {
     if (base.mergeHook()) base.mergeHook()(point);
@@ -51,15 +50,13 @@ HudsonInfo mergedInfo(HudsonInfo real, const HudsonInfo& added) {
     return real;
 }
 
-void deleteTemporaryFiles(HudsonBase& base) {
+// False when a file could not be removed; the next run removes what is left (hudsonRemoveMergedSet).
+bool deleteTemporaryFiles(HudsonBase& base) {
     // The header file first: without it there is nothing to merge, whatever else is left.
-    std::remove(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing).c_str());
+    const std::string header = hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing);
+    if (!deleteFile(header) && errno != ENOENT) return false;
     reach(base, HudsonMergePoint::TemporaryDeleted);
-    const std::string journal(kHudsonMergeJournalName);
-    deleteMatching(hudsonDirectory(base), [&](std::string_view name) {
-        return matchFileMask("msg*.tlv", name) && compareNoCase(name, journal) != 0;
-    });
-    hudsonForgetMergeJournal(base);
+    return hudsonRemoveMergedSet(base);
 }
 
 struct Merge {
@@ -151,6 +148,11 @@ bool writeJournal(const Merge& m) {
            file.writeFully(&journal, sizeof journal) && file.dataSync() && file.close();
 }
 
+void logRemoveFailure(bool removed) {
+    if (!removed)
+        logPrintf(LOG_ALWAYS, "Can't remove the merged temporary message base files: %s", std::strerror(errno));
+}
+
 enum class Recovery { None, Finished, Undone, Failed };
 
 // A journal left by a merge that did not get to its end.
@@ -179,7 +181,7 @@ int mergeLocked(HudsonBase& base) {
     Merge m(base);
     m.before = readHudsonInfo(infoFile);
     switch (recoverInterruptedMerge(base, m.before)) {
-        case Recovery::Finished: deleteTemporaryFiles(base); return 0;
+        case Recovery::Finished: logRemoveFailure(deleteTemporaryFiles(base)); return 0;
         case Recovery::Failed: return 1;
         default: break;
     }
@@ -213,7 +215,7 @@ int mergeLocked(HudsonBase& base) {
     for (File& f : m.real) f.close();
     m.tempHeader.close();
     m.tempText.close();
-    deleteTemporaryFiles(base);
+    logRemoveFailure(deleteTemporaryFiles(base));
     return 0;
 }
 
@@ -226,7 +228,7 @@ void setHudsonMergeHook(HudsonBase& base, std::function<void(HudsonMergePoint)> 
 int hudsonMergeShared(HudsonBase& base) {
     if (base.sharing() == BaseSharing::off) return 0;
     if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv")) {
-        hudsonForgetMergeJournal(base);  // left by a merge that had finished all but its clean-up
+        logRemoveFailure(hudsonRemoveMergedSet(base));  // left by a merge that had finished all but its clean-up
         return 0;
     }
     logMessage("Updating actual message base files...", LOG_MSGBASE);

@@ -1,7 +1,7 @@
 #include "msgbase/hudson/hudson_temporary.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <vector>
 
 #include "msgbase/hudson/hudson_files.h"
@@ -18,6 +18,8 @@ bool cutBeyond(const std::string& path, uint32_t records) {
     File file;
     return file.open(path, kOpenWrite) && file.truncate(limit) && file.close();
 }
+
+bool removeIfPresent(const std::string& path) { return deleteFile(path) || errno == ENOENT; }
 
 }  // namespace
 
@@ -52,4 +54,8 @@ int hudsonTrimTemporary(const HudsonBase& base) {
 
 std::string hudsonMergeJournalPath(const HudsonBase& base) { return hudsonDirectory(base) + kHudsonMergeJournalName; }
 
-void hudsonForgetMergeJournal(const HudsonBase& base) { std::remove(hudsonMergeJournalPath(base).c_str()); }
+bool hudsonRemoveMergedSet(const HudsonBase& base) {
+    for (const std::string_view name : {kHudsonInfoName, kHudsonTextName, kHudsonIndexName, kHudsonToIndexName})
+        if (!removeIfPresent(hudsonFileName(base, name, HudsonFiles::temporaryWhenSharing))) return false;
+    return removeIfPresent(hudsonMergeJournalPath(base));
+}

@@ -195,9 +195,10 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
     HudsonWriterState& w = base.writer();
     if (w.open) hudsonCloseWrite(base, w.files);
     if (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) {
-        // A new set must not inherit the journal of an old one; a left-over set is cut to its last commit.
-        if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv"))
-            hudsonForgetMergeJournal(base);
+        // A new set inherits nothing of a merged one; a left-over set is cut to its last commit.
+        if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv") &&
+            !hudsonRemoveMergedSet(base))
+            fatalExit(kExitFileError, "Can't remove the merged temporary message base files");
         hudsonTrimTemporary(base);
     }
     w.existingRealText = hudsonCountExisting(base).realText;
@@ -263,7 +264,7 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
         board != cfg.badBoard && board != cfg.dupBoard ? StoredAreaLine::drop : StoredAreaLine::keep;
     if (hudsonAppendText(base, hudsonStoredText(message, areaLine), startRec, numRecs) != 0) return 1;
     const HudsonHeader header = buildHeader(base, message, board, static_cast<int16_t>(number), startRec, numRecs);
-    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlushHeaders(base) != 0) return 1;
+    if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlush(base) != 0) return 1;
     w.headers.push_back(header);
     HudsonIndex& index = w.indexes.emplace_back();
     index.msgNum = header.msgNum;
@@ -280,8 +281,9 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
 
 int hudsonFlush(HudsonBase& base) {
     if (!base.writer().open) return 1;
-    const int headers = hudsonFlushHeaders(base);
+    // The text first: a reader of the real files never meets a header whose text is not there yet.
     const int text = flushText(base.writer());
+    const int headers = hudsonFlushHeaders(base);
     return headers != 0 || text != 0 ? 1 : 0;
 }
 

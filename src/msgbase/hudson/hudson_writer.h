@@ -24,7 +24,7 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files);
 // buffers are emptied first. Non-zero on failure.
 enum class SeenByPath { drop, keep };
 int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
-// Writes the buffered headers and text records; non-zero when a write came short.
+// Writes the buffered text records, then the headers; non-zero when a write came short.
 int hudsonFlush(HudsonBase& base);
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
 int hudsonCommit(HudsonBase& base, HudsonFiles files);

@@ -13,8 +13,10 @@
 
 class HudsonBase;
 
-inline constexpr size_t kHudsonHeaderBuffer = 104;
-inline constexpr size_t kHudsonTextBuffer = 200;
+// Appends are gathered in memory and written with one call per file when a buffer is full or at a commit; the
+// merge copies in steps of the same sizes. About 190 KB of headers (with 40 KB of index entries) and 256 KB of text.
+inline constexpr size_t kHudsonHeaderBuffer = 1024;
+inline constexpr size_t kHudsonTextBuffer = 1024;
 
 struct HudsonWriterState {
     bool open = false;

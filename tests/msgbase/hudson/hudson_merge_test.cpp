@@ -6,6 +6,7 @@
 
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/hudson/hudson_writer_state.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
 
@@ -15,7 +16,7 @@ namespace {
 class HudsonMerge : public HudsonBaseTest {
 protected:
     static constexpr int kOld = 30;
-    static constexpr int kNew = 150;  // more than one chunk of headers and of text
+    static constexpr int kNew = 1100;  // more than one chunk of headers and of text
 
     void SetUp() override {
         HudsonBaseTest::SetUp();
@@ -27,13 +28,13 @@ protected:
     }
 
     // What writing all messages straight into the real base gives.
-    std::string directResult() {
+    std::string directResult(int count = kOld + kNew) {
         TempDir other;
         ConfigRecord copy = cfg;
         setDirectorySetting(copy.messageBasePath, other.path());
         HudsonBase direct(copy, 1700000000);
         direct.setSharing(BaseSharing::off);
-        writeMessages(direct, 1, kOld + kNew, HudsonFiles::real);
+        writeMessages(direct, 1, count, HudsonFiles::real);
         std::string all;
         for (const char* name : {"msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs", "msgtxt.bbs", "msginfo.bbs"})
             all += std::string(name) + "=" + other.read(name) + "|";
@@ -84,8 +85,9 @@ TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
 
 TEST_F(HudsonMerge, AWriteFailureLeavesTheBaseAsItWas) {
     // The file size limit lets the first chunk of text through and stops the second.
-    ASSERT_GT(tmp.read("msgtxt.tlv").size(), 60000u);
-    const rlim_t limit = static_cast<rlim_t>(tmp.read("msgtxt.bbs").size() + 60000);
+    constexpr size_t kChunk = kHudsonTextBuffer * sizeof(HudsonTextRecord);
+    ASSERT_GT(tmp.read("msgtxt.tlv").size(), kChunk + kChunk / 2);
+    const rlim_t limit = static_cast<rlim_t>(tmp.read("msgtxt.bbs").size() + kChunk + kChunk / 2);
     EXPECT_EQ(inChild([&] {
                   std::signal(SIGXFSZ, SIG_IGN);
                   const struct rlimit rl = {limit, limit};
@@ -124,6 +126,8 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
         if (entry.is_regular_file())
             std::filesystem::copy_file(entry.path(), start + "/" + entry.path().filename().string());
     const std::string expected = directResult();
+    constexpr int kMore = 20;
+    const std::string expectedAfterNext = directResult(kOld + kNew + kMore);
     struct Case {
         HudsonMergePoint point;
         int hit;
@@ -148,6 +152,11 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
         ASSERT_EQ(hudsonMergeShared(base), 0);
         EXPECT_FALSE(temporaryFilesLeft());
         EXPECT_TRUE(baseFiles() == expected);
+        // The next run's set starts afresh: nothing of the merged one is counted or copied again.
+        writeMessages(kOld + kNew + 1, kMore, HudsonFiles::temporaryWhenSharing);
+        ASSERT_EQ(hudsonMergeShared(base), 0);
+        expectInfoMatchesHeaders();
+        EXPECT_TRUE(baseFiles() == expectedAfterNext);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/time/date_time.h"
 #include "config/config_options.h"
 #include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_writer_state.h"
 
 namespace {
 
@@ -198,11 +199,12 @@ TEST_F(HudsonWriter, RollBackKeepsExactlyTheCommittedPackets) {
         expectInfoMatchesHeaders();
     }
     const std::string committed = baseFiles();
-    for (int i = 0; i < 150; ++i) {
+    constexpr int kThird = static_cast<int>(kHudsonHeaderBuffer) + 50;  // more than the buffers hold
+    for (int i = 0; i < kThird; ++i) {
         ++n;
         ASSERT_EQ(hudsonWriteMessage(base, sample(n, 2000), boardOf(n), SeenByPath::drop), 0);
     }
-    EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 290);
+    EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 140 + kThird);
     EXPECT_EQ(hudsonCommittedInfo(base).totalMsgs, 140);
     EXPECT_GT(read("msghdr.bbs").size(), 140u * 187);  // the third packet partly reached the files
     hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
