@@ -1,5 +1,7 @@
 #include "common/message/control_lines.h"
 
+#include <algorithm>
+
 #include "common/text/text_compare.h"
 
 namespace {
@@ -33,23 +35,39 @@ size_t findLineFrom(std::string_view text, std::string_view pattern, size_t from
 
 ControlLines findControlLines(std::string_view text) {
     ControlLines lines;
-    for (size_t at = 0;;) {
+    const auto note = [](size_t& kept, size_t at) {
+        if (kept == ControlLines::none) kept = at;
+    };
+    size_t nextLf = text.find('\n');
+    for (size_t at = 0; at < text.size();) {
+        // Most lines are text: one look at the first character passes them by.
         const std::string_view line = text.substr(at);
-        if (line.starts_with(kMsgIdLine)) {
-            if (lines.msgId == ControlLines::none) lines.msgId = at;
-        } else if (line.starts_with(kOriginLine)) {
-            if (lines.origin == ControlLines::none) {
-                lines.origin = at;
-                lines.seenBy = lines.path = ControlLines::none;
-            }
-        } else if (line.starts_with(kSeenByLine)) {
-            if (lines.firstSeenBy == ControlLines::none) lines.firstSeenBy = at;
-            if (lines.seenBy == ControlLines::none) lines.seenBy = at;
-        } else if (line.starts_with(kPathLine)) {
-            if (lines.firstPath == ControlLines::none) lines.firstPath = at;
-            if (lines.path == ControlLines::none) lines.path = at;
+        switch (line.front()) {
+            case '\x01':
+                if (line.starts_with(kMsgIdLine)) note(lines.msgId, at);
+                if (line.starts_with(kPathLine)) {
+                    note(lines.firstPath, at);
+                    note(lines.path, at);
+                }
+                break;
+            case ' ':
+                if (lines.origin == ControlLines::none && line.starts_with(kOriginLine)) {
+                    lines.origin = at;
+                    lines.seenBy = lines.path = ControlLines::none;
+                }
+                break;
+            case 'S':
+                if (line.starts_with(kSeenByLine)) {
+                    note(lines.firstSeenBy, at);
+                    note(lines.seenBy, at);
+                }
+                break;
+            default: break;
         }
-        const size_t end = findLineEnd(text, at);
+        // Lines end in CR almost always: find scans for it at memchr's speed, and the next LF is kept, not
+        // searched for again on each line.
+        if (nextLf != std::string_view::npos && nextLf < at) nextLf = text.find('\n', at);
+        const size_t end = std::min(text.find('\r', at), nextLf);
         if (end == std::string_view::npos) break;
         at = end + 1;
     }
