@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <cerrno>
 
+#include "platform/local_time.h"
+
 namespace {
 
 int64_t readMs(clockid_t id) {
@@ -17,7 +19,10 @@ bool convertible(int64_t t) { return t >= 0 && t <= kLatestConvertibleTime; }
 
 }  // namespace
 
-void initTimeZone() { tzset(); }
+void initTimeZone() {
+    tzset();
+    forgetLocalTimeOffsets();
+}
 
 int64_t monotonicMs() { return readMs(CLOCK_MONOTONIC) - programStartMs; }
 
@@ -49,8 +54,8 @@ int64_t utcOffsetByReadBack(int64_t t) {
     std::tm utc{};
     if (!utcTime(t, utc)) return 0;
     utc.tm_isdst = -1;
-    const time_t readBack = mktime(&utc);
-    return readBack == static_cast<time_t>(-1) ? 0 : t - static_cast<int64_t>(readBack);
+    const int64_t readBack = localFieldsToTime(utc);
+    return readBack == -1 ? 0 : t - readBack;
 }
 
 void sleepMs(unsigned ms) {

@@ -7,7 +7,7 @@
 // Times outside 1970 .. year 3000 are treated as not convertible, as the stored formats expect.
 inline constexpr int64_t kLatestConvertibleTime = 32535215999;
 
-// Call once at start: reads TZ (which is left as the user set it).
+// Call once at start, and again after TZ changes: reads TZ (which is left as the user set it).
 void initTimeZone();
 
 // Milliseconds of the monotonic clock since the program started (wall time, not CPU time).

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "common/address/ftn_address.h"
+#include "common/message/control_lines.h"
 #include "common/text/number_scan.h"
 #include "common/text/text_compare.h"
 
 namespace {
-constexpr std::string_view kOriginMark = " * Origin: ";
 bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\x8d'; }
 
 // A line of entries ends at a line end or a NUL.
@@ -59,9 +59,7 @@ void appendNetNode(std::string& out, const NetNode& e) {
 }
 }  // namespace
 
-std::string_view netNodePrefix(NetNodeKind kind) {
-    return kind == NetNodeKind::seenBy ? std::string_view("SEEN-BY: ") : std::string_view("\x01PATH: ");
-}
+std::string_view netNodePrefix(NetNodeKind kind) { return kind == NetNodeKind::seenBy ? kSeenByLine : kPathLine; }
 
 size_t netNodeMaximum(NetNodeKind kind) { return kind == NetNodeKind::seenBy ? kSeenByMaxEntries : kPathMaxEntries; }
 
@@ -78,18 +76,19 @@ bool NetNodeList::insertAt(size_t position, NetNode entry) {
 }
 
 NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& list) {
+    ControlLines lines = findControlLines(text);
+    return parseSeenByPath(text, kind, list, lines);
+}
+
+NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& list, ControlLines& lines) {
     list.clear();
     NetNodeParse result;
     const std::string_view prefix = netNodePrefix(kind);
     const size_t limit = std::min(netNodeMaximum(kind), list.capacity());
     std::string_view view = text;
 
-    size_t from = findLine(view, kOriginMark);
-    if (from == std::string_view::npos) from = 0;
-    size_t found = findLine(view.substr(from), prefix);
-    if (found == std::string_view::npos) return result;
-
-    const size_t blockStart = from + found;
+    const size_t blockStart = kind == NetNodeKind::seenBy ? lines.seenBy : lines.path;
+    if (blockStart == ControlLines::none) return result;
     size_t pos = blockStart;
     std::optional<uint16_t> net;
     while (view.substr(pos).starts_with(prefix)) {
@@ -114,6 +113,7 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
         while (pos < view.size() && isLineEnd(view[pos])) ++pos;
     }
     text.erase(blockStart, pos - blockStart);
+    lines.noteRemoved(text, blockStart, pos);
     result.stored = list.size();
     return result;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct ControlLines;
+
 // One SEEN-BY or PATH entry.
 struct NetNode {
     uint16_t net = 0;
@@ -65,6 +67,8 @@ struct NetNodeParse {
 // list, in text order, and removes the block from the text. Entries with a point set the net
 // but are not kept; entries before any net and unreadable words are skipped.
 NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& list);
+// The same with the text's control lines already found; they are kept up to date with the removal.
+NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& list, ControlLines& lines);
 
 enum class NetNodeInsert { inserted, present, full };
 

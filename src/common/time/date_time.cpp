@@ -7,6 +7,7 @@
 #include "common/message/message_record.h"
 #include "common/text/number_scan.h"
 #include "platform/clock.h"
+#include "platform/local_time.h"
 
 namespace {
 bool brokenDown(int64_t t, bool utc, std::tm& out) { return utc ? utcTime(t, out) : localTime(t, out); }
@@ -52,7 +53,7 @@ int64_t dateToTime(int year, int month, int day, int hour, int minute, int secon
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm));
+    return localFieldsToTime(tm);
 }
 
 int timeToDate(MessageRecord& message, int64_t t) {

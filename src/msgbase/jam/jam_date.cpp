@@ -8,21 +8,12 @@
 
 namespace {
 
-int64_t computeOffset() {
-    int64_t now = timeNow();
-    std::tm utc{};
-    if (!utcTime(now, utc)) return 0;
-    utc.tm_isdst = -1;
-    time_t asLocal = std::mktime(&utc);
-    return asLocal == static_cast<time_t>(-1) ? 0 : now - static_cast<int64_t>(asLocal);
-}
-
 uint32_t toStored(int64_t value) { return value < 0 || value > 0xFFFFFFFFll ? 0 : static_cast<uint32_t>(value); }
 
 }  // namespace
 
 int64_t jamDateOffset() {
-    static const int64_t offset = computeOffset();
+    static const int64_t offset = utcOffsetByReadBack(timeNow());
     return offset;
 }
 

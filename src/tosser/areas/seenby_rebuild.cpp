@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/message/control_lines.h"
 #include "common/message/message_record.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
@@ -50,13 +51,19 @@ void addToBoth(SeenByWork& work, NetNode entry) {
 
 void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area, const LinkEntry* singleLink,
                      const LinkTable& links, const ConfigRecord& config, SeenByWork& work) {
+    ControlLines lines = findControlLines(message.text);
+    buildSeenByPath(message, exportBits, area, singleLink, links, config, work, lines);
+}
+
+void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area, const LinkEntry* singleLink,
+                     const LinkTable& links, const ConfigRecord& config, SeenByWork& work, ControlLines& lines) {
     const OwnAddress own = ownAddressFor(area, exportBits, links, config);
     const NetNode ownEntry{own.address.net, own.address.node};
 
     work.seenBy.clear();
     work.tiny.clear();
     work.path.clear();
-    parseSeenByPath(message.text, NetNodeKind::seenBy, work.seenBy);
+    parseSeenByPath(message.text, NetNodeKind::seenBy, work.seenBy, lines);
     work.received.clear();
     for (const NetNode& entry : work.seenBy)
         if (!isOwnFakenet(config, entry.net)) work.received.push_back(entry);
@@ -91,7 +98,7 @@ void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaE
     message.seenBy = formatSeenByPath(NetNodeKind::seenBy, work.seenBy.entries());
     message.tinySeenBy = formatSeenByPath(NetNodeKind::seenBy, work.tiny.entries());
 
-    parseSeenByPath(message.text, NetNodeKind::path, work.path);
+    parseSeenByPath(message.text, NetNodeKind::path, work.path, lines);
     message.ownPath.clear();
     if (own.address.point != 0 && !(config.mailOptions & kMailNoPointInPath)) {
         message.path = formatSeenByPath(NetNodeKind::path, work.path.entries());

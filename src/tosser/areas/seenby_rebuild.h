@@ -5,6 +5,7 @@
 #include "common/message/seen_by_path.h"
 
 struct MessageRecord;
+struct ControlLines;
 struct ConfigRecord;
 struct AreaEntry;
 struct LinkEntry;
@@ -24,3 +25,6 @@ struct SeenByWork {
 // the SEEN-BY are taken out of it. With singleLink (rescans) only that link is added.
 void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area, const LinkEntry* singleLink,
                      const LinkTable& links, const ConfigRecord& config, SeenByWork& work);
+// The same with the control lines of the message's text already found; they follow the lines taken out.
+void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaEntry& area, const LinkEntry* singleLink,
+                     const LinkTable& links, const ConfigRecord& config, SeenByWork& work, ControlLines& lines);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/message/control_lines.h"
+#include "common/message/message_record.h"
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/log_categories.h"
@@ -207,8 +209,12 @@ void dupOpen(DupRun& state, const ConfigRecord& cfg, const std::string& systemDi
 }
 
 bool dupCheck(DupRun& state, const MessageRecord& msg, uint32_t areaKey) {
+    return dupCheck(state, msg, findControlLines(msg.text), areaKey);
+}
+
+bool dupCheck(DupRun& state, const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey) {
     if (!state.database.isOpen()) return false;
-    const DupKey key = dupKey(msg, areaKey, state.ignoreMsgId ? MsgIdKey::ignore : MsgIdKey::use);
+    const DupKey key = dupKey(msg, lines, areaKey, state.ignoreMsgId ? MsgIdKey::ignore : MsgIdKey::use);
     return state.database.checkAndAdd(key.key, key.bucket);
 }
 

@@ -13,6 +13,7 @@
 
 struct ConfigRecord;
 struct MessageRecord;
+struct ControlLines;
 
 struct DupStoredKey {
     uint32_t key = 0;
@@ -75,6 +76,8 @@ void dupOpen(DupRun& dupes, const ConfigRecord& cfg, const std::string& systemDi
 // True when the message was seen before in this area (areaKey: the area's tagCrc);
 // otherwise its key is recorded. Always false while the database is not open.
 bool dupCheck(DupRun& dupes, const MessageRecord& msg, uint32_t areaKey);
+// The same with the control lines of msg.text already found.
+bool dupCheck(DupRun& dupes, const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey);
 void dupSnapshot(DupRun& dupes);
 // Keys recorded since the last snapshot (none while the database is not open).
 std::vector<DupStoredKey> dupKeysSinceSnapshot(DupRun& dupes);

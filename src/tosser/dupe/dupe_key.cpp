@@ -2,15 +2,13 @@
 
 #include <string_view>
 
+#include "common/message/control_lines.h"
 #include "common/message/message_record.h"
 #include "common/text/crc32.h"
 #include "common/text/number_scan.h"
 #include "common/text/text_compare.h"
 
 namespace {
-constexpr std::string_view kMsgIdLine = "\x01MSGID: ";
-constexpr std::string_view kOriginLine = " * Origin: ";
-
 std::string_view untilLineEnd(std::string_view text) {
     const size_t end = findLineEnd(text);
     return end == std::string_view::npos ? text : text.substr(0, end);
@@ -53,9 +51,8 @@ uint32_t serialPart(const MessageRecord& msg, std::string_view afterBlank) {
     return c;
 }
 
-uint32_t originLinePart(std::string_view text) {
-    const size_t origin = findLine(text, kOriginLine);
-    if (origin == std::string_view::npos) return 0;
+uint32_t originLinePart(std::string_view text, size_t origin) {
+    if (origin == ControlLines::none) return 0;
     const std::string_view line = text.substr(origin);
     const size_t open = lastBefore(line, '\r', '(');
     if (open == std::string_view::npos) return 0;
@@ -70,10 +67,14 @@ uint32_t headerPart(const MessageRecord& msg) {
 }  // namespace
 
 DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey) {
+    return dupKey(msg, findControlLines(msg.text), areaKey, msgIdKey);
+}
+
+DupKey dupKey(const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey, MsgIdKey msgIdKey) {
     const std::string_view text = msg.text;
     uint32_t a = 0;  // the origin
     uint32_t c = 0;  // the message
-    const size_t msgId = msgIdKey == MsgIdKey::ignore ? std::string_view::npos : findLine(text, kMsgIdLine);
+    const size_t msgId = msgIdKey == MsgIdKey::ignore ? ControlLines::none : lines.msgId;
     if (msgId != std::string_view::npos) {
         const std::string_view value = untilLineEnd(text.substr(msgId + kMsgIdLine.size()));
         a = crc32UpperUntil(value, ' ');
@@ -84,7 +85,7 @@ DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey) {
             c = crc32UpperUntil(value, '\n');
         }
     }
-    if (a == 0) a = originLinePart(text);
+    if (a == 0) a = originLinePart(text, lines.origin);
     if (c == 0) c = headerPart(msg);
     return {areaKey ^ c ^ a, static_cast<uint8_t>(c & 0xFF)};
 }

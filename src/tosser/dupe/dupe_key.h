@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct MessageRecord;
+struct ControlLines;
 
 struct DupKey {
     uint32_t key = 0;
@@ -16,3 +17,5 @@ struct DupKey {
 // another area is no duplicate. MsgIdKey::ignore keys every message by its header fields.
 enum class MsgIdKey { use, ignore };
 DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey);
+// The same with the control lines of msg.text already found.
+DupKey dupKey(const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey, MsgIdKey msgIdKey);

@@ -4,8 +4,10 @@
 #include "common/run/error_state.h"
 #include "tosser/toss/echomail_toss.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "common/message/control_lines.h"
 #include "common/message/kludge_lines.h"
 #include "common/message/message_lines.h"
 #include "common/message/message_record.h"
@@ -72,26 +74,25 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
     return TossOutcome::placed();
 }
 
-// Every line that begins with prefix is removed.
-void removeLines(std::string& text, std::string_view prefix) {
-    size_t at = findLine(text, prefix);
-    while (at != std::string::npos) {
-        deleteFirstLine(text, at);
-        const size_t next = findLine(std::string_view(text).substr(at), prefix);
-        at = next == std::string::npos ? next : at + next;
-    }
+// Every line that begins with prefix is removed, the first of them at first.
+void removeLines(std::string& text, std::string_view prefix, size_t first) {
+    for (size_t at = first; at != std::string::npos; at = findLineFrom(text, prefix, at)) deleteFirstLine(text, at);
 }
 
 // A message nobody else gets keeps its SEEN-BY and PATH only where the area imports them; in a Hudson base they
 // become hidden kludge lines there.
-void settleSeenByForLocalCopy(MessageRecord& m, const AreaEntry& area) {
+void settleSeenByForLocalCopy(MessageRecord& m, const AreaEntry& area, const ControlLines& lines) {
     if (!(area.options & kAreaImportSeenByPath)) {
-        removeLines(m.text, "SEEN-BY: ");
-        removeLines(m.text, "\x01PATH: ");
+        removeLines(m.text, kSeenByLine, lines.firstSeenBy);
+        // Removing a line makes no new line start: the first PATH line is still the first, or moved to where
+        // the first SEEN-BY line was.
+        if (lines.firstPath != ControlLines::none)
+            removeLines(m.text, kPathLine,
+                        findLineFrom(m.text, kPathLine, std::min(lines.firstPath, lines.firstSeenBy)));
         return;
     }
     if (!area.jamPath.empty()) return;
-    size_t at = findLine(m.text, "SEEN-BY: ");
+    size_t at = lines.firstSeenBy;
     while (at != std::string::npos) {
         m.text.insert(at, 1, '\x01');
         const size_t next = findLine(std::string_view(m.text).substr(at + 2), "SEEN-BY: ");
@@ -152,7 +153,8 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
         toss.progress.note(" -> Damaged JAM base");
         return TossOutcome::bad("JAM base damaged");
     }
-    if (dupCheck(toss.command.dupes, m, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
+    ControlLines lines = findControlLines(m.text);
+    if (dupCheck(toss.command.dupes, m, lines, area.tagCrc)) return storeDuplicate(toss, m, area, areaIndex);
 
     ++area.tossed;
     toss.run.state.counters.echo.add();
@@ -173,13 +175,13 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
         ++toss.areas.links[static_cast<size_t>(sender)].msgsReceived;
 
     if (remaining > 0) {
-        buildSeenByPath(m, targets, area, nullptr, toss.areas.links, toss.cfg, toss.seenByWork);
+        buildSeenByPath(m, targets, area, nullptr, toss.areas.links, toss.cfg, toss.seenByWork, lines);
         if (writeEchomail(*toss.output, m, area.options, targets) != 0) {
             toss.run.state.fail(ErrorState::echoPacketWrite, toss.output->outboundDir, errno);
             return TossOutcome::failed();
         }
     } else {
-        settleSeenByForLocalCopy(m, area);
+        settleSeenByForLocalCopy(m, area, lines);
     }
 
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
