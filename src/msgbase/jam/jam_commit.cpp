@@ -56,13 +56,18 @@ bool sameExtent(JamOpenBase& base, const JamBaseMark& mark) {
     return base.jhr.size() == mark.jhrSize && base.jdt.size() == mark.jdtSize && base.jdx.size() == mark.jdxSize;
 }
 
+// The header we planned is where we planned it.
+bool isOurHeader(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
+    if (!jamReadHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) return false;
+    return jamHasSignature(header.signature) && header.offset == a.jdtOffset && header.txtLen == a.textSize &&
+           header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc;
+}
+
 // Our append is whole: its index record points at a header that is the one we planned.
 bool isOurs(JamOpenBase& base, const JamPlannedAppend& a, JamMessageHeader& header) {
     JamIndexRecord index{};
     if (!base.jdx.readFullyAt(&index, sizeof index, a.jdxOffset) || index.hdrOffset != a.jhrOffset) return false;
-    if (!jamReadHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) return false;
-    return jamHasSignature(header.signature) && header.offset == a.jdtOffset && header.txtLen == a.textSize &&
-           header.messageNumber == a.messageNumber && header.msgIdCrc == a.msgIdCrc;
+    return isOurHeader(base, a, header);
 }
 
 // Where the index ends after those of our appends found whole. Every append writes its index record last but the
@@ -85,17 +90,21 @@ bool keepOthers(JamBases& bases, JamOpenBase& base, const JamBaseMark& mark, std
     if (!jamHeaderLock(bases, base.jhr)) return false;
     bool ok = true;
     int64_t jdxEnd = mark.jdxSize;
+    bool whole = true;
     for (const JamPlannedAppend& a : ours) {
         JamMessageHeader header{};
-        if (!isOurs(base, a, header)) break;
-        jdxEnd = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
+        whole = whole && isOurs(base, a, header);
+        // A flush killed before its index leaves headers no index points to; marked deleted too, so that a reader
+        // that walks the header file does not take them for messages.
+        if (!whole && !isOurHeader(base, a, header)) continue;
+        if (whole) jdxEnd = a.jdxOffset + static_cast<int64_t>(sizeof(JamIndexRecord));
         if (header.attribute & kJamAttrDeleted) continue;
         header.attribute |= kJamAttrDeleted;
         if (!jamWriteHeaderOnly(base.jhr, static_cast<uint64_t>(a.jhrOffset), header)) {
             ok = false;
             break;
         }
-        ++result.ownDeleted;
+        if (whole) ++result.ownDeleted;
     }
     JamBaseHeader baseHeader;
     if (ok && result.ownDeleted != 0) {
@@ -123,7 +132,10 @@ void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch first
     t.bases.clear();
 }
 
-void jamStopTracking(JamBases& bases) { bases.appends() = JamAppendTracker{}; }
+void jamStopTracking(JamBases& bases) {
+    if (!jamFlushAppends(bases)) logMessage("Can't write the JAM messages gathered at the end of the toss", LOG_ALWAYS);
+    bases.appends() = JamAppendTracker{};
+}
 
 bool jamTracking(JamBases& bases) { return bases.appends().on; }
 
@@ -153,6 +165,7 @@ void jamCommitAppends(JamBases& bases) {
 }
 
 bool jamRollBackAppends(JamBases& bases) {
+    jamDropGathered(bases);
     bool ok = true;
     for (auto& [path, base] : bases.appends().bases) {
         if (!base.pending) continue;
@@ -171,13 +184,13 @@ bool jamRollBackAppends(JamBases& bases) {
         base.appended = 0;
         base.pending = false;
     }
-    bases.closeAll();
+    bases.closeOpenFiles();
     return ok;
 }
 
 JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
     JamCutBackResult result;
-    if (!bases.open(mark.basePath)) {
+    if (!jamFlushAppends(bases) || !bases.open(mark.basePath)) {
         result.ok = false;
         return result;
     }
@@ -198,7 +211,7 @@ JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<
     return result;
 }
 
-bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before, const JamPlannedAppend& planned) {
+bool jamNoteFlushStart(JamBases& bases, const JamBaseMark& before, std::span<const JamPlannedAppend> planned) {
     JamAppendTracker& t = bases.appends();
     if (!t.on) return true;
     auto found = t.bases.find(before.basePath);
@@ -223,7 +236,7 @@ void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::s
     }
 }
 
-void jamNoteAppended(JamBases& bases, const JamBaseMark& after) {
+void jamNoteAppended(JamBases& bases, const JamBaseMark& after, uint32_t messages) {
     auto& tracked = bases.appends().bases;
     auto found = tracked.find(after.basePath);
     if (found == tracked.end()) return;
@@ -233,6 +246,6 @@ void jamNoteAppended(JamBases& bases, const JamBaseMark& after) {
     base.current = after;
     base.current.listPath = listPath;
     if (after.listSize < 0) base.current.listSize = listSize;
-    ++base.appended;
+    base.appended += messages;
     base.pending = true;
 }
