@@ -141,6 +141,17 @@ JamBaseMark getMark(Reader& r) {
     return m;
 }
 
+void putPlanned(Writer& w, const JamPlannedAppend& a) {
+    w.text(a.basePath);
+    w.put(a.jhrOffset);
+    w.put(a.jdtOffset);
+    w.put(a.jdxOffset);
+    w.put(a.headerSize);
+    w.put(a.textSize);
+    w.put(a.messageNumber);
+    w.put(a.msgIdCrc);
+}
+
 JamPlannedAppend getPlanned(Reader& r) {
     JamPlannedAppend a;
     a.basePath = r.text();
@@ -229,16 +240,7 @@ std::string encodeJournalJamAppends(std::span<const JamPlannedAppend> appends) {
     Writer w;
     w.put(kJamAppends);
     w.put(static_cast<uint32_t>(appends.size()));
-    for (const JamPlannedAppend& a : appends) {
-        w.text(a.basePath);
-        w.put(a.jhrOffset);
-        w.put(a.jdtOffset);
-        w.put(a.jdxOffset);
-        w.put(a.headerSize);
-        w.put(a.textSize);
-        w.put(a.messageNumber);
-        w.put(a.msgIdCrc);
-    }
+    for (const JamPlannedAppend& a : appends) putPlanned(w, a);
     return w.take();
 }
 
