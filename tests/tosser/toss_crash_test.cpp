@@ -4,6 +4,7 @@
 // way, and a torn journal record is ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -215,7 +216,7 @@ protected:
 };
 
 TEST_F(TossCrashTest, KilledAtRandomWritesLosesAndDoublesNothing) {
-    const int kills = tossUntilEmpty("kill", 20240305, 400);
+    const int kills = tossUntilEmpty("kill", 20240305, 100);
     EXPECT_GE(kills, 50);
     expectEachOnce();
     expectDuplicatesKnown();
@@ -227,7 +228,7 @@ class TossWriteFailureTest : public TossCrashTest, public ::testing::WithParamIn
 INSTANTIATE_TEST_SUITE_P(Seeds, TossWriteFailureTest, ::testing::Values(424242u, 213u, 250u));
 
 TEST_P(TossWriteFailureTest, WriteFailuresAtRandomPointsLoseAndDoubleNothing) {
-    const int failures = tossUntilEmpty("fail", GetParam(), 300);
+    const int failures = tossUntilEmpty("fail", GetParam(), 75);
     EXPECT_GE(failures, 50);
     expectEachOnce();
     expectDuplicatesKnown();
@@ -236,7 +237,7 @@ TEST_P(TossWriteFailureTest, WriteFailuresAtRandomPointsLoseAndDoubleNothing) {
 TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
     ProgramResult r;
     {
-        FaultEnvironment fault("term:4000");
+        FaultEnvironment fault("term:700");
         r = s.toss();
     }
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -257,7 +258,10 @@ TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
 // A reader appends to a JAM base after each kill: the recoveries keep its messages and drop only ours.
 TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
     std::string output;
-    for (unsigned at : {2500u, 1500u, 2000u, 1700u}) {
+    // Appends are gathered and written at the commit: kills move through the run one operation at a time until one
+    // lands after JAM.ONE's flush and before the commit record, where our uncommitted messages are on the disk.
+    bool oursUncommitted = false;
+    for (unsigned at = 1; at < 2500 && !(oursUncommitted && readerTexts.size() >= 2); ++at) {
         ProgramResult r;
         {
             FaultEnvironment fault("kill:" + std::to_string(at));
@@ -266,9 +270,22 @@ TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
         output += r.output;
         if (r.exitCode == 0) break;
         ASSERT_EQ(r.exitCode, 128 + SIGKILL) << r.output;
-        ASSERT_TRUE(s.exists("tolvo.jnl"));
-        writeInReader();
+        if (!s.exists("tolvo.jnl")) continue;  // killed after the journal was done with
+        const JournalState state = foldJournal(readJournalRecords(s.path("tolvo.jnl")));
+        // Planned and written (the index is longer than at the mark) but not committed.
+        bool written = false;
+        for (const JamBaseMark& m : state.jamBases)
+            if (m.basePath.ends_with("jamone") &&
+                static_cast<int64_t>(s.dir.read("msgbase/jamone.jdx").size()) > m.jdxSize &&
+                std::any_of(state.jamAppends.begin(), state.jamAppends.end(),
+                            [&](const JamPlannedAppend& a) { return a.basePath == m.basePath; }))
+                written = true;
+        oursUncommitted = oursUncommitted || written;
+        // The reader writes after the first kill and after those that leave ours on the disk: each of its messages
+        // makes the next recovery longer, which would move the later kills past the place looked for.
+        if (written || readerTexts.empty()) writeInReader();
     }
+    EXPECT_TRUE(oursUncommitted);
     const ProgramResult last = s.toss();
     ASSERT_EQ(last.exitCode, 0) << last.output;
     output += last.output;
@@ -280,7 +297,7 @@ TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
 
 TEST_F(TossCrashTest, TornLastJournalRecordIsIgnored) {
     {
-        FaultEnvironment fault("kill:3000");
+        FaultEnvironment fault("kill:500");
         EXPECT_EQ(s.toss().exitCode, 128 + SIGKILL);
     }
     ASSERT_TRUE(s.exists("tolvo.jnl"));

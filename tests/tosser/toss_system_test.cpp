@@ -364,7 +364,8 @@ TEST_F(TossRunTest, AFullDiskIsReportedWithTheFileAndTheReason) {
     s.dropPacket("inbound/", "00000001.pkt", fromA(), {echoMessage("JAM.ECHO", "no room", kLinkA)});
     const ProgramResult r = s.toss();
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(has(r.output, "JAM echo write error")) << r.output;
+    // The message is written at the commit, which then fails.
+    EXPECT_TRUE(has(r.output, "Can't write JAM message to: msgbase/jamecho")) << r.output;
     const std::string detail = s.path("msgbase/jamecho") + ": No space left on device";
     EXPECT_TRUE(has(r.output, detail)) << r.output;
     EXPECT_TRUE(has(readFile(s.path("tolvo.log")), detail)) << readFile(s.path("tolvo.log"));

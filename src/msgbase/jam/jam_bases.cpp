@@ -54,6 +54,10 @@ bool ensureBaseHeader(JamBases& bases, JamOpenBase& base) {
 
 JamBases::JamBases(JamSettings settings) : settings_(std::move(settings)) {}
 
+JamBases::~JamBases() {
+    if (!appends_.on) closeAll();
+}
+
 JamOpenBase& JamBases::addFront(const std::string& path) {
     bases_.emplace_front();
     bases_.front().path = path;
@@ -67,7 +71,14 @@ void JamBases::erase(List::iterator base) {
 }
 
 void JamBases::trimTo(size_t count) {
-    while (bases_.size() > count) erase(std::prev(bases_.end()));
+    while (bases_.size() > count) {
+        const List::iterator last = std::prev(bases_.end());
+        // Written while its files are still open; a base replaced meanwhile keeps its messages for a flush that
+        // opens the new files.
+        if (gather_.bases.contains(last->path) && stillTheSameFiles(*last) && !jamFlushOpenBase(*this, *last))
+            gather_.failed = true;
+        erase(last);
+    }
 }
 
 size_t JamBases::openLimit() {
@@ -96,7 +107,7 @@ const JamBaseHeader* JamBases::open(const std::string& basePath) {
     jamRecoverRewrite(basePath);  // a maintenance stopped half way is completed or undone first
     JamOpenBase& base = addFront(basePath);
     if (!openFiles(base, basePath) || !ensureBaseHeader(*this, base)) {
-        closeAll();
+        closeOpenFiles();
         return nullptr;
     }
     base.open = true;
@@ -109,6 +120,11 @@ JamOpenBase* JamBases::find(const std::string& basePath) {
 }
 
 void JamBases::closeAll() {
+    if (!jamFlushAppends(*this)) gather_.failed = true;
+    closeOpenFiles();
+}
+
+void JamBases::closeOpenFiles() {
     index_.clear();
     bases_.clear();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The JAM bases one run works on: its settings, the bases kept open (as many as the descriptors allow), whether
-// the bases lock, and the appends tracked since the last commit. The run makes one and passes it down; nothing of
-// it outlives the run.
+// the bases lock, the appends tracked since the last commit and the new messages gathered for the next flush. The run
+// makes one and passes it down; nothing of it outlives the run.
 #include <cstddef>
 #include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "msgbase/jam/jam_append_buffer.h"
 #include "msgbase/jam/jam_base.h"
 #include "msgbase/jam/jam_commit.h"
 #include "msgbase/jam/jam_lock.h"
@@ -18,6 +19,8 @@ public:
     explicit JamBases(JamSettings settings);
     JamBases(const JamBases&) = delete;
     JamBases& operator=(const JamBases&) = delete;
+    // Flushes what is gathered, unless a tracking run still owns it (its roll-back or commit decides).
+    ~JamBases();
 
     const JamSettings& settings() const { return settings_; }
 
@@ -28,8 +31,11 @@ public:
     const JamBaseHeader* open(const std::string& basePath);
     // The base open under exactly this path, nullptr when none; it stays where it is in the cache.
     JamOpenBase* find(const std::string& basePath);
-    // Closes every open base, so the next open sees the files as they are now.
+    // Flushes what is gathered and closes every open base, so the next open sees the files as they are now. A
+    // failed flush makes the next jamFlushAppends fail.
     void closeAll();
+    // Closes every open base; what is gathered stays for a later flush.
+    void closeOpenFiles();
     // The current base (the one last opened), for the readers and writers of this layer; a
     // closed one when none is open.
     JamOpenBase& current();
@@ -45,6 +51,8 @@ public:
 
     // The appends since the last commit (jam_commit).
     JamAppendTracker& appends() { return appends_; }
+    // The messages gathered for the next flush (jam_append_buffer).
+    JamGatherState& gathered() { return gather_; }
     // The bases checked for damage in this run, with what was found (jam_damage).
     std::unordered_map<std::string, std::optional<std::string>>& checkedBases() { return checked_; }
 
@@ -63,5 +71,6 @@ private:
     size_t limit_ = 0;  // 0 until first used
     JamLocking locking_ = JamLocking::Unknown;
     JamAppendTracker appends_;
+    JamGatherState gather_;
     std::unordered_map<std::string, std::optional<std::string>> checked_;
 };

@@ -136,7 +136,10 @@ void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch first
     t.bases.clear();
 }
 
-void jamStopTracking(JamBases& bases) { bases.appends() = JamAppendTracker{}; }
+void jamStopTracking(JamBases& bases) {
+    if (!jamFlushAppends(bases)) logMessage("Can't write the JAM messages gathered at the end of the toss", LOG_ALWAYS);
+    bases.appends() = JamAppendTracker{};
+}
 
 bool jamTracking(JamBases& bases) { return bases.appends().on; }
 
@@ -166,6 +169,7 @@ void jamCommitAppends(JamBases& bases) {
 }
 
 bool jamRollBackAppends(JamBases& bases) {
+    jamDropGathered(bases);
     bool ok = true;
     for (auto& [path, base] : bases.appends().bases) {
         if (!base.pending) continue;
@@ -184,13 +188,13 @@ bool jamRollBackAppends(JamBases& bases) {
         base.appended = 0;
         base.pending = false;
     }
-    bases.closeAll();
+    bases.closeOpenFiles();
     return ok;
 }
 
 JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
     JamCutBackResult result;
-    if (!bases.open(mark.basePath)) {
+    if (!jamFlushAppends(bases) || !bases.open(mark.basePath)) {
         result.ok = false;
         return result;
     }
@@ -211,7 +215,7 @@ JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<
     return result;
 }
 
-bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before, const JamPlannedAppend& planned) {
+bool jamNoteFlushStart(JamBases& bases, const JamBaseMark& before, std::span<const JamPlannedAppend> planned) {
     JamAppendTracker& t = bases.appends();
     if (!t.on) return true;
     auto found = t.bases.find(before.basePath);
@@ -236,7 +240,7 @@ void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::s
     }
 }
 
-void jamNoteAppended(JamBases& bases, const JamBaseMark& after) {
+void jamNoteAppended(JamBases& bases, const JamBaseMark& after, uint32_t messages) {
     auto& tracked = bases.appends().bases;
     auto found = tracked.find(after.basePath);
     if (found == tracked.end()) return;
@@ -246,6 +250,6 @@ void jamNoteAppended(JamBases& bases, const JamBaseMark& after) {
     base.current = after;
     base.current.listPath = listPath;
     if (after.listSize < 0) base.current.listSize = listSize;
-    ++base.appended;
+    base.appended += messages;
     base.pending = true;
 }

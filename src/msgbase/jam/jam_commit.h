@@ -43,8 +43,8 @@ struct JamPlannedAppend {
     uint32_t msgIdCrc = 0;
 };
 
-// Called before the writes of each append; false makes the append fail.
-using JamAppendNote = std::function<bool(const JamPlannedAppend&)>;
+// Called before the writes of each flush with the appends it places, in order; false makes the flush fail.
+using JamAppendNote = std::function<bool(std::span<const JamPlannedAppend>)>;
 
 // What the tracking of a run knows of one base since the last commit.
 struct JamTrackedBase {
@@ -66,6 +66,7 @@ struct JamAppendTracker {
 
 // CommitMode::durable: a commit flushes the files it covers to the disk.
 void jamTrackAppends(JamBases& bases, CommitMode commitMode, JamFirstTouch firstTouch, JamAppendNote appendNote = {});
+// Flushes what is gathered first.
 void jamStopTracking(JamBases& bases);
 [[nodiscard]] bool jamTracking(JamBases& bases);
 
@@ -75,7 +76,8 @@ std::vector<JamBaseMark> jamPendingMarks(JamBases& bases);
 [[nodiscard]] bool jamSyncAppended(JamBases& bases, FileSyncs& syncs);
 // Their appends become permanent.
 void jamCommitAppends(JamBases& bases);
-// Cuts them back to the last commit; false when a base could not be restored.
+// Drops what is only gathered and cuts back what was flushed since the last commit; false when a base could not be
+// restored.
 [[nodiscard]] bool jamRollBackAppends(JamBases& bases);
 
 // What a recovery did to a base.
@@ -93,7 +95,9 @@ struct JamCutBackResult {
 [[nodiscard]] JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark,
                                           std::span<const JamPlannedAppend> ours);
 
-// For jam_write: the base and its extent before an append, and after it succeeded (listSize -1: not listed).
-[[nodiscard]] bool jamNoteAppendStart(JamBases& bases, const JamBaseMark& before, const JamPlannedAppend& planned);
+// For the flush: the base and its extent before it, with the appends it places, and after it succeeded with that
+// many messages (listSize -1: none listed).
+[[nodiscard]] bool jamNoteFlushStart(JamBases& bases, const JamBaseMark& before,
+                                     std::span<const JamPlannedAppend> planned);
 void jamNoteListStart(JamBases& bases, const std::string& basePath, const std::string& listPath, int64_t listSize);
-void jamNoteAppended(JamBases& bases, const JamBaseMark& after);
+void jamNoteAppended(JamBases& bases, const JamBaseMark& after, uint32_t messages);

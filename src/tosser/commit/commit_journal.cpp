@@ -9,8 +9,9 @@
 
 namespace {
 
-// A kCommit record names one inbound packet, a kCommitGroup record a list of them; both are read.
-enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4, kJamAppend = 5 };
+// A kCommit record names one inbound packet, a kCommitGroup record a list of them; a kJamAppend record plans one
+// append, a kJamAppends record those of a flush. All are read.
+enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4, kJamAppend = 5, kJamAppends = 6 };
 
 constexpr size_t kRecordHead = 8;                   // u32 length, u32 CRC-32 of the content
 constexpr uint32_t kMaxRecord = 64u * 1024 * 1024;  // anything longer is damage
@@ -140,6 +141,17 @@ JamBaseMark getMark(Reader& r) {
     return m;
 }
 
+void putPlanned(Writer& w, const JamPlannedAppend& a) {
+    w.text(a.basePath);
+    w.put(a.jhrOffset);
+    w.put(a.jdtOffset);
+    w.put(a.jdxOffset);
+    w.put(a.headerSize);
+    w.put(a.textSize);
+    w.put(a.messageNumber);
+    w.put(a.msgIdCrc);
+}
+
 JamPlannedAppend getPlanned(Reader& r) {
     JamPlannedAppend a;
     a.basePath = r.text();
@@ -224,19 +236,15 @@ std::string encodeJournalJamTouch(const JamBaseMark& mark) {
     return w.take();
 }
 
-std::string encodeJournalJamAppend(const JamPlannedAppend& a) {
+std::string encodeJournalJamAppends(std::span<const JamPlannedAppend> appends) {
     Writer w;
-    w.put(kJamAppend);
-    w.text(a.basePath);
-    w.put(a.jhrOffset);
-    w.put(a.jdtOffset);
-    w.put(a.jdxOffset);
-    w.put(a.headerSize);
-    w.put(a.textSize);
-    w.put(a.messageNumber);
-    w.put(a.msgIdCrc);
+    w.put(kJamAppends);
+    w.put(static_cast<uint32_t>(appends.size()));
+    for (const JamPlannedAppend& a : appends) putPlanned(w, a);
     return w.take();
 }
+
+std::string encodeJournalJamAppend(const JamPlannedAppend& append) { return encodeJournalJamAppends({&append, 1}); }
 
 std::string encodeJournalCommit(const JournalCommit& commit) {
     Writer w;
@@ -301,6 +309,10 @@ JournalState foldJournal(const std::vector<std::string>& records) {
             JamPlannedAppend append = getPlanned(r);
             if (!r.ok()) break;
             addPlanned(state, std::move(append));
+        } else if (kind == kJamAppends) {
+            std::vector<JamPlannedAppend> appends = r.list<JamPlannedAppend>([&] { return getPlanned(r); });
+            if (!r.ok()) break;
+            for (JamPlannedAppend& append : appends) addPlanned(state, std::move(append));
         } else if (kind == kCommit || kind == kCommitGroup) {
             JournalCommit commit;
             if (kind == kCommit)

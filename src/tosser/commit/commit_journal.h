@@ -4,6 +4,7 @@
 // and the content; a record torn by a crash fails its check and ends the reading. Cleared when a run ends well.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ struct JournalState {
 
 std::string encodeJournalBegin(const JournalBegin& begin);
 std::string encodeJournalJamTouch(const JamBaseMark& mark);
+// The appends one flush of a base places, in order (one record per flush).
+std::string encodeJournalJamAppends(std::span<const JamPlannedAppend> appends);
 std::string encodeJournalJamAppend(const JamPlannedAppend& append);
 std::string encodeJournalCommit(const JournalCommit& commit);
 // The complete records of a journal file, up to the first torn or damaged one.

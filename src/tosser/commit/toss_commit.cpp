@@ -8,6 +8,8 @@
 #include "config/config_options.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/jam/jam_append_buffer.h"
+#include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_commit.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/file_ops.h"
@@ -47,6 +49,13 @@ bool collectTempMessages(const TossRun& toss, std::vector<JournalFile>& files, F
 // Before the record: everything it covers is on the disk.
 bool prepareCommit(TossRun& toss, JournalCommit& commit) {
     HudsonBase& hudson = toss.command.hudson;
+    // The gathered JAM messages are written before the syncs and the marks that cover them.
+    if (!jamFlushAppends(toss.command.jam)) {
+        const JamGatherState& failed = toss.command.jam.gathered();
+        logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", failed.failedBase.c_str());
+        toss.run.state.fail(ErrorState::jamEchoWrite, failed.failedBase, failed.failedError);
+        return false;
+    }
     {
         FileSyncs syncs(SyncTiming::batched);
         if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson, syncs) != 0) return false;
@@ -93,8 +102,8 @@ bool beginTossJournal(TossRun& toss) {
     jamTrackAppends(
         toss.command.jam, toss.commitMode,
         [&toss](const JamBaseMark& mark) { return toss.journal.append(encodeJournalJamTouch(mark)); },
-        [&toss](const JamPlannedAppend& append) {
-            return toss.journal.append(encodeJournalJamAppend(append), RecordSync::never);
+        [&toss](std::span<const JamPlannedAppend> appends) {
+            return toss.journal.append(encodeJournalJamAppends(appends), RecordSync::never);
         });
     return true;
 }

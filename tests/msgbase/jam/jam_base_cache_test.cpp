@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "jam_test_base.h"
+#include "msgbase/jam/jam_append_buffer.h"
 #include "msgbase/jam/jam_commit.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/descriptor_limit.h"
@@ -59,6 +60,7 @@ TEST_F(JamBaseCacheTest, RollBackCutsBasesThatWereClosedMeanwhile) {
     jamTrackAppends(jam(), CommitMode::quick, {});
     for (const std::string& b : bases)
         ASSERT_TRUE(jamWriteMessage(jam(), b, message("A", "B", "s", "undone\r"), MessageSource::received));
+    ASSERT_TRUE(jamFlushAppends(jam()));  // written, as at a commit that then fails
     EXPECT_EQ(jamPendingMarks(jam()).size(), bases.size());
     EXPECT_TRUE(jamRollBackAppends(jam()));
     jamStopTracking(jam());

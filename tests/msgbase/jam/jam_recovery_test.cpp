@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "jam_test_base.h"
+#include "msgbase/jam/jam_append_buffer.h"
 #include "msgbase/jam/jam_commit.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "msgbase/jam/jam_write.h"
@@ -75,8 +76,8 @@ TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
             touched.push_back(mark);
             return true;
         },
-        [&](const JamPlannedAppend& a) {
-            planned.push_back(a);
+        [&](std::span<const JamPlannedAppend> flushed) {
+            planned.insert(planned.end(), flushed.begin(), flushed.end());
             return true;
         });
     JamBases other(jam().settings());  // a reader's own bases
@@ -86,6 +87,7 @@ TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
         if (w == Writer::oursLost) text += std::string(200, 'x') + "\r";
         if (w != Writer::other) {
             ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", text), MessageSource::received));
+            ASSERT_TRUE(jamFlushAppends(jam()));  // tracked appends are gathered: each is flushed alone here
             if (w != Writer::ours) tear(planned.back(), w);
         } else {
             jam().closeAll();
