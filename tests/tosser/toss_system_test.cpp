@@ -366,6 +366,7 @@ TEST_F(TossRunTest, AFullDiskIsReportedWithTheFileAndTheReason) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     // The message is written at the commit, which then fails.
     EXPECT_TRUE(has(r.output, "Can't write JAM message to: msgbase/jamecho")) << r.output;
+    EXPECT_TRUE(has(r.output, "JAM echo write error")) << r.output;
     const std::string detail = s.path("msgbase/jamecho") + ": No space left on device";
     EXPECT_TRUE(has(r.output, detail)) << r.output;
     EXPECT_TRUE(has(readFile(s.path("tolvo.log")), detail)) << readFile(s.path("tolvo.log"));

@@ -78,7 +78,9 @@ void renameMailBomb(const TossRun& toss, const std::string& path) {
 // The packets tossed since the last commit; what fails to commit is rolled back and stops the toss.
 void commitGroup(TossRun& toss) {
     if (commitTossedPackets(toss)) return;
-    toss.run.state.fail(ErrorState::fileValidate, commitJournalPath(toss.run), errno);
+    // A store that failed in the commit (gathered JAM messages are written there) keeps its own error state.
+    if (toss.run.state.errorState == ErrorState::none)
+        toss.run.state.fail(ErrorState::fileValidate, commitJournalPath(toss.run), errno);
     rollBackTossedPacket(toss);
 }
 
