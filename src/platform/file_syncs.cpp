@@ -41,13 +41,17 @@ void FileSyncs::noteFailure(std::string file, int error) {
     failedError_ = error;
 }
 
-bool FileSyncs::fileData(const std::string& path) {
-    if (timing_ == SyncTiming::now) return syncFileData(path);
+void FileSyncs::notePath(const std::string& path, SyncKind kind) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         noteFailure(path, errno);
     else if (isNew(st.st_dev, st.st_ino))
-        targets_.push_back({SyncKind::data, path, File{}, 0});
+        targets_.push_back({kind, path, File{}, 0});
+}
+
+bool FileSyncs::fileData(const std::string& path) {
+    if (timing_ == SyncTiming::now) return syncFileData(path);
+    notePath(path, SyncKind::data);
     return true;
 }
 
@@ -72,12 +76,7 @@ bool FileSyncs::fileData(File& file) {
 
 bool FileSyncs::directory(const std::string& dir) {
     if (timing_ == SyncTiming::now) return syncDirectory(dir);
-    const std::string path = dir.empty() ? "." : dir;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        noteFailure(path, errno);
-    else if (isNew(st.st_dev, st.st_ino))
-        targets_.push_back({SyncKind::directory, path, File{}, 0});
+    notePath(dir.empty() ? "." : dir, SyncKind::directory);
     return true;
 }
 

@@ -46,6 +46,8 @@ private:
     // False when the file was noted before.
     bool isNew(dev_t device, ino_t inode) { return noted_.emplace(device, inode).second; }
     void noteFailure(std::string file, int error);
+    // Opened at the flush.
+    void notePath(const std::string& path, SyncKind kind);
     static void syncTarget(Target& target);
     static void syncInParallel(std::vector<Target>& targets);
 
