@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <map>
 
 #include "platform/fault_hook.h"
 #include "platform/paths.h"
@@ -82,54 +81,6 @@ std::optional<timespec> fileModifiedTime(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return std::nullopt;
     return st.st_mtim;
-}
-
-template <class MakeTarget>
-void FileSyncs::note(int statResult, dev_t device, MakeTarget makeTarget) {
-    if (statResult != 0) {
-        failed_ = true;
-        return;
-    }
-    if (fileSystems_.contains(device)) return;
-    Target target = makeTarget();
-    if (target.path.empty() && !target.held) failed_ = true;
-    fileSystems_.try_emplace(device, std::move(target));
-}
-
-bool FileSyncs::fileData(const std::string& path) {
-    if (timing_ == SyncTiming::now) return syncFileData(path);
-    struct stat st {};
-    note(stat(path.c_str(), &st), st.st_dev, [&] { return Target{path, File{}}; });
-    return true;
-}
-
-bool FileSyncs::fileData(File& file) {
-    if (timing_ == SyncTiming::now) return syncFileData(file);
-    struct stat st {};
-    note(fstat(file.fd(), &st), st.st_dev, [&] { return Target{{}, File(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0))}; });
-    return true;
-}
-
-bool FileSyncs::directory(const std::string& dir) {
-    if (timing_ == SyncTiming::now) return syncDirectory(dir);
-    const std::string path = dir.empty() ? "." : dir;
-    struct stat st {};
-    note(stat(path.c_str(), &st), st.st_dev, [&] { return Target{path, File{}}; });
-    return true;
-}
-
-bool FileSyncs::directoryOf(const std::string& path) { return directory(std::string(directoryPart(path))); }
-
-bool FileSyncs::flush() {
-    std::map<dev_t, Target> fileSystems = std::move(fileSystems_);
-    fileSystems_.clear();
-    bool ok = !failed_;
-    failed_ = false;
-    for (auto& [device, target] : fileSystems) {
-        File file = target.held ? std::move(target.held) : File::opened(target.path, kOpenRead);
-        ok = file && !faultAtOperation() && ::syncfs(file.fd()) == 0 && ok;
-    }
-    return ok;
 }
 
 bool syncDirectory(const std::string& dir) {

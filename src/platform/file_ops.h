@@ -1,8 +1,8 @@
 #pragma once
 #include <sys/types.h>
-#include <map>
 // File status, renames and whole-file writes.
 #include "platform/file_handle.h"
+#include "platform/file_syncs.h"
 
 #include <cstdint>
 #include <ctime>
@@ -35,38 +35,6 @@ bool syncDirectoryOf(const std::string& path);
 [[nodiscard]] bool syncFileData(const std::string& path);
 // fdatasync of a file we hold open.
 [[nodiscard]] bool syncFileData(File& file);
-
-// The flushes of one commit. SyncTiming::now flushes each file as it is named; SyncTiming::batched only notes the
-// file system of each, and flush() then flushes each noted file system once (syncfs): many files written for one
-// commit cost one flush per disk. What is not flushed when the object goes is dropped.
-enum class SyncTiming { now, batched };
-
-class FileSyncs {
-public:
-    explicit FileSyncs(SyncTiming timing) : timing_(timing) {}
-    FileSyncs(const FileSyncs&) = delete;
-    FileSyncs& operator=(const FileSyncs&) = delete;
-
-    [[nodiscard]] bool fileData(const std::string& path);
-    [[nodiscard]] bool fileData(File& file);
-    [[nodiscard]] bool directory(const std::string& dir);
-    [[nodiscard]] bool directoryOf(const std::string& path);
-    // Batched: flushes the noted file systems; now: nothing left to do.
-    [[nodiscard]] bool flush();
-
-private:
-    // A file on a file system to flush: by name, or a descriptor of our own.
-    struct Target {
-        std::string path;
-        File held;
-    };
-    template <class MakeTarget>
-    void note(int statResult, dev_t device, MakeTarget makeTarget);
-
-    SyncTiming timing_;
-    std::map<dev_t, Target> fileSystems_;
-    bool failed_ = false;
-};
 
 // What tells one file from another that later takes its name: inode and status-change time (a rename or a new
 // file changes it), and the size.

@@ -179,7 +179,7 @@ TEST(FileSyncs, OpenFilesAreFlushedWithTheirFileSystem) {
     {
         FileSyncs syncs(SyncTiming::batched);
         EXPECT_TRUE(syncs.fileData(file));
-        EXPECT_TRUE(syncs.fileData(tmp.file("a")));  // same file system, noted once
+        EXPECT_TRUE(syncs.fileData(tmp.file("a")));  // the same file, noted once
         file.close();                                // the batch holds its own descriptor
         EXPECT_TRUE(syncs.flush());
     }

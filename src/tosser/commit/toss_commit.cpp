@@ -1,5 +1,7 @@
 #include "tosser/commit/toss_commit.h"
 
+#include <cerrno>
+
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
@@ -61,7 +63,11 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
         if (hudsonWriterOpen(hudson) && hudsonPrepareCommit(hudson, syncs) != 0) return false;
         if (syncPackets(*toss.output, syncs) != 0 || !jamSyncAppended(toss.command.jam, syncs)) return false;
         if (!collectTempMessages(toss, commit.tempMessages, syncs)) return false;
-        if (toss.commitMode == CommitMode::durable && !syncs.flush()) return false;
+        if (toss.commitMode == CommitMode::durable && !syncs.flush()) {
+            toss.run.state.fail(ErrorState::fileValidate, syncs.failedFile(), syncs.failedError());
+            errno = syncs.failedError();
+            return false;
+        }
     }
     commit.hudson = hudsonPoint(hudson, CommitExtent::pending);
     commit.packets = pendingPacketExtents(*toss.output);
