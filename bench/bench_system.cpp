@@ -97,7 +97,7 @@ void writeTolvoSystem(const BenchSystem& s) {
         n.node = s.links[k].address;
         n.capability = kNodeType2Plus;
         n.options = kNodeActive;
-        n.archiver = kArchiverZip;
+        n.archiver = s.packing == LinkPacking::zip ? kArchiverZip : kArchiverUnknown;  // 255: "None"
         n.groupMask = 0x03FFFFFF;
         n.sysopName.set(s.links[k].sysop);
         n.areaMgrPwd.set("MGR");
@@ -141,9 +141,12 @@ void writeCrashmailPrefs(const BenchSystem& s) {
         << "CREATEPKTDIR \"" << dir << "pktc\"\nPACKETDIR \"" << dir << "out\"\n"
         << "STATSFILE \"" << dir << "stats\"\nWEEKDAYNAMING\n"
         << "PACKER \"ZIP\" \"/usr/bin/zip -j -q %a %f\" \"/usr/bin/unzip -o -j -qq %a\" \"PK\"\n"
+        // every base open at once (4 files each): without it crashmail closes and reopens bases all the time
+        << "JAM_MAXOPEN " << s.areas.size() + 2 << "\n"
         << "AKA " << addressText(s.us) << "\nDOMAIN \"fidonet\"\n";
+    const char* packer = s.packing == LinkPacking::zip ? "ZIP" : "";  // "": packets as they are
     for (const BenchLink& l : s.links) {
-        out << "NODE " << addressText(l.address) << " \"ZIP\" \"" << l.password << "\" PACKNETMAIL\n";
+        out << "NODE " << addressText(l.address) << " \"" << packer << "\" \"" << l.password << "\" PACKNETMAIL\n";
         out << "ROUTE \"" << addressText(l.address) << "\" \"" << addressText(l.address) << "\" " << addressText(s.us)
             << "\n";
     }

@@ -22,6 +22,9 @@ struct BenchArea {
     std::vector<unsigned> senders;  // the links of `links` that send mail in
 };
 
+// What the links' outbound mail is: zipped bundles or packets as they are (no archiver).
+enum class LinkPacking { zip, uncompressed };
+
 struct BenchSystem {
     std::string root;  // ends in '/'
     FtnAddress us{2, 5020, 999, 0};
@@ -33,6 +36,7 @@ struct BenchSystem {
     bool quickToss = false;    // no flushes at the commits ("Quick toss")
     bool replyChains = false;  // "Update reply chains" after each toss
     uint16_t maxMsgs = 0;      // every area's "# Messages" (0: no maximum), for Maint /D
+    LinkPacking packing = LinkPacking::zip;
 };
 
 // Links 2:5020/1.. (the first `senders` of them send mail in), areas with their

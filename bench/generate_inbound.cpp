@@ -20,6 +20,7 @@
 #include "msgbase/jam/jam_write.h"
 #include "platform/directory.h"
 #include "support/message_builder.h"
+#include "transport/packets/packet_header.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ struct Options {
     unsigned maxMsgs = 0;
     unsigned packetKb = 100;
     unsigned bundleKb = 1024;
+    PacketForm packetForm = PacketForm::bundled;  // --loose-packets: .pkt files in packets/
+    LinkPacking linkPacking = LinkPacking::zip;   // --uncompressed: links get packets, no bundles
+    unsigned meanBytes = 0;                       // mean packed echomail size; 0: the default spread
 };
 
 // Hudson keeps all boards in one base of at most 32767 messages and 65535 text records:
@@ -52,7 +56,8 @@ constexpr unsigned long kHudsonRecordBudget = 50000;
                  "usage: tolvo-bench-generate --out DIR [--messages N] [--netmail N] [--areas N]\n"
                  "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N]\n"
                  "         [--dupe-k K] [--full-dupes] [--quick-toss] [--packet-kb N] [--bundle-kb N]\n"
-                 "         [--reply-chains] [--max-msgs N]\n");
+                 "         [--reply-chains] [--max-msgs N] [--loose-packets] [--uncompressed]\n"
+                 "         [--mean-bytes N]\n");
     std::exit(2);
 }
 
@@ -97,11 +102,17 @@ Options parse(int argc, char** argv) {
             o.packetKb = static_cast<unsigned>(number());
         else if (a == "--bundle-kb")
             o.bundleKb = static_cast<unsigned>(number());
+        else if (a == "--loose-packets")
+            o.packetForm = PacketForm::loose;
+        else if (a == "--uncompressed")
+            o.linkPacking = LinkPacking::uncompressed;
+        else if (a == "--mean-bytes")
+            o.meanBytes = static_cast<unsigned>(number());
         else
             usage();
     }
     if (o.out.empty() || o.areas == 0 || o.hudsonAreas >= o.areas || o.dupeK < 16 || o.dupeK > 9999 ||
-        o.maxMsgs > 65535)
+        o.maxMsgs > 65535 || (o.meanBytes != 0 && (o.meanBytes < 800 || o.meanBytes > 16000)))
         usage();
     return o;
 }
@@ -136,6 +147,13 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
     }
 }
 
+// A message's bytes in a packet: packed header, the four fields and the text, each ended by NUL.
+size_t packedMessageBytes(const SynthMessage& m) {
+    auto field = [](const std::string& f, size_t max) { return std::min(f.size(), max) + 1; };
+    return sizeof(PackedMessageHeader) + field(m.dateText, 19) + field(m.toName, 35) + field(m.fromName, 35) +
+           field(m.subject, 71) + m.text.size() + 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,13 +165,15 @@ int main(int argc, char** argv) {
         system.quickToss = o.quickToss;
         system.replyChains = o.replyChains;
         system.maxMsgs = static_cast<uint16_t>(o.maxMsgs);
+        system.packing = o.linkPacking;
         writeTolvoSystem(system);
         writeCrashmailPrefs(system);
         if (o.fullDupes) writeFullDupeDatabase(system, o.seed);
         const unsigned jamAreas = o.areas - o.hudsonAreas;
         if (o.prefill) prefillBases(system, jamAreas, o.prefill, o.seed);
 
-        const std::string bundles = system.root + "bundles/", stage = system.root + "stage/";
+        const bool loose = o.packetForm == PacketForm::loose;
+        const std::string bundles = system.root + (loose ? "packets/" : "bundles/"), stage = system.root + "stage/";
         if (!makeDirectoryTree(bundles) || !makeDirectoryTree(stage)) throw std::runtime_error("mkdir bundles");
         // Spread each link's mail over the ARCmail names it has.
         const double expectedBytes = double(o.messages) * 2600.0;
@@ -161,17 +181,25 @@ int main(int argc, char** argv) {
         const size_t bundleBytes = std::max<size_t>(size_t{o.bundleKb} * 1024,
                                                     static_cast<size_t>(perLink / (InboundWriter::kNamesPerLink - 40)));
         InboundWriter inbound(bundles, stage, system.us, size_t{o.packetKb} * 1024, bundleBytes,
-                              static_cast<uint32_t>(o.seed * 0x10001u) & 0x0FFFFFFF);
+                              static_cast<uint32_t>(o.seed * 0x10001u) & 0x0FFFFFFF, o.packetForm);
         for (unsigned k = 0; k < o.senders; ++k) inbound.addSender(system.links[k].address, system.links[k].password);
 
         MailSynth synth(o.seed, o.areas);
         auto pick = areaTraffic(o.areas, 0, o.areas);
         auto pickJam = areaTraffic(o.areas, 0, jamAreas);
         unsigned long hudsonMessages = 0, hudsonRecords = 0, movedToJam = 0, netmailForUs = 0;
-        uint64_t bodyBytes = 0, forwardedBytes = 0;
+        uint64_t bodyBytes = 0, forwardedBytes = 0, echomailBytes = 0, drawnBytes = 0;
+        // With --mean-bytes the body spread follows what the rest of a message (kludges, SEEN-BY, header)
+        // has taken so far; a first guess for the start.
+        auto aimBodySize = [&](unsigned long done) {
+            const double rest = done ? double(echomailBytes - drawnBytes) / double(done) : 600.0;
+            synth.setMeanBodySize(double(o.meanBytes) - rest);
+        };
+        if (o.meanBytes) aimBodySize(0);
         const unsigned long netmailEvery = o.netmail ? std::max(1ul, o.messages / o.netmail) : 0;
         unsigned netmailLeft = o.netmail;
         for (unsigned long n = 0; n < o.messages; ++n) {
+            if (o.meanBytes && n > 0 && n % 1000 == 0) aimBodySize(n);
             unsigned area = pick(synth.rng());
             const size_t size = synth.drawSize();
             if (system.areas[area].board != 0) {
@@ -189,6 +217,8 @@ int main(int argc, char** argv) {
             SynthMessage m = synth.echomail(area, a.tag, system.links[sender].address, system.us, size);
             inbound.add(static_cast<int>(sender), m, system.us);
             bodyBytes += m.text.size();
+            echomailBytes += packedMessageBytes(m);
+            drawnBytes += size;
             forwardedBytes += m.text.size() * (a.links.size() - 1);
             if (netmailLeft && netmailEvery && n % netmailEvery == netmailEvery - 1) {
                 --netmailLeft;
@@ -212,8 +242,9 @@ int main(int argc, char** argv) {
         removeDirectory(stage);
 
         uint64_t bundleBytesOnDisk = 0;
-        for (const DirectoryItem& e : listDirectoryWithStatus(bundles))
-            if (e.statusOk) bundleBytesOnDisk += static_cast<uint64_t>(e.status.st_size);
+        if (!loose)
+            for (const DirectoryItem& e : listDirectoryWithStatus(bundles))
+                if (e.statusOk) bundleBytesOnDisk += static_cast<uint64_t>(e.status.st_size);
         std::ofstream summary(system.root + "generate-summary.txt", std::ios::trunc);
         summary << "echomail " << o.messages << "\nnetmail " << (totals.messages - o.messages) << "\nnetmail_for_us "
                 << netmailForUs << "\nareas " << o.areas << "\nhudson_areas " << o.hudsonAreas << "\nlinks " << o.links
@@ -221,12 +252,16 @@ int main(int argc, char** argv) {
                 << o.dupeK << "\nfull_dupes " << (o.fullDupes ? 1 : 0) << "\npackets " << totals.packets
                 << "\npacket_bytes " << totals.packetBytes << "\nbundles " << totals.bundles << "\nbundle_bytes "
                 << bundleBytesOnDisk << "\nmessage_text_bytes " << bodyBytes << "\nforwarded_text_bytes "
-                << forwardedBytes << "\nhudson_messages " << hudsonMessages << "\nmoved_to_jam " << movedToJam << "\n";
+                << forwardedBytes << "\nhudson_messages " << hudsonMessages << "\nmoved_to_jam " << movedToJam
+                << "\nmean_echomail_bytes " << (o.messages ? echomailBytes / o.messages : 0) << "\nloose_packets "
+                << (loose ? 1 : 0) << "\n";
         if (!summary.good()) throw std::runtime_error("cannot write generate-summary.txt");
-        std::printf("%lu echomail + %lu netmail in %llu packets (%.1f MB), %llu bundles (%.1f MB) in %s\n", o.messages,
-                    static_cast<unsigned long>(totals.messages - o.messages),
-                    static_cast<unsigned long long>(totals.packets), totals.packetBytes / 1048576.0,
-                    static_cast<unsigned long long>(totals.bundles), bundleBytesOnDisk / 1048576.0, bundles.c_str());
+        std::printf(
+            "%lu echomail (mean %llu bytes) + %lu netmail in %llu packets (%.1f MB), %llu bundles (%.1f MB) in %s\n",
+            o.messages, static_cast<unsigned long long>(o.messages ? echomailBytes / o.messages : 0),
+            static_cast<unsigned long>(totals.messages - o.messages), static_cast<unsigned long long>(totals.packets),
+            totals.packetBytes / 1048576.0, static_cast<unsigned long long>(totals.bundles),
+            bundleBytesOnDisk / 1048576.0, bundles.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvo-bench-generate: %s\n", e.what());
         return 1;

@@ -45,13 +45,14 @@ std::string lower(std::string s) {
 }  // namespace
 
 InboundWriter::InboundWriter(std::string bundleDir, std::string stageDir, FtnAddress us, size_t packetBytes,
-                             size_t bundleBytes, uint32_t packetSerial)
+                             size_t bundleBytes, uint32_t packetSerial, PacketForm form)
     : bundleDir_(std::move(bundleDir)),
       stageDir_(std::move(stageDir)),
       us_(us),
       packetBytes_(packetBytes),
       bundleBytes_(bundleBytes),
-      packetSerial_(packetSerial) {
+      packetSerial_(packetSerial),
+      form_(form) {
     const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
     maxParallel_ = cpus > 0 ? static_cast<size_t>(cpus) : 2;
 }
@@ -105,7 +106,7 @@ void InboundWriter::closePacket(Sender& s) {
 
     char name[32];
     std::snprintf(name, sizeof name, "%08x.pkt", packetSerial_++);
-    const std::string path = stageDir_ + name;
+    const std::string path = (form_ == PacketForm::loose ? bundleDir_ : stageDir_) + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(&h), sizeof h);
     out.write(s.packet.data(), static_cast<std::streamsize>(s.packet.size()));
@@ -114,9 +115,13 @@ void InboundWriter::closePacket(Sender& s) {
     const size_t bytes = sizeof h + s.packet.size() + 2;
     ++totals_.packets;
     totals_.packetBytes += bytes;
+    s.packet.clear();
+    if (form_ == PacketForm::loose) {
+        bundleOrder_.push_back(path);  // only for the modification times
+        return;
+    }
     s.bundleBytes += bytes;
     s.staged.push_back(path);
-    s.packet.clear();
     if (s.bundleBytes >= bundleBytes_) closeBundle(s);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Inbound mail as a mailer leaves it: type 2+ packets of about a fixed size per sending link,
-// zipped into bundles with ARCmail names. The zip runs are started in parallel.
+// zipped into bundles with ARCmail names (the zip runs are started in parallel), or left as
+// loose packets.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@ struct InboundTotals {
     uint64_t bundles = 0;
 };
 
+enum class PacketForm { bundled, loose };
+
 class InboundWriter {
 public:
-    // bundleDir receives the bundles, stageDir holds the packets until they are zipped.
+    // bundleDir receives the bundles (or the loose packets), stageDir holds the packets until
+    // they are zipped.
     InboundWriter(std::string bundleDir, std::string stageDir, FtnAddress us, size_t packetBytes, size_t bundleBytes,
-                  uint32_t packetSerial);
+                  uint32_t packetSerial, PacketForm form = PacketForm::bundled);
     ~InboundWriter();
     InboundWriter(const InboundWriter&) = delete;
     InboundWriter& operator=(const InboundWriter&) = delete;
@@ -29,8 +33,8 @@ public:
     // Packs the message into the sender's current packet; destination is the packed
     // header's addressee (us for echomail).
     void add(int sender, const SynthMessage& message, const FtnAddress& destination);
-    // Writes the last packets and bundles, waits for every zip, gives the bundles
-    // increasing modification times in the order they were made. Throws on failure.
+    // Writes the last packets and bundles, waits for every zip, gives the bundles (loose
+    // packets) increasing modification times in the order they were made. Throws on failure.
     InboundTotals finish();
 
     // ARCmail bundles one link can have: 7 day codes x 36 sequence characters.
@@ -56,9 +60,10 @@ private:
     size_t packetBytes_;
     size_t bundleBytes_;
     uint32_t packetSerial_;
+    PacketForm form_;
     std::vector<Sender> senders_;
-    std::vector<std::string> bundleOrder_;
-    std::vector<int> running_;  // zip pids
+    std::vector<std::string> bundleOrder_;  // bundles, or loose packets, in the order made
+    std::vector<int> running_;              // zip pids
     size_t maxParallel_;
     InboundTotals totals_;
 };

@@ -9,6 +9,8 @@ namespace {
 
 constexpr size_t kMinBody = 200;
 constexpr size_t kMaxBody = 20 * 1024;
+constexpr double kDefaultMedianBody = 1200.0;
+constexpr double kSizeSigma = 0.9;
 constexpr size_t kCorpusBytes = 8u << 20;  // far larger than a zip window, so bundles compress like real text
 constexpr int64_t kBaseTime = 1700000000;  // fixed, so a seed always gives the same dates
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -47,7 +49,7 @@ std::string addressText(const FtnAddress& a) {
 }  // namespace
 
 MailSynth::MailSynth(uint64_t seed, unsigned areaCount)
-    : rng_(seed), serial_((seed * 0x9E3779B97F4A7C15ull) >> 32), baseTime_(kBaseTime) {
+    : rng_(seed), serial_((seed * 0x9E3779B97F4A7C15ull) >> 32), baseTime_(kBaseTime), medianBody_(kDefaultMedianBody) {
     // One large text of wrapped lines that every message body is a slice of.
     std::vector<std::string> vocabulary;
     for (int i = 0; i < 3000; ++i) vocabulary.push_back(word(rng_));
@@ -74,9 +76,46 @@ MailSynth::MailSynth(uint64_t seed, unsigned areaCount)
 }
 
 size_t MailSynth::drawSize() {
-    std::lognormal_distribution<double> spread(std::log(1200.0), 0.9);
+    std::lognormal_distribution<double> spread(std::log(medianBody_), kSizeSigma);
     const double s = spread(rng_);
     return std::clamp(static_cast<size_t>(s), kMinBody, kMaxBody);
+}
+
+namespace {
+
+// Quantiles of the standard normal distribution at (i + 0.5) / n, by bisection on erfc.
+std::vector<double> normalQuantiles(int n) {
+    std::vector<double> z;
+    for (int i = 0; i < n; ++i) {
+        const double p = (i + 0.5) / n;
+        double lo = -8, hi = 8;
+        for (int k = 0; k < 60; ++k) {
+            const double mid = (lo + hi) / 2;
+            (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? lo : hi) = mid;
+        }
+        z.push_back(lo);
+    }
+    return z;
+}
+
+// Mean of the clamped log-normal of drawSize() with this median.
+double clampedMean(double median) {
+    static const std::vector<double> z = normalQuantiles(2000);
+    double sum = 0;
+    for (double q : z) sum += std::clamp(median * std::exp(kSizeSigma * q), double(kMinBody), double(kMaxBody));
+    return sum / static_cast<double>(z.size());
+}
+
+}  // namespace
+
+void MailSynth::setMeanBodySize(double mean) {
+    mean = std::clamp(mean, double(kMinBody) + 1, double(kMaxBody) - 1);
+    double lo = 1, hi = kMaxBody;
+    for (int k = 0; k < 40; ++k) {
+        const double mid = (lo + hi) / 2;
+        (clampedMean(mid) < mean ? lo : hi) = mid;
+    }
+    medianBody_ = (lo + hi) / 2;
 }
 
 void MailSynth::stampDate(SynthMessage& m) {

@@ -29,6 +29,8 @@ public:
 
     // Body size of the next message: a log-normal spread, 200 bytes to 20 KB.
     size_t drawSize();
+    // Moves the spread (same shape) so that drawSize() averages `mean` bytes.
+    void setMeanBodySize(double mean);
     // An echomail message for the area (tag), sent to us by sender; withSeenBy false
     // leaves out SEEN-BY and PATH (as a base stores it).
     SynthMessage echomail(unsigned area, std::string_view tag, const FtnAddress& sender, const FtnAddress& us,
@@ -52,4 +54,5 @@ private:
     std::vector<std::vector<uint32_t>> areaSeenBy_;  // net << 16 | node, per area
     uint64_t serial_;
     int64_t baseTime_;
+    double medianBody_;
 };
