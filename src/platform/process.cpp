@@ -22,9 +22,11 @@ namespace {
 
 // In the child between fork and exec: a session of its own (no terminal to ask questions on, and a group that
 // a time-out can end as a whole), ended with us when we are killed, default signal handling, nothing blocked.
-[[noreturn]] void execChild(char* const* argv, const std::string& workingDirectory, int reportFd) {
+// Killed before the child asked for that, we are no longer its parent: it must not run beside the next run.
+[[noreturn]] void execChild(char* const* argv, const std::string& workingDirectory, int reportFd, pid_t parent) {
     ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -96,8 +98,9 @@ StartedProgram startProgram(const std::vector<std::string>& args, const std::str
         started.spawnError = errno;
         return started;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid == 0) execChild(argv.data(), workingDirectory, report[1]);
+    if (pid == 0) execChild(argv.data(), workingDirectory, report[1], parent);
     ::close(report[1]);
     if (pid < 0) {
         started.spawnError = errno;

@@ -1,11 +1,18 @@
-// zip updates a bundle by removing it and renaming its finished temporary copy into place. A run killed between
-// the two leaves no bundle, only the "zi" copy: the next run takes that copy as the bundle, instead of removing it
-// as a leftover and starting a new bundle without the mail the old one held.
+// Runs killed inside the archiver. zip updates a bundle by removing it and renaming its finished temporary copy
+// into place: killed between the two, the next run takes that copy as the bundle, instead of removing it as a
+// leftover and starting a new bundle without the mail the old one held. zip making a new bundle first creates it
+// empty to see that it may: killed then, the next run makes that bundle again, while an empty bundle a mailer sent
+// keeps its name for the day.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
@@ -31,7 +38,111 @@ bool anyHas(const std::vector<std::string>& texts, std::string_view part) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return has(t, part); });
 }
 
+// The bundles the outbound's flow files list, by their paths.
+std::vector<std::string> listedBundles(const TossSystem& s) {
+    std::vector<std::string> bundles;
+    for (const std::string& name : s.filesIn("outbound/")) {
+        if (!matchFileMask("*.?lo", name)) continue;
+        const std::string lines = readFile(s.path("outbound/" + name));
+        for (size_t at = 0; at < lines.size();) {
+            size_t end = lines.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = lines.size();
+            std::string line = lines.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && (line[0] == '^' || line[0] == '#' || line[0] == '-')) line.erase(0, 1);
+            if (!line.empty()) bundles.push_back(line);
+        }
+    }
+    return bundles;
+}
+
+int64_t sizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+struct BundleKillSystem {
+    TossSystem s;
+
+    BundleKillSystem() {
+        s.addNode(kLinkA, "SECRET").archiver = kArchiverZip;
+        s.addNode(kLinkB);
+        s.addArea({.tag = "HUDSON.ECHO", .board = 10, .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
+    }
+    void dropEcho(const std::string& name, const std::string& text) const {
+        s.dropPacket("inbound/", name, type2PlusHeader(kLinkB, kUs), {echoMessage("HUDSON.ECHO", text, kLinkB)});
+    }
+};
+
 }  // namespace
+
+// The exact moment: the archiver has created the new bundle empty, as zip does, when the run is killed (the
+// archiver kills its parent there, and dies with it).
+TEST(TossArchiverKill, NewBundleLeftEmptyByAKilledArchiverIsMadeAgain) {
+    BundleKillSystem k;
+    TossSystem& s = k.s;
+    const std::string zipCommand(fieldText(s.config().arcCmd[kArchiverZip]));
+    s.dir.write("probezip", "#!/bin/sh\n: >\"$1\"\nkill -KILL $PPID\nsleep 10\n");
+    ASSERT_EQ(::chmod(s.path("probezip").c_str(), 0755), 0);
+    setFieldText(s.config().arcCmd[kArchiverZip], s.path("probezip") + " %a %f");
+    s.write();
+    k.dropEcho("00000001.pkt", "into a new bundle");
+    ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 128 + SIGKILL) << r.output;
+    const std::string bundle = bundleIn(s);
+    ASSERT_FALSE(bundle.empty()) << r.output;
+    ASSERT_EQ(sizeOf(bundle), 0);
+    ASSERT_TRUE(listedBundles(s).empty());
+
+    setFieldText(s.config().arcCmd[kArchiverZip], zipCommand);
+    s.write();
+    r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Removed outbound/" + std::string(fileNamePart(bundle)) +
+                                  " that the interrupted archiver left unfinished"))
+        << r.output;
+    EXPECT_EQ(listedBundles(s), std::vector<std::string>{bundle});
+    std::vector<std::string> left;
+    for (const std::string& name : s.filesIn("outbound/"))
+        if (!matchFileMask("*.?lo", name)) left.push_back(s.path("outbound/" + name));
+    EXPECT_EQ(left, std::vector<std::string>{bundle});
+    const std::vector<std::string> texts = bundledTexts(s, bundle);
+    EXPECT_EQ(
+        std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return has(t, "into a new bundle"); }), 1);
+}
+
+// A run killed while adding to a bundle the mailer then sent (emptied, its flow line gone): the empty bundle is the
+// mailer's, its name is not used again today, and the packet goes into the next bundle.
+TEST(TossArchiverKill, SentBundleKeepsItsNameWhenAKilledHandOverNamedIt) {
+    BundleKillSystem k;
+    TossSystem& s = k.s;
+    s.write();
+    k.dropEcho("00000001.pkt", "sent before");
+    ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string bundle = bundleIn(s);
+    ASSERT_FALSE(bundle.empty());
+    ASSERT_EQ(::truncate(bundle.c_str(), 0), 0);
+    for (const std::string& name : s.filesIn("outbound/")) {
+        if (matchFileMask("*.?lo", name)) {
+            ASSERT_EQ(::unlink(s.path("outbound/" + name).c_str()), 0);
+        }
+    }
+
+    const std::string packet = s.path("outbound/0000abcd.pkt");
+    s.dir.write("outbound/0000abcd.pkt",
+                packetFile(type2PlusHeader(kUs, kLinkA), {echoMessage("HUDSON.ECHO", "handed over next", kLinkB)}));
+    ASSERT_TRUE(writeHandOverNote({packet, bundle, s.path("outbound/"), kUs, kLinkA, kArchiverZip,
+                                   BundleKind::compressed, Announcement::alreadyMade, BundleStart::existing}));
+    r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(sizeOf(bundle), 0);
+    const std::vector<std::string> listed = listedBundles(s);
+    ASSERT_EQ(listed.size(), 1u) << r.output;
+    EXPECT_NE(listed[0], bundle);
+    EXPECT_TRUE(anyHas(bundledTexts(s, listed[0]), "handed over next"));
+    EXPECT_FALSE(isRegularFile(packet));
+}
 
 TEST(TossArchiverKill, BundleRemovedByAKilledArchiverIsPutBack) {
     TossSystem s;
@@ -52,7 +163,7 @@ TEST(TossArchiverKill, BundleRemovedByAKilledArchiverIsPutBack) {
     s.dir.write("outbound/0000abcd.pkt",
                 packetFile(type2PlusHeader(kUs, kLinkA), {echoMessage("HUDSON.ECHO", "handed over next", kLinkB)}));
     ASSERT_TRUE(writeHandOverNote({packet, bundle, s.path("outbound/"), kUs, kLinkA, kArchiverZip,
-                                   BundleKind::compressed, Announcement::alreadyMade}));
+                                   BundleKind::compressed, Announcement::alreadyMade, BundleStart::existing}));
     const std::string temporary = s.path("outbound/ziAbCdEf");
     const std::string copy = s.path("outbound/copy.zip");  // zip names an archive without an extension .zip
     ASSERT_TRUE(runProgram(std::vector<std::string>{"cp", bundle, copy}).succeeded());

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::string_view kFirstLine = "hand-over 1";
+constexpr std::string_view kFirstLine = "hand-over 2";
+constexpr std::string_view kFirstLineBeforeStart = "hand-over 1";  // a note of an older version, without the start
 constexpr std::string_view kLastLine = "end";
 
 std::string addressText(const FtnAddress& a) {
@@ -36,7 +37,7 @@ bool writeHandOverNote(const HandOverNote& note) {
     text += "\n" + std::to_string(note.archiver) + "\n" + (note.kind == BundleKind::compressed ? "1" : "0") + "\n" +
             (note.announcement == Announcement::needed ? "1" : "0") + "\n" + addressText(note.origin) + "\n" +
             addressText(note.destination) + "\n" + note.bundlePath + "\n" + note.bundleDir + "\n" +
-            std::string(kLastLine) + "\n";
+            (note.start == BundleStart::fresh ? "1" : "0") + "\n" + std::string(kLastLine) + "\n";
     const std::string path = handOverNotePath(note.readyPath);
     File file;
     if (!file.open(path, kOpenWrite | kOpenCreate | kOpenTruncate)) return false;
@@ -59,7 +60,9 @@ std::optional<HandOverNote> readHandOverNote(const std::string& notePath) {
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    if (lines.size() != 9 || lines[0] != kFirstLine || lines[8] != kLastLine) return std::nullopt;
+    const bool withStart = lines.size() == 10 && lines[0] == kFirstLine;
+    if (!withStart && !(lines.size() == 9 && lines[0] == kFirstLineBeforeStart)) return std::nullopt;
+    if (lines.back() != kLastLine) return std::nullopt;
     HandOverNote note;
     note.readyPath = notePath.substr(0, notePath.size() - kHandOverExtension.size());
     const unsigned long archiver = std::strtoul(lines[1].c_str(), nullptr, 10);
@@ -70,6 +73,7 @@ std::optional<HandOverNote> readHandOverNote(const std::string& notePath) {
     if (!parseAddress(lines[4], note.origin) || !parseAddress(lines[5], note.destination)) return std::nullopt;
     note.bundlePath = lines[6];
     note.bundleDir = lines[7];
+    note.start = withStart && lines[8] == "1" ? BundleStart::fresh : BundleStart::existing;
     if (note.bundlePath.empty()) return std::nullopt;
     return note;
 }

@@ -10,6 +10,10 @@
 
 enum class BundleKind : uint8_t { loose, compressed };
 enum class Announcement : uint8_t { needed, alreadyMade };  // a bundle the run's table named is announced
+// fresh: no file had the bundle's name when the note was written. Until its packet is gone, whatever has that name
+// is the unfinished work of the archiver (zip's empty probe of a new archive), announced nowhere, holding no other
+// mail.
+enum class BundleStart : uint8_t { existing, fresh };
 
 struct HandOverNote {
     std::string readyPath;   // the packet while its bundle is made ("pkt" / "bcl")
@@ -19,6 +23,7 @@ struct HandOverNote {
     uint8_t archiver = 0;
     BundleKind kind = BundleKind::compressed;
     Announcement announcement = Announcement::needed;
+    BundleStart start = BundleStart::existing;
 };
 
 inline constexpr std::string_view kHandOverExtension = ".hov";

@@ -382,7 +382,8 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
                             destination,
                             type,
                             work->compressed ? BundleKind::compressed : BundleKind::loose,
-                            work->extendsTableEntry ? Announcement::alreadyMade : Announcement::needed};
+                            work->extendsTableEntry ? Announcement::alreadyMade : Announcement::needed,
+                            work->compressed && fileSize(bundlePath) < 0 ? BundleStart::fresh : BundleStart::existing};
     if (!packet.makeReady(note)) return endWith(*work, packet.backOff());
     backupOutgoingFile(cfg, packet.readyPath());
     const std::string fileBox(node->fileBox.view());
@@ -489,6 +490,15 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
         const bool moved = note.bundlePath == note.readyPath || renameNoReplace(note.readyPath, note.bundlePath);
         finishBundle(work, moved ? 0 : 1);
         return;
+    }
+    // A new bundle whose packet is still here was never announced: what has its name is the killed archiver's
+    // unfinished work (zip, making a new archive, first creates it empty to see that it may), which the archiver
+    // would take for a broken archive; it makes the bundle again from the packet.
+    if (note.start == BundleStart::fresh && fileSize(note.bundlePath) >= 0) {
+        if (deleteFile(note.bundlePath))
+            logPrintf(LOG_ALWAYS, "Removed %s that the interrupted archiver left unfinished", note.bundlePath.c_str());
+        else  // the archiver fails on it and the packet goes into another bundle
+            logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
     }
     const std::string_view name = archiverName(note.archiver);
     const std::string_view command = compressionCommand(cfg, note.archiver);
