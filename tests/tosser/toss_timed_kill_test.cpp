@@ -41,9 +41,9 @@ protected:
     std::vector<FtnAddress> downlinks{kLinkA, kLinkB};
     std::map<long, std::string> echo;        // id -> area
     std::map<std::string, int> readerTexts;  // appended by another program between runs, stored once each
-    // The Hudson area with TOLVO_CRASH_HUDSON=1 (its merge killed while removing the temporary files is swept by
-    // TossHudsonKill).
-    const bool withHudson = std::getenv("TOLVO_CRASH_HUDSON") != nullptr;
+    // Half the mail goes to a Hudson area; TOLVO_CRASH_HUDSON=0 leaves it out.
+    const bool withHudson =
+        std::getenv("TOLVO_CRASH_HUDSON") == nullptr || std::string(std::getenv("TOLVO_CRASH_HUDSON")) != "0";
 
     // What a reader or BBS does after a kill, before the next run: appends a local message to the JAM base.
     void writeInReader() {
@@ -202,15 +202,9 @@ protected:
 
 class TossTimedKillSeeds : public TossTimedKillTest, public ::testing::WithParamInterface<unsigned> {};
 
-// More seeds by hand: TOLVO_CRASH_SEED=N.
-INSTANTIATE_TEST_SUITE_P(Seeds, TossTimedKillSeeds, ::testing::Values(7u, 1009u));
+// More seeds by hand: TOLVO_CRASH_SEED=N (a timed kill lands differently on every run, whatever the seed).
+INSTANTIATE_TEST_SUITE_P(Seeds, TossTimedKillSeeds, ::testing::Values(7u, 1009u, 4242u));
 
-// Run by hand (TOLVO_TIMED_KILLS=1) until the two faults it still finds now and then are mended: a message stored
-// twice in the JAM base after a kill next to its append, and (with TOLVO_CRASH_HUDSON) msginfo.bbs counting more
-// messages than msghdr.bbs holds. A timed kill lands differently on every run, so in CI it would fail at random.
-TEST_P(TossTimedKillSeeds, KillsInsideTheArchiverLoseAndDoubleNothing) {
-    if (!std::getenv("TOLVO_TIMED_KILLS")) GTEST_SKIP() << "timed kills run with TOLVO_TIMED_KILLS=1";
-    run(GetParam());
-}
+TEST_P(TossTimedKillSeeds, KillsInsideTheArchiverLoseAndDoubleNothing) { run(GetParam()); }
 
 }  // namespace
