@@ -237,7 +237,7 @@ TEST_P(TossWriteFailureTest, WriteFailuresAtRandomPointsLoseAndDoubleNothing) {
 TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
     ProgramResult r;
     {
-        FaultEnvironment fault("term:700");
+        FaultEnvironment fault("term:300");
         r = s.toss();
     }
     EXPECT_EQ(r.exitCode, 1) << r.output;

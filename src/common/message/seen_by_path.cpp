@@ -1,6 +1,7 @@
 #include "common/message/seen_by_path.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "common/address/ftn_address.h"
@@ -52,10 +53,16 @@ std::optional<Word> readWord(std::string_view word) {
     return result;
 }
 
+void appendNumber(std::string& out, uint16_t value) {
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
 void appendNetNode(std::string& out, const NetNode& e) {
-    out += std::to_string(e.net);
+    appendNumber(out, e.net);
     out += '/';
-    out += std::to_string(e.node);
+    appendNumber(out, e.node);
 }
 }  // namespace
 
@@ -150,7 +157,7 @@ std::string formatSeenByPath(NetNodeKind kind, std::span<const NetNode> list) {
         }
         out += ' ';
         if (list[i].net == list[i - 1].net)
-            out += std::to_string(list[i].node);
+            appendNumber(out, list[i].node);
         else
             appendNetNode(out, list[i]);
     }

@@ -1,6 +1,7 @@
 #include "common/text/text_compare.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/text/ascii_case.h"
 
@@ -48,16 +49,24 @@ size_t findNoCase(std::string_view text, std::string_view pattern) {
     return std::string_view::npos;
 }
 
-// A plain loop: find_first_of with a set of characters calls memchr once per character.
+// memchr for each end character: a line end is the first '\r' or '\n', and lines end in '\r' almost always.
 size_t findLineEnd(std::string_view text, size_t from) {
-    for (size_t i = from; i < text.size(); ++i)
-        if (text[i] == '\r' || text[i] == '\n') return i;
-    return std::string_view::npos;
+    if (from >= text.size()) return std::string_view::npos;
+    const char* start = text.data() + from;
+    const size_t length = text.size() - from;
+    const void* cr = std::memchr(start, '\r', length);
+    const size_t limit = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : length;
+    if (const void* lf = std::memchr(start, '\n', limit))
+        return from + static_cast<size_t>(static_cast<const char*>(lf) - start);
+    return cr ? from + limit : std::string_view::npos;
 }
 
+// The pattern where it starts a line: found with one substring search, then checked for a line end before it.
 size_t findLine(std::string_view text, std::string_view pattern) {
-    return findLineWith(text, pattern,
-                        [](std::string_view t, size_t at, std::string_view p) { return t.substr(at).starts_with(p); });
+    if (pattern.empty()) return 0;
+    for (size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1))
+        if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return at;
+    return std::string_view::npos;
 }
 
 size_t findLineNoCase(std::string_view text, std::string_view pattern) {

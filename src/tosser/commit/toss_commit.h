@@ -9,9 +9,10 @@ struct TossRun;
 // False when the journal cannot be written.
 [[nodiscard]] bool beginTossJournal(TossRun& toss);
 // Up to this many inbound packets, or packets of this many bytes, share one commit: its flush to the disk costs
-// about the same for one packet as for many.
-inline constexpr size_t kPacketsPerCommit = 32;
-inline constexpr int64_t kPacketBytesPerCommit = 4 * 1024 * 1024;
+// about the same for one packet as for many (a flush of every base and packet file touched), while a kill only
+// makes the next run toss the uncommitted ones again.
+inline constexpr size_t kPacketsPerCommit = 128;
+inline constexpr int64_t kPacketBytesPerCommit = 16 * 1024 * 1024;
 
 // Flushes everything written for toss.uncommittedPackets (unless "Quick toss"), records the commit, makes it
 // permanent and disposes of the packets. False when they are not committed (nothing of them then is).
