@@ -36,11 +36,16 @@ OwnAddress ownAddressFor(const AreaEntry& area, const ExportBits& bits, const Li
     return own;
 }
 
-bool isOwnFakenet(const ConfigRecord& config, uint16_t net) {
-    for (const AkaEntry& aka : config.akaList)
-        if (aka.address.zone != 0 && aka.fakenet != 0 && aka.fakenet == net) return true;
-    return false;
-}
+// The fakenets of the own addresses, looked up once per message rather than once per entry.
+struct OwnFakenets {
+    explicit OwnFakenets(const ConfigRecord& config) {
+        for (const AkaEntry& aka : config.akaList)
+            if (aka.address.zone != 0 && aka.fakenet != 0) nets[count++] = aka.fakenet;
+    }
+    bool contains(uint16_t net) const { return std::find(nets, nets + count, net) != nets + count; }
+    uint16_t nets[kAkaCount] = {};
+    size_t count = 0;
+};
 
 void addToBoth(SeenByWork& work, NetNode entry) {
     insertNetNode(work.seenBy, entry);
@@ -65,9 +70,12 @@ void buildSeenByPath(MessageRecord& message, ExportBits& exportBits, const AreaE
     work.path.clear();
     parseSeenByPath(message.text, NetNodeKind::seenBy, work.seenBy, lines);
     work.received.clear();
+    const OwnFakenets fakenets(config);
     for (const NetNode& entry : work.seenBy)
-        if (!isOwnFakenet(config, entry.net)) work.received.push_back(entry);
-    std::sort(work.received.begin(), work.received.end(), lessNetNode);
+        if (fakenets.count == 0 || !fakenets.contains(entry.net)) work.received.push_back(entry);
+    // Most lines arrive sorted already.
+    if (!std::is_sorted(work.received.begin(), work.received.end(), lessNetNode))
+        std::sort(work.received.begin(), work.received.end(), lessNetNode);
     work.seenBy.clear();
     for (const NetNode& entry : work.received) work.seenBy.push(entry);
 
