@@ -61,11 +61,18 @@ size_t findLineEnd(std::string_view text, size_t from) {
     return cr ? from + limit : std::string_view::npos;
 }
 
-// The pattern where it starts a line: found with one substring search, then checked for a line end before it.
+// The pattern where it starts a line: found with memmem (a search of its first character alone stops at every blank
+// for " * Origin:"), then checked for a line end before it.
 size_t findLine(std::string_view text, std::string_view pattern) {
     if (pattern.empty()) return 0;
-    for (size_t at = text.find(pattern); at != std::string_view::npos; at = text.find(pattern, at + 1))
+    size_t from = 0;
+    while (from < text.size()) {
+        const void* found = ::memmem(text.data() + from, text.size() - from, pattern.data(), pattern.size());
+        if (!found) break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
         if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return at;
+        from = at + 1;
+    }
     return std::string_view::npos;
 }
 
