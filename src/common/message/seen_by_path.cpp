@@ -6,6 +6,7 @@
 
 #include "common/address/ftn_address.h"
 #include "common/message/control_lines.h"
+#include "common/text/number_scan.h"
 #include "common/text/text_compare.h"
 
 namespace {
@@ -26,18 +27,7 @@ struct Word {
 };
 
 // Digits only, at pos: the words of a line hold no blanks.
-std::optional<uint16_t> number(std::string_view word, size_t& pos) {
-    size_t at = pos;
-    uint32_t value = 0;
-    while (at < word.size() && word[at] >= '0' && word[at] <= '9') {
-        value = value * 10 + static_cast<uint32_t>(word[at] - '0');
-        if (value > 0xFFFF) return std::nullopt;
-        ++at;
-    }
-    if (at == pos) return std::nullopt;
-    pos = at;
-    return static_cast<uint16_t>(value);
-}
+std::optional<uint16_t> number(std::string_view word, size_t& pos) { return scanDigitsU16(word, pos); }
 
 std::optional<Word> readWord(std::string_view word) {
     size_t pos = 0;
