@@ -14,6 +14,7 @@
 #include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
 #include "platform/file_ops.h"
+#include "platform/process.h"
 #include "support/message_builder.h"
 #include "toss_system.h"
 #include "tosser/commit/commit_journal.h"
@@ -255,44 +256,55 @@ TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
     expectDuplicatesKnown();
 }
 
-// A reader appends to a JAM base after each kill: the recoveries keep its messages and drop only ours.
+// A reader appends to a JAM base after a kill that left our uncommitted messages on the disk: the recovery keeps
+// its messages and drops only ours.
 TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
+    writeInReader();  // one before the run, too
+    // Appends are gathered and written at the commit, so the place looked for is a few operations after JAM.ONE's
+    // flush and before the first commit record. Every try starts from the same copy of the system: a coarse pass
+    // finds the first try past the commit, a fine one the place before it.
+    const std::string root = s.path("");
+    const std::string copy = root.substr(0, root.size() - 1) + "-copy";
+    ASSERT_TRUE(runProgram({"cp", "-a", root, copy}).succeeded());
+    enum class Reached { before, written, committed };
     std::string output;
-    // Appends are gathered and written at the commit: kills move through the run one operation at a time until one
-    // lands after JAM.ONE's flush and before the commit record, where our uncommitted messages are on the disk.
-    bool oursUncommitted = false;
-    for (unsigned at = 1; at < 2500 && !(oursUncommitted && readerTexts.size() >= 2); ++at) {
+    auto killAt = [&](unsigned at) {
+        EXPECT_TRUE(runProgram({"sh", "-c", "rm -rf \"$0\" && cp -a \"$1\" \"$0\"", root, copy}).succeeded());
         ProgramResult r;
         {
             FaultEnvironment fault("kill:" + std::to_string(at));
             r = s.toss();
         }
         output += r.output;
-        if (r.exitCode == 0) break;
-        ASSERT_EQ(r.exitCode, 128 + SIGKILL) << r.output;
-        if (!s.exists("tolvo.jnl")) continue;  // killed after the journal was done with
+        if (r.exitCode == 0 || !s.exists("tolvo.jnl")) return Reached::committed;
+        EXPECT_EQ(r.exitCode, 128 + SIGKILL) << r.output;
         const JournalState state = foldJournal(readJournalRecords(s.path("tolvo.jnl")));
+        if (state.lastCommit) return Reached::committed;
         // Planned and written (the index is longer than at the mark) but not committed.
-        bool written = false;
         for (const JamBaseMark& m : state.jamBases)
             if (m.basePath.ends_with("jamone") &&
                 static_cast<int64_t>(s.dir.read("msgbase/jamone.jdx").size()) > m.jdxSize &&
                 std::any_of(state.jamAppends.begin(), state.jamAppends.end(),
                             [&](const JamPlannedAppend& a) { return a.basePath == m.basePath; }))
-                written = true;
-        oursUncommitted = oursUncommitted || written;
-        // The reader writes after the first kill and after those that leave ours on the disk: each of its messages
-        // makes the next recovery longer, which would move the later kills past the place looked for.
-        if (written || readerTexts.empty()) writeInReader();
-    }
-    EXPECT_TRUE(oursUncommitted);
+                return Reached::written;
+        return Reached::before;
+    };
+    constexpr unsigned kStride = 32;
+    unsigned at = kStride;
+    Reached reached = Reached::before;
+    while (at < 20000 && (reached = killAt(at)) == Reached::before) at += kStride;
+    for (unsigned fine = at - kStride + 1; reached == Reached::committed && fine < at; ++fine) reached = killAt(fine);
+    ASSERT_EQ(reached, Reached::written) << output;
+    writeInReader();
+
     const ProgramResult last = s.toss();
     ASSERT_EQ(last.exitCode, 0) << last.output;
     output += last.output;
     EXPECT_TRUE(has(output, "messages of another program kept")) << output;
     EXPECT_TRUE(has(output, " uncommitted of ours marked deleted")) << output;
-    EXPECT_GE(readerTexts.size(), 2u);
+    EXPECT_EQ(readerTexts.size(), 2u);
     expectEachOnce();
+    runProgram({"rm", "-rf", copy});
 }
 
 TEST_F(TossCrashTest, TornLastJournalRecordIsIgnored) {
