@@ -57,6 +57,8 @@ bool deleteFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
+bool deleteFileIfPresent(const std::string& path) { return deleteFile(path) || errno == ENOENT; }
+
 bool renameAppend(const std::string& path, std::string_view suffix) {
     std::string target = path;
     target.append(suffix);

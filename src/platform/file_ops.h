@@ -27,6 +27,8 @@ int openForReadWriteError(const std::string& path);
 [[nodiscard]] bool renameReplacing(const std::string& from, const std::string& to);
 // unlink(2); errno is set on failure.
 bool deleteFile(const std::string& path);
+// deleteFile, where a file that is not there counts as removed.
+bool deleteFileIfPresent(const std::string& path);
 // fsync of a directory, so that the entries created, renamed or removed in it are on the disk.
 bool syncDirectory(const std::string& dir);
 // The same for the directory a path is in.

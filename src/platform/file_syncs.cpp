@@ -30,8 +30,6 @@ std::string descriptorPath(int fd) {
     return target;
 }
 
-bool syncNow(File& file) { return !faultAtOperation() && ::fdatasync(file.fd()) == 0; }
-
 }  // namespace
 
 void FileSyncs::noteFailure(std::string file, int error) {
@@ -67,9 +65,9 @@ bool FileSyncs::fileData(File& file) {
     File held(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0));
     if (held) {
         targets_.push_back({SyncKind::data, {}, std::move(held), 0});
-    } else if (!syncNow(file)) {
+    } else if (!file.dataSync()) {
         // Out of descriptors: flushed now instead.
-        noteFailure(descriptorPath(file.fd()), errno);
+        noteFailure(descriptorPath(file.fd()), file.error());
     }
     return true;
 }

@@ -378,7 +378,8 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
 // before it, and a plan at an offset planned before (after a roll-back) replaces the plans from there on.
 TEST(CommitJournalTest, PlannedAppendsSinceTheLastCommitOfTheirBase) {
     auto plan = [](const char* base, int64_t at) {
-        return encodeJournalJamAppend({base, at, at * 2, at / 8, 100, 10, static_cast<uint32_t>(at), 0xABCD});
+        const JamPlannedAppend append{base, at, at * 2, at / 8, 100, 10, static_cast<uint32_t>(at), 0xABCD};
+        return encodeJournalJamAppends({&append, 1});
     };
     JournalCommit commitA;
     commitA.jamBases = {{"/a", 1124, 200, 8, {}, -1, 1, 1}};

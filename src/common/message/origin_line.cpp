@@ -1,19 +1,14 @@
 #include "common/message/origin_line.h"
 
+#include "common/message/control_lines.h"
 #include "common/text/text_compare.h"
-
-namespace {
-
-constexpr std::string_view kOriginMark = " * Origin: ";
-
-}  // namespace
 
 std::optional<FtnAddress> originLineAddress(std::string_view text) {
     size_t start = std::string_view::npos;
-    for (size_t at = findLine(text, kOriginMark); at != std::string_view::npos;) {
+    for (size_t at = findLine(text, kOriginLine); at != std::string_view::npos;) {
         start = at;
-        const size_t next = findLine(text.substr(at + kOriginMark.size()), kOriginMark);
-        at = next == std::string_view::npos ? next : at + kOriginMark.size() + next;
+        const size_t next = findLine(text.substr(at + kOriginLine.size()), kOriginLine);
+        at = next == std::string_view::npos ? next : at + kOriginLine.size() + next;
     }
     if (start == std::string_view::npos) return std::nullopt;
     size_t end = findLineEnd(text, start);

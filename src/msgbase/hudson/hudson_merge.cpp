@@ -54,7 +54,7 @@ HudsonInfo mergedInfo(HudsonInfo real, const HudsonInfo& added) {
 bool deleteTemporaryFiles(HudsonBase& base) {
     // The header file first: without it there is nothing to merge, whatever else is left.
     const std::string header = hudsonFileName(base, kHudsonHeaderName, HudsonFiles::temporaryWhenSharing);
-    if (!deleteFile(header) && errno != ENOENT) return false;
+    if (!deleteFileIfPresent(header)) return false;
     reach(base, HudsonMergePoint::TemporaryDeleted);
     return hudsonRemoveMergedSet(base);
 }

@@ -19,8 +19,6 @@ bool cutBeyond(const std::string& path, uint32_t records) {
     return file.open(path, kOpenWrite) && file.truncate(limit) && file.close();
 }
 
-bool removeIfPresent(const std::string& path) { return deleteFile(path) || errno == ENOENT; }
-
 }  // namespace
 
 int hudsonTrimTemporary(const HudsonBase& base) {
@@ -56,6 +54,6 @@ std::string hudsonMergeJournalPath(const HudsonBase& base) { return hudsonDirect
 
 bool hudsonRemoveMergedSet(const HudsonBase& base) {
     for (const std::string_view name : {kHudsonInfoName, kHudsonTextName, kHudsonIndexName, kHudsonToIndexName})
-        if (!removeIfPresent(hudsonFileName(base, name, HudsonFiles::temporaryWhenSharing))) return false;
-    return removeIfPresent(hudsonMergeJournalPath(base));
+        if (!deleteFileIfPresent(hudsonFileName(base, name, HudsonFiles::temporaryWhenSharing))) return false;
+    return deleteFileIfPresent(hudsonMergeJournalPath(base));
 }

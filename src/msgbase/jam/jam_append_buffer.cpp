@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "common/run/log_categories.h"
 #include "common/run/logging.h"
@@ -112,6 +113,9 @@ bool flushLocked(JamBases& bases, JamOpenBase& base, JamGathered& g) {
     return true;
 }
 
+// A flush no caller saw failed: the next one to look reports it.
+bool takeEarlierFailure(JamGatherState& state) { return std::exchange(state.failed, false); }
+
 void forget(JamGatherState& state, std::map<std::string, JamGathered>::iterator found) {
     state.bytes -= found->second.bytes();
     state.bases.erase(found);
@@ -119,8 +123,8 @@ void forget(JamGatherState& state, std::map<std::string, JamGathered>::iterator 
 
 }  // namespace
 
-void jamGather(JamBases& bases, const std::string& basePath, const JamMessageHeader& header,
-               const std::string& subfields, const std::string& text, uint32_t toCrc, MessageSource source) {
+size_t jamGather(JamBases& bases, const std::string& basePath, const JamMessageHeader& header,
+                 const std::string& subfields, const std::string& text, uint32_t toCrc, MessageSource source) {
     JamGatherState& state = bases.gathered();
     JamGathered& g = state.bases[basePath];
     const size_t before = g.bytes();
@@ -131,7 +135,9 @@ void jamGather(JamBases& bases, const std::string& basePath, const JamMessageHea
     g.headers += subfields;
     g.text += text;
     g.index.push_back({toCrc, 0});
-    state.bytes += g.bytes() - before;
+    const size_t after = g.bytes();
+    state.bytes += after - before;
+    return after;
 }
 
 bool jamFlushOpenBase(JamBases& bases, JamOpenBase& base) {
@@ -165,13 +171,14 @@ bool jamFlushBase(JamBases& bases, const std::string& basePath) {
     return jamFlushOpenBase(bases, bases.current());
 }
 
-bool jamFlushDue(JamBases& bases, const std::string& basePath) {
+bool jamFlushDue(JamBases& bases, const std::string& basePath, size_t gathered) {
     JamGatherState& state = bases.gathered();
-    auto found = state.bases.find(basePath);
-    if (!jamTracking(bases) || (found != state.bases.end() && found->second.bytes() >= state.bounds.perBase))
-        return jamFlushBase(bases, basePath);
-    if (state.bytes >= state.bounds.total) return jamFlushAppends(bases);
-    return true;
+    bool ok = true;
+    if (!jamTracking(bases) || gathered >= state.bounds.perBase)
+        ok = jamFlushBase(bases, basePath);
+    else if (state.bytes >= state.bounds.total)
+        ok = jamFlushAppends(bases);
+    return !takeEarlierFailure(state) && ok;
 }
 
 bool jamFlushAppends(JamBases& bases) {
@@ -181,11 +188,7 @@ bool jamFlushAppends(JamBases& bases) {
         const std::string path = state.bases.begin()->first;
         if (!jamFlushBase(bases, path)) ok = false;
     }
-    if (state.failed) {
-        state.failed = false;
-        ok = false;
-    }
-    return ok;
+    return !takeEarlierFailure(state) && ok;
 }
 
 void jamDropGathered(JamBases& bases) {

@@ -47,15 +47,17 @@ struct JamGatherState {
     int failedError = 0;
 };
 
-// Adds a message (header without placement, its subfields and text) to the base's gathered data.
-void jamGather(JamBases& bases, const std::string& basePath, const JamMessageHeader& header,
-               const std::string& subfields, const std::string& text, uint32_t toCrc, MessageSource source);
+// Adds a message (header without placement, its subfields and text) to the base's gathered data; how much the base
+// has gathered now.
+size_t jamGather(JamBases& bases, const std::string& basePath, const JamMessageHeader& header,
+                 const std::string& subfields, const std::string& text, uint32_t toCrc, MessageSource source);
 // Writes what the base gathered; false when that fails (the files are then cut back and the gathered data dropped).
 [[nodiscard]] bool jamFlushBase(JamBases& bases, const std::string& basePath);
 // The same for a base open and known to hold the files of its path (JamBases, before it closes one).
 [[nodiscard]] bool jamFlushOpenBase(JamBases& bases, JamOpenBase& base);
-// Flushes what a bound asks for after a message to basePath was gathered (all of it when not tracking).
-[[nodiscard]] bool jamFlushDue(JamBases& bases, const std::string& basePath);
+// Flushes what a bound asks for after a message to basePath was gathered, gathered the base's bytes now (all of it
+// when not tracking); false also when a flush outside a write (a base closed by the open-base limit) failed.
+[[nodiscard]] bool jamFlushDue(JamBases& bases, const std::string& basePath, size_t gathered);
 // Flushes every base; false when one failed, now or in an earlier flush no caller saw.
 [[nodiscard]] bool jamFlushAppends(JamBases& bases);
 // Forgets what is only gathered (a roll-back).

@@ -6,17 +6,15 @@
 #include <vector>
 
 #include "common/address/ftn_address.h"
+#include "common/message/control_lines.h"
 #include "common/message/message_record.h"
 #include "common/text/crc32.h"
 #include "common/text/text_compare.h"
 
 namespace {
 
-constexpr std::string_view kMsgIdKey = "\x01MSGID: ";
 constexpr std::string_view kReplyKey = "\x01REPLY: ";
 constexpr std::string_view kPidKey = "\x01PID: ";
-constexpr std::string_view kSeenByKey = "SEEN-BY: ";
-constexpr std::string_view kPathKey = "\x01PATH: ";
 constexpr std::string_view kFlagsKey =
     "\x01"
     "FLAGS ";
@@ -57,13 +55,13 @@ bool takeLine(std::string_view line, KludgeLines& lines) {
         has = true;
         return true;
     };
-    if (take(kMsgIdKey, lines.msgId, lines.hasMsgId)) return true;
+    if (take(kMsgIdLine, lines.msgId, lines.hasMsgId)) return true;
     if (take(kReplyKey, lines.replyId, lines.hasReplyId)) return true;
     if (take(kPidKey, lines.pid, lines.hasPid)) return true;
-    if (line.starts_with(kSeenByKey)) {
-        lines.seenBy.push_back(line.substr(kSeenByKey.size()));
-    } else if (line.starts_with(kPathKey)) {
-        lines.path.push_back(line.substr(kPathKey.size()));
+    if (line.starts_with(kSeenByLine)) {
+        lines.seenBy.push_back(line.substr(kSeenByLine.size()));
+    } else if (line.starts_with(kPathLine)) {
+        lines.path.push_back(line.substr(kPathLine.size()));
     } else if (line.starts_with(kFlagsKey)) {
         lines.flags.push_back(line.substr(kFlagsKey.size()));
     } else if (line.starts_with(kKludgeKey)) {
@@ -150,14 +148,14 @@ void jamRestoreSubfields(std::string_view subfields, std::string_view body, Mess
             case kJamSfSenderName: message.fromName.set(value); break;
             case kJamSfReceiverName: message.toName.set(value); break;
             case kJamSfSubject: message.subject.set(value); break;
-            case kJamSfMsgId: top.push_back(line(kMsgIdKey, value)); break;
+            case kJamSfMsgId: top.push_back(line(kMsgIdLine, value)); break;
             case kJamSfReplyId: top.push_back(line(kReplyKey, value)); break;
             case kJamSfPid: top.push_back(line(kPidKey, value)); break;
             case kJamSfFlags: top.push_back(line(kFlagsKey, value)); break;
             case kJamSfTzUtcInfo: top.push_back(line(kTzUtcKey, value)); break;
             case kJamSfFtsKludge: top.push_back(line(kKludgeKey, value)); break;
-            case kJamSfSeenBy2d: end += line(kSeenByKey, value); break;
-            case kJamSfPath2d: end += line(kPathKey, value); break;
+            case kJamSfSeenBy2d: end += line(kSeenByLine, value); break;
+            case kJamSfPath2d: end += line(kPathLine, value); break;
             default: break;
         }
     }

@@ -33,14 +33,9 @@ bool jamWriteMessage(JamBases& bases, const std::string& basePath, const Message
     // A base held open is checked at its flush, not per message.
     if (!bases.find(basePath) && !bases.open(basePath)) return false;
     const JamSubfieldBuild build = jamBuildSubfields(message);
-    jamGather(bases, basePath, headerFor(message, build, source), build.subfields, build.text,
-              crc32Lower(message.toName.view()), source);
-    JamGatherState& state = bases.gathered();
-    bool ok = jamFlushDue(bases, basePath);
-    if (state.failed) {  // a base closed by the open-base limit could not be written
-        state.failed = false;
-        ok = false;
-    }
+    const size_t gathered = jamGather(bases, basePath, headerFor(message, build, source), build.subfields, build.text,
+                                      crc32Lower(message.toName.view()), source);
+    const bool ok = jamFlushDue(bases, basePath, gathered);
     if (!ok) bases.closeOpenFiles();
     return ok;
 }

@@ -212,7 +212,7 @@ std::string writeConfigSet(const std::string& systemDir, const ConfigSet& set, u
         if (!f.file->commit()) return "Can't replace " + f.path + ": " + std::strerror(f.file->error());
     }
     for (const std::string& path : removals) {
-        if (!deleteFile(path) && errno != ENOENT) return "Can't remove " + path + ": " + std::strerror(errno);
+        if (!deleteFileIfPresent(path)) return "Can't remove " + path + ": " + std::strerror(errno);
     }
     if (!removals.empty()) syncDirectory(withoutTerminator(systemDir));
     return {};

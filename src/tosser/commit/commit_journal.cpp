@@ -244,8 +244,6 @@ std::string encodeJournalJamAppends(std::span<const JamPlannedAppend> appends) {
     return w.take();
 }
 
-std::string encodeJournalJamAppend(const JamPlannedAppend& append) { return encodeJournalJamAppends({&append, 1}); }
-
 std::string encodeJournalCommit(const JournalCommit& commit) {
     Writer w;
     w.put(kCommitGroup);

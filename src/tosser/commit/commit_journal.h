@@ -61,7 +61,6 @@ std::string encodeJournalBegin(const JournalBegin& begin);
 std::string encodeJournalJamTouch(const JamBaseMark& mark);
 // The appends one flush of a base places, in order (one record per flush).
 std::string encodeJournalJamAppends(std::span<const JamPlannedAppend> appends);
-std::string encodeJournalJamAppend(const JamPlannedAppend& append);
 std::string encodeJournalCommit(const JournalCommit& commit);
 // The complete records of a journal file, up to the first torn or damaged one.
 std::vector<std::string> readJournalRecords(const std::string& path);

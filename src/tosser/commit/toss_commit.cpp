@@ -65,7 +65,6 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
         if (!collectTempMessages(toss, commit.tempMessages, syncs)) return false;
         if (toss.commitMode == CommitMode::durable && !syncs.flush()) {
             toss.run.state.fail(ErrorState::fileValidate, syncs.failedFile(), syncs.failedError());
-            errno = syncs.failedError();
             return false;
         }
     }

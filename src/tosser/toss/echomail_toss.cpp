@@ -92,12 +92,8 @@ void settleSeenByForLocalCopy(MessageRecord& m, const AreaEntry& area, const Con
         return;
     }
     if (!area.jamPath.empty()) return;
-    size_t at = lines.firstSeenBy;
-    while (at != std::string::npos) {
+    for (size_t at = lines.firstSeenBy; at != std::string::npos; at = findLineFrom(m.text, kSeenByLine, at + 2))
         m.text.insert(at, 1, '\x01');
-        const size_t next = findLine(std::string_view(m.text).substr(at + 2), "SEEN-BY: ");
-        at = next == std::string::npos ? next : at + 2 + next;
-    }
 }
 
 TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
