@@ -124,26 +124,12 @@ namespace {
 class UplinkForwardDefaultsTest : public UplinkForwardTest {
 protected:
     void writeDefaults(uint16_t boardType, const std::string& jamPrefix) {
-        RecordFile file;
-        RecordFileOptions options;
-        options.maxExports = s.config().maxExports;
-        ASSERT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areaDefaults, options), RecordFileStatus::ok);
-        AreaRecord& defaults = file.areaRecord();
-        defaults.board = boardType;
-        defaults.jamBase.set(jamPrefix);
-        defaults.options = kAreaTinySeenBy;
-        defaults.originLine.set("Default origin");
-        ASSERT_TRUE(file.insertRecord(0));
-        ASSERT_TRUE(file.closeRecordFile());
+        writeAreaDefaults(s.system, boardType, jamPrefix);
     }
 
     AreaRecord created(const std::string& tag) {
-        RecordFile file;
-        RecordFileOptions options;
-        options.maxExports = s.config().maxExports;
-        EXPECT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areas, options), RecordFileStatus::ok);
-        for (size_t i = 0; i < file.recordCount() && file.readRecord(i); ++i)
-            if (file.areaRecord().areaName.view() == tag) return file.areaRecord();
+        for (const AreaRecord& area : storedAreaRecords(s.system))
+            if (area.areaName.view() == tag) return area;
         ADD_FAILURE() << tag << " not created";
         return {};
     }
