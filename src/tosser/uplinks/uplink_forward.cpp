@@ -49,7 +49,7 @@ bool boardUsed(uint16_t board, const AreaTable& table, const AreaFileImage& area
     return false;
 }
 
-// The search starts behind the run's area count, as the setup program numbers new boards.
+// The search starts behind the run's area count, not at 1.
 uint16_t freeBoard(const AreaTable& table, const AreaFileImage& areas, const AreasMade& made) {
     for (size_t b = table.areas.size() + 1; b <= kHighestNewBoard; ++b)
         if (!boardUsed(static_cast<uint16_t>(b), table, areas, made)) return static_cast<uint16_t>(b);
