@@ -161,6 +161,19 @@ TEST_F(UplinkForwardDefaultsTest, HudsonDefaultsTakeTheFirstFreeBoardAfterTheAre
     EXPECT_TRUE(created("NEW.ECHO").jamBase.view().empty());
 }
 
+// A later request of the same run sees the boards the earlier ones took, though the run's table does not hold them.
+TEST_F(UplinkForwardDefaultsTest, RequestsOfOneRunGetBoardsOfTheirOwn) {
+    s.write();
+    writeDefaults(kDefaultBoardHudson, "");
+    request("MGRPW", "+NEW.ECHO\r", kLinkA, "AreaFix", 1);
+    request("MGRPW", "+ALSO.NEW\r", kLinkA, "AreaFix", 2);
+    ASSERT_EQ(mgr().exitCode, 0);
+    const uint16_t first = created("NEW.ECHO").board, second = created("ALSO.NEW").board;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(std::min(first, second), 7);
+    EXPECT_EQ(std::max(first, second), 8);
+}
+
 TEST_F(UplinkForwardDefaultsTest, WithoutAreaDefaultsTheCommentNamesTheUplink) {
     s.dir.write("uplink.na", "NEW.ECHO\r\n");
     s.write();
