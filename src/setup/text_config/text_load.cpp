@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/message/msgid_serial.h"
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
 #include "config/area_record.h"
@@ -50,6 +51,7 @@ public:
         dumped_ = doc_.contains("files");
         checkTopLevel();
         loadConfig();
+        keepRunCounters();
         const unsigned maxExports = effectiveMaxExports(set_.config);
         loadFiles();
         loadNodes();
@@ -161,6 +163,17 @@ private:
                 reportUnknownKeys({}, *file, kEntryKeys, c);
             }
         }
+    }
+
+    // The counters the programs keep while they run are not set back by an older text (a dump kept under
+    // version control): the creation stamp stays as stored, the MSGID serial only ever moves on, so that
+    // serials and the packet names drawn from them are never handed out twice.
+    void keepRunCounters() {
+        if (!stored_) return;
+        const ConfigRecord& now = stored_->config;
+        if (now.creationStamp != 0) set_.config.creationStamp = now.creationStamp;
+        if (now.lastMsgIdSerial != 0 && !serialAtOrAhead(set_.config.lastMsgIdSerial, now.lastMsgIdSerial))
+            set_.config.lastMsgIdSerial = now.lastMsgIdSerial;
     }
 
     // Hudson boards in use, as the board chooser counts them: the bad, duplicate and recovery
