@@ -105,6 +105,8 @@ void lockAndSettleConfig(RunContext& run, const std::function<void()>& loadConfi
     for (int round = 0;; ++round) {
         takeProgramLock(run);
         const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run.systemDir);
+        // Half the new set and half the old one is no configuration to run with.
+        if (recovery.status == ConfigSetRecovery::failed) fatalExit(kExitFileError, recovery.message);
         if (recovery.status != ConfigSetRecovery::nothing) logMessage(recovery.message, LOG_ALWAYS);
         if (fileIdentity(run.configPath) == run.configIdentity) return;
         const std::string lockBefore = programLockPath(run);

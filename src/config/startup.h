@@ -23,8 +23,9 @@ void takeProgramLock(RunContext& run);
 [[nodiscard]] bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes);
 
 // takeProgramLock, then completes or undoes a change of the configuration files that a stopped program left
-// (logged). When tolvo.cfg is no longer the one loaded (a change finished here or by the program waited for),
-// loadConfig runs again and, when the new one names another lock, that one is taken instead.
+// (logged; a change that cannot be completed ends the run with exit code 1). When tolvo.cfg is no longer the one loaded
+// (a change finished here or by the program waited for), loadConfig runs again and, when the new one names another
+// lock, that one is taken instead.
 void lockAndSettleConfig(RunContext& run, const std::function<void()>& loadConfig);
 
 // Writes the MSGID serial and the uplink table back into tolvo.cfg in place, and frees the run's buffers.

@@ -170,9 +170,10 @@ int runSetupProgram(int argc, char** argv) {
 
     // Under the lock: a change of the configuration files that a stopped program left is settled, and a
     // tolvo.cfg replaced while we waited is read again.
+    // A save over a change that could not be completed would be undone by its completion later.
     if (const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run->systemDir);
         recovery.status == ConfigSetRecovery::failed)
-        messageBox(ui, recovery.message);
+        return endOnConsole(screen, recovery.message.c_str(), kExitFailure);
     if (fileIdentity(configFilePath(run->systemDir)) != configLoaded && !loadConfig(*run))
         return endOnConsole(screen, nullptr, kExitFailure);
 

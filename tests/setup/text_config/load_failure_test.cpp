@@ -2,7 +2,10 @@
 // configuration files as one set: once the next program has started, they are all old or all new, never a
 // mixture, no work file of the change is left, and the MSGID serial has not gone back.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +83,7 @@ protected:
     // The next program to start, by turns each of the three; none of them changes the files itself.
     ProgramResult startNext(int turn) {
         switch (turn % 3) {
-            case 0: return tolconf(system, {"--dump", dir.file("after.toml")});
+            case 0: return tolconf(system, {"--dump", otherDir.file("after.toml")});
             case 1: return runProgram(system, "TolkitW64", {"Stat"});
             default: return runProgram(system, "TolvoW64", {"Import"});
         }
@@ -136,6 +139,75 @@ TEST_F(LoadFailure, TheNextProgramsLeaveTheFilesAlone) {
         EXPECT_NE(r.exitCode, 128 + SIGKILL) << r.output;
         EXPECT_TRUE(configFiles(system.root) == oldFiles) << turn << "\n" << r.output;
     }
+}
+
+// The completion is a change of its own: killed anywhere, the start after it completes it.
+TEST_F(LoadFailure, ACompletionKilledAnywhereIsFinishedByTheNextStart) {
+    const auto isChangeFile = [](std::string_view name) {
+        return isWorkFile(name) ||
+               std::find(std::begin(kConfigFileNames), std::end(kConfigFileNames), name) != std::end(kConfigFileNames);
+    };
+    // A load killed after its marker, with renames still to do.
+    std::map<std::string, std::string> stopped;
+    for (int n = 1; n < 200 && stopped.empty(); ++n) {
+        restoreOldFiles();
+        FaultPlan plan("kill:" + std::to_string(n));
+        ASSERT_EQ(tolconf(system, {"--load", dir.file("changed.toml")}).exitCode, 128 + SIGKILL);
+        if (readFile(system.path("tolvo.cfg.replace")).empty() || readFile(system.path("tolvo.ar.new")).empty())
+            continue;
+        for (const std::string& name : listDirectory(dir.path(), isChangeFile))
+            stopped[name] = readFile(dir.file(name));
+    }
+    ASSERT_FALSE(stopped.empty()) << "no kill left the marker with renames to do";
+    for (int m = 1; m < 100; ++m) {
+        for (const std::string& name : listDirectory(dir.path(), isChangeFile)) ::unlink(dir.file(name).c_str());
+        writeFiles(system.root, stopped);
+        ProgramResult r;
+        {
+            FaultPlan plan("kill:" + std::to_string(m));
+            r = startNext(m);
+        }
+        const ProgramResult next = startNext(m + 1);
+        EXPECT_NE(next.exitCode, 128 + SIGKILL) << next.output;
+        expectOneSet("completion killed at " + std::to_string(m), r);
+        EXPECT_TRUE(configFiles(system.root) == newFiles) << m << ": the marker was there";
+        if (r.exitCode != 128 + SIGKILL) return;
+    }
+    ADD_FAILURE() << "the completion never ran to its end";
+}
+
+TEST_F(LoadFailure, AChangeThatCannotBeCompletedStopsEachProgram) {
+    dir.write("tolvo.cfg.replace", "replace tolvo.cfg\nreplace tolvo.ar\n");
+    dir.write("tolvo.cfg.new", newFiles["tolvo.cfg"]);
+    dir.write("tolvo.ar.new", newFiles["tolvo.ar"]);
+    // A directory in the way of a rename.
+    ASSERT_EQ(::unlink(system.path("tolvo.ar").c_str()), 0);
+    ASSERT_EQ(::mkdir(system.path("tolvo.ar").c_str(), 0755), 0);
+    dir.write("tolvo.ar/in-the-way", "x");
+    for (int turn = 0; turn < 3; ++turn) {
+        const ProgramResult r = startNext(turn);
+        EXPECT_EQ(r.exitCode, 1) << turn << "\n" << r.output;
+        EXPECT_NE(r.output.find("Can't complete the interrupted change of the configuration files"), std::string::npos)
+            << r.output;
+    }
+    ASSERT_EQ(::unlink(system.path("tolvo.ar/in-the-way").c_str()), 0);
+    ASSERT_EQ(::rmdir(system.path("tolvo.ar").c_str()), 0);
+    startNext(0);
+    const auto files = configFiles(system.root);
+    EXPECT_EQ(files.at("tolvo.cfg"), newFiles["tolvo.cfg"]);
+    EXPECT_EQ(files.at("tolvo.ar"), newFiles["tolvo.ar"]);
+    EXPECT_EQ(workFiles(), std::vector<std::string>{});
+}
+
+TEST_F(LoadFailure, AMarkerTouchesOnlyTheConfigurationFiles) {
+    dir.write("tolvo.cfg.replace", "replace tolvo.log\nremove kept.txt\nremove ../kept.txt\nremove tolvo.pck\n");
+    dir.write("tolvo.log.new", "not ours to rename");
+    dir.write("kept.txt", "not ours to remove");
+    startNext(1);
+    EXPECT_EQ(dir.read("kept.txt"), "not ours to remove");
+    EXPECT_EQ(dir.read("tolvo.log.new"), "not ours to rename");
+    EXPECT_EQ(readFile(system.path("tolvo.cfg.replace")), "");
+    EXPECT_EQ(readFile(system.path("tolvo.pck")), "") << "the one line that names a file of the set";
 }
 
 // Kills at random moments instead of counted operations: inside a write, between a write and its sync.

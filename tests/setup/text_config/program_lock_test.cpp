@@ -105,6 +105,20 @@ TEST_F(LoadUnderLock, KeepsTheSerialARunWroteBackWhileTheLoadWaited) {
     EXPECT_EQ(stored, serial);
 }
 
+// The other side: a run that read tolvo.cfg and then waited while a load replaced it runs with the new one.
+TEST_F(LoadUnderLock, ARunThatWaitedForALoadReadsTheNewConfiguration) {
+    LockHolder holder(lockPath(), 1500);
+    ASSERT_TRUE(holder.held());
+    ProgramResult r;
+    std::thread run([&] { r = runProgram(system, "TolvoW64", {"Import"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::strcpy(system.config.logFileName, "loaded.log");
+    system.writeConfig();
+    run.join();
+    EXPECT_NE(r.exitCode, 128 + 9) << r.output;
+    EXPECT_TRUE(has(readFile(system.path("loaded.log")), "Import")) << r.output;
+}
+
 TEST_F(LoadUnderLock, GivesUpAfterTheActiveTimeOutAndWritesNothing) {
     system.config.activeTimeOut = 1;
     system.writeConfig();
