@@ -168,9 +168,9 @@ int runSetupProgram(int argc, char** argv) {
         case SetupLockOutcome::noDirectory: break;
     }
 
-    // Under the lock: a change of the configuration files that a stopped program left is settled, and a
-    // tolvo.cfg replaced while we waited is read again.
-    // A save over a change that could not be completed would be undone by its completion later.
+    // Under the lock: a change of the configuration files that a stopped program left is settled (one that
+    // cannot be completed ends the program, as its completion later would undo a save), and a tolvo.cfg
+    // replaced while we waited is read again.
     if (const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run->systemDir);
         recovery.status == ConfigSetRecovery::failed)
         return endOnConsole(screen, recovery.message.c_str(), kExitFailure);
