@@ -126,14 +126,10 @@ void removeWorkFiles(const std::string& systemDir) {
 
 }  // namespace
 
-std::span<const std::string_view> configSetFileNames() { return kSetFiles; }
-
 std::string replaceConfigSet(const std::string& systemDir, std::span<const NewConfigFile> files,
                              std::span<const std::string_view> removals) {
-    std::vector<std::string> paths;
     for (const NewConfigFile& f : files) {
-        paths.push_back(resolveExisting(systemDir, f.name));
-        const std::string next = newPath(paths.back());
+        const std::string next = newPath(resolveExisting(systemDir, f.name));
         File out;
         const bool written = deleteFileIfPresent(next) && (out = createExclusive(next, f.mode)) &&
                              out.writeFully(f.bytes.data(), f.bytes.size()) && out.sync() && out.close();

@@ -13,13 +13,10 @@
 #include <string_view>
 
 struct NewConfigFile {
-    std::string_view name;  // one of configSetFileNames()
+    std::string_view name;  // tolvo.cfg, tolvo.ar, tolvo.nod, tolvo.ard or tolvo.pck
     std::span<const uint8_t> bytes;
     mode_t mode;
 };
-
-// The files the change covers.
-std::span<const std::string_view> configSetFileNames();
 
 // Replaces the files with their new bytes and removes the named ones, as one change. Empty when done, else what
 // failed: before the marker the old set stays (and the work files are removed), after it the next program that
