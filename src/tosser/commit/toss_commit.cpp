@@ -148,8 +148,10 @@ bool commitTossedPackets(TossRun& toss) {
 }
 
 void rollBackTossedPacket(TossRun& toss) {
-    if (!jamRollBackAppends(toss.command.jam))
+    if (!jamRollBackAppends(toss.command.jam)) {
         logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
+        toss.cutBackFailed = true;
+    }
     discardUncommittedTempMsgs(toss.command.netmail);
     forgetUncommittedPackets(toss);
 }
@@ -157,7 +159,7 @@ void rollBackTossedPacket(TossRun& toss) {
 void endTossJournal(TossRun& toss, bool complete) {
     jamStopTracking(toss.command.jam);
     if (!toss.journal.isOpen()) return;
-    if (complete && !saveMsgIdSerial(toss.run)) complete = false;
+    if (toss.cutBackFailed || (complete && !saveMsgIdSerial(toss.run))) complete = false;
     if (!complete) {
         logPrintf(LOG_ALWAYS, "%s stays for the next run", printableText(toss.journal.path()).c_str());
         return;
