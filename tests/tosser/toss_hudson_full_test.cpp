@@ -169,4 +169,19 @@ TEST_P(TossHudsonFullGrowthTest, SmallMessagesFillTheBaseAsFarAsTheyFit) {
     expectWholePacketsOnce(packetsLeft(), s.hudson());
 }
 
+// Without a Hudson board nothing goes there: a full Hudson base changes nothing, the packets still share a commit.
+TEST_F(TossHudsonFullTest, WithoutHudsonBoardsTheCommitGroupsStay) {
+    std::erase_if(s.areas, [](const AreaSetup& area) { return area.board != 0; });
+    s.config().badBoard = 0;
+    s.config().dupBoard = 0;
+    room = 0;
+    prepare([](int p, int m) { return echoMessage("JAM.ECHO", numbered(p, m) + std::string(60000, 'j'), kLinkA); });
+    const ProgramResult r = s.toss();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(packetsLeft().empty()) << r.output;
+    const size_t second = r.output.find("Processing ", r.output.find("Processing ") + 1);
+    EXPECT_LT(second, r.output.find("Deleted: ")) << r.output;
+    expectWholePacketsOnce({}, s.jam(s.path("msgbase/jamecho")));
+}
+
 }  // namespace

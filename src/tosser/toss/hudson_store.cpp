@@ -7,6 +7,7 @@
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "config/area_record.h"
+#include "config/config_record.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "tosser/areas/area_table.h"
@@ -16,20 +17,32 @@ namespace {
 // The least a packed message takes that is stored in the Hudson base: its numbers, a date of 15 characters with
 // its NUL, three empty names and the "AREA:" of its text.
 constexpr int64_t kLeastStoredMessage = 14 + 16 + 3 + 5;
-// What a message's text may gain beyond its packet bytes: the DATE line, and a Via line (a duplicate) or the TOLVO
-// kludges (a bad message).
-constexpr int64_t kAddedLines = 32 + 256;
-// An address the SEEN-BY rebuild adds, with its share of a new line; the PATH line of the own address.
+// What a message's text may gain beyond its packet bytes: the DATE line; a Via line (a duplicate) or the TOLVO
+// kludges (a bad message); and an importing area's SEEN-BY addresses, each with its share of a new line, with the
+// PATH line of the own address.
+constexpr int64_t kDateLine = 32;
+constexpr int64_t kViaOrBadLines = 256;
 constexpr int64_t kSeenByEntry = 16;
 constexpr int64_t kOwnPathLine = 20;
 
-// The most an importing Hudson area's SEEN-BY and PATH add to a message.
-int64_t seenByGrowth(const AreaTable& areas) {
-    int64_t most = 0;
-    for (const AreaEntry& area : areas.areas)
-        if (area.board != 0 && area.jamPath.empty() && (area.options & kAreaImportSeenByPath))
-            most = std::max(most, kOwnPathLine + kSeenByEntry * (area.linkCount + kAkaCount + 1));
-    return most;
+// What a message may gain on its way into the Hudson base; nothing goes there without a board.
+struct HudsonGrowth {
+    bool anyBoard = false;
+    int64_t perMessage = 0;
+};
+
+HudsonGrowth hudsonGrowth(const AreaTable& areas, const ConfigRecord& cfg) {
+    HudsonGrowth growth;
+    growth.anyBoard = cfg.badBoard != 0 || cfg.dupBoard != 0;
+    int64_t seenBy = 0;
+    for (const AreaEntry& area : areas.areas) {
+        if (area.board == 0 || !area.jamPath.empty()) continue;
+        growth.anyBoard = true;
+        if (area.options & kAreaImportSeenByPath)
+            seenBy = std::max(seenBy, kOwnPathLine + kSeenByEntry * (area.linkCount + kAkaCount + 1));
+    }
+    growth.perMessage = kDateLine + (cfg.badBoard != 0 || cfg.dupBoard != 0 ? kViaOrBadLines : 0) + seenBy;
+    return growth;
 }
 
 }  // namespace
@@ -51,13 +64,16 @@ int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& mess
     return 0;
 }
 
-bool packetMayFillHudson(const HudsonBase& hudson, const AreaTable& areas, int64_t packetBytes) {
+bool packetMayFillHudson(const HudsonBase& hudson, const AreaTable& areas, const ConfigRecord& cfg,
+                         int64_t packetBytes) {
     if (!hudsonWriterOpen(hudson)) return false;
+    const HudsonGrowth growth = hudsonGrowth(areas, cfg);
+    if (!growth.anyBoard) return false;
     const HudsonRoom room = hudsonRoom(hudson);
     const int64_t messages = packetBytes / kLeastStoredMessage + 1;
     // A text re-wrapped into more lines (SEEN-BY, PATH) stays within twice its packet bytes; each message ends in
     // one partial record.
-    const int64_t added = messages * (kAddedLines + seenByGrowth(areas));
-    const int64_t records = messages + (2 * packetBytes + added) / static_cast<int64_t>(kHudsonTextRecordChars) + 1;
+    const int64_t records =
+        messages + (2 * packetBytes + messages * growth.perMessage) / static_cast<int64_t>(kHudsonTextRecordChars) + 1;
     return messages > int64_t{room.messages} || records > int64_t{room.textRecords};
 }

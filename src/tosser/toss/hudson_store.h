@@ -6,6 +6,7 @@
 
 class HudsonBase;
 struct AreaTable;
+struct ConfigRecord;
 struct MessageRecord;
 struct RunCounters;
 
@@ -17,4 +18,5 @@ int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& mess
 // Whether a packet of packetBytes could pass a limit of the Hudson base, after what is written since the last
 // commit: as many messages as the packet could hold, every one stored there with all the toss adds to it. The
 // packets before such a packet are committed first, so that a full base keeps back only the one that does not fit.
-[[nodiscard]] bool packetMayFillHudson(const HudsonBase& hudson, const AreaTable& areas, int64_t packetBytes);
+[[nodiscard]] bool packetMayFillHudson(const HudsonBase& hudson, const AreaTable& areas, const ConfigRecord& cfg,
+                                       int64_t packetBytes);

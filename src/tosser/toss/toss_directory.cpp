@@ -144,7 +144,7 @@ void tossDirectory(TossRun& toss, PacketDirectories directories) {
             if (!tossMayContinue(toss)) break;
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
             if (!toss.uncommittedPackets.empty() &&
-                packetMayFillHudson(toss.command.hudson, toss.areas, item.status.st_size)) {
+                packetMayFillHudson(toss.command.hudson, toss.areas, toss.cfg, item.status.st_size)) {
                 commitGroup(toss);
                 if (!tossMayContinue(toss)) break;
             }
