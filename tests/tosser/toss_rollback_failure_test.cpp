@@ -1,6 +1,7 @@
-// A disk that fails for a stretch of operations: a JAM write fails and so does the cut-back that should undo it.
-// The journal then stays with the packet, and the next run cuts the base back: every message is stored once, no
-// header is left without its index record, and nothing goes to the bad board.
+// A disk that fails for a stretch of operations: a write fails and so does what should undo it (the cut-back of a
+// JAM base, of a commit record, of a Hudson merge). What the next run reads must then tell it what to finish or
+// undo: every message is stored once, no JAM header is left without its index record, nothing goes to the bad
+// board.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,9 +48,9 @@ protected:
     void prepare() {
         s.write();
         std::vector<PackedMessageSample> first, second;
-        for (int i = 0; i < kCommitted; ++i) first.push_back(echoMessage("JAM.ECHO", text(i), kLinkA));
+        for (int i = 0; i < kCommitted; ++i) first.push_back(echoMessage(areaOf(i), text(i), kLinkA));
         for (int i = kCommitted; i < kCommitted + kFailing; ++i)
-            second.push_back(echoMessage("JAM.ECHO", text(i), kLinkA));
+            second.push_back(echoMessage(areaOf(i), text(i), kLinkA));
         s.dropPacket("localpkt/", "00000001.pkt", fromA(), first);
         s.dropPacket("inbound/", "00000002.pkt", fromA(), second);
         const std::string root = s.path("");
@@ -63,12 +64,15 @@ protected:
         if (!copy.empty()) runProgram({"rm", "-rf", copy});
     }
 
+    static std::string areaOf(int i) { return i % 3 == 2 ? "HUDSON.ECHO" : "JAM.ECHO"; }
     static std::string text(int i) { return "rollback message " + std::to_string(i) + " "; }
 
     void expectEachOnce(const std::string& trace) {
         const std::string base = s.path("msgbase/jamecho");
         std::map<int, int> seen;
-        for (const StoredMessage& m : s.jam(base))
+        std::vector<StoredMessage> all = s.jam(base);
+        for (const StoredMessage& m : s.hudson(10)) all.push_back(m);
+        for (const StoredMessage& m : all)
             for (int i = 0; i < kCommitted + kFailing; ++i)
                 if (has(m.text, text(i))) ++seen[i];
         for (int i = 0; i < kCommitted + kFailing; ++i) EXPECT_EQ(seen[i], 1) << "message " << i << "\n" << trace;
@@ -110,8 +114,9 @@ TEST_F(TossRollBackFailureTest, FailedCutBackKeepsTheJournalForTheNextRun) {
             EXPECT_TRUE(s.exists("tolvo.jnl")) << trace;
             EXPECT_TRUE(s.exists("inbound/00000002.pkt")) << trace;
         }
-        for (int run = 0;
-             run < 3 && (s.exists("tolvo.jnl") || !s.filesIn("inbound/").empty() || !s.filesIn("localpkt/").empty());
+        // At least one: a run cut short before its Hudson merge leaves that to the next.
+        for (int run = 0; run < 3 && (run == 0 || s.exists("tolvo.jnl") || !s.filesIn("inbound/").empty() ||
+                                      !s.filesIn("localpkt/").empty());
              ++run) {
             const ProgramResult clean = s.toss();
             trace += clean.output;

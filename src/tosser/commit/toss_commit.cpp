@@ -122,10 +122,16 @@ bool commitTossedPackets(TossRun& toss) {
         commit.inbound.push_back({path, *identity, false});
     }
     if (!prepareCommit(toss, commit)) return false;
-    if (!toss.journal.append(encodeJournalCommit(commit))) return false;
+    const std::string& last = toss.uncommittedPackets.back();
+    if (!toss.journal.append(encodeJournalCommit(commit))) {
+        // A record the next run may still read is a commit to it: nothing of it may be undone now.
+        if (toss.journal.failedRecordMayRemain())
+            fatalPrintf(kExitFileError, "Can't record the commit of %s; the next start completes or undoes it",
+                        printableText(last).c_str());
+        return false;
+    }
 
     // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
-    const std::string& last = toss.uncommittedPackets.back();
     HudsonBase& hudson = toss.command.hudson;
     if (hudsonWriterOpen(hudson) &&
         hudsonCommitPrepared(hudson, HudsonFiles::temporaryWhenSharing, HudsonInfoSync::atClose) != 0) {
