@@ -360,8 +360,12 @@ bool CommitJournal::append(std::string_view content, RecordSync sync) {
     const uint32_t head[2] = {static_cast<uint32_t>(content.size()), contentCrc(content)};
     std::memcpy(record.data(), head, sizeof head);
     record.append(content);
-    if (!file_.writeFullyAt(record.data(), record.size(), end_)) return false;
-    if (durable_ && sync == RecordSync::asOpened && !file_.dataSync()) return false;
+    if (!file_.writeFullyAt(record.data(), record.size(), end_) ||
+        (durable_ && sync == RecordSync::asOpened && !file_.dataSync())) {
+        // The next run must not find a record this run counts as not written: it is cut off again.
+        if (!file_.truncate(end_) || (durable_ && !file_.dataSync())) failedRecordMayRemain_ = true;
+        return false;
+    }
     end_ += static_cast<int64_t>(record.size());
     return true;
 }
