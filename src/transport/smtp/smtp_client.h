@@ -7,7 +7,7 @@
 
 struct MessageRecord;
 
-// Seconds a connect or a reply may take: TOLVO_SMTP_TIMEOUT, else 60.
+// Seconds a connect, a whole reply or the sending of one buffer may take: TOLVO_SMTP_TIMEOUT, else 60.
 int smtpTimeoutSeconds();
 
 class SmtpSession {
@@ -22,7 +22,7 @@ public:
 private:
     bool open(std::string_view server);
     bool fail(std::string_view text);
-    // Reads reply lines up to the last one ("NNN "), compares its code.
+    // Reads reply lines up to the last one ("NNN "), at most 100 of them, compares its code.
     bool expect(int code, std::string_view text);
     bool put(std::string_view text);
     bool flush();
@@ -30,5 +30,6 @@ private:
                   std::string_view fileList);
 
     TcpClient socket_;
+    int timeoutSeconds_ = 60;
     std::string buffer_;  // collected up to 8192 bytes before a send
 };

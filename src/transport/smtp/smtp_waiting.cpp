@@ -20,6 +20,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "platform/signals.h"
 #include "transport/bundles/outbound_paths.h"
 
 namespace {
@@ -29,10 +30,20 @@ std::string realPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool below(const std::string& file, const std::string& dir, bool withZoneDirectories) {
+enum class ZoneDirectories { no, yes };
+
+// A zone directory is the outbound directory's name with ".%03hx" of the zone: "." and three or four hex digits.
+bool isZoneSuffix(std::string_view rest) {
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || slash < 4 || slash > 5 || rest.front() != '.') return false;
+    return rest.substr(1, slash - 1).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+bool below(const std::string& file, const std::string& dir, ZoneDirectories zones) {
     const std::string root = realPath(dir);
     if (root.empty() || file.size() <= root.size() || file.compare(0, root.size(), root) != 0) return false;
-    return file[root.size()] == '/' || (withZoneDirectories && file[root.size()] == '.');
+    const std::string_view rest = std::string_view(file).substr(root.size());
+    return rest.front() == '/' || (zones == ZoneDirectories::yes && isZoneSuffix(rest));
 }
 
 // Only mail files are sent, truncated or deleted: a netmail subject must not reach the system's other files.
@@ -40,12 +51,12 @@ bool isMailFile(const SmtpWaitingRun& run, const std::string& path) {
     const RunContext& ctx = run.netmail.run;
     const std::string file = realPath(path);
     if (file.empty() || !isRegularFile(file)) return false;
-    if (below(file, ctx.directory(ctx.config.inboundPath), false) ||
-        below(file, ctx.directory(ctx.config.outboundPath), true))
+    if (below(file, ctx.directory(ctx.config.inboundPath), ZoneDirectories::no) ||
+        below(file, ctx.directory(ctx.config.outboundPath), ZoneDirectories::yes))
         return true;
     for (const NodeRecord* node : run.nodes) {
         const std::string box(node->fileBox.view());
-        if (!box.empty() && below(file, directorySetting(box), false)) return true;
+        if (!box.empty() && below(file, directorySetting(box), ZoneDirectories::no)) return true;
     }
     return false;
 }
@@ -158,6 +169,8 @@ void sendFileAttaches(SmtpWaitingRun& run) {
 }  // namespace
 
 int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after) {
+    // After a stop signal nothing more is mailed: all that waits stays announced for the next run.
+    if (stopRequested()) return 0;
     RunContext& ctx = run.netmail.run;
     std::vector<std::string> mailFiles;
     for (const std::string& f : files) {

@@ -19,8 +19,8 @@ struct SmtpWaitingRun {
 enum class AfterSending { leave, truncate, remove };
 
 // One mail with the files of fileList to the node. 1 when sent (then each file truncated or deleted), 0 when not
-// (nothing changed). Only files inside the inbound, the outbound (zone and point directories) or a file box are
-// sent or changed.
+// (nothing changed; also after a stop signal). Only files inside the inbound, the outbound (its zone and point
+// directories) or a file box are sent or changed.
 int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after);
 
 // Does nothing unless "Send smtp" is on; ends with closeSmtp.
