@@ -120,7 +120,7 @@ bool SmtpSession::open(std::string_view server) {
 }
 
 bool SmtpSession::sendMail(std::string_view sender, std::string_view recipient, const MessageRecord& message,
-                           std::string_view fileList) {
+                           std::string_view fileList, std::string_view messageId) {
     const std::string from(sender), to(recipient);
     if (message.destination.zone != 0)
         logPrintf(LOG_ALWAYS, "Sending mail for node %s to %s", formatAddress(message.destination).c_str(), to.c_str());
@@ -135,6 +135,7 @@ bool SmtpSession::sendMail(std::string_view sender, std::string_view recipient, 
 
     const std::string boundary(kMimeBoundary);
     bool ok = put("X-Mailer: " + programId() + "\r\n") && put(dateHeader()) &&
+              put("Message-ID: " + std::string(messageId) + "\r\n") &&
               put(addressHeader("From", message.fromName.view(), from)) &&
               put(addressHeader("To", message.toName.view(), to)) &&
               put("Subject: " + std::string(message.subject.view()) + "\r\n") && put("MIME-Version: 1.0\r\n") &&
@@ -166,10 +167,11 @@ bool SmtpSession::sendMail(std::string_view sender, std::string_view recipient, 
 }
 
 int SmtpSession::sendSmtpMail(std::string_view server, std::string_view sender, std::string_view recipient,
-                              const MessageRecord& message, std::string_view fileList) {
+                              const MessageRecord& message, std::string_view fileList, std::string_view messageId) {
     // Nothing from the configuration or a message may end a command or a header early.
     if (!isMailAddress(sender) || !isMailAddress(recipient) || !isHeaderSafe(message.fromName.view()) ||
-        !isHeaderSafe(message.toName.view()) || !isHeaderSafe(message.subject.view()) || !isHeaderSafe(fileList)) {
+        !isHeaderSafe(message.toName.view()) || !isHeaderSafe(message.subject.view()) || !isHeaderSafe(fileList) ||
+        !isHeaderSafe(messageId)) {
         logMessage("SMTP mail refused: an address or a header holds a control character", LOG_ALWAYS);
         return 1;
     }
@@ -179,7 +181,7 @@ int SmtpSession::sendSmtpMail(std::string_view server, std::string_view sender, 
         std::fputs("\n", stdout);
         return 1;
     }
-    const bool sent = sendMail(sender, recipient, message, fileList);
+    const bool sent = sendMail(sender, recipient, message, fileList, messageId);
     buffer_.clear();
     // After a failure the dialogue is out of step (the server may still wait for data): the next mail starts anew.
     if (!sent) socket_.close();

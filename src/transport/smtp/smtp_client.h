@@ -13,9 +13,10 @@ int smtpTimeoutSeconds();
 class SmtpSession {
 public:
     // One mail with the record's names, subject and body text and the files of fileList (blank separated, names
-    // in double quotes may hold blanks) as attachments. 0 sent, 1 failed (logged). The connection stays open.
+    // in double quotes may hold blanks) as attachments, and messageId ("<left@right>") as its Message-ID. 0 sent,
+    // 1 failed (logged). The connection stays open.
     int sendSmtpMail(std::string_view server, std::string_view sender, std::string_view recipient,
-                     const MessageRecord& message, std::string_view fileList);
+                     const MessageRecord& message, std::string_view fileList, std::string_view messageId);
     // QUIT and close, when a connection is open.
     void closeSmtp();
 
@@ -27,7 +28,7 @@ private:
     bool put(std::string_view text);
     bool flush();
     bool sendMail(std::string_view sender, std::string_view recipient, const MessageRecord& message,
-                  std::string_view fileList);
+                  std::string_view fileList, std::string_view messageId);
 
     TcpClient socket_;
     int timeoutSeconds_ = 60;

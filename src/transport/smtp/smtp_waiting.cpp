@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/message/control_lines.h"
+#include "common/message/kludge_lines.h"
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
 #include "common/text/field_text.h"
@@ -22,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/signals.h"
 #include "transport/bundles/outbound_paths.h"
+#include "transport/smtp/smtp_message_id.h"
 
 namespace {
 
@@ -113,7 +116,7 @@ void sendFlowFiles(SmtpWaitingRun& run, const NodeRecord& node) {
                                        : line[0] == '^' ? AfterSending::remove
                                                         : AfterSending::leave;
             const std::string path = after == AfterSending::leave ? line : line.substr(1);
-            if (sendToNode(run, node, {path}, after) == 0) kept += line + "\r\n";
+            if (sendToNode(run, node, {path}, after, {}) == 0) kept += line + "\r\n";
         }
         if (kept.empty()) {
             file.close();
@@ -157,7 +160,9 @@ void sendFileAttaches(SmtpWaitingRun& run) {
             std::vector<std::string> files;
             TokenReader reader;
             for (auto w = startTokens(reader, m.subject.view()); w; w = nextToken(reader)) files.emplace_back(*w);
-            if (sendToNode(run, *node, files, after) == 1) {
+            // A retry of this netmail mails the same Message-ID: its MSGID, or else its file name, names it.
+            const std::string key(kludgeValue(m.text, kMsgIdLine).value_or(entry.name));
+            if (sendToNode(run, *node, files, after, key) == 1) {
                 if (!((attributes & kAttrKillSent) && deleteMsgFile(entry.path)))
                     setMsgAttributes(run.netmail, attributes | kAttrSent, entry);
             }
@@ -168,7 +173,8 @@ void sendFileAttaches(SmtpWaitingRun& run) {
 
 }  // namespace
 
-int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after) {
+int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after,
+               std::string_view mailKey) {
     // After a stop signal nothing more is mailed: all that waits stays announced for the next run.
     if (stopRequested()) return 0;
     RunContext& ctx = run.netmail.run;
@@ -187,7 +193,8 @@ int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<st
     message.destination = node.node;
     message.text = emailText(ctx, message.textCapacity() - 1);
     if (run.session.sendSmtpMail(fieldText(ctx.config.smtpServer), fieldText(ctx.config.emailAddress),
-                                 node.email.view(), message, quotedList(mailFiles)) != 0)
+                                 node.email.view(), message, quotedList(mailFiles),
+                                 smtpMessageId(ctx.config.akaList[0].address, mailKey, mailFiles)) != 0)
         return 0;
     for (const std::string& f : mailFiles) {
         if (after == AfterSending::truncate) {

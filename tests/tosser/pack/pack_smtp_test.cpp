@@ -7,10 +7,12 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "tosser/pack/pack_system.h"
+#include "transport/bundles/outbound_paths.h"
 
 namespace {
 
@@ -20,10 +22,11 @@ const FtnAddress kMailNode{2, 5020, 1, 0};
 // is saved as N.eml in dir.
 class SmtpServer {
 public:
-    // mode: "real" (aiosmtpd), "silent" (accepts, notes it in the file "connected" and never answers), "wrong"
-    // (greets, then refuses HELO with 550), "close" (greets and closes the connection), "endless" (greets, then
-    // answers HELO with "250-" lines without end), "trickle" (greets one byte at a time, never ending the reply). Each
-    // stops by itself after two minutes; the hostile ones also stop a connection after 30 s.
+    // mode: "real" (aiosmtpd), "retry" (aiosmtpd that answers the first mail's data with 451), "silent" (accepts,
+    // notes it in the file "connected" and never answers), "wrong" (greets, then refuses HELO with 550), "close"
+    // (greets and closes the connection), "endless" (greets, then answers HELO with "250-" lines without end),
+    // "trickle" (greets one byte at a time, never ending the reply). Each stops by itself after two minutes; the
+    // hostile ones also stop a connection after 30 s.
     SmtpServer(const std::string& dir, const char* mode) {
         const std::string script = dir + "server.py";
         std::ofstream(script) << R"(import sys, socket, time, asyncio, signal
@@ -66,7 +69,7 @@ class H:
     async def handle_DATA(self, server, session, envelope):
         H.n += 1
         open(d + str(H.n) + '.eml', 'wb').write(envelope.original_content)
-        return '250 OK'
+        return '451 try again later' if sys.argv[2] == 'retry' and H.n == 1 else '250 OK'
 c = Controller(H(), hostname='127.0.0.1', port=port); c.start()
 open(d + 'port', 'w').write(str(port))
 time.sleep(120)
@@ -211,6 +214,57 @@ TEST_F(PackSmtpTest, StopSignalEndsTheWaitForAServer) {
     EXPECT_EQ(status.status, 1) << text;
     EXPECT_TRUE(has(text, "Stopped by signal 15")) << text;
     expectBundleWaits(s);
+}
+
+// The Message-ID header of a mail the server saved, with the system's address on its right side; empty when none.
+std::string messageIdOf(const std::string& mail) {
+    static const std::regex header("\r\nMessage-ID: (<[0-9a-f]{16}@f999\\.n5020\\.z2\\.ftn>)\r\n");
+    std::smatch found;
+    return std::regex_search(mail, found, header) ? found[1].str() : std::string();
+}
+
+// Every mail has a Message-ID with the system's address, and a retry of the same bundle carries the same one: the
+// server refuses the first mail's data (451), the bundle stays, and the next Pack mails it again.
+TEST_F(PackSmtpTest, RetryOfABundleKeepsItsMessageId) {
+    ASSERT_NO_FATAL_FAILURE(serve("retry"));
+    s.writeNetmail(1, {kUs, kMailNode});
+    const ProgramResult first = s.pack();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(has(first.output, "No EODATA success reply")) << first.output;
+    expectBundleWaits(s);
+    const ProgramResult second = s.pack();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_FALSE(s.exists("outbound/139c0001.flo")) << second.output;
+
+    const std::string refused = readFile(s.path("1.eml")), sent = readFile(s.path("2.eml"));
+    ASSERT_FALSE(messageIdOf(refused).empty()) << refused;
+    EXPECT_EQ(messageIdOf(sent), messageIdOf(refused));
+    EXPECT_FALSE(has(sent, "Test Sysop@") || has(sent, s.path(""))) << "no local names or paths in the id";
+}
+
+// A file-attach mailer: the attach netmail that could not be mailed stays unsent, and its retry carries the same
+// Message-ID, taken from the netmail's MSGID; once mailed, the netmail is marked sent (and moved).
+TEST_F(PackSmtpTest, RetryOfAFileAttachKeepsItsMessageIdAndTheNetmailWaitsUnsent) {
+    s.config().mailer = kMailerFrontDoor;
+    ASSERT_NO_FATAL_FAILURE(serve("retry"));
+    s.dir.write("outbound/0000abcd.mo0", "bundle bytes");
+    NetmailFile attach{kUs, kMailNode, kAttrLocal | kAttrFileAttached, "\x01MSGID: 2:5020/999 1234abcd\r"};
+    attach.subject = s.path("outbound/0000abcd.mo0");
+    s.writeNetmail(1, attach);
+    const std::string unsent = readFile(s.path("netmail/1.msg"));
+    const ProgramResult first = s.pack();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(has(first.output, "No EODATA success reply")) << first.output;
+    EXPECT_EQ(readFile(s.path("netmail/1.msg")), unsent);
+    const ProgramResult second = s.pack();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_FALSE(s.exists("netmail/1.msg")) << second.output;
+    EXPECT_TRUE(s.exists("sent/1.msg"));
+    EXPECT_EQ(readFile(s.path("outbound/0000abcd.mo0")), "bundle bytes");
+
+    const std::string refused = readFile(s.path("1.eml")), sent = readFile(s.path("2.eml"));
+    ASSERT_FALSE(messageIdOf(refused).empty()) << refused;
+    EXPECT_EQ(messageIdOf(sent), messageIdOf(refused));
 }
 
 // Only the outbound directory itself and its zone directories (".%03hx") count as outbound: a directory whose name
