@@ -89,6 +89,7 @@ std::optional<std::string> TcpClient::readLine(TcpDeadline deadline) {
     for (;;) {
         const size_t end = pending_.find("\r\n");
         if (end != std::string::npos) {
+            if (end > kMaxLineBytes) return std::nullopt;
             std::string line = pending_.substr(0, end);
             pending_.erase(0, end + 2);
             return line;
