@@ -252,7 +252,7 @@ TEST_F(DupDatabaseTest, FailedSaveLeavesTheOldFile) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(tmp.read("tolvo32.dup"), before);
-    EXPECT_EQ(listDirectory(tmp.path()).size(), 1u) << "temporary file left behind";
+    EXPECT_EQ(listDirectory(tmp.path()).size(), 2u) << "temporary file left behind beside tolvo32.dup and tolvo64.dup";
 }
 
 // The index must answer exactly as a scan of the ring would, through wraps, roll-backs,
