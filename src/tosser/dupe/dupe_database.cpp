@@ -89,6 +89,11 @@ DupIdentityHeader freshIdentityHeader(unsigned sizeK) {
     header.fileSize = dupIdentityFileSize(sizeK);
     return header;
 }
+
+void cantWriteIdentities(const std::string& path, int error) {
+    logPrintf(LOG_ALWAYS, "Can't write %s (%s): the next run takes the duplicate keys without their identities",
+              printableText(path).c_str(), std::strerror(error));
+}
 }  // namespace
 
 DupIdentities dupIdentitiesFromEnvironment() {
@@ -122,7 +127,8 @@ bool DupDatabase::open(const std::string& path, unsigned sizeK, DupIdentities id
         setAsideDamaged(path);
     }
     // Without keys there is nothing to confirm, and a left-over companion is replaced at the save.
-    if (loaded && !identityPath_.empty() && !loadIdentities(header_.sizeK, digest)) {
+    if (loaded && !identityPath_.empty() && !loadIdentities(identityPath_, header_.sizeK, digest) &&
+        !loadIdentities(pendingIdentityPath(), header_.sizeK, digest)) {
         std::fill(identities_.begin(), identities_.end(), 0);
         logPrintf(LOG_ALWAYS, "%s is missing or does not belong to %s: its keys count without their identities",
                   printableText(identityPath_).c_str(), printableText(path).c_str());
@@ -155,11 +161,11 @@ bool DupDatabase::load(const std::string& path, uint64_t* keysDigest) {
 
 // Taken only when it was written with the keys just loaded and is whole: an identity that belonged to another key
 // of the slot would let a real duplicate through.
-bool DupDatabase::loadIdentities(unsigned storedK, uint64_t keysDigest) {
+bool DupDatabase::loadIdentities(const std::string& path, unsigned storedK, uint64_t keysDigest) {
     File file;
     DupIdentityHeader stored{};
     const DupIdentityHeader expected = freshIdentityHeader(storedK);
-    if (!file.open(identityPath_, kOpenRead) || !file.readFullyAt(&stored, sizeof(stored), 0) ||
+    if (!file.open(path, kOpenRead) || !file.readFullyAt(&stored, sizeof(stored), 0) ||
         std::memcmp(stored.ident, expected.ident, sizeof(stored.ident)) != 0 || stored.sizeK != storedK ||
         stored.fileSize != expected.fileSize || file.size() != static_cast<int64_t>(expected.fileSize) ||
         stored.keysDigest != keysDigest)
@@ -169,16 +175,18 @@ bool DupDatabase::loadIdentities(unsigned storedK, uint64_t keysDigest) {
            digest.value() == stored.tableDigest;
 }
 
-void DupDatabase::saveIdentities() {
+std::string DupDatabase::pendingIdentityPath() const { return identityPath_ + ".new"; }
+
+bool DupDatabase::writePendingIdentities() {
     DupIdentityHeader header = freshIdentityHeader(header_.sizeK);
     header.keysDigest = keysDigest(header_, table_);
     header.tableDigest = Hash64().add(std::as_bytes(std::span(identities_))).value();
     AtomicFile out;
-    if (out.open(identityPath_) && out.write(&header, sizeof(header)) &&
+    if (out.open(pendingIdentityPath()) && out.write(&header, sizeof(header)) &&
         out.write(identities_.data(), identities_.size() * sizeof(uint64_t)) && out.commit())
-        return;
-    logPrintf(LOG_ALWAYS, "Can't write %s (%s): the next run takes the duplicate keys without their identities",
-              printableText(identityPath_).c_str(), std::strerror(out.error() != 0 ? out.error() : errno));
+        return true;
+    cantWriteIdentities(pendingIdentityPath(), out.error() != 0 ? out.error() : errno);
+    return false;
 }
 
 std::span<uint32_t> DupDatabase::ring(unsigned index) {
@@ -273,11 +281,18 @@ void DupDatabase::rollBack() {
 bool DupDatabase::save() {
     if (!open_) return true;
     rollBack();
+    // The identities are written before the keys under a name of their own and take their name after them: where
+    // a crash stops, the keys find theirs under one of the two names (open tries both).
+    const bool identitiesWritten = !identityPath_.empty() && writePendingIdentities();
     AtomicFile out;
     const bool ok = out.open(path_) && out.write(&header_, sizeof(header_)) &&
                     out.write(table_.data(), table_.size() * sizeof(uint32_t)) && out.commit();
-    // After the keys: a companion that is not the keys' is known by its digest, whichever of the two a crash kept.
-    if (ok && !identityPath_.empty()) saveIdentities();
+    if (identitiesWritten) {
+        if (!ok)
+            (void)deleteFileIfPresent(pendingIdentityPath());  // of keys that were not saved
+        else if (!renameReplacing(pendingIdentityPath(), identityPath_))
+            cantWriteIdentities(identityPath_, errno);
+    }
     close();
     return ok;
 }

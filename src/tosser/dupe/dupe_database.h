@@ -45,7 +45,7 @@ public:
     void snapshot();
     // Clears every key recorded since the last snapshot.
     void rollBack();
-    // Rolls back, replaces the file as a whole, then tolvo64.dup, and closes. False when
+    // Rolls back, replaces the file as a whole with tolvo64.dup, and closes. False when
     // tolvo32.dup could not be written (the previous file is then left as it was); a failed
     // tolvo64.dup is logged only: the next run takes the keys without identities. Closed
     // either way.
@@ -64,8 +64,9 @@ public:
 private:
     // The digest of the file's bytes in *keysDigest.
     [[nodiscard]] bool load(const std::string& path, uint64_t* keysDigest);
-    [[nodiscard]] bool loadIdentities(unsigned storedK, uint64_t keysDigest);
-    void saveIdentities();
+    [[nodiscard]] bool loadIdentities(const std::string& path, unsigned storedK, uint64_t keysDigest);
+    std::string pendingIdentityPath() const;
+    [[nodiscard]] bool writePendingIdentities();
     std::span<uint32_t> ring(unsigned index);
     bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
     void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key, uint64_t identity);

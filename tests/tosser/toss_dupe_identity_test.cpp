@@ -1,0 +1,87 @@
+// Messages whose duplicate keys are equal by construction, through the real "TolvoW64 Toss": both are stored, and a
+// resent copy of each is still a duplicate; without a fitting tolvo64.dup the stored keys count by the key alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/file_ops.h"
+#include "toss_system.h"
+
+namespace {
+
+// 'B' << 24 ^ 0x10000001 is 'C' << 24 ^ 0x11000001: in the key the serial cancels the first letter of the sender.
+PackedMessageSample fromWithSerial(const char* name, const char* serial) {
+    PackedMessageSample m = echoMessage("JAM.ECHO", std::string("Greetings from ") + name, kLinkA);
+    m.from = name;
+    m.subject = "Hello";
+    const size_t msgId = m.text.find("\x01MSGID: ");
+    m.text.replace(msgId, m.text.find('\r', msgId) - msgId, std::string("\x01MSGID: 2:5020/999 ") + serial);
+    return m;
+}
+
+const PackedMessageSample kBob = fromWithSerial("Bob", "10000001");
+const PackedMessageSample kCarl = fromWithSerial("Carl", "11000001");
+
+class TossDupeIdentityTest : public TossRunTest {
+protected:
+    std::string jamBase() const { return s.path("msgbase/jamecho"); }
+    ProgramResult tossPacket(const std::string& name, const std::vector<PackedMessageSample>& messages) {
+        s.dropPacket("inbound/", name, fromA(), messages);
+        return s.toss();
+    }
+    std::vector<std::string> senders(const std::vector<StoredMessage>& messages) const {
+        std::vector<std::string> names;
+        for (const StoredMessage& m : messages) names.push_back(m.from);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(TossDupeIdentityTest, SharedKeyStoresBothAndCatchesACopyOfEach) {
+    s.write();
+    ProgramResult r = tossPacket("00000001.pkt", {kBob, kCarl, kCarl});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(senders(s.jam(jamBase())), (std::vector<std::string>{"Bob", "Carl"}));
+    EXPECT_EQ(senders(s.hudson(kTestDupBoard)), std::vector<std::string>{"Carl"}) << "the copy within the run";
+    EXPECT_TRUE(s.exists("tolvo64.dup"));
+
+    r = tossPacket("00000002.pkt", {kCarl, kBob});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(has(r.output, "tolvo64.dup")) << r.output;
+    EXPECT_EQ(s.jam(jamBase()).size(), 2u);
+    EXPECT_EQ(senders(s.hudson(kTestDupBoard)), (std::vector<std::string>{"Bob", "Carl", "Carl"}));
+}
+
+// The keys stored before tolvo64.dup went missing have no identity: a key match counts, as it did before the
+// identities were kept. The run says so, and the next one has a fitting tolvo64.dup again.
+TEST_F(TossDupeIdentityTest, WithoutTheIdentityFileTheStoredKeysCountByTheKeyAlone) {
+    s.write();
+    ASSERT_EQ(tossPacket("00000001.pkt", {kBob}).exitCode, 0);
+    ASSERT_TRUE(deleteFile(s.path("tolvo64.dup")));
+
+    ProgramResult r = tossPacket("00000002.pkt", {kCarl, kBob});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "tolvo64.dup is missing or does not belong to")) << r.output;
+    EXPECT_EQ(senders(s.jam(jamBase())), std::vector<std::string>{"Bob"});
+    EXPECT_EQ(senders(s.hudson(kTestDupBoard)), (std::vector<std::string>{"Bob", "Carl"}));
+
+    r = tossPacket("00000003.pkt", {kBob});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(has(r.output, "tolvo64.dup")) << r.output;
+    EXPECT_EQ(s.hudson(kTestDupBoard).size(), 3u);
+}
+
+TEST_F(TossDupeIdentityTest, IdentitiesOffKeepTheKeysAlone) {
+    s.write();
+    setenv("TOLVO_DUP_IDENTITY", "0", 1);
+    const ProgramResult r = tossPacket("00000001.pkt", {kBob, kCarl});
+    unsetenv("TOLVO_DUP_IDENTITY");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(senders(s.jam(jamBase())), std::vector<std::string>{"Bob"});
+    EXPECT_EQ(senders(s.hudson(kTestDupBoard)), std::vector<std::string>{"Carl"});
+    EXPECT_TRUE(s.exists("tolvo32.dup"));
+    EXPECT_FALSE(s.exists("tolvo64.dup"));
+}
+
+}  // namespace
