@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
+#include "platform/fault_hook.h"
 #include "platform/file_ops.h"
 #include "toss_system.h"
 
@@ -82,6 +86,56 @@ TEST_F(TossDupeIdentityTest, IdentitiesOffKeepTheKeysAlone) {
     EXPECT_EQ(senders(s.hudson(kTestDupBoard)), std::vector<std::string>{"Carl"});
     EXPECT_TRUE(s.exists("tolvo32.dup"));
     EXPECT_FALSE(s.exists("tolvo64.dup"));
+}
+
+// Killed at counted file operations, then tossed again until the inbound is empty: the identities go with their
+// keys through the commit, the journal, the recovery and the save, so no message of a pair sharing a key is lost
+// to the other, and afterwards a copy of each is a duplicate.
+TEST_F(TossDupeIdentityTest, KilledTossesLoseNoMessageOfAPairSharingAKey) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    s.write();
+    constexpr int kPairs = 12;
+    std::vector<std::pair<std::string, std::string>> packets;  // name, contents
+    for (int i = 0; i < kPairs; ++i) {
+        char serial[2][9];
+        std::snprintf(serial[0], sizeof serial[0], "%08x", 0x10000000 + i);
+        std::snprintf(serial[1], sizeof serial[1], "%08x", 0x11000000 + i);
+        for (int n = 0; n < 2; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%08x.pkt", 2 * i + n + 1);
+            const PackedMessageSample m = fromWithSerial(n == 0 ? "Bob" : "Carl", serial[n]);
+            packets.emplace_back(name, packetFile(fromA(), {m}));
+        }
+    }
+    // One packet at a time, so that the second of a pair meets the first as the killed runs and their
+    // recoveries left it.
+    std::mt19937 random(20270104);
+    std::uniform_int_distribution<unsigned> at(1, 80);
+    int kills = 0;
+    for (const auto& [name, contents] : packets) {
+        s.dir.write("inbound/" + name, contents);
+        for (int run = 0; run < 50 && !s.filesIn("inbound/").empty(); ++run) {
+            setenv("TOLVO_FAULT", ("kill:" + std::to_string(at(random))).c_str(), 1);
+            const ProgramResult r = s.toss();
+            unsetenv("TOLVO_FAULT");
+            if (r.exitCode == 128 + SIGKILL)
+                ++kills;
+            else
+                ASSERT_EQ(r.exitCode, 0) << r.output;
+        }
+        ASSERT_TRUE(s.filesIn("inbound/").empty()) << name;
+    }
+    const ProgramResult last = s.toss();
+    ASSERT_EQ(last.exitCode, 0) << last.output;
+    EXPECT_GE(kills, 2 * kPairs);
+    EXPECT_EQ(s.jam(jamBase()).size(), 2u * kPairs);
+    EXPECT_TRUE(s.hudson(kTestDupBoard).empty());
+
+    for (const auto& [name, contents] : packets) s.dir.write("inbound/" + name, contents);
+    const ProgramResult again = s.toss();
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(s.jam(jamBase()).size(), 2u * kPairs);
+    EXPECT_EQ(s.hudson(kTestDupBoard).size(), 2u * kPairs);
 }
 
 }  // namespace
