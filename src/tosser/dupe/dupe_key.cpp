@@ -104,7 +104,7 @@ public:
         text = text.substr(0, text.find('\0'));
         bool first = true;
         while (!text.empty()) {
-            const size_t end = std::min(text.find('\r'), text.find('\n'));
+            const size_t end = findLineEnd(text);
             std::string_view line = text.substr(0, end);
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
             const bool areaLine = first && line.starts_with("AREA:");
