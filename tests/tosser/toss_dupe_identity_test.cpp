@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <random>
 
+#include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
 #include "platform/file_ops.h"
+#include "support/message_builder.h"
 #include "toss_system.h"
 
 namespace {
@@ -138,4 +141,36 @@ TEST_F(TossDupeIdentityTest, KilledTossesLoseNoMessageOfAPairSharingAKey) {
     EXPECT_EQ(s.hudson(kTestDupBoard).size(), 2u * kPairs);
 }
 
+}  // namespace
+
+namespace {
+// Scan keys what it exports as the toss keys what comes in: the same message, read from the base once and from a
+// packet once, has the same identity.
+TEST_F(TossDupeIdentityTest, MessageScannedOutIsADuplicateWhenItComesBack) {
+    s.write();
+    for (const char* text : {"Written here, without a MSGID\r", "\x01MSGID: 2:5020/999 abcd0001\rWith one\r"}) {
+        SCOPED_TRACE(text);
+        JamSettings settings;
+        settings.messageBaseDir = s.path("msgbase/");
+        JamBases editor(settings);
+        const MessageRecord local = makeMessage(
+            {.from = "Test Sysop", .to = "All", .subject = "local", .date = {2026, 12, 31, 23, 59, 58}, .text = text},
+            64);
+        ASSERT_TRUE(jamWriteMessage(editor, jamBase(), local, MessageSource::local));
+        editor.closeAll();
+        const ProgramResult scan = runProgram(s.system, "TolvoW64", {"Scan"});
+        ASSERT_EQ(scan.exitCode, 0) << scan.output;
+        std::vector<std::string> sent;
+        for (const std::string& name : s.filesIn("outbound/"))
+            if (matchFileMask("*.pkt", name)) sent.push_back(name);
+        ASSERT_EQ(sent.size(), 1u) << scan.output;
+        // Back from the link: through the trusted local packets directory, which takes a packet addressed to it.
+        ASSERT_TRUE(renameReplacing(s.path("outbound/" + sent[0]), s.path("localpkt/" + sent[0])));
+        const size_t dupes = s.hudson(kTestDupBoard).size();
+        const ProgramResult toss = s.toss();
+        ASSERT_EQ(toss.exitCode, 0) << toss.output;
+        EXPECT_EQ(s.hudson(kTestDupBoard).size(), dupes + 1) << toss.output;
+    }
+    EXPECT_EQ(s.jam(jamBase()).size(), 2u);
+}
 }  // namespace
