@@ -130,7 +130,8 @@ bool DupDatabase::open(const std::string& path, unsigned sizeK, DupIdentities id
     if (loaded && !identityPath_.empty() && !loadIdentities(identityPath_, header_.sizeK, digest) &&
         !loadIdentities(pendingIdentityPath(), header_.sizeK, digest)) {
         std::fill(identities_.begin(), identities_.end(), 0);
-        logPrintf(LOG_ALWAYS, "%s is missing or does not belong to %s: its keys count without their identities",
+        logPrintf(LOG_ALWAYS,
+                  "%s is missing or does not belong to %s: the stored duplicate keys count by the 32-bit key alone",
                   printableText(identityPath_).c_str(), printableText(path).c_str());
     }
     header_.sizeK = sizeK;
