@@ -1,5 +1,6 @@
 #include "setup/settings/setup_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -111,6 +112,17 @@ AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExpo
         result.source = AreaDefaultsSource::builtInFileDeleted;
     }
     return result;
+}
+
+int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports) {
+    const std::string path = resolveExisting(systemDir, recordKindInfo(RecordFileKind::areas).fileName);
+    if (fileSize(path) < 0 && errno == ENOENT) return 0;
+    RecordFile file;
+    RecordFileStatus status =
+        file.openRecordFile(systemDir, RecordFileKind::areas,
+                            RecordFileOptions{std::clamp(maxExports, kMinExportsLimit, kMaxExportsLimit), true});
+    if (status != RecordFileStatus::ok) return file.error() != 0 ? file.error() : EIO;
+    return file.closeRecordFile() ? 0 : (file.error() != 0 ? file.error() : EIO);
 }
 
 int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports,

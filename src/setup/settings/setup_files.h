@@ -46,6 +46,10 @@ struct AreaDefaultsLoad {
 // Record 0 of tolvo.ard, else the built-in defaults ("Security" set). A file that is not a
 // valid tolvo.ard is deleted; one that is only busy or unreadable is left alone.
 AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports);
+// tolvo.ar rewritten for "Max exports" (through its synced temporary, the old file whole on
+// failure), so the tosser, which refuses smaller records, still opens it. A missing file
+// stays missing. 0 when converted or already fitting, else errno.
+int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports);
 // tolvo.ard with the defaults as its one record; 0 when written, else errno.
 int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix);
 

@@ -99,6 +99,12 @@ bool runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
 
 // Every failure is shown; the result says whether all went well.
 bool saveAll(UiContext& ui, SetupRun& run) {
+    // tolvo.ar first: records larger than tolvo.cfg asks for are still read, smaller ones not.
+    if (int error = fitAreaFileToMaxExports(run.systemDir, run.config.maxExports); error != 0) {
+        messageBox(ui, "Can't convert tolvo.ar: " + std::string(std::strerror(error)));
+        return false;
+    }
+    run.maxExportsOnDisk = run.config.maxExports;
     bool ok = true;
     if (saveConfigFile(run.systemDir, run.config) != 0) {
         messageBox(ui, "Can't write to tolvo.cfg");
