@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/run/version_text.h"
@@ -14,6 +15,7 @@
 #include "config/config_version.h"
 #include "config/directory_setting.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_lock.h"
@@ -39,7 +41,8 @@ struct SetupRun {
     std::string systemDir;
     alignas(8) ConfigRecord config{};
     bool changed = false;
-    unsigned maxExportsOnDisk = 0;  // what tolvo.ar was written for
+    unsigned maxExportsOnDisk = 0;             // what tolvo.ar was written for
+    std::optional<FileIdentity> configOnDisk;  // tolvo.cfg as read, to see another program's save
     AreaDefaults defaults;
     int usersChoice = 0;
     ProgramLock lock;
@@ -59,6 +62,20 @@ ColourMode displayMode(const ConfigRecord& cfg, int argc, char** argv) {
 std::string messageBaseDirectory(const SetupRun& run) {
     std::string stored = directorySetting(fieldText(run.config.messageBasePath));
     return stored.empty() ? stored : resolvedPath(stored, run.systemDir);
+}
+
+// The tosser's lock in the message base directory; before that exists (a new system), one in the
+// system directory, so that two copies of this program still never edit at once.
+std::string lockDirectory(const SetupRun& run) {
+    std::string messageBase = messageBaseDirectory(run);
+    if (!messageBase.empty() && directoryExists(withoutTerminator(messageBase))) return messageBase;
+    return run.systemDir;
+}
+
+// Another program wrote tolvo.cfg after we read it: overwriting it is the user's choice.
+bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
+    if (fileIdentity(configFilePath(run.systemDir)) == run.configOnDisk) return true;
+    return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
 bool runAction(UiContext& ui, ActionId action, std::string_view label) {
@@ -92,7 +109,7 @@ bool runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
         if (runMenu(ui, tree.menu(MenuId::main), 3, 6, nullptr, GlobalMode::off)) run.changed = true;
         if (!run.changed) return false;
         int answer = askYesNo(ui, "Save changes ?", 'Y');
-        if (answer == 'Y') return true;
+        if (answer == 'Y' && mayOverwriteConfig(ui, run)) return true;
         if (answer == 'N') return false;
     }
 }
@@ -148,6 +165,7 @@ int runSetupProgram(int argc, char** argv) {
     run->config = loaded.load.record;
     run->changed = loaded.load.changed;
     run->maxExportsOnDisk = run->config.maxExports;
+    run->configOnDisk = fileIdentity(configFilePath(run->systemDir));
 
     installTerminalGuard();
     Screen screen;
@@ -160,7 +178,7 @@ int runSetupProgram(int argc, char** argv) {
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);
 
-    switch (takeSetupLock(ui, messageBaseDirectory(*run), run->config.activeTimeOut, run->lock)) {
+    switch (takeSetupLock(ui, lockDirectory(*run), run->config.activeTimeOut, run->lock)) {
         case SetupLockOutcome::escaped: return endOnConsole(screen, nullptr, kExitNormal);
         case SetupLockOutcome::timedOut: return endOnConsole(screen, kLockTimeOutText, kExitNormal);
         case SetupLockOutcome::held:

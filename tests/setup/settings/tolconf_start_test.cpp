@@ -79,3 +79,52 @@ TEST_F(TolconfTest, NewAreasFromTheTosser) {
         session.reset();
     }
 }
+
+TEST_F(TolconfTest, TwoCopiesOnANewSystemNeverEditAtOnce) {
+    // No message base directory yet: the lock is taken in the system directory.
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    TmuxSession second(80, 25, "TOLVO=" + shellQuote(systemDir()) + " " + shellQuote(TOLCONF_W64));
+    ASSERT_TRUE(second.waitFor("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish")) << second.screen();
+    second.keys({"Escape"});
+    ASSERT_TRUE(second.waitFor("EXIT=0"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"n"});
+    ASSERT_TRUE(shows("EXIT=0"));
+}
+
+TEST_F(TolconfTest, AnotherProgramsSaveIsNotOverwrittenUnseen) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" Miscellaneous "));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" General "));
+    keys({"Enter"});
+    type("Screen Sysop");
+    keys({"Enter", "Escape", "Escape"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+
+    // Written meanwhile by a program that does not take the lock.
+    ConfigRecord theirs = system.storedConfig();
+    std::memcpy(theirs.sysopName, "Their Sysop", 12);
+    writeConfig(theirs);
+
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"n"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    EXPECT_EQ(text(readConfig().sysopName), "Their Sysop");
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(text(readConfig().sysopName), "Screen Sysop");
+}
