@@ -94,6 +94,8 @@ int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg) {
 AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports) {
     AreaDefaultsLoad result;
     result.defaults.record().options = kAreaSecurity;
+    // Opening creates a missing file; nothing is written before the user saves.
+    if (fileSize(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areaDefaults).fileName)) < 0) return result;
     RecordFile file;
     RecordFileStatus status =
         file.openRecordFile(systemDir, RecordFileKind::areaDefaults, RecordFileOptions{maxExports, true});

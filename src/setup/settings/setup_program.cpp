@@ -103,43 +103,57 @@ void offerNewAreas(UiContext& ui, const SetupRun& run) {
     if (answer == 'N') deleteFile(newAreasPath(run.systemDir));
 }
 
-// True when the user asked to save.
-bool runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
-    for (;;) {
-        if (runMenu(ui, tree.menu(MenuId::main), 3, 6, nullptr, GlobalMode::off)) run.changed = true;
-        if (!run.changed) return false;
-        int answer = askYesNo(ui, "Save changes ?", 'Y');
-        if (answer == 'Y' && mayOverwriteConfig(ui, run)) return true;
-        if (answer == 'N') return false;
-    }
+std::string withReason(std::string_view text, const std::string& path, int error) {
+    return std::string(text) + " (" + path + ": " + std::strerror(error) + ")";
 }
 
-// Every failure is shown; the result says whether all went well.
+// Every failure is shown with its file and reason. Nothing else is written when tolvo.cfg was not.
 bool saveAll(UiContext& ui, SetupRun& run) {
     // tolvo.ar first: records larger than tolvo.cfg asks for are still read, smaller ones not.
     if (int error = fitAreaFileToMaxExports(run.systemDir, run.config.maxExports); error != 0) {
-        messageBox(ui, "Can't convert tolvo.ar: " + std::string(std::strerror(error)));
+        messageBox(ui, withReason("Can't convert tolvo.ar", joinPath(run.systemDir, "tolvo.ar"), error));
         return false;
     }
     run.maxExportsOnDisk = run.config.maxExports;
-    bool ok = true;
-    if (saveConfigFile(run.systemDir, run.config) != 0) {
-        messageBox(ui, "Can't write to tolvo.cfg");
-        ok = false;
+    if (int error = saveConfigFile(run.systemDir, run.config); error != 0) {
+        messageBox(ui, withReason("Can't write to tolvo.cfg", configFilePath(run.systemDir), error));
+        return false;
     }
+    run.configOnDisk = fileIdentity(configFilePath(run.systemDir));
+    bool ok = true;
     if (std::string oldDir = oldCopyDirectory(run.config, run.systemDir); !oldDir.empty()) {
         if (samePath(withoutTerminator(oldDir), withoutTerminator(run.systemDir))) {
             messageBox(ui, "AutoExport for Tolvo 1.02 format should be set to another directory");
-        } else if (saveOldLayoutCopy(oldDir, run.config) != 0) {
-            messageBox(ui, "Can't write to " + joinPath(oldDir, "tolvo.cfg"));
+        } else if (int error = saveOldLayoutCopy(oldDir, run.config); error != 0) {
+            messageBox(ui, withReason("Can't write to " + joinPath(oldDir, "tolvo.cfg"), oldDir, error));
             ok = false;
         }
     }
-    if (saveAreaDefaults(run.systemDir, run.defaults, run.config.maxExports, nowUnix()) != 0) {
-        messageBox(ui, "Can't write to tolvo.ard");
+    AreaRecord& defaults = run.defaults.record();
+    defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run.usersChoice);
+    if (int error = saveAreaDefaults(run.systemDir, run.defaults, run.config.maxExports, nowUnix()); error != 0) {
+        messageBox(ui, withReason("Can't write to tolvo.ard", joinPath(run.systemDir, "tolvo.ard"), error));
         ok = false;
     }
     return ok;
+}
+
+enum class SaveOutcome { nothingToSave, saved, notSaved };
+
+// The menus until the user leaves; a failed save goes back to them with every edit kept, so it
+// can be tried again (after freeing space, say) or given up with "N".
+SaveOutcome runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
+    bool failedBefore = false;
+    for (;;) {
+        if (runMenu(ui, tree.menu(MenuId::main), 3, 6, nullptr, GlobalMode::off)) run.changed = true;
+        if (!run.changed) return SaveOutcome::nothingToSave;
+        int answer = askYesNo(ui, "Save changes ?", 'Y');
+        if (answer == 'N') return failedBefore ? SaveOutcome::notSaved : SaveOutcome::nothingToSave;
+        if (answer != 'Y' || !mayOverwriteConfig(ui, run)) continue;
+        showWorking(ui);
+        if (saveAll(ui, run)) return SaveOutcome::saved;
+        failedBefore = true;
+    }
 }
 
 int endOnConsole(Screen& screen, const char* text, int code) {
@@ -186,9 +200,10 @@ int runSetupProgram(int argc, char** argv) {
     }
 
     if (setupConfigVersion(configBytes(run->config)) != ConfigVersionStatus::accepted) {
-        messageBox(ui, "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96");
+        constexpr char kRefused[] = "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96";
+        messageBox(ui, kRefused);
         blankDesk(ui);
-        return endOnConsole(screen, nullptr, kExitNormal);
+        return endOnConsole(screen, kRefused, kExitNormal);  // the reason stays on the terminal
     }
     if (stampCurrentVersion(run->config)) run->changed = true;
 
@@ -208,13 +223,10 @@ int runSetupProgram(int argc, char** argv) {
         return endOnConsole(screen, nullptr, kExitFailure);
     }
 
-    const bool save = runMainMenu(ui, *run, tree);
+    const SaveOutcome outcome = runMainMenu(ui, *run, tree);
     showWorking(ui);
-    AreaRecord& defaults = run->defaults.record();
-    defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run->usersChoice);
-    bool saved = true;
-    if (save) saved = saveAll(ui, *run);
     autoExportAtEnd(ui, run->config);
-    return endOnConsole(screen, saved ? nullptr : "The configuration was not saved completely.",
-                        saved ? kExitNormal : kExitFailure);
+    if (outcome == SaveOutcome::notSaved)
+        return endOnConsole(screen, "The configuration was not saved completely.", kExitFailure);
+    return endOnConsole(screen, nullptr, kExitNormal);
 }

@@ -190,14 +190,53 @@ TEST_F(TolconfTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     keys({"Escape"});
     ASSERT_TRUE(shows("Save changes ?"));
     keys({"y"});
-    ASSERT_TRUE(shows("Can't write to tolvo.cfg"));
+    ASSERT_TRUE(shows("Can't write to tolvo.cfg (" + systemDir() + "tolvo.cfg: File too large)"));
     keys({"Enter"});
+    // Back in the menus with the edit kept; giving up is the user's word.
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"n"});
     ASSERT_TRUE(shows("The configuration was not saved completely."));
     ASSERT_TRUE(shows("EXIT=1"));
     EXPECT_EQ(dir.read("tolvo.cfg"), before);
-    auto namesAfter = fileNames(dir.path());
-    std::erase(namesAfter, "tolvo.ard");  // written: it fits the limit
-    EXPECT_EQ(namesAfter, namesBefore);   // no temporary left behind
+    // No temporary left behind, and no other file written when tolvo.cfg was not.
+    EXPECT_EQ(fileNames(dir.path()), namesBefore);
+}
+
+TEST_F(TolconfTest, FailedSaveKeepsTheEditsForAnotherTry) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" Miscellaneous "));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" General "));
+    keys({"Enter"});
+    type("Second Try");
+    keys({"Enter", "Escape", "Escape"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    // Something in the way of tolvo.cfg: the rename over it fails.
+    std::filesystem::remove(dir.file("tolvo.cfg"));
+    std::filesystem::create_directories(dir.file("tolvo.cfg/in-the-way"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("Can't write to tolvo.cfg"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    std::filesystem::remove_all(dir.file("tolvo.cfg"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(text(readConfig().sysopName), "Second Try");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("tolvo.ard")));
 }
 
 TEST_F(TolconfTest, OldLayoutUpgradedAndItsCopyWrittenWhereTheSettingSays) {

@@ -54,6 +54,8 @@ TEST_F(TolconfTest, RefusedVersionWritesNothing) {
     ASSERT_TRUE(shows("tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96"));
     keys({"Enter"});
     ASSERT_TRUE(shows("EXIT=0"));
+    // Printed again after the screen is left, so the reason stays on the terminal.
+    EXPECT_NE(session->screen().find("tolvo.cfg was not created by Tolconf version"), std::string::npos);
     EXPECT_EQ(dir.read("tolvo.cfg"), before);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ard")));
 }
@@ -92,6 +94,8 @@ TEST_F(TolconfTest, TwoCopiesOnANewSystemNeverEditAtOnce) {
     ASSERT_TRUE(shows("Save changes ?"));
     keys({"n"});
     ASSERT_TRUE(shows("EXIT=0"));
+    for (const char* name : {"tolvo.cfg", "tolvo.ar", "tolvo.ard"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name << ": nothing was saved";
 }
 
 TEST_F(TolconfTest, AnotherProgramsSaveIsNotOverwrittenUnseen) {
