@@ -174,19 +174,7 @@ TEST_F(TolconfTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     const auto namesBefore = fileNames(dir.path());
     // Files may grow to 8 KB only: the 18432 bytes of tolvo.cfg do not fit, tolvo.ard does.
     start("prlimit --fsize=8192");
-    ASSERT_TRUE(shows("Miscellaneous options"));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" Miscellaneous "));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" General "));
-    keys({"Enter"});
-    type("Another Sysop");
-    keys({"Enter"});
-    ASSERT_TRUE(shows("Another Sysop"));
-    keys({"Escape"});
-    ASSERT_TRUE(shows("General options"));
-    keys({"Escape"});
-    ASSERT_TRUE(shows("Miscellaneous options"));
+    editSysopName("Another Sysop");
     keys({"Escape"});
     ASSERT_TRUE(shows("Save changes ?"));
     keys({"y"});
@@ -208,15 +196,7 @@ TEST_F(TolconfTest, FailedSaveKeepsTheEditsForAnotherTry) {
     TestSystem system(systemDir());
     system.writeConfig();
     start();
-    ASSERT_TRUE(shows("Miscellaneous options"));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" Miscellaneous "));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" General "));
-    keys({"Enter"});
-    type("Second Try");
-    keys({"Enter", "Escape", "Escape"});
-    ASSERT_TRUE(shows("Miscellaneous options"));
+    editSysopName("Second Try");
     // Something in the way of tolvo.cfg: the rename over it fails.
     std::filesystem::remove(dir.file("tolvo.cfg"));
     std::filesystem::create_directories(dir.file("tolvo.cfg/in-the-way"));

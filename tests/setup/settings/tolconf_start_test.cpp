@@ -102,15 +102,7 @@ TEST_F(TolconfTest, AnotherProgramsSaveIsNotOverwrittenUnseen) {
     TestSystem system(systemDir());
     system.writeConfig();
     start();
-    ASSERT_TRUE(shows("Miscellaneous options"));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" Miscellaneous "));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" General "));
-    keys({"Enter"});
-    type("Screen Sysop");
-    keys({"Enter", "Escape", "Escape"});
-    ASSERT_TRUE(shows("Miscellaneous options"));
+    editSysopName("Screen Sysop");
 
     // Written meanwhile by a program that does not take the lock.
     ConfigRecord theirs = system.storedConfig();
