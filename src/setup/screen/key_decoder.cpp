@@ -62,7 +62,7 @@ std::optional<uint16_t> decodeKey(const RawKey& raw, const ModifiedKeyCodes& mod
     if (c == 3 || c == 0) return std::nullopt;  // Ctrl+C does nothing; code 0 is never returned
     if (c < 0x80) return static_cast<uint16_t>(c);
     if (auto byte = unicodeToCp437(c)) return *byte;
-    return std::nullopt;
+    return key::uncoded;
 }
 
 std::optional<uint16_t> decodeEscapeSequence(std::string_view body) {

@@ -22,7 +22,7 @@ struct RawKey {
 };
 
 // The code of a key read alone; none for keys the program ignores (Ctrl+C, unknown
-// function keys, characters without a code page 437 byte).
+// function keys); key::uncoded for a character without a code page 437 byte.
 std::optional<uint16_t> decodeKey(const RawKey& raw, const ModifiedKeyCodes& modified);
 
 // Alt + letter (either case) arrives as Esc and the letter: the letter's scan code x 256.

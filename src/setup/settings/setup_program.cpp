@@ -149,7 +149,13 @@ SaveOutcome runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
         if (!run.changed) return SaveOutcome::nothingToSave;
         int answer = askYesNo(ui, "Save changes ?", 'Y');
         if (answer == 'N') return failedBefore ? SaveOutcome::notSaved : SaveOutcome::nothingToSave;
-        if (answer != 'Y' || !mayOverwriteConfig(ui, run)) continue;
+        if (answer != 'Y') continue;
+        // Every program, the text form included, needs it: a configuration without it is not saved.
+        if (run.config.akaList[0].address.zone == 0) {
+            messageBox(ui, "The main address is not defined: set it in Miscellaneous, Addresses 1");
+            continue;
+        }
+        if (!mayOverwriteConfig(ui, run)) continue;
         showWorking(ui);
         if (saveAll(ui, run)) return SaveOutcome::saved;
         failedBefore = true;

@@ -286,3 +286,39 @@ TEST_F(TolconfTest, OldLayoutUpgradedAndItsCopyWrittenWhereTheSettingSays) {
         }
     }
 }
+
+TEST_F(TolconfTest, TypedNonAsciiIsStoredInCodePage437) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" General "));
+    keys({"Enter"});
+    keys({"Enter"});
+    type("J\xc3\xb6rg \xe2\x82\xac");  // "Jörg €": the euro sign has no code
+    ASSERT_TRUE(shows("That character has no code in code page 437"));
+    keys({"BSpace", "Enter", "Escape", "Escape", "Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(text(readConfig().sysopName), "J\x94rg");
+    ProgramResult dump = runProgramUnder({}, system, TOLCONF_W64, {"--dump"});
+    EXPECT_NE(dump.output.find("sysop_name = 'J\xc3\xb6rg'"), std::string::npos) << dump.output;
+}
+
+TEST_F(TolconfTest, NoSaveWithoutTheMainAddress) {
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("The main address is not defined"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"n"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg")));
+}
