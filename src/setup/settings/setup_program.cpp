@@ -1,5 +1,6 @@
 #include "setup/settings/setup_program.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "config/directory_setting.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
+#include "platform/file_backup.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_lock.h"
@@ -107,19 +109,36 @@ std::string withReason(std::string_view text, const std::string& path, int error
     return std::string(text) + " (" + path + ": " + std::strerror(error) + ")";
 }
 
+// The file about to be replaced stays as its .bak generation once the new one is in place. A
+// failure to keep it is said and the save goes on (a file system without hard links must not stop
+// the sysop).
+void keptBackup(UiContext& ui, FileBackup& backup, const std::string& path) {
+    if (!backup.keep()) messageBox(ui, withReason("No backup kept", path, backup.error()));
+}
+
 // Every failure is shown with its file and reason. Nothing else is written when tolvo.cfg was not.
 bool saveAll(UiContext& ui, SetupRun& run) {
-    // tolvo.ar first: records larger than tolvo.cfg asks for are still read, smaller ones not.
-    if (int error = fitAreaFileToMaxExports(run.systemDir, run.config.maxExports); error != 0) {
-        messageBox(ui, withReason("Can't convert tolvo.ar", joinPath(run.systemDir, "tolvo.ar"), error));
-        return false;
+    {
+        // tolvo.ar first (also when an earlier save left it unconverted): records larger than
+        // tolvo.cfg asks for are still read, smaller ones not.
+        const std::string areaFile = resolveExisting(run.systemDir, "tolvo.ar");
+        FileBackup backup(areaFile);
+        const auto before = fileIdentity(areaFile);
+        if (int error = fitAreaFileToMaxExports(run.systemDir, run.config.maxExports); error != 0) {
+            messageBox(ui, withReason("Can't convert tolvo.ar", areaFile, error));
+            return false;
+        }
+        if (fileIdentity(areaFile) != before) keptBackup(ui, backup, areaFile);  // converted
+        run.maxExportsOnDisk = run.config.maxExports;
     }
-    run.maxExportsOnDisk = run.config.maxExports;
+    const std::string configFile = configFilePath(run.systemDir);
+    FileBackup configBackup(configFile);
     if (int error = saveConfigFile(run.systemDir, run.config); error != 0) {
-        messageBox(ui, withReason("Can't write to tolvo.cfg", configFilePath(run.systemDir), error));
+        messageBox(ui, withReason("Can't write to tolvo.cfg", configFile, error));
         return false;
     }
-    run.configOnDisk = fileIdentity(configFilePath(run.systemDir));
+    keptBackup(ui, configBackup, configFile);
+    run.configOnDisk = fileIdentity(configFile);
     bool ok = true;
     if (std::string oldDir = oldCopyDirectory(run.config, run.systemDir); !oldDir.empty()) {
         if (samePath(withoutTerminator(oldDir), withoutTerminator(run.systemDir))) {
@@ -131,9 +150,13 @@ bool saveAll(UiContext& ui, SetupRun& run) {
     }
     AreaRecord& defaults = run.defaults.record();
     defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run.usersChoice);
+    const std::string defaultsFile = resolveExisting(run.systemDir, "tolvo.ard");
+    FileBackup defaultsBackup(defaultsFile);
     if (int error = saveAreaDefaults(run.systemDir, run.defaults, run.config.maxExports, nowUnix()); error != 0) {
-        messageBox(ui, withReason("Can't write to tolvo.ard", joinPath(run.systemDir, "tolvo.ard"), error));
+        messageBox(ui, withReason("Can't write to tolvo.ard", defaultsFile, error));
         ok = false;
+    } else {
+        keptBackup(ui, defaultsBackup, defaultsFile);
     }
     return ok;
 }

@@ -58,9 +58,12 @@ TEST_F(TolconfMaxExports, RaisedAndLoweredOnScreenTheTosserStillRuns) {
     ASSERT_EQ(load.exitCode, 0) << load.output;
     ASSERT_EQ(storedRecordSize(dir.read("tolvo.ar")), areaRecordSize(64));
 
+    unsigned before = 64;
     for (unsigned maxExports : {100u, 64u}) {
         SCOPED_TRACE(maxExports);
         setMaxExports(std::to_string(maxExports));
+        EXPECT_EQ(storedRecordSize(dir.read("tolvo.ar.bak")), areaRecordSize(before)) << "the old file kept";
+        before = maxExports;
         EXPECT_EQ(readConfig().maxExports, maxExports);
         EXPECT_EQ(storedRecordSize(dir.read("tolvo.ar")), areaRecordSize(maxExports));
         EXPECT_EQ(storedRecordSize(dir.read("tolvo.ard")), areaRecordSize(maxExports));

@@ -322,3 +322,29 @@ TEST_F(TolconfTest, NoSaveWithoutTheMainAddress) {
     ASSERT_TRUE(shows("EXIT=0"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg")));
 }
+
+TEST_F(TolconfTest, SavesKeepThePreviousGenerations) {
+    TestSystem system(systemDir());
+    std::memcpy(system.config.sysopName, "Name 0", 7);
+    system.writeConfig();
+    for (int n = 1; n <= 4; ++n) {
+        start();
+        editSysopName("Name " + std::to_string(n));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("Save changes ?"));
+        keys({"y"});
+        ASSERT_TRUE(shows("EXIT=0"));
+    }
+    auto sysopIn = [&](const std::string& name) {
+        ConfigRecord cfg{};
+        std::string bytes = dir.read(name);
+        std::memcpy(&cfg, bytes.data(), std::min(bytes.size(), sizeof cfg));
+        return text(cfg.sysopName);
+    };
+    EXPECT_EQ(sysopIn("tolvo.cfg"), "Name 4");
+    EXPECT_EQ(sysopIn("tolvo.cfg.bak"), "Name 3");
+    EXPECT_EQ(sysopIn("tolvo.cfg.bak2"), "Name 2");
+    EXPECT_EQ(sysopIn("tolvo.cfg.bak3"), "Name 1");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg.bak4")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("tolvo.ard.bak")));
+}
