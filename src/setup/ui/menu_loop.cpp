@@ -41,8 +41,7 @@ Layout layoutMenu(const Menu& menu, int x, int y) {
         placed.row = row;
         placed.y = y + 1 + row;
         placed.labelX = x + 2 + item.column;
-        placed.valueX =
-            item.column == 0 ? x + menu.labelWidth : placed.labelX + static_cast<int>(item.label.size()) + 2;
+        placed.valueX = item.column == 0 ? x + menu.labelWidth : placed.labelX + menu.valueOffset(item.column);
         layout.items.push_back(placed);
     }
     return layout;
