@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kKeyLegend[] = "Enter edit  Esc back  Arrows move  Letter jumps  F10 leave  F1 help";
+constexpr char kKeyLegend[] = "Enter edit  Esc back  Arrows move  Letter jumps  F10 leave";
 
 // Words wrapped to the window; a word longer than a line is cut.
 void wrapInto(std::vector<std::string>& lines, std::string_view text) {
@@ -60,12 +60,16 @@ std::string accepted(const MenuItem& item) {
 
 }  // namespace
 
-std::vector<std::string> itemHelpLines(const MenuItem& item) {
+std::vector<std::string> itemHelpLines(const MenuItem& item, const std::vector<std::string>& described) {
     std::vector<std::string> lines;
     wrapInto(lines, item.help.empty() ? item.label : item.help);
-    if (std::string what = accepted(item); !what.empty()) {
-        lines.emplace_back();
+    lines.emplace_back();
+    if (!described.empty()) {
+        for (const std::string& line : described) wrapInto(lines, line);
+    } else if (std::string what = accepted(item); !what.empty()) {
         wrapInto(lines, what);
+    } else {
+        lines.pop_back();
     }
     lines.emplace_back();
     lines.emplace_back(kKeyLegend);
@@ -73,7 +77,8 @@ std::vector<std::string> itemHelpLines(const MenuItem& item) {
 }
 
 void showItemHelp(UiContext& ui, const MenuItem& item) {
-    std::vector<std::string> lines = itemHelpLines(item);
+    std::vector<std::string> lines = itemHelpLines(
+        item, ui.settings.describedInText ? ui.settings.describedInText(item) : std::vector<std::string>{});
     // Rows 2-22 at the most, so the window and its shadow stay above the help line.
     const size_t shown = std::min<size_t>(lines.size(), 18);
     const int x1 = (kScreenWidth - static_cast<int>(kItemHelpWidth) - 4) / 2;

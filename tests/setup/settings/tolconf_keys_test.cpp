@@ -54,11 +54,18 @@ TEST_F(TolconfKeys, F1ShowsTheItemsHelpWhatItTakesAndTheKeys) {
     ASSERT_TRUE(shows("The max number of export addresses"));
     keys({"F1"});
     ASSERT_TRUE(shows(" Help "));
-    ASSERT_TRUE(shows("Range: 64 to 256"));
+    // From the same row as the text form's: its key and limits.
+    ASSERT_TRUE(shows("Text form: [system] max_exports"));
+    ASSERT_TRUE(shows("Takes 0 or 64 to 256"));
     ASSERT_TRUE(shows("Enter edit  Esc back"));
     keys({"Enter"});  // any key closes the window and does nothing else
     ASSERT_TRUE(session->waitFor("The max number of export addresses"));
-    EXPECT_EQ(session->screen().find("Range: 64 to 256"), std::string::npos);
+    EXPECT_EQ(session->screen().find("Takes 0 or 64 to 256"), std::string::npos);
+    // A choice: its names as the text form writes them.
+    keys({"End", "F1"});
+    ASSERT_TRUE(shows("Text form: [system] color_set"));
+    ASSERT_TRUE(shows("'Winter'"));
+    keys({"Escape"});
     leaveWithoutSaving(3, false);
 }
 
