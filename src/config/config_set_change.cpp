@@ -51,6 +51,10 @@ bool isWorkFile(std::string_view entry) {
         if (entry.size() == name.size() + kNewSuffix.size() && startsWithNoCase(entry, name) &&
             entry.substr(name.size()) == kNewSuffix)
             return true;
+        // The link a backup generation was being made through.
+        if (const std::string link = backupPath(std::string(name), 1) + ".new";
+            entry.size() == link.size() && startsWithNoCase(entry, link))
+            return true;
         if (isTemporaryOf(entry, name)) return true;
     }
     return false;
