@@ -133,14 +133,15 @@ bool saveAll(UiContext& ui, SetupRun& run) {
         if (fileIdentity(areaFile) != before) keptBackup(ui, backup, areaFile);  // converted
         run.maxExportsOnDisk = run.config.maxExports;
     }
-    const std::string configFile = configFilePath(run.systemDir);
-    FileBackup configBackup(configFile);
-    if (int error = saveConfigFile(run.systemDir, run.config); error != 0) {
-        messageBox(ui, withReason("Can't write to tolvo.cfg", configFile, error));
+    AreaRecord& defaults = run.defaults.record();
+    defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run.usersChoice);
+    // tolvo.cfg and tolvo.ard as one change: a failure or a kill leaves both old or both new.
+    if (std::string failed = saveConfigAndDefaults(run.systemDir, run.config, run.defaults, nowUnix());
+        !failed.empty()) {
+        messageBox(ui, failed);  // the file and the system's reason
         return false;
     }
-    keptBackup(ui, configBackup, configFile);
-    run.configOnDisk = fileIdentity(configFile);
+    run.configOnDisk = fileIdentity(configFilePath(run.systemDir));
     bool ok = true;
     if (std::string oldDir = oldCopyDirectory(run.config, run.systemDir); !oldDir.empty()) {
         if (samePath(withoutTerminator(oldDir), withoutTerminator(run.systemDir))) {
@@ -149,16 +150,6 @@ bool saveAll(UiContext& ui, SetupRun& run) {
             messageBox(ui, withReason("Can't write to " + joinPath(oldDir, "tolvo.cfg"), oldDir, error));
             ok = false;
         }
-    }
-    AreaRecord& defaults = run.defaults.record();
-    defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run.usersChoice);
-    const std::string defaultsFile = resolveExisting(run.systemDir, "tolvo.ard");
-    FileBackup defaultsBackup(defaultsFile);
-    if (int error = saveAreaDefaults(run.systemDir, run.defaults, run.config.maxExports, nowUnix()); error != 0) {
-        messageBox(ui, withReason("Can't write to tolvo.ard", defaultsFile, error));
-        ok = false;
-    } else {
-        keptBackup(ui, defaultsBackup, defaultsFile);
     }
     return ok;
 }

@@ -178,7 +178,7 @@ TEST_F(TolconfTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     keys({"Escape"});
     ASSERT_TRUE(shows("Save changes ?"));
     keys({"y"});
-    ASSERT_TRUE(shows("Can't write to tolvo.cfg (" + systemDir() + "tolvo.cfg: File too large)"));
+    ASSERT_TRUE(shows("Can't write " + systemDir() + "tolvo.cfg.new: File too large"));
     keys({"Enter"});
     // Back in the menus with the edit kept; giving up is the user's word.
     ASSERT_TRUE(shows("Miscellaneous options"));
@@ -205,7 +205,7 @@ TEST_F(TolconfTest, FailedSaveKeepsTheEditsForAnotherTry) {
     keys({"y"});
     ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
     keys({"y"});
-    ASSERT_TRUE(shows("Can't write to tolvo.cfg"));
+    ASSERT_TRUE(shows("Can't replace " + systemDir() + "tolvo.cfg: Is a directory"));
     keys({"Enter"});
     ASSERT_TRUE(shows("Miscellaneous options"));
     std::filesystem::remove_all(dir.file("tolvo.cfg"));
