@@ -158,6 +158,31 @@ TEST(Logging, AreaMgrLogGetsItsOpeningOnce) {
     EXPECT_EQ(dir.read("tolvo.log"), "");
 }
 
+// The log stays open for the run, yet every line is in the file when the call returns, in order, with the
+// AreaMgr log's lines kept apart; a new configuration writes to its own file.
+TEST(Logging, EachLineIsInTheFileWhenTheCallReturns) {
+    TempDir dir;
+    LogSettings s = settingsFor(dir, 4, LOG_STATS);
+    s.areaMgrLogName = dir.file("areamgr.log");
+    configureLog(s);
+    testing::internal::CaptureStdout();
+    logMessage("one", LOG_STATS);
+    const std::string afterOne = dir.read("tolvo.log");
+    logAreaMgr("request");
+    logMessage("two", LOG_STATS);
+    const std::string afterTwo = dir.read("tolvo.log");
+    s.logFileName = dir.file("other.log");
+    configureLog(s);
+    logMessage("three", LOG_STATS);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(afterOne.find("  one\n"), std::string::npos) << afterOne;
+    EXPECT_LT(afterTwo.find("  one\n"), afterTwo.find("  two\n")) << afterTwo;
+    EXPECT_EQ(afterTwo.find("request"), std::string::npos) << afterTwo;
+    EXPECT_NE(dir.read("areamgr.log").find("  request\n"), std::string::npos);
+    EXPECT_EQ(dir.read("tolvo.log"), afterTwo);
+    EXPECT_NE(dir.read("other.log").find("  three\n"), std::string::npos);
+}
+
 TEST(SwitchText, LettersInOrder) {
     EXPECT_EQ(switchText(0), "");
     EXPECT_EQ(switchText((1u << 1) | (1u << 0) | (1u << 18)), " /A /B /S");

@@ -14,8 +14,17 @@
 
 namespace {
 
+// A log file kept open for the run: one open per file instead of one per line. Each line is still one
+// append write, so a crash loses nothing and readers see whole lines between writes.
+struct OpenLog {
+    std::string path;
+    File file;
+};
+
 struct LogState {
     LogSettings settings;
+    OpenLog mainLog;
+    OpenLog areaMgrLog;
     LogFlavour flavour = LogFlavour::Tosser;
     std::string runName;
     std::string versionText;
@@ -44,12 +53,32 @@ LogClock nowClock() {
     return clockOf(now.seconds, static_cast<int>(now.milliseconds));
 }
 
-// One write per line, appended: other programs may read the log between our writes.
+OpenLog& openLogFor(const std::string& path) {
+    LogState& s = state();
+    if (s.mainLog.path == path) return s.mainLog;
+    if (s.areaMgrLog.path == path || !s.mainLog.path.empty()) return s.areaMgrLog;
+    return s.mainLog;
+}
+
+// One write per line, appended: other programs may read the log between our writes. A failed write closes the
+// file, so that the next line opens it again.
 bool appendToFile(const std::string& path, std::string_view data) {
     if (path.empty()) return false;
-    File log;
-    if (!log.open(path, kOpenWrite | kOpenAppend | kOpenCreate)) return false;
-    return log.writeFully(data.data(), data.size()) && log.close();
+    OpenLog& log = openLogFor(path);
+    if (log.path != path || !log.file.isOpen()) {
+        log.path = path;
+        if (!log.file.open(path, kOpenWrite | kOpenAppend | kOpenCreate)) return false;
+    }
+    if (log.file.writeFully(data.data(), data.size())) return true;
+    static_cast<void>(log.file.close());
+    return false;
+}
+
+void closeLogs() {
+    static_cast<void>(state().mainLog.file.close());
+    static_cast<void>(state().areaMgrLog.file.close());
+    state().mainLog.path.clear();
+    state().areaMgrLog.path.clear();
 }
 
 std::string stampedLine(std::string_view text) {
@@ -86,6 +115,7 @@ std::string logLinePrefix(unsigned style, const LogClock& c) {
 }
 
 void configureLog(const LogSettings& settings, LogFlavour flavour) {
+    closeLogs();
     state().settings = settings;
     state().flavour = flavour;
     state().headerWritten = false;
