@@ -1,12 +1,12 @@
 #include "common/message/seen_by_path.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "common/address/ftn_address.h"
 #include "common/message/control_lines.h"
-#include "common/text/number_scan.h"
 #include "common/text/text_compare.h"
 
 namespace {
@@ -21,58 +21,69 @@ size_t entriesEnd(std::string_view text, size_t from) {
 
 // One word of a line: "net/node", "node", or either with ".point".
 struct Word {
-    std::optional<uint16_t> net;
+    bool hasNet = false;
+    uint16_t net = 0;
     uint16_t node = 0;
     bool hasPoint = false;
 };
 
-// Digits only, at pos: the words of a line hold no blanks.
-std::optional<uint16_t> number(std::string_view word, size_t& pos) { return scanDigitsU16(word, pos); }
-
-std::optional<Word> readWord(std::string_view word) {
-    size_t pos = 0;
-    Word result;
-    auto first = number(word, pos);
-    if (!first) return std::nullopt;
-    result.node = *first;
-    if (pos < word.size() && word[pos] == '/') {
-        ++pos;
-        auto node = number(word, pos);
-        if (!node) return std::nullopt;
-        result.net = *first;
-        result.node = *node;
+// At least one digit, up to 65535, at p; p moves past them.
+bool readNumber(const char*& p, const char* end, uint16_t& value) {
+    const char* const start = p;
+    uint32_t n = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        n = n * 10 + static_cast<uint32_t>(*p - '0');
+        if (n > 0xFFFF) return false;
+        ++p;
     }
-    if (pos < word.size() && word[pos] == '.') {
-        ++pos;
-        if (!number(word, pos)) return std::nullopt;
-        result.hasPoint = true;
-    }
-    if (pos != word.size()) return std::nullopt;
-    return result;
+    value = static_cast<uint16_t>(n);
+    return p != start;
 }
 
-void appendNumber(std::string& out, uint16_t value) {
-    char digits[8];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<size_t>(end - digits));
+// The word at p, which ends at the next blank or at end; p is left at that end whatever the word holds. The
+// words hold no blanks, so one pass over the line reads them all.
+bool readWord(const char*& p, const char* end, Word& word) {
+    uint16_t first = 0;
+    uint16_t point = 0;
+    bool ok = readNumber(p, end, first);
+    word.node = first;
+    if (ok && p < end && *p == '/') {
+        ++p;
+        ok = readNumber(p, end, word.node);
+        word.net = first;
+        word.hasNet = true;
+    }
+    if (ok && p < end && *p == '.') {
+        ++p;
+        ok = readNumber(p, end, point);
+        word.hasPoint = true;
+    }
+    if (ok && p < end && *p != ' ') ok = false;
+    while (p < end && *p != ' ') ++p;
+    return ok;
 }
 
-void appendNetNode(std::string& out, const NetNode& e) {
-    appendNumber(out, e.net);
-    out += '/';
-    appendNumber(out, e.node);
+// Digits written straight into the line being built: a formatted list has one number per entry.
+char* putNumber(char* out, uint16_t value) {
+    const size_t count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    char* digit = out + count;
+    do {
+        *--digit = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    return out + count;
+}
+
+char* putNetNode(char* out, const NetNode& e) {
+    out = putNumber(out, e.net);
+    *out++ = '/';
+    return putNumber(out, e.node);
 }
 }  // namespace
 
 std::string_view netNodePrefix(NetNodeKind kind) { return kind == NetNodeKind::seenBy ? kSeenByLine : kPathLine; }
 
 size_t netNodeMaximum(NetNodeKind kind) { return kind == NetNodeKind::seenBy ? kSeenByMaxEntries : kPathMaxEntries; }
-
-bool NetNodeList::push(NetNode entry) {
-    if (full()) return false;
-    items_.push_back(entry);
-    return true;
-}
 
 bool NetNodeList::insertAt(size_t position, NetNode entry) {
     if (full()) return false;
@@ -99,18 +110,19 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
     while (view.substr(pos).starts_with(prefix)) {
         size_t lineStart = pos + prefix.size();
         size_t lineEnd = entriesEnd(view, lineStart);
-        std::string_view line = view.substr(lineStart, lineEnd - lineStart);
-        while (!line.empty()) {
-            size_t blank = line.find(' ');
-            std::string_view word = line.substr(0, blank);
-            line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
-            if (word.empty()) continue;
-            auto parsed = readWord(word);
-            if (!parsed) continue;
-            if (parsed->net) net = parsed->net;
-            if (parsed->hasPoint || !net) continue;
+        const char* word = view.data() + lineStart;
+        const char* const lineStop = view.data() + lineEnd;
+        while (word < lineStop) {
+            if (*word == ' ') {
+                ++word;
+                continue;
+            }
+            Word parsed;
+            if (!readWord(word, lineStop, parsed)) continue;
+            if (parsed.hasNet) net = parsed.net;
+            if (parsed.hasPoint || !net) continue;
             if (list.size() < limit)
-                list.push({*net, parsed->node});
+                list.push({*net, parsed.node});
             else
                 ++result.dropped;
         }
@@ -139,26 +151,25 @@ std::string formatSeenByPath(NetNodeKind kind, std::span<const NetNode> list) {
     // At most 12 characters per entry ("65535/65535 ") and a prefix and CR per about 6.
     out.reserve(list.size() * 12 + (list.size() / 5 + 1) * (prefix.size() + 1) + 1);
 
-    size_t lineStart = 0;
+    // A line is built here and appended whole. It is cut once it is longer than 67 characters, so it never holds
+    // more than 67 + 12 of them.
+    char line[96];
+    std::memcpy(line, prefix.data(), prefix.size());
+    char* end = putNetNode(line + prefix.size(), list[0]);
     bool firstLine = true;
-    out += prefix;
-    appendNetNode(out, list[0]);
     for (size_t i = 1; i < list.size(); ++i) {
-        size_t lineLimit = firstLine ? 67 : 66;
-        if (out.size() - lineStart > lineLimit) {
-            out += '\r';
-            lineStart = out.size();
+        const size_t lineLimit = firstLine ? 67 : 66;
+        if (static_cast<size_t>(end - line) > lineLimit) {
+            *end++ = '\r';
+            out.append(line, static_cast<size_t>(end - line));
             firstLine = false;
-            out += prefix;
-            appendNetNode(out, list[i]);
+            end = putNetNode(line + prefix.size(), list[i]);
             continue;
         }
-        out += ' ';
-        if (list[i].net == list[i - 1].net)
-            appendNumber(out, list[i].node);
-        else
-            appendNetNode(out, list[i]);
+        *end++ = ' ';
+        end = list[i].net == list[i - 1].net ? putNumber(end, list[i].node) : putNetNode(end, list[i]);
     }
-    out += '\r';
+    *end++ = '\r';
+    out.append(line, static_cast<size_t>(end - line));
     return out;
 }
