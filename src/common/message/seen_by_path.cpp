@@ -1,6 +1,7 @@
 #include "common/message/seen_by_path.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -13,11 +14,7 @@ namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\x8d'; }
 
 // A line of entries ends at a line end or a NUL.
-size_t entriesEnd(std::string_view text, size_t from) {
-    return static_cast<size_t>(std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                            [](char c) { return isLineEnd(c) || c == '\0'; }) -
-                               text.begin());
-}
+bool endsEntries(char c) { return isLineEnd(c) || c == '\0'; }
 
 // One word of a line: "net/node", "node", or either with ".point".
 struct Word {
@@ -40,8 +37,8 @@ bool readNumber(const char*& p, const char* end, uint16_t& value) {
     return p != start;
 }
 
-// The word at p, which ends at the next blank or at end; p is left at that end whatever the word holds. The
-// words hold no blanks, so one pass over the line reads them all.
+// The word at p, which ends at the next blank, at the end of the line or at end; p is left at that end whatever
+// the word holds, so that one pass over the line reads all its words.
 bool readWord(const char*& p, const char* end, Word& word) {
     uint16_t first = 0;
     uint16_t point = 0;
@@ -58,19 +55,40 @@ bool readWord(const char*& p, const char* end, Word& word) {
         ok = readNumber(p, end, point);
         word.hasPoint = true;
     }
-    if (ok && p < end && *p != ' ') ok = false;
-    while (p < end && *p != ' ') ++p;
+    const auto wordGoesOn = [&] { return p < end && *p != ' ' && !endsEntries(*p); };
+    if (ok && wordGoesOn()) ok = false;
+    while (wordGoesOn()) ++p;
     return ok;
 }
 
 // Digits written straight into the line being built: a formatted list has one number per entry.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 char* putNumber(char* out, uint16_t value) {
     const size_t count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
     char* digit = out + count;
-    do {
-        *--digit = static_cast<char>('0' + value % 10);
-        value = static_cast<uint16_t>(value / 10);
-    } while (value != 0);
+    unsigned rest = value;
+    while (rest >= 100) {
+        const unsigned pair = rest % 100;
+        rest /= 100;
+        digit -= 2;
+        digit[0] = kDigitPairs[2 * pair];
+        digit[1] = kDigitPairs[2 * pair + 1];
+    }
+    if (rest >= 10) {
+        digit -= 2;
+        digit[0] = kDigitPairs[2 * rest];
+        digit[1] = kDigitPairs[2 * rest + 1];
+    } else {
+        *--digit = static_cast<char>('0' + rest);
+    }
     return out + count;
 }
 
@@ -108,11 +126,9 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
     size_t pos = blockStart;
     std::optional<uint16_t> net;
     while (view.substr(pos).starts_with(prefix)) {
-        size_t lineStart = pos + prefix.size();
-        size_t lineEnd = entriesEnd(view, lineStart);
-        const char* word = view.data() + lineStart;
-        const char* const lineStop = view.data() + lineEnd;
-        while (word < lineStop) {
+        const char* word = view.data() + pos + prefix.size();
+        const char* const lineStop = view.data() + view.size();
+        while (word < lineStop && !endsEntries(*word)) {
             if (*word == ' ') {
                 ++word;
                 continue;
@@ -126,7 +142,7 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
             else
                 ++result.dropped;
         }
-        pos = lineEnd;
+        pos = static_cast<size_t>(word - view.data());
         while (pos < view.size() && isLineEnd(view[pos])) ++pos;
     }
     text.erase(blockStart, pos - blockStart);
