@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::string_view kAllExtensions[] = {kJamExtLastRead, kJamExtIndex, kJamExtText, kJamExtHeader};
+constexpr size_t kHeaderAt = 3;
+static_assert(kAllExtensions[kHeaderAt] == kJamExtHeader);
 
 std::string markerName(const std::string& basePath) { return jamFileName(basePath, kJamExtHeader) + ".replace"; }
 
@@ -61,15 +63,17 @@ bool jamReplaceFiles(const std::string& basePath, const std::vector<std::string>
 }
 
 void jamRecoverRewrite(const std::string& basePath) {
-    const std::string marker = markerName(basePath);
+    // The names resolved together: the base is opened here, often for the first time, when none of them exists.
+    const std::vector<std::string> files = jamFileNames(basePath, kAllExtensions);
+    const std::string marker = files[kHeaderAt] + ".replace";
     if (isRegularFile(marker)) {
         const std::vector<std::string> extensions = markerList(marker);
         logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
         if (renameAll(basePath, extensions)) (void)(deleteFile(marker) && syncDirectoryOf(marker));
         return;
     }
-    for (std::string_view extension : kAllExtensions) {
-        const std::string next = jamNewFileName(jamFileName(basePath, extension));
+    for (const std::string& file : files) {
+        const std::string next = jamNewFileName(file);
         struct stat status {};
         if (::lstat(next.c_str(), &status) == 0) (void)deleteFile(next);
     }
