@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/run/fatal_exit.h"
@@ -181,6 +182,23 @@ TEST(Logging, EachLineIsInTheFileWhenTheCallReturns) {
     EXPECT_NE(dir.read("areamgr.log").find("  request\n"), std::string::npos);
     EXPECT_EQ(dir.read("tolvo.log"), afterTwo);
     EXPECT_NE(dir.read("other.log").find("  three\n"), std::string::npos);
+}
+
+// A log removed or renamed during the run (rotated) is made again under its name for the next line.
+TEST(Logging, ARemovedOrRenamedLogIsMadeAgain) {
+    TempDir dir;
+    configureLog(settingsFor(dir, 4, LOG_STATS));
+    testing::internal::CaptureStdout();
+    logMessage("first", LOG_STATS);
+    ASSERT_EQ(std::rename(dir.file("tolvo.log").c_str(), dir.file("tolvo.log.1").c_str()), 0);
+    logMessage("second", LOG_STATS);
+    ASSERT_EQ(std::remove(dir.file("tolvo.log").c_str()), 0);
+    logMessage("third", LOG_STATS);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(dir.read("tolvo.log.1").find("  first\n"), std::string::npos);
+    EXPECT_EQ(dir.read("tolvo.log.1").find("second"), std::string::npos);
+    EXPECT_EQ(dir.read("tolvo.log").find("second"), std::string::npos);
+    EXPECT_NE(dir.read("tolvo.log").find("  third\n"), std::string::npos);
 }
 
 TEST(SwitchText, LettersInOrder) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "common/text/string_printf.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
@@ -14,11 +16,14 @@
 
 namespace {
 
-// A log file kept open for the run: one open per file instead of one per line. Each line is still one
-// append write, so a crash loses nothing and readers see whole lines between writes.
+// A log file kept open for the run: a stat of its name per line instead of an open and a close. Each line is
+// still one append write, so a crash loses nothing and readers see whole lines between writes; a log removed or
+// renamed meanwhile (rotated) is opened anew under its name.
 struct OpenLog {
     std::string path;
     File file;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 struct LogState {
@@ -65,9 +70,19 @@ OpenLog& openLogFor(const std::string& path) {
 bool appendToFile(const std::string& path, std::string_view data) {
     if (path.empty()) return false;
     OpenLog& log = openLogFor(path);
-    if (log.path != path || !log.file.isOpen()) {
+    struct stat named {};
+    const bool same = log.path == path && log.file.isOpen() && ::stat(path.c_str(), &named) == 0 &&
+                      named.st_dev == log.device && named.st_ino == log.inode;
+    if (!same) {
         log.path = path;
+        struct stat held {};
         if (!log.file.open(path, kOpenWrite | kOpenAppend | kOpenCreate)) return false;
+        if (::fstat(log.file.fd(), &held) != 0) {
+            static_cast<void>(log.file.close());
+            return false;
+        }
+        log.device = held.st_dev;
+        log.inode = held.st_ino;
     }
     if (log.file.writeFully(data.data(), data.size())) return true;
     static_cast<void>(log.file.close());
