@@ -24,11 +24,14 @@ struct Word {
     bool hasPoint = false;
 };
 
+// The text read is a std::string, so a NUL follows its last character: it ends a line of entries (as a NUL
+// within the text does), and every loop below stops at it without a bounds test.
+
 // At least one digit, up to 65535, at p; p moves past them.
-bool readNumber(const char*& p, const char* end, uint16_t& value) {
+bool readNumber(const char*& p, uint16_t& value) {
     const char* const start = p;
     uint32_t n = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
+    while (*p >= '0' && *p <= '9') {
         n = n * 10 + static_cast<uint32_t>(*p - '0');
         if (n > 0xFFFF) return false;
         ++p;
@@ -37,25 +40,25 @@ bool readNumber(const char*& p, const char* end, uint16_t& value) {
     return p != start;
 }
 
-// The word at p, which ends at the next blank, at the end of the line or at end; p is left at that end whatever
-// the word holds, so that one pass over the line reads all its words.
-bool readWord(const char*& p, const char* end, Word& word) {
+// The word at p, which ends at the next blank or at the end of the line; p is left at that end whatever the word
+// holds, so that one pass over the line reads all its words.
+bool readWord(const char*& p, Word& word) {
     uint16_t first = 0;
     uint16_t point = 0;
-    bool ok = readNumber(p, end, first);
+    bool ok = readNumber(p, first);
     word.node = first;
-    if (ok && p < end && *p == '/') {
+    if (ok && *p == '/') {
         ++p;
-        ok = readNumber(p, end, word.node);
+        ok = readNumber(p, word.node);
         word.net = first;
         word.hasNet = true;
     }
-    if (ok && p < end && *p == '.') {
+    if (ok && *p == '.') {
         ++p;
-        ok = readNumber(p, end, point);
+        ok = readNumber(p, point);
         word.hasPoint = true;
     }
-    const auto wordGoesOn = [&] { return p < end && *p != ' ' && !endsEntries(*p); };
+    const auto wordGoesOn = [&] { return *p != ' ' && !endsEntries(*p); };
     if (ok && wordGoesOn()) ok = false;
     while (wordGoesOn()) ++p;
     return ok;
@@ -126,15 +129,14 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
     size_t pos = blockStart;
     std::optional<uint16_t> net;
     while (view.substr(pos).starts_with(prefix)) {
-        const char* word = view.data() + pos + prefix.size();
-        const char* const lineStop = view.data() + view.size();
-        while (word < lineStop && !endsEntries(*word)) {
+        const char* word = text.c_str() + pos + prefix.size();  // NUL-terminated
+        while (!endsEntries(*word)) {
             if (*word == ' ') {
                 ++word;
                 continue;
             }
             Word parsed;
-            if (!readWord(word, lineStop, parsed)) continue;
+            if (!readWord(word, parsed)) continue;
             if (parsed.hasNet) net = parsed.net;
             if (parsed.hasPoint || !net) continue;
             if (list.size() < limit)
@@ -142,7 +144,7 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
             else
                 ++result.dropped;
         }
-        pos = static_cast<size_t>(word - view.data());
+        pos = static_cast<size_t>(word - text.c_str());
         while (pos < view.size() && isLineEnd(view[pos])) ++pos;
     }
     text.erase(blockStart, pos - blockStart);
