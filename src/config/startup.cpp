@@ -80,6 +80,14 @@ void checkDirectories(const RunContext& run) {
     }
 }
 
+// The configuration was read before the lock: a run that held it may have written its serial since.
+void rereadMsgIdSerial(RunContext& run) {
+    File file;
+    uint32_t serial = 0;
+    if (file.open(run.configPath, kOpenRead) && file.readFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset))
+        run.config.lastMsgIdSerial = serial;
+}
+
 void upperCaseField(char* text, size_t width) {
     for (size_t i = 0; i < width && text[i]; ++i) text[i] = toUpperAscii(text[i]);
 }
@@ -135,6 +143,11 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     log.areaMgrLogName = std::string(fieldText(cfg.areaMgrLogName));
     configureLog(log);  // before the lock, so that a lock time-out is logged too
     takeProgramLock(run);
+    rereadMsgIdSerial(run);
+    run.msgIdSerial.reserve = [path = run.configPath](uint32_t upTo) {
+        if (!writeMsgIdSerial(path, upTo))
+            fatalPrintf(kExitFileError, "Can't write: %s [%s]", printableText(path).c_str(), std::strerror(errno));
+    };
 
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
@@ -168,10 +181,16 @@ bool mergeUplinkTableInto(File& file, const RunContext& run) {
 
 }  // namespace
 
+bool writeMsgIdSerial(const std::string& configPath, uint32_t serial) {
+    File config;
+    return config.open(configPath, kOpenWrite) &&
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
+}
+
 bool writeBackUplinkTable(RunContext& run) {
     File file;
     // The serial goes with it: the names of received lists are drawn from it.
-    const uint32_t serial = run.config.lastMsgIdSerial;
+    const uint32_t serial = run.serialToKeep();
     const bool ok = file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) &&
                     file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.sync() && file.close();
     if (!ok)

@@ -10,6 +10,11 @@ uint32_t nextMsgIdSerial(MsgIdSerialState& state, uint32_t& lastMsgIdSerial) {
     } else {
         result = state.previous + 1;
     }
+    if (state.reserve && (!state.reserved || static_cast<int32_t>(result - state.reservedUpTo) > 0)) {
+        state.reservedUpTo = result + (kMsgIdSerialReserve - 1);
+        state.reserved = true;
+        state.reserve(state.reservedUpTo);
+    }
     state.previous = result;
     lastMsgIdSerial = result;
     return result;
