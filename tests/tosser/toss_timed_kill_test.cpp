@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "flow_listed_mail.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/process.h"
@@ -116,32 +117,11 @@ protected:
 
     // Mail to each link: unpacked from every bundle its flow file lists, each bundle once.
     std::map<std::pair<long, std::string>, int> bundledMail() {
+        const FlowListedMail listed = flowListedMail(s);
+        for (const std::string& line : listed.listedTwice) ADD_FAILURE() << line << " listed twice";
+        for (const std::string& name : listed.unlisted) ADD_FAILURE() << name << " is in no flow file";
         std::map<std::pair<long, std::string>, int> sent;
-        std::set<std::string> listed;
-        for (const std::string& name : s.filesIn("outbound/")) {
-            if (!matchFileMask("*.?lo", name)) continue;
-            std::string lines = readFile(s.path("outbound/" + name));
-            for (size_t at = 0; at < lines.size();) {
-                size_t end = lines.find('\n', at);
-                if (end == std::string::npos) end = lines.size();
-                std::string line = lines.substr(at, end - at);
-                at = end + 1;
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!line.empty() && (line[0] == '^' || line[0] == '#' || line[0] == '-')) line.erase(0, 1);
-                if (line.empty()) continue;
-                EXPECT_TRUE(listed.insert(line).second) << line << " listed twice";
-                const std::string dir = s.path("unpacked-" + std::to_string(listed.size()) + "/");
-                ::mkdir(dir.c_str(), 0755);
-                EXPECT_TRUE(runProgram({"unzip", "-o", "-qq", line, "-d", dir}).succeeded()) << line;
-                for (const StoredMessage& m : packetMessages(dir))
-                    ++sent[{messageId(m.text), formatAddress(m.destination)}];
-            }
-        }
-        for (const std::string& name : s.filesIn("outbound/")) {
-            if (!matchFileMask("*.?lo", name)) {
-                EXPECT_TRUE(listed.count(s.path("outbound/" + name))) << name << " is in no flow file";
-            }
-        }
+        for (const StoredMessage& m : listed.messages) ++sent[{messageId(m.text), formatAddress(m.destination)}];
         return sent;
     }
 
@@ -164,8 +144,6 @@ protected:
                 ++kills;
                 writeInReader();
             }
-            // The mailer's stale-flag clean-up removes a killed run's busy flags.
-            deleteMatching(s.path("outbound/"), [](std::string_view name) { return matchFileMask("*.bsy", name); });
         }
         for (int round = 0; round < 3; ++round) {
             const ProgramResult r = s.toss();
