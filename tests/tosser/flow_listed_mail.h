@@ -3,13 +3,21 @@
 // unpacked, with the files that no flow file lists and the lines listed twice.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "toss_system.h"
+
+// The number behind prefix in a text (a message's mark of the test), -1 when there is none.
+inline long numberAfter(const std::string& text, std::string_view prefix) {
+    const size_t at = text.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + prefix.size(), nullptr, 10);
+}
 
 struct FlowListedMail {
     std::vector<StoredMessage> messages;  // of every listed file, each listed file once

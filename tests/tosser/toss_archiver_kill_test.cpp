@@ -20,9 +20,11 @@
 
 namespace {
 
+// The weekday bundle of the outbound directory, whatever else is there and in whatever order it is listed.
 std::string bundleIn(const TossSystem& s) {
     for (const std::string& name : s.filesIn("outbound/"))
-        if (!matchFileMask("*.?lo", name)) return s.path("outbound/" + name);
+        for (const char* day : {"su", "mo", "tu", "we", "th", "fr", "sa"})
+            if (matchFileMask(std::string("*.") + day + "?", name)) return s.path("outbound/" + name);
     return {};
 }
 

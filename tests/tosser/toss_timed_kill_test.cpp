@@ -29,11 +29,7 @@ constexpr int kRounds = 8;  // two new bundles arrive before each
 constexpr int kPacketsPerBundle = 3;
 constexpr int kEchoPerPacket = 12;
 
-long messageId(const std::string& text) {
-    const size_t at = text.find(kIdPrefix);
-    if (at == std::string::npos) return -1;
-    return std::strtol(text.c_str() + at + std::char_traits<char>::length(kIdPrefix), nullptr, 10);
-}
+long messageId(const std::string& text) { return numberAfter(text, kIdPrefix); }
 
 class TossTimedKillTest : public ::testing::Test {
 protected:

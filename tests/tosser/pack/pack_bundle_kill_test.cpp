@@ -23,11 +23,7 @@ namespace {
 
 constexpr const char* kIdPrefix = "pack-netmail-";
 
-long netmailId(const std::string& text) {
-    const size_t at = text.find(kIdPrefix);
-    if (at == std::string::npos) return -1;
-    return std::strtol(text.c_str() + at + std::char_traits<char>::length(kIdPrefix), nullptr, 10);
-}
+long netmailId(const std::string& text) { return numberAfter(text, kIdPrefix); }
 
 class PackBundleKillTest : public ::testing::Test {
 protected:

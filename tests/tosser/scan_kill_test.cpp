@@ -1,0 +1,103 @@
+// Scan runs killed at counted file operations, with more mail written in a reader between the runs: each local
+// message reaches each link in exactly one bundle that a flow file lists, and no MSGID of ours stands on two
+// different messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_write.h"
+#include "platform/fault_hook.h"
+#include "platform/file_ops.h"
+#include "support/message_builder.h"
+#include "tosser/flow_listed_mail.h"
+#include "transport/bundles/archive_type.h"
+
+namespace {
+
+constexpr const char* kIdPrefix = "scan-local-";
+
+long localId(const std::string& text) { return numberAfter(text, kIdPrefix); }
+
+// The MSGID line of a text, empty when there is none.
+std::string msgIdOf(const std::string& text) {
+    const size_t at = text.find("\x01MSGID: ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\r', at) - at);
+}
+
+class ScanKillTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TossSystem> s;
+    const std::vector<FtnAddress> links{kLinkA, kLinkB};
+    long written = 0;
+
+    void makeSystem() {
+        s = std::make_unique<TossSystem>();
+        written = 0;
+        std::vector<ExportEntry> exports;
+        for (const FtnAddress& link : links) {
+            s->addNode(link).archiver = kArchiverZip;
+            exports.push_back(exportTo(link));
+        }
+        s->addArea({.tag = "JAM.ECHO", .jam = s->path("msgbase/jamecho"), .exports = exports});
+        s->config().maxPktSizeKb = 1;  // several packets per link, so several hand-overs
+        s->write();
+    }
+
+    // What a reader does: local messages, without a MSGID, that Scan sends.
+    void writeInReader(int count) {
+        JamSettings settings;
+        settings.messageBaseDir = s->path("msgbase/");
+        JamBases reader(settings);
+        for (int i = 0; i < count; ++i, ++written) {
+            const std::string text = kIdPrefix + std::to_string(written) + " " + std::string(300, 'x') + "\r";
+            MessageRecord m = makeMessage({.from = "Test Sysop", .to = "All", .subject = "local", .text = text}, 64);
+            ASSERT_TRUE(jamWriteMessage(reader, s->path("msgbase/jamecho"), m, MessageSource::local));
+        }
+    }
+
+    void expectEachOnce(const std::string& context) {
+        const FlowListedMail listed = flowListedMail(*s);
+        for (const std::string& line : listed.listedTwice) ADD_FAILURE() << context << line << " listed twice";
+        for (const std::string& name : listed.unlisted) ADD_FAILURE() << context << name << " is in no flow file";
+        std::map<std::pair<long, std::string>, int> sent;
+        std::map<std::string, std::set<long>> byMsgId;
+        for (const StoredMessage& m : listed.messages) {
+            ++sent[{localId(m.text), formatAddress(m.destination)}];
+            if (const std::string msgId = msgIdOf(m.text); !msgId.empty()) byMsgId[msgId].insert(localId(m.text));
+        }
+        for (long id = 0; id < written; ++id)
+            for (const FtnAddress& link : links) {
+                const std::pair<long, std::string> key{id, formatAddress(link)};
+                EXPECT_EQ(sent[key], 1) << context << "message " << id << " to " << key.second;
+            }
+        for (const auto& [msgId, ids] : byMsgId)
+            EXPECT_EQ(ids.size(), 1u) << context << msgId << " on different messages";
+    }
+};
+
+TEST_F(ScanKillTest, KilledAtEachOperationLosesDoublesAndReusesNothing) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    bool finishedUnkilled = false;
+    for (int n = 1; n < 300 && !finishedUnkilled; n += 2) {
+        makeSystem();
+        writeInReader(6);
+        const ProgramResult killed =
+            runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s->system, "TolvoW64", {"Scan"});
+        finishedUnkilled = killed.exitCode == 0;
+        writeInReader(6);
+        const ProgramResult again = runProgram(s->system, "TolvoW64", {"Scan"});
+        ASSERT_EQ(again.exitCode, 0) << "kill:" << n << "\n" << again.output;
+        EXPECT_FALSE(has(again.output, "is on line")) << "kill:" << n << "\n" << again.output;
+        expectEachOnce("kill:" + std::to_string(n) + " ");
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "kill:" << n << "\n" << killed.output << again.output;
+        }
+    }
+    EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
+}
+
+}  // namespace
