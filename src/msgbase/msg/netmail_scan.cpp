@@ -21,6 +21,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/msg_header.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "msgbase/msg/request_journal.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
@@ -100,6 +101,9 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     state.printedDuringScan = false;
 
     const std::string netmailDir = run.directory(cfg.netmailPath);
+    state.tempNetmail.clear();
+    state.tempPersonal.clear();
+    finishRequestJournal(netmail);
     deleteTempFiles(netmailDir);
     deleteTempFiles(run.directory(cfg.persMailPath));
     state.tempNetmail.clear();
@@ -169,13 +173,13 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         const uint16_t received = record.attribute | kAttrReceived;
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
-        if (hooks.processAreaMgr(netmail, entry) == 0) {
-            if (keep)
-                setMsgAttributes(netmail, received, entry);
-            else
-                removeCounted(run, entry.path);
+        const auto identity = fileIdentity(entry.path);
+        if (identity && hooks.processAreaMgr(netmail, entry) == 0) {
+            const MsgFileMark mark{entry.path, *identity, keep ? SentAction::markSent : SentAction::remove, received};
+            if (commitRequestAnswer(netmail, mark) && !keep) ++run.state.counters.netmailDirChanged;
+        } else {
+            finishTempMsgs(netmail);
         }
-        finishTempMsgs(netmail);
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
