@@ -3,15 +3,21 @@
 // different messages.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
-#include "platform/file_ops.h"
+#include "platform/process.h"
 #include "support/message_builder.h"
 #include "tosser/flow_listed_mail.h"
 #include "transport/bundles/archive_type.h"
@@ -34,7 +40,8 @@ protected:
     const std::vector<FtnAddress> links{kLinkA, kLinkB};
     long written = 0;
 
-    void makeSystem() {
+    // archiverDelay slows the archiver, so that kills land while it runs.
+    void makeSystem(const char* archiverDelay = nullptr) {
         s = std::make_unique<TossSystem>();
         written = 0;
         std::vector<ExportEntry> exports;
@@ -44,6 +51,11 @@ protected:
         }
         s->addArea({.tag = "JAM.ECHO", .jam = s->path("msgbase/jamecho"), .exports = exports});
         s->config().maxPktSizeKb = 1;  // several packets per link, so several hand-overs
+        if (archiverDelay) {
+            s->dir.write("slowzip", std::string("#!/bin/sh\nsleep ") + archiverDelay + "\nexec zip -j -q \"$@\"\n");
+            ASSERT_EQ(::chmod(s->path("slowzip").c_str(), 0755), 0);
+            setFieldText(s->config().arcCmd[kArchiverZip], s->path("slowzip") + " %a %f");
+        }
         s->write();
     }
 
@@ -99,5 +111,40 @@ TEST_F(ScanKillTest, KilledAtEachOperationLosesDoublesAndReusesNothing) {
     }
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
+
+class ScanTimedKillSeeds : public ScanKillTest, public ::testing::WithParamInterface<unsigned> {};
+
+// Rounds of new local mail, each sent by a Scan killed after a random time; then Scans to the end.
+TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
+    unsigned seed = GetParam();
+    if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    makeSystem("0.05");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(5, 250);
+    int kills = 0;
+    const std::string log = s->path("runs.log");
+    for (int round = 0; round < 8; ++round) {
+        writeInReader(8);
+        setenv("TOLVO", s->path("").c_str(), 1);
+        const StartedProgram run =
+            startProgram({"sh", "-c", "exec \"$0\" Scan >>\"$1\" 2>&1", programPath("TolvoW64"), log});
+        unsetenv("TOLVO");
+        ASSERT_TRUE(run.running());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        ::kill(run.pid, SIGKILL);
+        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+    }
+    for (int round = 0; round < 2; ++round) {
+        const ProgramResult r = runProgram(s->system, "TolvoW64", {"Scan"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    EXPECT_GE(kills, 3);
+    expectEachOnce("");
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ScanTimedKillSeeds, ::testing::Values(7u, 1009u, 4242u));
 
 }  // namespace

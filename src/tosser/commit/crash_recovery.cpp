@@ -146,7 +146,11 @@ bool takeSerial(RunContext& run, uint32_t serial) {
 
 }  // namespace
 
-bool saveMsgIdSerial(const RunContext& run) { return writeMsgIdSerial(run.configPath, run.serialToKeep()); }
+bool saveMsgIdSerial(const RunContext& run) {
+    // A reservation of this run is on the disk already and covers every serial given out.
+    if (run.msgIdSerial.reserved && run.serialToKeep() == run.msgIdSerial.reservedUpTo) return true;
+    return writeMsgIdSerial(run.configPath, run.serialToKeep());
+}
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }
 
