@@ -2,7 +2,14 @@
 // made, and no two replies share a MSGID.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "platform/fault_hook.h"
 #include "platform/process.h"
@@ -47,5 +54,64 @@ TEST_F(MgrKillTest, KilledAtEachOperationEachRequestIsAnsweredOnce) {
     }
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
+
+// The id behind "REPLY: " in a reply, empty when there is none.
+std::string replyIdOf(const std::string& text) {
+    const size_t at = text.find("\x01REPLY: ");
+    return at == std::string::npos ? std::string() : text.substr(at + 8, text.find('\r', at) - at - 8);
+}
+
+class MgrTimedKillSeeds : public MgrKillTest, public ::testing::WithParamInterface<unsigned> {};
+
+// Rounds of new requests, each answered by a Mgr killed after a random time; then a Mgr to the end: every request
+// has one reply, and the replies' MSGIDs differ.
+TEST_P(MgrTimedKillSeeds, EachRequestIsAnsweredOnce) {
+    unsigned seed = GetParam();
+    if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    s.write();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(1, 40);
+    const std::string log = s.path("runs.log");
+    unsigned number = 1;
+    std::vector<std::string> ids;
+    int kills = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 4; ++i, ++number) {
+            const std::string id = formatAddress(kLinkA) + " " + std::to_string(0x5000 + number);
+            const std::string text = "\x01INTL 2:5020/999 " + formatAddress(kLinkA) + "\r\x01MSGID: " + id + "\r" +
+                                     (number % 2 ? "+ECHO1\r" : "-ECHO1\r");
+            unsigned free = 1;  // not over a reply of an earlier round
+            while (s.exists("netmail/" + std::to_string(free) + ".msg")) ++free;
+            s.dir.write("netmail/" + std::to_string(free) + ".msg",
+                        rawMsg("Down Sysop", "AreaFix", "MGRPW", "01 Jan 24  10:00:00", kAttrPrivate, text, kLinkA.net,
+                               kLinkA.node));
+            ids.push_back(id);
+        }
+        setenv("TOLVO", s.path("").c_str(), 1);
+        const StartedProgram run =
+            startProgram({"sh", "-c", "exec \"$0\" Mgr >>\"$1\" 2>&1", programPath("TolvoW64"), log});
+        unsetenv("TOLVO");
+        ASSERT_TRUE(run.running());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        ::kill(run.pid, SIGKILL);
+        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+    }
+    EXPECT_GE(kills, 3);
+    const ProgramResult last = mgr();
+    ASSERT_EQ(last.exitCode, 0) << last.output;
+    std::map<std::string, int> answered;
+    std::set<std::string> msgIds;
+    for (const StoredMessage& m : replies()) {
+        ++answered[replyIdOf(m.text)];
+        EXPECT_TRUE(msgIds.insert(msgIdOf(m.text)).second) << msgIdOf(m.text) << " on two replies";
+    }
+    for (const std::string& id : ids) EXPECT_EQ(answered[id], 1) << id;
+    for (const StoredMessage& m : s.msgFiles("netmail/")) EXPECT_NE(m.to, "AreaFix") << m.text;
+    if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MgrTimedKillSeeds, ::testing::Values(7u, 1009u, 4242u));
 
 }  // namespace
