@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "support/message_builder.h"
 #include "tosser/flow_listed_mail.h"
+#include "tosser/timed_kill.h"
 #include "transport/bundles/archive_type.h"
 
 namespace {
@@ -116,9 +117,7 @@ class ScanTimedKillSeeds : public ScanKillTest, public ::testing::WithParamInter
 
 // Rounds of new local mail, each sent by a Scan killed after a random time; then Scans to the end.
 TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
-    unsigned seed = GetParam();
-    if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
-        seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+    const unsigned seed = crashSeed(GetParam());
     SCOPED_TRACE("seed " + std::to_string(seed));
     makeSystem("0.05");
     std::mt19937 random(seed);
@@ -127,14 +126,7 @@ TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
     const std::string log = s->path("runs.log");
     for (int round = 0; round < 8; ++round) {
         writeInReader(8);
-        setenv("TOLVO", s->path("").c_str(), 1);
-        const StartedProgram run =
-            startProgram({"sh", "-c", "exec \"$0\" Scan >>\"$1\" 2>&1", programPath("TolvoW64"), log});
-        unsetenv("TOLVO");
-        ASSERT_TRUE(run.running());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        ::kill(run.pid, SIGKILL);
-        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+        if (runKilledAfter(s->system, "Scan", std::chrono::milliseconds(delay(random)), log) == 128 + SIGKILL) ++kills;
     }
     for (int round = 0; round < 2; ++round) {
         const ProgramResult r = runProgram(s->system, "TolvoW64", {"Scan"});

@@ -18,6 +18,7 @@
 #include "msgbase/jam/jam_write.h"
 #include "platform/process.h"
 #include "support/message_builder.h"
+#include "timed_kill.h"
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 
@@ -100,15 +101,7 @@ protected:
 
     // Starts a toss and kills it after the given time; its exit code (128 + 9 when the kill came first).
     int tossKilledAfter(std::chrono::milliseconds delay) {
-        setenv("TOLVO", s.path("").c_str(), 1);
-        const std::string log = s.path("runs.log");
-        const StartedProgram run =
-            startProgram({"sh", "-c", "exec \"$0\" Toss >>\"$1\" 2>&1", programPath("TolvoW64"), log});
-        unsetenv("TOLVO");
-        EXPECT_TRUE(run.running());
-        std::this_thread::sleep_for(delay);
-        ::kill(run.pid, SIGKILL);
-        return waitProgram(run).status;
+        return runKilledAfter(s.system, "Toss", delay, s.path("runs.log"));
     }
 
     // Mail to each link: unpacked from every bundle its flow file lists, each bundle once.
@@ -122,8 +115,7 @@ protected:
     }
 
     void run(unsigned seed) {
-        if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
-            seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+        seed = crashSeed(seed);
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> delay(20, 450);

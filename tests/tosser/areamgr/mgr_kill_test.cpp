@@ -14,6 +14,7 @@
 #include "platform/fault_hook.h"
 #include "platform/process.h"
 #include "tosser/areamgr/areamgr_fixture.h"
+#include "tosser/timed_kill.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ class MgrTimedKillSeeds : public MgrKillTest, public ::testing::WithParamInterfa
 // Rounds of new requests, each answered by a Mgr killed after a random time; then a Mgr to the end: every request
 // has one reply, and the replies' MSGIDs differ.
 TEST_P(MgrTimedKillSeeds, EachRequestIsAnsweredOnce) {
-    unsigned seed = GetParam();
-    if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
-        seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+    const unsigned seed = crashSeed(GetParam());
     SCOPED_TRACE("seed " + std::to_string(seed));
     s.write();
     std::mt19937 random(seed);
@@ -89,14 +88,7 @@ TEST_P(MgrTimedKillSeeds, EachRequestIsAnsweredOnce) {
                                kLinkA.node));
             ids.push_back(id);
         }
-        setenv("TOLVO", s.path("").c_str(), 1);
-        const StartedProgram run =
-            startProgram({"sh", "-c", "exec \"$0\" Mgr >>\"$1\" 2>&1", programPath("TolvoW64"), log});
-        unsetenv("TOLVO");
-        ASSERT_TRUE(run.running());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        ::kill(run.pid, SIGKILL);
-        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+        if (runKilledAfter(s.system, "Mgr", std::chrono::milliseconds(delay(random)), log) == 128 + SIGKILL) ++kills;
     }
     EXPECT_GE(kills, 3);
     const ProgramResult last = mgr();

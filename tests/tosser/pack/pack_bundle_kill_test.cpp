@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "tosser/flow_listed_mail.h"
 #include "tosser/pack/pack_system.h"
+#include "tosser/timed_kill.h"
 #include "transport/bundles/archive_type.h"
 
 namespace {
@@ -104,9 +105,7 @@ class PackTimedKillSeeds : public PackBundleKillTest, public ::testing::WithPara
 
 // Rounds of new netmail, each packed by a Pack killed after a random time; then Packs to the end.
 TEST_P(PackTimedKillSeeds, KillsInsideTheArchiverLoseAndDoubleNothing) {
-    unsigned seed = GetParam();
-    if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
-        seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+    const unsigned seed = crashSeed(GetParam());
     SCOPED_TRACE("seed " + std::to_string(seed));
     makeSystem("0.15");
     std::mt19937 random(seed);
@@ -115,14 +114,7 @@ TEST_P(PackTimedKillSeeds, KillsInsideTheArchiverLoseAndDoubleNothing) {
     const std::string log = s->path("runs.log");
     for (int round = 0; round < 10; ++round) {
         writeNetmail(24);
-        setenv("TOLVO", s->path("").c_str(), 1);
-        const StartedProgram run =
-            startProgram({"sh", "-c", "exec \"$0\" Pack >>\"$1\" 2>&1", programPath("TolvoW64"), log});
-        unsetenv("TOLVO");
-        ASSERT_TRUE(run.running());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        ::kill(run.pid, SIGKILL);
-        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+        if (runKilledAfter(s->system, "Pack", std::chrono::milliseconds(delay(random)), log) == 128 + SIGKILL) ++kills;
     }
     for (int round = 0; round < 2; ++round) {
         const ProgramResult r = s->pack();
