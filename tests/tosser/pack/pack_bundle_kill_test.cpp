@@ -101,6 +101,19 @@ TEST_F(PackBundleKillTest, KilledAtEachOperationLosesAndDoublesNothing) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
+// A serial wound back (an older tolvo.cfg put back): the next packet's name is that of a member of the waiting
+// bundle, which the archiver would replace. It takes another name, and both packets go.
+TEST_F(PackBundleKillTest, ANewPacketNeverTakesTheNameOfAWaitingBundlesMember) {
+    makeSystem();
+    writeNetmail(3);
+    ASSERT_EQ(s->pack().exitCode, 0);
+    s->write();  // tolvo.cfg as it was before that Pack
+    writeNetmail(3);
+    const ProgramResult again = s->pack();
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    expectEachOnce("");
+}
+
 class PackTimedKillSeeds : public PackBundleKillTest, public ::testing::WithParamInterface<unsigned> {};
 
 // Rounds of new netmail, each packed by a Pack killed after a random time; then Packs to the end.
