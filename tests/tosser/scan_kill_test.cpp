@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -14,9 +15,15 @@
 #include <set>
 #include <thread>
 
+#include "msgbase/hudson/hudson_base.h"
+#include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
+#include "platform/file_handle.h"
+#include "platform/file_ops.h"
 #include "platform/process.h"
 #include "support/message_builder.h"
 #include "tosser/flow_listed_mail.h"
@@ -108,6 +115,67 @@ TEST_F(ScanKillTest, KilledAtEachOperationLosesDoublesAndReusesNothing) {
         expectEachOnce("kill:" + std::to_string(n) + " ");
         if (::testing::Test::HasFailure()) {
             ADD_FAILURE() << "kill:" << n << "\n" << killed.output << again.output;
+        }
+    }
+    EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
+}
+
+// Netmail written locally into the Hudson base's netmail board goes to the netmail directory as a temporary
+// message, which gets its final name only after the base's message is marked sent.
+TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    constexpr uint16_t kNetBoard = 3;
+    constexpr const char* kNetPrefix = "hudson-net-";
+    bool finishedUnkilled = false;
+    for (int n = 1; n < 300 && !finishedUnkilled; n += 2) {
+        makeSystem();
+        for (auto& board : s->config().netmailBoard) board = kNetBoard;
+        s->config().mbOptions |= kMbScanAlways;
+        s->write();
+        long next = 0;
+        auto writeNetmail = [&](int count) {
+            HudsonBase hudson(s->config(), 0);
+            hudsonOpenWrite(hudson, HudsonFiles::real);
+            const int64_t first = std::max<int64_t>(fileSize(s->path("msgbase/msghdr.bbs")), 0) / 187;
+            MessageRecord m(64);
+            for (int i = 0; i < count; ++i, ++next) {
+                fillMessage(m, {.from = "Test Sysop",
+                                .to = "Far Sysop",
+                                .subject = "net",
+                                .date = {2024, 3, 14},
+                                .origin = kUs,
+                                .destination = kLinkA,
+                                .text = kNetPrefix + std::to_string(next) + "\r"});
+                ASSERT_EQ(hudsonWriteMessage(hudson, m, kNetBoard, SeenByPath::drop), 0);
+            }
+            ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+            hudsonCloseWrite(hudson, HudsonFiles::real);
+            File headers = File::opened(s->path("msgbase/msghdr.bbs"), kOpenReadWrite);
+            for (int64_t at = first; at < first + count; ++at) {
+                HudsonHeader h{};
+                ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
+                h.msgAttr |= kHudsonLocal | kHudsonUnmovedNetmail;
+                ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
+            }
+        };
+        writeNetmail(3);
+        const ProgramResult killed =
+            runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s->system, "TolvoW64", {"Scan"});
+        finishedUnkilled = killed.exitCode == 0;
+        writeNetmail(3);
+        const ProgramResult again = runProgram(s->system, "TolvoW64", {"Scan"});
+        ASSERT_EQ(again.exitCode, 0) << "kill:" << n << "\n" << again.output;
+        std::map<long, int> copies;
+        std::map<std::string, std::set<long>> byMsgId;
+        for (const StoredMessage& m : s->msgFiles("netmail/")) {
+            ++copies[numberAfter(m.text, kNetPrefix)];
+            byMsgId[msgIdOf(m.text)].insert(numberAfter(m.text, kNetPrefix));
+        }
+        for (long id = 0; id < next; ++id) EXPECT_EQ(copies[id], 1) << "kill:" << n << " netmail " << id;
+        for (const auto& [msgId, ids] : byMsgId) EXPECT_EQ(ids.size(), 1u) << "kill:" << n << " " << msgId;
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "kill:" << n << "\n" << killed.output << again.output;
+            return;
         }
     }
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";

@@ -75,6 +75,14 @@ bool decodeTempMsgFile(std::string_view text, TempMsgFile& t) {
     return true;
 }
 
+std::vector<TempMsgFile> pendingTempMsgFiles(const NetmailDirectory& netmail) {
+    std::vector<TempMsgFile> temps;
+    for (bool personal : {false, true})
+        for (const MsgEntry& entry : personal ? netmail.state.tempPersonal : netmail.state.tempNetmail)
+            if (const auto identity = fileIdentity(entry.path)) temps.push_back({entry.path, *identity, personal});
+    return temps;
+}
+
 void queueTempMsgFile(NetmailDirectory& netmail, const TempMsgFile& temp) {
     if (!sameFile(temp.path, temp.identity)) return;
     (temp.personal ? netmail.state.tempPersonal : netmail.state.tempNetmail)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_ops.h"
 
@@ -34,6 +35,8 @@ struct TempMsgFile {
 // "T ..." and back; false when the line is not one.
 std::string encodeTempMsgFile(const TempMsgFile& temp);
 [[nodiscard]] bool decodeTempMsgFile(std::string_view line, TempMsgFile& temp);
+// The temporary messages written since the last commit, as they are now.
+std::vector<TempMsgFile> pendingTempMsgFiles(const NetmailDirectory& netmail);
 // Queues the temporary messages that are still what was recorded for finishTempMsgs.
 void queueTempMsgFile(NetmailDirectory& netmail, const TempMsgFile& temp);
 

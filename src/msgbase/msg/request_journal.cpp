@@ -17,14 +17,6 @@ std::string journalPath(const NetmailDirectory& netmail) {
     return netmail.run.systemDir + std::string(kRequestJournalName);
 }
 
-std::vector<TempMsgFile> pendingTemps(const NetmailDirectory& netmail) {
-    std::vector<TempMsgFile> temps;
-    for (bool personal : {false, true})
-        for (const MsgEntry& entry : personal ? netmail.state.tempPersonal : netmail.state.tempNetmail)
-            if (const auto identity = fileIdentity(entry.path)) temps.push_back({entry.path, *identity, personal});
-    return temps;
-}
-
 // The replies get their final names, then the request changes; the journal goes once both are done.
 void finish(NetmailDirectory& netmail, const MsgFileMark& request, const std::string& path) {
     const bool named = finishTempMsgs(netmail);
@@ -37,7 +29,7 @@ void finish(NetmailDirectory& netmail, const MsgFileMark& request, const std::st
 bool commitRequestAnswer(NetmailDirectory& netmail, const MsgFileMark& request) {
     const std::string path = journalPath(netmail);
     std::string text = encodeMsgFileMark(request) + "\n";
-    for (const TempMsgFile& temp : pendingTemps(netmail)) text += encodeTempMsgFile(temp) + "\n";
+    for (const TempMsgFile& temp : pendingTempMsgFiles(netmail)) text += encodeTempMsgFile(temp) + "\n";
     text += std::string(kEndLine) + "\n";
     AtomicFile file;
     if (!file.open(path) || !file.write(text.data(), text.size()) || !file.commit()) {

@@ -32,6 +32,12 @@ namespace {
 
 constexpr std::string_view kOriginLine = " * Origin:";
 
+int journalFailed(const RunContext& run) {
+    logPrintf(LOG_ALWAYS, "Can't write %s: %s", printableText(scanJournalPath(run.systemDir)).c_str(),
+              std::strerror(errno));
+    return 1;
+}
+
 int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     RunContext& run = scan.command.run;
     const ConfigRecord& cfg = run.config;
@@ -49,6 +55,8 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     if (writeMsg(scan.command.netmail, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
     logPrintf(LOG_NETEXP, "Netmail message for %s moved to netmail directory",
               formatAddress(message.destination).c_str());
+    const ScanSource source{static_cast<uint32_t>(scan.command.hudson.writer().lastRead), {}};
+    if (scan.journal && !scan.journal->recordNetmail(scan.command.netmail, source)) return journalFailed(run);
     if (hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     finishTempMsgs(scan.command.netmail);
     ++run.state.counters.baseNetmail;
@@ -127,11 +135,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
         const ScanSource source = board != 0
                                       ? ScanSource{static_cast<uint32_t>(scan.command.hudson.writer().lastRead), {}}
                                       : ScanSource{jamNumber, area->jamPath};
-        if (!scan.journal->record(scan.out, source)) {
-            logPrintf(LOG_ALWAYS, "Can't write %s: %s", printableText(scanJournalPath(run.systemDir)).c_str(),
-                      std::strerror(errno));
-            return 1;
-        }
+        if (!scan.journal->record(scan.out, source)) return journalFailed(run);
     }
     if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;

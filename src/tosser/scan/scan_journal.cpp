@@ -19,6 +19,8 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/jam/jam_outgoing.h"
+#include "msgbase/msg/msg_file_marks.h"
+#include "msgbase/msg/netmail_dir.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "tosser/run/command_run.h"
@@ -29,6 +31,7 @@ namespace {
 // One exported message: the packets it went into at their lengths after it, and where it came from.
 struct ScanRecord {
     std::vector<PacketExtent> packets;
+    std::vector<TempMsgFile> netmail;
     ScanSource source;
 };
 
@@ -53,8 +56,11 @@ ScanJournalState readScanJournal(const std::string& path) {
         at = end + 1;
         unsigned long long value = 0;
         int used = 0;
+        TempMsgFile temp;
         if (std::sscanf(line.c_str(), "B %llu", &value) == 1) {
             state.runStart = static_cast<int64_t>(value);
+        } else if (line.starts_with("T ") && decodeTempMsgFile(line, temp)) {
+            pending.netmail.push_back(std::move(temp));
         } else if (std::sscanf(line.c_str(), "P %llu %n", &value, &used) == 1 && used > 0) {
             pending.packets.push_back({line.substr(static_cast<size_t>(used)), static_cast<uint32_t>(value)});
         } else if (std::sscanf(line.c_str(), "J %llu %n", &value, &used) == 1 && used > 0) {
@@ -102,7 +108,6 @@ bool ScanJournal::begin() {
 
 bool ScanJournal::record(PacketOutput& out, const ScanSource& source) {
     if (!flushLinkPackets(out)) return false;
-    if (!file_) return false;
     std::string text;
     // The packets written for this message: the link's current one and those the size limit ended meanwhile.
     std::set<std::string> written;
@@ -113,6 +118,17 @@ bool ScanJournal::record(PacketOutput& out, const ScanSource& source) {
     }
     for (const PacketExtent& extent : pendingPacketExtents(out))
         if (written.count(extent.path)) text += stringPrintf("P %" PRIu32 " ", extent.length) + extent.path + "\n";
+    return append(std::move(text), source);
+}
+
+bool ScanJournal::recordNetmail(const NetmailDirectory& netmail, const ScanSource& source) {
+    std::string text;
+    for (const TempMsgFile& temp : pendingTempMsgFiles(netmail)) text += encodeTempMsgFile(temp) + "\n";
+    return append(std::move(text), source);
+}
+
+bool ScanJournal::append(std::string text, const ScanSource& source) {
+    if (!file_) return false;
     text += source.basePath.empty() ? stringPrintf("H %" PRIu32 "\n", source.number)
                                     : stringPrintf("J %" PRIu32 " ", source.number) + source.basePath + "\n";
     // One write: a kill leaves the record whole or cut short, never a later one without an earlier one.
@@ -138,6 +154,8 @@ void recoverScanJournal(CommandRun& command) {
     for (size_t i = 0; i < state.records.size(); ++i) {
         const ScanRecord& record = state.records[i];
         const bool undone = i + 1 == state.records.size() && !wasMarkedSent(command, record.source);
+        if (!undone)
+            for (const TempMsgFile& temp : record.netmail) queueTempMsgFile(command.netmail, temp);
         for (const PacketExtent& packet : record.packets) {
             if (undone)
                 reverted.insert(packet.path);
@@ -145,7 +163,8 @@ void recoverScanJournal(CommandRun& command) {
                 lengths[packet.path] = packet.length;
         }
     }
-    bool ok = true;
+    // Temporary netmail of a message that was not marked sent goes with the netmail scan's start.
+    bool ok = finishTempMsgs(command.netmail);
     auto end = [&](const std::string& file, uint32_t length) {
         if (endPacketAt(file, length))
             logPrintf(LOG_ALWAYS, "Recovered outbound packet %s (%u bytes)", printableText(file).c_str(), length);
