@@ -163,7 +163,8 @@ void recoverScanJournal(CommandRun& command) {
                 lengths[packet.path] = packet.length;
         }
     }
-    // Temporary netmail of a message that was not marked sent goes with the netmail scan's start.
+    // The netmail of the messages marked sent gets its final name; that of one that was not goes when the netmail
+    // scan starts, and the message is exported again.
     bool ok = finishTempMsgs(command.netmail);
     auto end = [&](const std::string& file, uint32_t length) {
         if (endPacketAt(file, length))
