@@ -99,6 +99,10 @@ int toolsMain(int argc, char** argv) {
         return kExitOk;
     }
     const SystemDirectory systemDir = findSystemDirectory(argv[0]);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        printText(refusal + "\n");
+        return kExitConfigError;
+    }
     tools.run.systemDir = systemDir.path;
     setRunName(command->word);
     toolsStartUp(tools);

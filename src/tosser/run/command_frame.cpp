@@ -127,6 +127,10 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const uint32_t switchBits = parseSwitches(argc, argv, command->allowedSwitches);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        printLine(refusal);
+        return kExitConfigError;
+    }
 
     RunContext run;
     run.state = startState;
