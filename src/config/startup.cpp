@@ -42,7 +42,11 @@ void loadConfig(RunContext& run) {
     File file;
     const bool read =
         file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
-    if (!read) consoleExit("Can't read: " + printableText(run.configPath) + "\n", kExitConfigError);
+    if (!read) {
+        const std::string why = file.error() != 0 ? fileFailureDetail(run.configPath, file.error())
+                                                  : fileFailureDetail(run.configPath, "shorter than a configuration");
+        consoleExit("Can't read: " + printableText(run.configPath) + "\n" + why + "\n", kExitConfigError);
+    }
 
     const ConfigVersionStatus version = tosserConfigVersion(bytes);
     if (version != ConfigVersionStatus::accepted) {
