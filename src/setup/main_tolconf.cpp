@@ -80,11 +80,9 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     return o;
 }
 
-// The opening screen's title and copyright lines and the About box's build date.
 void printVersion() {
     setProgramKind(ProgramKind::setup);
-    std::printf("%s - Configuration utility\n%s\n\nThis program was compiled on %.*s\n", versionLong().c_str(),
-                kSetupCopyright, static_cast<int>(buildDateText().size()), buildDateText().data());
+    std::printf("%s\n", versionLine().c_str());
 }
 
 }  // namespace
