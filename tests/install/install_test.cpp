@@ -53,7 +53,13 @@ TEST(InstalledFiles, ExamplesNameTheInstalledProgramsAndKeepNoPlaceholders) {
     const std::string service = readFile(examples + "tolvo.service");
     EXPECT_TRUE(has(service, "/bin/TolvoW64 Toss\n")) << service;
     EXPECT_TRUE(has(service, "/bin/TolvoW64 Scan\n")) << service;
+    EXPECT_TRUE(has(service, "/bin/TolvoW64 Pack\n")) << "netmail from a reader leaves only with Pack";
     EXPECT_TRUE(has(service, "Environment=TOLVO=")) << service;
+    EXPECT_TRUE(has(service, "EnvironmentFile=-/etc/default/tolvo\n")) << service;
+    EXPECT_TRUE(has(readFile(kPrefix + "/etc/default/tolvo"), "\nTOLVO=/srv/ftn\n"));
+    const std::string exec = readFile(examples + "binkd-exec.conf");
+    for (const char* command : {"/bin/TolvoW64 Toss;", "/bin/TolvoW64 Scan;", "/bin/TolvoW64 Pack'"})
+        EXPECT_TRUE(has(exec, command)) << exec;
     EXPECT_TRUE(has(readFile(examples + "tolvo.timer"), "[Timer]\n"));
     EXPECT_TRUE(has(readFile(examples + "binkd-exec.conf"), "exec \"")) << "a binkd exec line";
 }
