@@ -2,12 +2,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/message/message_record.h"
 #include "common/message/msgid_serial.h"
 #include "common/run/run_state.h"
 #include "config/config_record.h"
+#include "platform/file_ops.h"
 #include "platform/program_lock.h"
 
 // What one command of a program works with: the configuration loaded at start, the program lock and the run's
@@ -15,6 +17,7 @@
 struct RunContext {
     std::string systemDir;  // ends in '/'
     std::string configPath;
+    std::optional<FileIdentity> configIdentity;  // of the tolvo.cfg loaded, to see whether it was replaced since
     ConfigRecord config{};
     std::array<UplinkEntry, kUplinkCount> uplinksAtLoad{};
     ProgramLock lock;

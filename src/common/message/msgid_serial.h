@@ -9,6 +9,11 @@ struct MsgIdSerialState {
     uint32_t previous = 0;
 };
 
+// serial is at or ahead of other in modulo-2^32 order (the difference below 2^31).
+constexpr bool serialAtOrAhead(uint32_t serial, uint32_t other) {
+    return static_cast<uint32_t>(serial - other) < 0x80000000u;
+}
+
 // First call of a run: the stored serial + 1 when it is at or ahead of runStart << 4 (in
 // modulo-2^32 order), else runStart << 4. Later calls count on. Each result is stored back.
 uint32_t nextMsgIdSerial(MsgIdSerialState& state, uint32_t& lastMsgIdSerial);

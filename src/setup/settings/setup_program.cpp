@@ -12,6 +12,7 @@
 #include "common/text/text_compare.h"
 #include "config/config_bytes.h"
 #include "config/config_options.h"
+#include "config/config_set_change.h"
 #include "config/config_version.h"
 #include "config/directory_setting.h"
 #include "platform/clock.h"
@@ -120,6 +121,19 @@ bool saveAll(UiContext& ui, SetupRun& run) {
     return ok;
 }
 
+// False, said on the console, when tolvo.cfg cannot be read: starting from defaults would overwrite it.
+bool loadConfig(SetupRun& run) {
+    ConfigFileLoad loaded = loadConfigFile(run.systemDir, nowUnix());
+    if (loaded.state == ConfigFileState::unreadable) {
+        std::printf("Can't read %s: %s\n", configFilePath(run.systemDir).c_str(), std::strerror(loaded.error));
+        return false;
+    }
+    run.config = loaded.load.record;
+    run.changed = loaded.load.changed;
+    run.maxExportsOnDisk = run.config.maxExports;
+    return true;
+}
+
 int endOnConsole(Screen& screen, const char* text, int code) {
     screen.screenExit();
     if (text != nullptr) std::printf("%s\n", text);
@@ -139,15 +153,8 @@ int runSetupProgram(int argc, char** argv) {
     }
     run->systemDir = systemDir.path;
 
-    ConfigFileLoad loaded = loadConfigFile(run->systemDir, nowUnix());
-    if (loaded.state == ConfigFileState::unreadable) {
-        // Starting from defaults would overwrite a configuration we could not read.
-        std::printf("Can't read %s: %s\n", configFilePath(run->systemDir).c_str(), std::strerror(loaded.error));
-        return kExitFailure;
-    }
-    run->config = loaded.load.record;
-    run->changed = loaded.load.changed;
-    run->maxExportsOnDisk = run->config.maxExports;
+    const std::optional<FileIdentity> configLoaded = fileIdentity(configFilePath(run->systemDir));
+    if (!loadConfig(*run)) return kExitFailure;
 
     installTerminalGuard();
     Screen screen;
@@ -166,6 +173,15 @@ int runSetupProgram(int argc, char** argv) {
         case SetupLockOutcome::held:
         case SetupLockOutcome::noDirectory: break;
     }
+
+    // Under the lock: a change of the configuration files that a stopped program left is settled (one that
+    // cannot be completed ends the program, as its completion later would undo a save), and a tolvo.cfg
+    // replaced while we waited is read again.
+    if (const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run->systemDir);
+        recovery.status == ConfigSetRecovery::failed)
+        return endOnConsole(screen, recovery.message.c_str(), kExitFailure);
+    if (fileIdentity(configFilePath(run->systemDir)) != configLoaded && !loadConfig(*run))
+        return endOnConsole(screen, nullptr, kExitFailure);
 
     if (setupConfigVersion(configBytes(run->config)) != ConfigVersionStatus::accepted) {
         messageBox(ui, "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96");

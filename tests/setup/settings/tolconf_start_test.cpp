@@ -79,3 +79,27 @@ TEST_F(TolconfTest, NewAreasFromTheTosser) {
         session.reset();
     }
 }
+
+// A change of the configuration files that a stopped --load left is settled under the lock: completed when
+// it has its marker, its work files removed when it has not.
+TEST_F(TolconfTest, AStoppedChangeOfTheFilesIsSettledAtTheStart) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    const std::string old = dir.read("tolvo.cfg");
+    system.config.activeTimeOut = 77;
+    const ConfigRecord changed = system.storedConfig();
+    const std::string next(reinterpret_cast<const char*>(&changed), sizeof changed);
+    for (const bool marker : {false, true}) {
+        dir.write("tolvo.cfg", old);
+        dir.write("tolvo.cfg.new", next);
+        if (marker) dir.write("tolvo.cfg.replace", "replace tolvo.cfg\n");
+        start();
+        ASSERT_TRUE(shows("Miscellaneous options"));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("EXIT=0"));
+        EXPECT_EQ(dir.read("tolvo.cfg"), marker ? next : old) << marker;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg.new"))) << marker;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg.replace"))) << marker;
+        session.reset();
+    }
+}
