@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
 #include "common/text/text_compare.h"
@@ -204,7 +205,12 @@ int runSetupProgram(int argc, char** argv) {
     setProgramKind(ProgramKind::setup);
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit makes the write fail and be reported, not end the program
     auto run = std::make_unique<SetupRun>();
-    run->systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr).path;
+    const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        std::printf("%s\n", refusal.c_str());
+        return kExitConfigError;
+    }
+    run->systemDir = systemDir.path;
 
     const std::optional<FileIdentity> configLoaded = fileIdentity(configFilePath(run->systemDir));
     if (!loadConfig(*run)) return kExitFailure;
