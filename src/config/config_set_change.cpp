@@ -9,6 +9,7 @@
 #include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "platform/directory.h"
+#include "platform/file_backup.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 
@@ -49,6 +50,10 @@ bool isWorkFile(std::string_view entry) {
     for (std::string_view name : kSetFiles) {
         if (entry.size() == name.size() + kNewSuffix.size() && startsWithNoCase(entry, name) &&
             entry.substr(name.size()) == kNewSuffix)
+            return true;
+        // The link a backup generation was being made through.
+        if (const std::string link = backupPath(std::string(name), 1) + ".new";
+            entry.size() == link.size() && startsWithNoCase(entry, link))
             return true;
         if (isTemporaryOf(entry, name)) return true;
     }
@@ -153,6 +158,13 @@ std::string replaceConfigSet(const std::string& systemDir, std::span<const NewCo
     MarkerList list;
     for (const NewConfigFile& f : files) list.replaced.emplace_back(f.name);
     for (std::string_view name : removals) list.removed.emplace_back(name);
+    // The files about to go stay as their .bak generations. Best effort: the change is committed by now,
+    // and a file system without hard links keeps none.
+    for (const auto* names : {&list.replaced, &list.removed})
+        for (const std::string& name : *names) {
+            FileBackup backup(resolveExisting(systemDir, name));
+            (void)backup.keep();
+        }
     return applyMarker(systemDir, list);
 }
 

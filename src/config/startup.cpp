@@ -40,8 +40,9 @@ namespace {
 
 void loadConfig(RunContext& run) {
     std::array<std::byte, kConfigRecordSize> bytes{};
-    if (!readConfigBeforeLock(run, bytes))
-        consoleExit("Can't read: " + printableText(run.configPath) + "\n", kExitConfigError);
+    std::string failure;
+    if (!readConfigBeforeLock(run, bytes, &failure))
+        consoleExit("Can't read: " + printableText(run.configPath) + "\n" + failure + "\n", kExitConfigError);
 
     const ConfigVersionStatus version = tosserConfigVersion(bytes);
     if (version != ConfigVersionStatus::accepted) {
@@ -92,12 +93,16 @@ std::string programLockPath(const RunContext& run) {
 
 }  // namespace
 
-bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes) {
+bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes, std::string* failure) {
     run.configPath = resolveExisting(run.systemDir, "tolvo.cfg");
     const std::string path = configPathBeforeLock(run.systemDir);
     run.configIdentity = fileIdentity(path);
     File file;
-    return file.open(path, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
+    if (file.open(path, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close()) return true;
+    if (failure)
+        *failure = file.error() != 0 ? fileFailureDetail(path, file.error())
+                                     : fileFailureDetail(path, "shorter than a configuration");
+    return false;
 }
 
 void lockAndSettleConfig(RunContext& run, const std::function<void()>& loadConfig) {

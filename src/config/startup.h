@@ -20,8 +20,10 @@ void startUp(RunContext& run, std::string_view runName, uint32_t switches);
 void takeProgramLock(RunContext& run);
 
 // Reads tolvo.cfg for the run: the one a change of the configuration files that has its marker is putting in
-// place, else tolvo.cfg (run.configPath). Sets run.configIdentity. False when it cannot be read whole.
-[[nodiscard]] bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes);
+// place, else tolvo.cfg (run.configPath). Sets run.configIdentity. False when it cannot be read whole; failure,
+// when given, then receives the file and the reason.
+[[nodiscard]] bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes,
+                                        std::string* failure = nullptr);
 
 // takeProgramLock, then completes or undoes a change of the configuration files that a stopped program left
 // (logged; a change that cannot be completed ends the run with exit code 1). When tolvo.cfg is no longer the one loaded

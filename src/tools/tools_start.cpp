@@ -32,7 +32,9 @@ namespace {
 void loadConfig(ToolsRun& tools) {
     RunContext& run = tools.run;
     std::array<std::byte, kConfigRecordSize> bytes{};
-    if (!readConfigBeforeLock(run, bytes)) consoleExit("Can't read tolvo.cfg\n", kExitFileError);
+    std::string failure;
+    if (!readConfigBeforeLock(run, bytes, &failure))
+        consoleExit(("Can't read tolvo.cfg\n" + failure + "\n").c_str(), kExitFileError);
     run.config = *configFromBytes(bytes);
     tools.serialAtLoad = run.config.lastMsgIdSerial;
     normaliseConfig(run.config, ConfigProgram::tools);

@@ -17,14 +17,14 @@
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/bundle_handover.h"
+#include "transport/bundles/inbound_bundles.h"
 
 namespace {
 
-// The weekday bundle of the outbound directory, whatever else is there and in whatever order it is listed.
+// The one bundle of the outbound, by its name: packets, notes and busy flags lie beside it in any order.
 std::string bundleIn(const TossSystem& s) {
     for (const std::string& name : s.filesIn("outbound/"))
-        for (const char* day : {"su", "mo", "tu", "we", "th", "fr", "sa"})
-            if (matchFileMask(std::string("*.") + day + "?", name)) return s.path("outbound/" + name);
+        if (isBundleName(name)) return s.path("outbound/" + name);
     return {};
 }
 

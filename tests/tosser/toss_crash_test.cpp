@@ -374,6 +374,26 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
     }
 }
 
+// The recovery restores the keys of a killed run with their identities, or a key shared by two messages would
+// make the second a duplicate of the first.
+TEST(CommitJournalTest, DuplicateKeysKeepTheirIdentities) {
+    TempDir dir;
+    const std::string path = dir.file("tolvo.jnl");
+    CommitJournal journal;
+    ASSERT_TRUE(journal.open(path, CommitMode::quick));
+    JournalCommit commit;
+    commit.inbound = {{"/in/1.pkt", {}, false}};
+    commit.dupKeys = {{0x52000001, 1, 0x0123456789ABCDEFu}, {0x52000001, 1, 0xFEDCBA9876543210u}, {7, 2, 0}};
+    ASSERT_TRUE(journal.append(encodeJournalCommit(commit)));
+    const JournalState state = foldJournal(readJournalRecords(path));
+    ASSERT_EQ(state.dupKeys.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(state.dupKeys[i].key, commit.dupKeys[i].key) << i;
+        EXPECT_EQ(state.dupKeys[i].bucket, commit.dupKeys[i].bucket) << i;
+        EXPECT_EQ(state.dupKeys[i].identity, commit.dupKeys[i].identity) << i;
+    }
+}
+
 // The appends planned since a base's last commit are what recovery may cut; a commit of the base covers those
 // before it, and a plan at an offset planned before (after a roll-back) replaces the plans from there on.
 TEST(CommitJournalTest, PlannedAppendsSinceTheLastCommitOfTheirBase) {

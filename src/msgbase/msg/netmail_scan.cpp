@@ -42,7 +42,8 @@ struct MsgPeek {
 
 bool peekMsg(const std::string& path, MsgPeek& peek) {
     File file;
-    if (!file.open(path, kOpenRead) || !file.readFully(&peek.header, sizeof peek.header)) return false;
+    if (!file.open(path, kOpenRead | kOpenRegularOnly) || !file.readFully(&peek.header, sizeof peek.header))
+        return false;
     char buffer[kPeekTextBytes];
     const ssize_t got = file.read(buffer, sizeof buffer);
     peek.bytesRead = got > 0 ? static_cast<size_t>(got) : 0;
@@ -119,6 +120,8 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     MsgListing listing = listMsgFiles(netmailDir, kMsgExtension);
     for (const std::string& name : listing.tooHigh)
         logPrintf(LOG_ALWAYS, "Skipping %s: message numbers end at 65535", printableText(name).c_str());
+    for (const MsgEntry& entry : listing.notPlain)
+        logPrintf(LOG_ALWAYS, "Skipping %s: not a plain file", printableText(entry.name).c_str());
 
     for (MsgEntry& entry : listing.entries) {
         MsgPeek peek;

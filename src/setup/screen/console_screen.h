@@ -80,6 +80,9 @@ private:
     void redrawAll();
     void drawClock();
     std::optional<uint16_t> readKey();
+    std::optional<uint16_t> readAfterEscape();
+    void sizeChanged();
+    void setCursesCursor(int state);
 
     CellBuffer cells_;
     ColourTable colours_ = ColourTable::opening();
@@ -92,4 +95,6 @@ private:
     int cursorSize_ = kCursorHidden;
     int startCursorSize_ = -1;
     int lastClockMinute_ = -1;
+    int cursesCursorState_ = -1;  // what curs_set was last told (-1 not yet)
+    bool tooSmall_ = false;       // the terminal shrank below 80 x 25: only the size message shows
 };

@@ -152,7 +152,10 @@ private:
             loadFields(settings->fields, *t, cfg, {}, coverage, c);
             reportUnknownKeys(settings->fields, *t, {}, c);
         }
-        if (set_.config.akaList[0].address.zone == 0) error(1, "[addresses] main: the main address is not defined");
+        if (set_.config.akaList[0].address.zone == 0) {
+            const toml::node* addresses = doc_.get("addresses");
+            error(addresses ? lineOf(*addresses) : 1, "[addresses] main: the main address is not defined");
+        }
         claimSystemBoards();
         loadUplinks(cfg, coverage);
         loadNetmailBoards(cfg, coverage);

@@ -128,7 +128,7 @@ bool restoreDupKeys(const RunContext& run, const JournalState& state) {
     if (!database.isOpen()) return true;
     unsigned restored = 0;
     for (const DupStoredKey& key : state.dupKeys)
-        if (!database.checkAndAdd(key.key, key.bucket)) ++restored;
+        if (!database.checkAndAdd(key.key, key.bucket, key.identity)) ++restored;
     database.snapshot();
     if (!dupSave(dupes)) return cantRecover(database.path());
     if (restored != 0) logPrintf(LOG_ALWAYS, "Restored %u duplicate keys", restored);

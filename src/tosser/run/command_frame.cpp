@@ -114,6 +114,10 @@ int tolvoMain(int argc, char** argv) {
     setProgramKind(ProgramKind::tosser);
     RunState startState = startRunClock();
     ignoreBrokenPipe();
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        printLine(versionLine());
+        return kExitOk;
+    }
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
     printBanner();
 
@@ -122,7 +126,7 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const std::string_view word = argv[1];
-    if (matchesCommand(word, "About") || word == "--version") {
+    if (matchesCommand(word, "About")) {
         printAbout();
         return kExitOk;
     }
@@ -138,6 +142,10 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const uint32_t switchBits = parseSwitches(argc, argv, command->allowedSwitches);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        printLine(refusal);
+        return kExitConfigError;
+    }
 
     RunContext run;
     run.state = startState;

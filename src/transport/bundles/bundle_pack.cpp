@@ -15,6 +15,7 @@
 #include "common/run/run_state.h"
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "common/text/wildcard.h"
 #include "config/archiver_commands.h"
@@ -228,6 +229,9 @@ int finishBundle(BundleWork& work, int archiverResult) {
     NodeRecord* node = work.node;
     const std::string& bundlePath = work.bundlePath;
     if (archiverResult != 0) return endWith(work, work.packet.backOff());
+    // The mailer's group reads the bundles as it reads our packets.
+    if (work.compressed && !giveSharedMode(bundlePath))
+        logPrintf(LOG_ALWAYS, "Can't set the mode of %s: %s", printableText(bundlePath).c_str(), std::strerror(errno));
     const std::string fileBox(node->fileBox.view());
     const std::string_view post = fieldText(cfg.postArcCmd);
     if (!post.empty() && !work.resumed)

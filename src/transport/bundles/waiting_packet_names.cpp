@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "common/text/ascii_case.h"
-#include "common/text/wildcard.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
-#include "transport/bundles/bundle_names.h"
+#include "transport/bundles/inbound_bundles.h"
 #include "transport/bundles/outbound_paths.h"
 #include "transport/bundles/zip_directory.h"
 
@@ -67,13 +66,6 @@ void addMembers(const std::string& path, std::unordered_set<uint32_t>& serials) 
         std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(total - kept),
                   buffer.begin() + static_cast<std::ptrdiff_t>(total), buffer.begin());
     }
-}
-
-// "*.mo0": a weekday's bundle.
-bool isBundleName(std::string_view name) {
-    for (int day = 0; day < 7; ++day)
-        if (matchFileMask("*." + std::string(bundleDayCode(day)) + "?", name)) return true;
-    return false;
 }
 
 }  // namespace
