@@ -9,11 +9,9 @@
 #include "common/text/printable_text.h"
 #include "common/text/wildcard.h"
 #include "config/run_context.h"
-#include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
-#include "platform/paths.h"
 
 namespace {
 
