@@ -76,6 +76,15 @@ std::optional<FtnAddress> waitingBundleNode(const MsgPeek& peek) {
     return node;
 }
 
+// The replies written for a request, committed with the request marked received (kept) or deleted.
+bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const FileIdentity& identity, uint16_t received,
+                  bool keep) {
+    const MsgFileMark mark{request.path, identity, keep ? SentAction::markSent : SentAction::remove, received};
+    if (!commitRequestAnswer(netmail, mark)) return false;
+    if (!keep) ++netmail.run.state.counters.netmailDirChanged;
+    return true;
+}
+
 void deleteTempFiles(const std::string& dir) {
     if (dir.empty()) return;
     deleteMatching(dir, [](std::string_view name) { return matchFileMask("*.tlv", name); });
@@ -177,12 +186,10 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
         const auto identity = fileIdentity(entry.path);
-        if (identity && hooks.processAreaMgr(netmail, entry) == 0) {
-            const MsgFileMark mark{entry.path, *identity, keep ? SentAction::markSent : SentAction::remove, received};
-            if (commitRequestAnswer(netmail, mark) && !keep) ++run.state.counters.netmailDirChanged;
-        } else {
+        if (identity && hooks.processAreaMgr(netmail, entry) == 0)
+            commitAnswer(netmail, entry, *identity, received, keep);
+        else
             finishTempMsgs(netmail);
-        }
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
@@ -191,15 +198,14 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
             const int aka = findAka(akas, record.destination);
             if (aka < 0) continue;
             const uint16_t received = record.attribute | kAttrReceived;
-            if (hooks.processPing(netmail, entry, aka) == 0) {
-                if (!keepPingRequests(cfg)) {
-                    if (removeCounted(run, entry.path))
-                        logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
-                } else {
-                    setMsgAttributes(netmail, received, entry);
-                }
+            const bool keep = keepPingRequests(cfg);
+            const auto identity = fileIdentity(entry.path);
+            if (identity && hooks.processPing(netmail, entry, aka) == 0) {
+                if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
+                    logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
+            } else {
+                finishTempMsgs(netmail);
             }
-            finishTempMsgs(netmail);
             std::putchar('\n');
         }
     }

@@ -68,7 +68,7 @@ void finishRequestJournal(NetmailDirectory& netmail) {
         deleteFile(path);
         return;
     }
-    logPrintf(LOG_ALWAYS, "Finishing the answer to AreaMgr request %s of an interrupted run",
+    logPrintf(LOG_ALWAYS, "Finishing the answer to request %s of an interrupted run",
               printableText(request.path).c_str());
     for (const TempMsgFile& temp : temps) queueTempMsgFile(netmail, temp);
     finish(netmail, request, path);

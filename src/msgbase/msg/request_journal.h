@@ -1,5 +1,5 @@
 #pragma once
-// tolvo.rqj in the system directory: the answer to one AreaMgr request while it is committed. The replies are
+// tolvo.rqj in the system directory: the answer to one AreaMgr or PING request while it is committed. The replies are
 // written as temporary messages; then this file names them and the change to the request (marked received or
 // deleted) and is synced; then the request is changed and the replies get their final names; then it goes. A run
 // that finds it finishes those steps: a request is answered once, neither twice nor not at all.

@@ -1,5 +1,5 @@
-// Mgr runs killed at counted file operations and run again: each AreaMgr request is answered once, its change is
-// made, and no two replies share a MSGID.
+// Mgr runs killed at counted file operations and run again: each AreaMgr and PING request is answered once, its
+// change is made, and no two replies share a MSGID.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -36,6 +36,7 @@ TEST_F(MgrKillTest, KilledAtEachOperationEachRequestIsAnsweredOnce) {
         ASSERT_TRUE(runProgram({"sh", "-c", "rm -rf \"$0\" && cp -a \"$1\" \"$0\"", root, copy}).succeeded());
         request("MGRPW", "+ECHO1\r", kLinkA, "AreaFix", 1);
         request("MGRPW", "-ECHO3\r", kLinkA, "AreaFix", 2);
+        request("ping", "are you there\r", kLinkA, "PING", 3);
         const ProgramResult killed =
             runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s.system, "TolvoW64", {"Mgr"});
         finishedUnkilled = killed.exitCode == 0;
@@ -45,7 +46,13 @@ TEST_F(MgrKillTest, KilledAtEachOperationEachRequestIsAnsweredOnce) {
         EXPECT_EQ(answers.size(), 2u) << "kill:" << n;
         std::set<std::string> ids;
         for (const StoredMessage& m : answers) EXPECT_TRUE(ids.insert(msgIdOf(m.text)).second) << "kill:" << n;
-        for (const StoredMessage& m : s.msgFiles("netmail/")) EXPECT_NE(m.to, "AreaFix") << "kill:" << n;
+        int pongs = 0;
+        for (const StoredMessage& m : s.msgFiles("netmail/")) {
+            EXPECT_NE(m.to, "AreaFix") << "kill:" << n;
+            EXPECT_NE(m.to, "PING") << "kill:" << n;
+            if (m.from == "Tolvo PING bot") ++pongs;
+        }
+        EXPECT_EQ(pongs, 1) << "kill:" << n;
         EXPECT_TRUE(connected("ECHO1", kLinkA)) << "kill:" << n;
         EXPECT_FALSE(connected("ECHO3", kLinkA)) << "kill:" << n;
         if (::testing::Test::HasFailure()) {
