@@ -172,6 +172,11 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     lockAndSettleConfig(run, load);
 
     const ConfigRecord& cfg = run.config;
+    // Serials are taken on the disk before they are given out: a killed run's never come again.
+    run.msgIdSerial.reserve = [path = run.configPath](uint32_t upTo) {
+        if (!writeMsgIdSerial(path, upTo))
+            fatalPrintf(kExitFileError, "Can't write: %s [%s]", printableText(path).c_str(), std::strerror(errno));
+    };
 
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
@@ -205,10 +210,16 @@ bool mergeUplinkTableInto(File& file, const RunContext& run) {
 
 }  // namespace
 
+bool writeMsgIdSerial(const std::string& configPath, uint32_t serial) {
+    File config;
+    return config.open(configPath, kOpenWrite) &&
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
+}
+
 bool writeBackUplinkTable(RunContext& run) {
     File file;
     // The serial goes with it: the names of received lists are drawn from it.
-    const uint32_t serial = run.config.lastMsgIdSerial;
+    const uint32_t serial = run.serialToKeep();
     const bool ok = file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) &&
                     file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.sync() && file.close();
     if (!ok)

@@ -37,3 +37,5 @@ void writeBackConfig(RunContext& run);
 // Writes the uplink table back now (this run's areas file names merged into the table on disk) with the MSGID
 // serial, and syncs. False, logged, when tolvo.cfg cannot be written.
 [[nodiscard]] bool writeBackUplinkTable(RunContext& run);
+// Writes the MSGID serial alone into tolvo.cfg and syncs it. False on failure (errno set).
+[[nodiscard]] bool writeMsgIdSerial(const std::string& configPath, uint32_t serial);
