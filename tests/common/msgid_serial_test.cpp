@@ -19,7 +19,8 @@ TEST(NextMsgIdSerial, FirstCallOfARun) {
         {0, shifted},
     };
     for (auto& c : cases) {
-        MsgIdSerialState state{start};
+        MsgIdSerialState state;
+        state.runStart = start;
         uint32_t stored = c.stored;
         EXPECT_EQ(nextMsgIdSerial(state, stored), c.expected) << c.stored;
         EXPECT_EQ(stored, c.expected);
@@ -28,7 +29,8 @@ TEST(NextMsgIdSerial, FirstCallOfARun) {
 
 TEST(NextMsgIdSerial, LaterCallsCountOnAndWrap) {
     // A start time whose shift leaves the 32 bits: taken modulo 2^32.
-    MsgIdSerialState state{int64_t{0x1fffffff}};
+    MsgIdSerialState state;
+    state.runStart = int64_t{0x1fffffff};
     uint32_t stored = 0xffffff00u;  // behind the start time
     EXPECT_EQ(nextMsgIdSerial(state, stored), 0xfffffff0u);
     for (uint32_t i = 1; i <= 20; ++i) EXPECT_EQ(nextMsgIdSerial(state, stored), 0xfffffff0u + i);
@@ -38,7 +40,8 @@ TEST(NextMsgIdSerial, LaterCallsCountOnAndWrap) {
 // Every serial handed out is covered by a reservation made before it, also across the wrap; one reservation serves
 // a block of them.
 TEST(NextMsgIdSerial, EverySerialIsReservedBeforeItIsGivenOut) {
-    MsgIdSerialState state{int64_t{0x1fffffff}};
+    MsgIdSerialState state;
+    state.runStart = int64_t{0x1fffffff};
     std::vector<uint32_t> reservations;
     state.reserve = [&](uint32_t upTo) { reservations.push_back(upTo); };
     uint32_t stored = 0;
