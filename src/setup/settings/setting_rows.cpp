@@ -87,8 +87,10 @@ ItemRow under(ItemRow item) {
 }
 
 ItemRow settingItem(std::string_view table, std::string_view key, int column) {
-    const StoredField& f = configField(table, key);
+    const auto [settings, f] = configField(table, key);
     ItemRow item;
+    item.table = settings.name;
+    item.field = &f;
     item.label = std::string(f.label);
     item.help = std::string(f.help);
     item.column = column;

@@ -56,6 +56,8 @@ enum class ActionId {
 enum class ChoiceId { compression, mailer, logStyle, bbsProgram, tearType, colorSet };
 inline constexpr size_t kChoiceCount = static_cast<size_t>(ChoiceId::colorSet) + 1;
 
+struct StoredField;
+
 enum class BoardRole { system, netmail };
 
 // Drawn with the "belongs to the item above" prefix: the last of a run gets the corner.
@@ -78,6 +80,9 @@ struct ItemRow {
     BoardRole boardRole = BoardRole::system;
     int index = 0;  // AKA of an address or netmail board item
     Belongs belongs = Belongs::no;
+    // The row of the text form the item was made from, none for the others.
+    std::string_view table;
+    const StoredField* field = nullptr;
 };
 
 // Constructors for the table rows, one per kind of row.

@@ -635,11 +635,11 @@ const std::vector<SettingsTable>& configTables() {
     return tables;
 }
 
-const StoredField& configField(std::string_view table, std::string_view key) {
+ConfigField configField(std::string_view table, std::string_view key) {
     for (const SettingsTable& t : configTables())
         if (t.name == table)
             for (const StoredField& f : t.fields)
-                if (f.key == key) return f;
+                if (f.key == key) return {t, f};
     std::abort();
 }
 

@@ -14,9 +14,13 @@ struct SettingsTable {
 
 // The tables of tolvo.cfg that map one to one onto menus, offsets within ConfigRecord.
 const std::vector<SettingsTable>& configTables();
+struct ConfigField {
+    const SettingsTable& table;
+    const StoredField& field;
+};
 // The row of tolvo.cfg's table `table` with `key`; aborts when there is none (a menu naming a
 // setting the tables lack).
-const StoredField& configField(std::string_view table, std::string_view key);
+ConfigField configField(std::string_view table, std::string_view key);
 // One entry of the uplink table, offsets within UplinkEntry.
 const std::vector<StoredField>& uplinkFields();
 
