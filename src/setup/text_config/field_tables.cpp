@@ -11,6 +11,7 @@
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "config/node_record.h"
+#include "config/pack_rules_file.h"
 
 namespace {
 
@@ -666,6 +667,11 @@ const std::vector<StoredField>& areaFields(AreaLayout layout, int aka) {
 
 const std::vector<StoredField>& nodeFields() {
     static const std::vector<StoredField> fields = buildNodeFields();
+    return fields;
+}
+
+const std::vector<StoredField>& packRuleFields() {
+    static const std::vector<StoredField> fields = {text("rules", 0, kPackRuleSize, kPackRuleSize - 1)};
     return fields;
 }
 

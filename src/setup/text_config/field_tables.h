@@ -33,6 +33,8 @@ enum class AreaLayout {
 // list is not among them.
 const std::vector<StoredField>& areaFields(AreaLayout layout, int aka = 0);
 const std::vector<StoredField>& nodeFields();
+// One entry of tolvo.pck, written as one text of the Pack Manager's "rules" list.
+const std::vector<StoredField>& packRuleFields();
 // The header times of a record file, offsets within RecordFileTimes.
 const std::vector<StoredField>& recordFileFields();
 
