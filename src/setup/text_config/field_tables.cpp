@@ -130,8 +130,10 @@ std::vector<SettingsTable> buildConfigTables() {
                       log = offsetof(ConfigRecord, logMask), ping = offsetof(ConfigRecord, pingOptions);
 
     tables.push_back({"counters",
-                      {number("creation_stamp", CFG(creationStamp), 0, UINT32_MAX),
-                       number("last_msgid_serial", CFG(lastMsgIdSerial), 0, UINT32_MAX)}});
+                      {shown({}, "Made when the configuration was made, kept as the stored tolvo.cfg has it",
+                             number("creation_stamp", CFG(creationStamp), 0, UINT32_MAX)),
+                       shown({}, "The last MSGID serial handed out; a load never moves it back",
+                             number("last_msgid_serial", CFG(lastMsgIdSerial), 0, UINT32_MAX))}});
     tables.push_back(
         {"general",
          {shown("SysOp name", "Name of the SysOp", text("sysop_name", CFG(sysopName), 35, kTextCodePage)),
@@ -677,8 +679,9 @@ const std::vector<StoredField>& packRuleFields() {
 
 const std::vector<StoredField>& recordFileFields() {
     static const std::vector<StoredField> fields = {
-        ofKind("created", FieldKind::time, offsetof(RecordFileTimes, created), 4),
-        ofKind("updated", FieldKind::time, offsetof(RecordFileTimes, updated), 4)};
+        shown({}, "When the file was made", ofKind("created", FieldKind::time, offsetof(RecordFileTimes, created), 4)),
+        shown({}, "When the file was last written",
+              ofKind("updated", FieldKind::time, offsetof(RecordFileTimes, updated), 4))};
     return fields;
 }
 
