@@ -1,5 +1,6 @@
 #include "setup/text_config/key_reference.h"
 
+#include <algorithm>
 #include <span>
 #include <sstream>
 
@@ -105,7 +106,8 @@ private:
         const toml::table* where = defaults_;
         if (where && !f.group.empty()) where = where->get_as<toml::table>(f.group);
         const toml::node* value = where ? where->get(f.key) : nullptr;
-        return value ? "Default: " + escaped(valueText(*value)) + "." : "Default: none.";
+        if (value) return "Default: " + escaped(valueText(*value)) + ".";
+        return f.omitWhenZero ? "Default: not set; a dump leaves it out then." : "Default: none.";
     }
 
     void entry(std::string_view key, const std::string& meaning) {
@@ -132,8 +134,10 @@ constexpr std::pair<std::string_view, std::string_view> kGivenKeys[] = {{"counte
                                                                         {"node", "system"}};
 
 toml::table defaultValues() {
-    const TextLoadResult loaded = loadConfigText(kDefaultsText, "defaults", nullptr, 0);
+    TextLoadResult loaded = loadConfigText(kDefaultsText, "defaults", nullptr, 0);
     if (!loaded.set) return {};
+    // Without own addresses an AKA reference is written as its number: "0", not the given main address.
+    std::fill(std::begin(loaded.set->config.akaList), std::end(loaded.set->config.akaList), AkaEntry{});
     auto parsed = toml::parse(dumpConfigText(*loaded.set, SecretsInDump::include).text);
     if (!parsed) return {};
     toml::table defaults = std::move(parsed.table());
