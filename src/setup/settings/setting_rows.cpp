@@ -88,8 +88,12 @@ ItemRow under(ItemRow item) {
 
 ItemRow settingItem(std::string_view table, std::string_view key, int column) {
     const auto [settings, f] = configField(table, key);
+    return rowItem(settings.name, f, column);
+}
+
+ItemRow rowItem(std::string_view table, const StoredField& f, int column) {
     ItemRow item;
-    item.table = settings.name;
+    item.table = table;
     item.field = &f;
     item.label = std::string(f.label);
     item.help = std::string(f.help);

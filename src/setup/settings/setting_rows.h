@@ -97,6 +97,9 @@ ItemRow under(ItemRow item);
 // The item of a stored setting, made from its row in the text form's table `table` (label, help
 // line, field, limits); the menu adds only where the item goes.
 ItemRow settingItem(std::string_view table, std::string_view key, int column = 0);
+// The item of any row, its offset within the record the row's table describes (the editors of
+// areas, nodes and uplinks use the rows of field_tables.h the same way).
+ItemRow rowItem(std::string_view table, const StoredField& field, int column = 0);
 // settingItem of one table, for a menu of its settings.
 inline auto settingItems(std::string_view table) {
     return [table](std::string_view key, int column = 0) { return settingItem(table, key, column); };
