@@ -126,12 +126,9 @@ toml::table* firstOf(toml::table& doc, std::string_view list) {
 }
 
 // The keys kDefaultsText gives, which have no default, and the stamp made from the time of the load.
-constexpr std::pair<std::string_view, std::string_view> kGivenKeys[] = {{"counters", "creation_stamp"},
-                                                                        {"addresses", "main"},
-                                                                        {"uplink", "uplink_system"},
-                                                                        {"netmail_board", "comment"},
-                                                                        {"area", "tag"},
-                                                                        {"node", "system"}};
+constexpr std::pair<std::string_view, std::string_view> kGivenKeys[] = {
+    {"counters", "creation_stamp"}, {"addresses", "main"}, {"uplink", "uplink_system"},
+    {"netmail_board", "comment"},   {"area", "tag"},       {"node", "system"}};
 
 toml::table defaultValues() {
     TextLoadResult loaded = loadConfigText(kDefaultsText, "defaults", nullptr, 0);
