@@ -158,7 +158,7 @@ TEST_F(MaintNntpTest, AFailingMaintLeavesABaseTheReadersRead) {
         EXPECT_EQ(read.texts.size(), got == before ? 8u : 5u);
         if (got == before) {
             EXPECT_EQ(fileText(base + ".jdt"), oldJdt);
-            EXPECT_NE(result.output.find("*** Problem writing JAM base file ["), std::string::npos) << result.output;
+            EXPECT_NE(result.output.find("*** Problem writing JAM base file "), std::string::npos) << result.output;
         }
         openOnce();
         EXPECT_EQ(served(), got) << "the next open changes nothing the readers see";
@@ -202,7 +202,11 @@ TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
 
     const ProgramResult result = maint({"TEST.AREA"});
     EXPECT_EQ(result.exitCode, 2) << result.output;
-    EXPECT_NE(result.output.find("*** Problem writing JAM base file [No space left on device]"), std::string::npos)
+    EXPECT_NE(
+        result.output.find(
+            "*** Problem writing JAM base file msgbase/test.jdt.new [No space left on device]; JAM area TEST.AREA "
+            "was left as it was"),
+        std::string::npos)
         << result.output;
     EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx"), oldFiles);
     for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"})

@@ -243,7 +243,7 @@ TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {
     const ProgramResult result = maint({"TEST.AREA"});
     unsetenv("TOLVO_FAULT");
     EXPECT_EQ(result.exitCode, 2) << result.output;
-    EXPECT_NE(result.output.find("*** Problem writing JAM base file ["), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file "), std::string::npos) << result.output;
     EXPECT_EQ(fileText(base + ".jdt"), oldJdt);
     EXPECT_EQ(fileText(base + ".jhr"), oldJhr);
     {

@@ -1,21 +1,32 @@
 #include "msgbase/jam/jam_rewrite.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "common/run/logging.h"
 #include "common/text/printable_text.h"
 #include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_lock.h"
 #include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_stream.h"
 #include "platform/file_ops.h"
 
 namespace {
 
 constexpr std::string_view kAllExtensions[] = {kJamExtLastRead, kJamExtIndex, kJamExtText, kJamExtHeader};
+constexpr size_t kCompareChunk = size_t{1} << 20;
 
 std::string markerName(const std::string& basePath) { return jamFileName(basePath, kJamExtHeader) + ".replace"; }
+
+bool failed(JamFileError& failure, const std::string& file, int error) {
+    failure = {file, error ? error : EIO};
+    return false;
+}
 
 // The extensions the marker lists, one a line; a marker is written whole (synced temporary, renamed).
 std::vector<std::string> markerList(const std::string& marker) {
@@ -33,44 +44,186 @@ std::vector<std::string> markerList(const std::string& marker) {
     return extensions;
 }
 
-bool renameAll(const std::string& basePath, const std::vector<std::string>& extensions) {
-    bool ok = true;
-    for (const std::string& extension : extensions) {
-        const std::string file = jamFileName(basePath, extension);
-        const std::string next = jamNewFileName(file);
-        if (!isRegularFile(next)) continue;  // renamed before a stop
-        if (!renameReplacing(next, file)) {
-            logPrintf(LOG_ALWAYS, "Can't rename %s: %s", printableText(next).c_str(), std::strerror(errno));
-            ok = false;
-        }
+// The original file of an extension: the locked header file as the caller holds it, the others opened here.
+bool openOriginal(const std::string& basePath, const std::string& extension, File& jhr, File& other, File*& original,
+                  JamFileError& failure) {
+    if (extension == kJamExtHeader) {
+        original = &jhr;
+        return true;
     }
-    return ok && syncDirectoryOf(jamFileName(basePath, kJamExtHeader));
+    const std::string file = jamFileName(basePath, extension);
+    if (!other.open(file, kOpenReadWrite | kOpenCreate)) return failed(failure, file, other.error());
+    original = &other;
+    return true;
+}
+
+// The synced .new copy of a file; only a plain file is taken (a link could point anywhere).
+bool openCopy(const std::string& file, File& copy, JamFileError& failure) {
+    const std::string next = jamNewFileName(file);
+    if (!isRegularFile(next)) return failed(failure, next, ENOENT);
+    return copy.open(next, kOpenRead) || failed(failure, next, copy.error());
+}
+
+bool sameBytes(File& a, File& b, int64_t from, int64_t to) {
+    std::vector<char> left(kCompareChunk), right(kCompareChunk);
+    for (int64_t at = from; at < to;) {
+        const size_t part = static_cast<size_t>(std::min<int64_t>(to - at, static_cast<int64_t>(kCompareChunk)));
+        if (!a.readFullyAt(left.data(), part, at) || !b.readFullyAt(right.data(), part, at) ||
+            std::memcmp(left.data(), right.data(), part) != 0)
+            return false;
+        at += static_cast<int64_t>(part);
+    }
+    return true;
+}
+
+// The original already holds its new copy: a program that appended after the copy was finished (before a stop
+// removed the marker) only added behind it and changed the counters of the base header.
+bool holdsCopy(File& original, File& copy, bool headerFile) {
+    const int64_t size = copy.size(), now = original.size();
+    if (size < 0 || now < size) return false;
+    int64_t from = 0;
+    if (headerFile && size >= static_cast<int64_t>(sizeof(JamBaseHeader))) {
+        JamBaseHeader mine, theirs;
+        if (!copy.readFullyAt(&mine, sizeof mine, 0) || !original.readFullyAt(&theirs, sizeof theirs, 0)) return false;
+        theirs.activeMsgs = mine.activeMsgs;
+        theirs.modCounter = mine.modCounter;
+        if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return false;
+        from = sizeof mine;
+    }
+    return sameBytes(original, copy, from, size);
+}
+
+// Cut to the copy's length first (what the original held is no longer needed once the marker exists), then
+// written from the start, header first, and synced.
+bool copyInto(File& original, File& copy, const std::string& file, JamFileError& failure) {
+    const int64_t size = copy.size();
+    if (size < 0) return failed(failure, jamNewFileName(file), copy.error());
+    if (!original.truncate(size) || original.seek(0) != 0) return failed(failure, file, original.error());
+    JamWriter writer;
+    writer.attach(original);
+    if (!writer.copyFrom(copy, 0, static_cast<uint64_t>(size)) || !writer.finish())
+        return failed(failure, file, writer.error());
+    return true;
+}
+
+struct Opened {
+    std::string file;
+    File other, copy;
+    File* original = nullptr;
+    bool headerFile = false;
+};
+
+// Copies every listed file in; with finishedMayStand, files that all hold their copies already are left alone.
+bool copyAll(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions, bool finishedMayStand,
+             JamFileError& failure) {
+    std::vector<Opened> files(extensions.size());
+    for (size_t i = 0; i < extensions.size(); ++i) {
+        Opened& f = files[i];
+        f.file = jamFileName(basePath, extensions[i]);
+        f.headerFile = extensions[i] == kJamExtHeader;
+        if (!openOriginal(basePath, extensions[i], jhr, f.other, f.original, failure) ||
+            !openCopy(f.file, f.copy, failure))
+            return false;
+    }
+    if (finishedMayStand &&
+        std::all_of(files.begin(), files.end(), [](Opened& f) { return holdsCopy(*f.original, f.copy, f.headerFile); }))
+        return true;
+    for (Opened& f : files)
+        if (!copyInto(*f.original, f.copy, f.file, failure)) return false;
+    return true;
+}
+
+void removeNewFiles(const std::string& basePath) {
+    for (std::string_view extension : kAllExtensions) {
+        const std::string next = jamNewFileName(jamFileName(basePath, extension));
+        struct stat status {};
+        if (::lstat(next.c_str(), &status) == 0) (void)deleteFile(next);
+    }
+}
+
+bool anyNewFile(const std::string& basePath) {
+    for (std::string_view extension : kAllExtensions) {
+        struct stat status {};
+        if (::lstat(jamNewFileName(jamFileName(basePath, extension)).c_str(), &status) == 0) return true;
+    }
+    return false;
+}
+
+// The marker goes first: without it a stop leaves only stray copies, which the next recovery removes.
+bool finish(const std::string& basePath, JamFileError& failure) {
+    const std::string marker = markerName(basePath);
+    if (!deleteFile(marker) || !syncDirectoryOf(marker)) return failed(failure, marker, errno);
+    removeNewFiles(basePath);
+    return true;
+}
+
+JamRecovery notCompleted(const std::string& basePath, const std::string& file, const char* error) {
+    logPrintf(LOG_ALWAYS, "*** Can't complete the rewrite of JAM base %s: %s [%s]", printableText(basePath).c_str(),
+              printableText(file).c_str(), error);
+    return JamRecovery::Failed;
+}
+
+bool complete(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions, bool finishedMayStand,
+              JamFileError& failure) {
+    return copyAll(basePath, jhr, extensions, finishedMayStand, failure) && finish(basePath, failure);
 }
 
 }  // namespace
 
 std::string jamNewFileName(const std::string& file) { return file + ".new"; }
 
-bool jamReplaceFiles(const std::string& basePath, const std::vector<std::string>& extensions) {
+JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions,
+                                 JamFileError& failure) {
     std::string list;
     for (const std::string& extension : extensions) list += extension + "\n";
     const std::string marker = markerName(basePath);
-    if (!syncDirectoryOf(marker) || !replaceFileAtomic(marker, list)) return false;
-    if (!renameAll(basePath, extensions)) return false;
-    return deleteFile(marker) && syncDirectoryOf(marker);
+    int error = 0;
+    if (!syncDirectoryOf(marker) || !replaceFileAtomic(marker, list, kSharedFileMode, &error)) {
+        failed(failure, marker, error ? error : errno);
+        // A marker that reached its name is whole (it is renamed into place); only its directory was not synced.
+        if (!isRegularFile(marker)) {
+            removeNewFiles(basePath);
+            return JamReplaceResult::NotStarted;
+        }
+    }
+    if (failure.error == 0 && complete(basePath, jhr, extensions, false, failure)) return JamReplaceResult::Replaced;
+    // A failing disk may take the second attempt; the first failure is the one reported.
+    JamFileError again;
+    return complete(basePath, jhr, extensions, false, again) ? JamReplaceResult::Replaced : JamReplaceResult::Pending;
 }
 
-void jamRecoverRewrite(const std::string& basePath) {
+JamRecovery jamRecoverRewriteLocked(const std::string& basePath, File& jhr) {
     const std::string marker = markerName(basePath);
-    if (isRegularFile(marker)) {
-        const std::vector<std::string> extensions = markerList(marker);
-        logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
-        if (renameAll(basePath, extensions)) (void)(deleteFile(marker) && syncDirectoryOf(marker));
-        return;
+    if (!isRegularFile(marker)) {
+        if (!anyNewFile(basePath)) return JamRecovery::Nothing;
+        removeNewFiles(basePath);
+        return JamRecovery::Completed;
     }
-    for (std::string_view extension : kAllExtensions) {
-        const std::string next = jamNewFileName(jamFileName(basePath, extension));
-        struct stat status {};
-        if (::lstat(next.c_str(), &status) == 0) (void)deleteFile(next);
+    logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
+    JamFileError failure;
+    if (complete(basePath, jhr, markerList(marker), true, failure)) return JamRecovery::Completed;
+    return notCompleted(basePath, failure.file, std::strerror(failure.error));
+}
+
+JamRecovery jamRecoverRewrite(const std::string& basePath, int64_t lockWaitMs) {
+    const bool marked = isRegularFile(markerName(basePath));
+    if (!marked && !anyNewFile(basePath)) return JamRecovery::Nothing;
+    const std::string header = jamFileName(basePath, kJamExtHeader);
+    File jhr;
+    if (!jhr.open(header, kOpenReadWrite | (marked ? kOpenCreate : 0))) {
+        if (marked) return notCompleted(basePath, header, jhr.errorText().c_str());
+        // No base any more, so no maintenance of it can be running: the copies are only in the way.
+        removeNewFiles(basePath);
+        return JamRecovery::Completed;
     }
+    switch (jamLockWaiting(jhr, lockWaitMs)) {
+        case LockResult::Locked:
+        case LockResult::Unsupported: break;  // nothing to wait for where nothing locks
+        case LockResult::Busy:
+            logPrintf(LOG_ALWAYS, "*** JAM base %s stayed locked; what its maintenance left is not finished yet",
+                      printableText(basePath).c_str());
+            return JamRecovery::Busy;
+        case LockResult::Failed: return notCompleted(basePath, header, std::strerror(errno));
+    }
+    return jamRecoverRewriteLocked(basePath, jhr);  // the lock ends with jhr
 }
