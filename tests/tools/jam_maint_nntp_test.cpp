@@ -1,6 +1,7 @@
 // jamnntpd, a reader of JAM bases written elsewhere, over bases TolkitW64 Maint packed and renumbered, over bases
 // a Maint killed or failing left (after our next open recovered them), and over a base whose rewrite met a full
 // disk: it serves every remaining message under the right number, and never a mix of the old and new base.
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -12,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "held_program.h"
 #include "jam_raw_base.h"
 #include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
+#include "platform/clock.h"
 #include "support/jamnntpd.h"
 
 namespace {
@@ -77,6 +80,32 @@ protected:
     std::string server;
 };
 
+// A process other than this one and except holds the file open (jamnntpd holds the base while it waits for the
+// lock of a post).
+bool heldOpenByAnother(const std::string& path, pid_t except) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    for (std::filesystem::directory_iterator proc("/proc", ec), end; !ec && proc != end; proc.increment(ec)) {
+        const std::string name = proc->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == except || pid == ::getpid()) continue;
+        std::error_code fdError;
+        for (std::filesystem::directory_iterator fd(proc->path() / "fd", fdError), fdEnd; !fdError && fd != fdEnd;
+             fd.increment(fdError)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(fd->path(), linkError) == target) return true;
+        }
+    }
+    return false;
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
 Served expectedAfterMaint() {
     Served s{5, 1, 5, {}};
     unsigned n = 0;
@@ -137,6 +166,66 @@ TEST_F(MaintNntpTest, ReadsTheBaseAKilledMaintLeftAfterRecovery) {
     // The kills reached both sides of the switch-over.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 1);
+}
+
+// jamnntpd posting while Maint holds the base at one of its file operations: the post opens the base and waits for
+// the lock Maint holds, Maint goes on and ends, and the post answered "240" is in the base afterwards, once, beside
+// what Maint left.
+TEST_F(MaintNntpTest, APostWaitingWhileMaintRewritesTheBaseIsKept) {
+    const std::vector<std::string> oldTexts = texts(1, 8);
+    const std::vector<std::string> newTexts = {"m1\r", "m3\r", "m5\r", "m6\r", "m8\r"};
+    const JamnntpdFiles files =
+        jamnntpdFilesIn(dir.path(), "TEST.AREA A 2:5020/999 " + base + "\n", dir.file("echomail.jam"));
+    int overlapped = 0;
+    bool held = true;
+    // Every third operation: the first ones come before Maint locks the base, the later ones while it holds it.
+    for (int n = 1; held && n <= 200; n += 3) {
+        SCOPED_TRACE("stop:" + std::to_string(n));
+        writeWorkBase();
+        HeldProgram maint(system, "TolkitW64", {"Maint", "TEST.AREA"}, n);
+        held = maint.held();
+        const std::string body = "posted at " + std::to_string(n);
+        const pid_t maintPid = maint.pid();
+        const std::string jhr = base + ".jhr";
+        const std::string reply = runJamnntpd(server, files, [&](uint16_t port) -> std::string {
+            auto fd = connectNntp(port);
+            if (!fd) return "cannot connect";
+            const int socket = *fd;
+            NntpClient client(*fd);
+            if (!client.line()) return "no greeting";
+            if (const std::string r = client.command("POST"); !r.starts_with("340")) return "POST refused: " + r;
+            client.send("From: Ann <ann@example.org>\r\nNewsgroups: TEST.AREA\r\nSubject: Post\r\n\r\n" + body +
+                        "\r\n.\r\n");
+            // Until the server holds the base (and waits for the lock) or has answered: then Maint goes on.
+            std::string overlap = "no overlap";
+            for (const int64_t deadline = monotonicMs() + 20000; monotonicMs() < deadline; sleepMs(2)) {
+                if (readable(socket)) break;
+                if (heldOpenByAnother(jhr, maintPid)) {
+                    overlap = "overlap";
+                    break;
+                }
+            }
+            kill(maintPid, SIGCONT);
+            return client.line().value_or("no reply") + "|" + overlap;
+        });
+        const ProgramResult result = maint.finish();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(reply.starts_with("240")) << reply << "\n" << dir.read("nntp.log");
+        overlapped += reply.ends_with("|overlap");
+
+        std::vector<std::string> rest;
+        int posts = 0;
+        for (const std::string& text : readBase(base).texts) {
+            if (text.find(body) != std::string::npos)
+                ++posts;
+            else
+                rest.push_back(text);
+        }
+        EXPECT_EQ(posts, 1);
+        EXPECT_TRUE(rest == oldTexts || rest == newTexts) << rest.size() << " other messages";
+    }
+    EXPECT_FALSE(held);
+    EXPECT_GT(overlapped, 3);
 }
 
 // Every Nth file operation failing: Maint reports the problem, and both jamnntpd and our reader find the old base

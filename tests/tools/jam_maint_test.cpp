@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "held_program.h"
 #include "jam_raw_base.h"
 #include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_damage.h"
+#include "platform/clock.h"
+#include "platform/locks.h"
 
 namespace {
 
@@ -144,6 +148,56 @@ TEST_F(MaintTest, CasesOnSmallBases) {
     }
 }
 
+// Bases whose header counts more or fewer messages than they hold, as the toss finds them when it sends their mail
+// to the bad board: /D keeps the newest "# Messages" of the messages really there and not deleted, the count is
+// repaired, and the toss finds the base whole again.
+TEST_F(MaintTest, PurgeByCountGoesByTheMessagesReallyThere) {
+    struct Case {
+        const char* name;
+        int messages;
+        uint16_t maxMsgs;
+        uint32_t activeMsgs;  // what the damaged header says
+        int firstKept;
+        std::vector<int> deleted = {};
+    };
+    const Case cases[] = {
+        {"count far too high", 12, 5, 999999, 8},
+        {"count too high by a few", 12, 5, 15, 8},
+        {"count too low", 12, 5, 2, 8},
+        {"count zero", 12, 5, 0, 8},
+        {"count right", 12, 5, 12, 8},
+        {"count too high, fewer messages than the limit", 4, 5, 999999, 1},
+        {"count zero, fewer messages than the limit", 4, 5, 0, 1},
+        {"count too high, a deleted message among the newest", 12, 5, 999999, 7, {11}},
+        {"count too low, deleted messages among the oldest", 12, 5, 1, 8, {1, 2, 3}},
+        {"2,571 messages, count 999,999, limit 2,000", 2571, 2000, 999999, 572},
+        {"2,571 messages, count 1,000 too high, limit 2,000", 2571, 2000, 3571, 572},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawMessage> messages = numbered(c.messages);
+        for (int d : c.deleted) messages[d - 1].attribute = kJamAttrDeleted;
+        writeBase(base, messages, {});
+        std::string jhr = fileText(base + ".jhr");
+        std::memcpy(jhr.data() + offsetof(JamBaseHeader, activeMsgs), &c.activeMsgs, sizeof c.activeMsgs);
+        writeFile(base + ".jhr", jhr);
+        writeArea(kAreaActive, c.maxMsgs);
+
+        const ProgramResult result = maint({"TEST.AREA", "/D"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::vector<std::string> kept;
+        for (int i = c.firstKept; i <= c.messages; ++i)
+            if (std::find(c.deleted.begin(), c.deleted.end(), i) == c.deleted.end())
+                kept.push_back("m" + std::to_string(i) + "\r");
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, kept);
+        EXPECT_EQ(after.header.activeMsgs, kept.size());
+        JamBases bases{JamSettings{}};
+        ASSERT_NE(bases.open(base), nullptr);
+        EXPECT_EQ(jamDamageOf(bases.current()).value_or(""), "");
+    }
+}
+
 TEST_F(MaintTest, ReplyChainsFromMsgIdAndReplyCrcs) {
     // 1 is the thread's start; 2 and 3 answer it, 4 answers 2, 5 answers a message the base does not have.
     std::vector<RawMessage> messages = numbered(5);
@@ -231,6 +285,48 @@ TEST_F(MaintTest, KilledOrFailingRewriteLeavesOldOrNewBase) {
             EXPECT_FALSE(std::filesystem::exists(base + ".jdt.new"));
         }
     }
+}
+
+// A writer that opened the base while Maint held it at each of its file operations, and waits for the lock as
+// jamnntpd does for a post: when it gets the lock it reads the old base or the new one whole through the files it
+// holds, and the message it then appends there is in the base afterwards, once.
+TEST_F(MaintTest, AWriterWaitingForTheLockFindsTheBaseWhole) {
+    std::vector<RawMessage> messages = numbered(8);
+    for (int deleted : {2, 4, 7}) messages[deleted - 1].attribute = kJamAttrDeleted;
+    const std::vector<std::string> oldTexts = texts(1, 8);
+    const std::vector<std::string> newTexts = {"m1\r", "m3\r", "m5\r", "m6\r", "m8\r"};
+    int sawOld = 0, sawNew = 0;
+    bool held = true;
+    for (int n = 1; held && n <= 200; ++n) {
+        SCOPED_TRACE("stop:" + std::to_string(n));
+        writeBase(base, messages, {userAt("Ann", 6, 6)});
+        writeArea(kAreaActive);
+        HeldProgram maint(system, "TolkitW64", {"Maint", "TEST.AREA"}, n);
+        held = maint.held();
+        HeldBase writer(base);
+        maint.resume();
+        const int64_t deadline = monotonicMs() + 30000;
+        LockResult lock;
+        while ((lock = lockRange(writer.jhr.fd(), 0, 1)) == LockResult::Busy && monotonicMs() < deadline) sleepMs(2);
+        ASSERT_EQ(lock, LockResult::Locked);
+        const Base seen = readBase(writer);
+        const bool isNew = seen.texts == newTexts;
+        EXPECT_TRUE(isNew || seen.texts == oldTexts) << seen.texts.size() << " messages";
+        sawOld += !isNew;
+        sawNew += isNew;
+        ASSERT_TRUE(appendMessage(writer, "posted\r"));
+        unlockRange(writer.jhr.fd(), 0, 1);
+        const ProgramResult result = maint.finish();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+
+        const std::vector<std::string> after = readBase(base).texts;
+        std::vector<std::string> expectedNew = newTexts, expectedOld = oldTexts;
+        expectedNew.push_back("posted\r");
+        expectedOld.push_back("posted\r");
+        EXPECT_TRUE(after == expectedNew || after == expectedOld) << after.size() << " messages";
+    }
+    EXPECT_FALSE(held);
+    EXPECT_GT(sawNew, 5);
 }
 
 TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {

@@ -1,0 +1,50 @@
+#include "held_program.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+HeldProgram::HeldProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args,
+                         int operation)
+    : outputPath_(system.root + ".held-output") {
+    std::vector<std::string> words = {programPath(program)};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::string fault = "stop:" + std::to_string(operation);
+    pid_ = fork();
+    if (pid_ == 0) {
+        setenv("TOLVO_FAULT", fault.c_str(), 1);
+        execProgramInChild(system, outputPath_, words);
+    }
+    if (pid_ < 0) {
+        ended_ = true;
+        return;
+    }
+    while (waitpid(pid_, &status_, WUNTRACED) < 0) {}
+    held_ = WIFSTOPPED(status_);
+    ended_ = !held_;
+}
+
+HeldProgram::~HeldProgram() {
+    if (ended_) return;
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, &status_, 0) < 0) {}
+}
+
+void HeldProgram::resume() {
+    if (!ended_) kill(pid_, SIGCONT);
+}
+
+ProgramResult HeldProgram::finish() {
+    resume();
+    if (!ended_) {
+        while (waitpid(pid_, &status_, 0) < 0) {}
+        ended_ = true;
+    }
+    ProgramResult result;
+    result.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    result.output = readFile(outputPath_);
+    ::unlink(outputPath_.c_str());
+    return result;
+}
