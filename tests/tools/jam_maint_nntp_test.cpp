@@ -77,7 +77,35 @@ protected:
         writeArea(kAreaActive);
     }
 
+    // The message base directory on a tmpfs of 96 KB of its own, in a private mount namespace (each test runs in a
+    // process of its own); false when none can be had.
+    bool smallMessageBaseDisk() {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        const std::string msgbase = system.path("msgbase");
+        std::filesystem::create_directories(msgbase);
+        if (::mount("tolvo-test", msgbase.c_str(), "tmpfs", 0, "size=96k") != 0) {
+            ADD_FAILURE() << std::strerror(errno);
+            return false;
+        }
+        unmount.path = msgbase;
+        return true;
+    }
+    // 64 KB of text, one message deleted: the new text file does not fit beside the old one on that disk.
+    void writeBigBase() {
+        std::vector<RawMessage> messages = numbered(8);
+        for (RawMessage& m : messages) m.text += std::string(8000, 'x') + "\r";
+        messages[1].attribute = kJamAttrDeleted;
+        writeBase(base, messages, {userAt("Ann", 6, 6)});
+    }
+
     std::string server;
+    struct Unmount {
+        std::string path;
+        ~Unmount() {
+            if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+        }
+    } unmount;
 };
 
 // A process other than this one and except holds the file open (jamnntpd holds the base while it waits for the
@@ -213,15 +241,9 @@ TEST_F(MaintNntpTest, APostWaitingWhileMaintRewritesTheBaseIsKept) {
         EXPECT_TRUE(reply.starts_with("240")) << reply << "\n" << dir.read("nntp.log");
         overlapped += reply.ends_with("|overlap");
 
-        std::vector<std::string> rest;
-        int posts = 0;
-        for (const std::string& text : readBase(base).texts) {
-            if (text.find(body) != std::string::npos)
-                ++posts;
-            else
-                rest.push_back(text);
-        }
-        EXPECT_EQ(posts, 1);
+        const MarkedTexts after = textsMarkedBy(base, body);
+        EXPECT_EQ(after.marked, 1);
+        const std::vector<std::string>& rest = after.others;
         EXPECT_TRUE(rest == oldTexts || rest == newTexts) << rest.size() << " other messages";
     }
     EXPECT_FALSE(held);
@@ -268,22 +290,8 @@ TEST_F(MaintNntpTest, AStrayNewFileLinkedToAFullDeviceIsNotWrittenThrough) {
 
 // A base on a file system too small for its rewrite: Maint says so, and both readers find the old base.
 TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
-    // A tmpfs of our own in a private mount namespace (each test runs in a process of its own).
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no private mount namespace (needs root)";
-    const std::string msgbase = system.path("msgbase");
-    std::filesystem::create_directories(msgbase);
-    ASSERT_EQ(::mount("tolvo-test", msgbase.c_str(), "tmpfs", 0, "size=96k"), 0) << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{msgbase};
-
-    // 64 KB of text: the new text file does not fit beside the old one.
-    std::vector<RawMessage> messages = numbered(8);
-    for (RawMessage& m : messages) m.text += std::string(8000, 'x') + "\r";
-    messages[1].attribute = kJamAttrDeleted;
-    writeBase(base, messages, {userAt("Ann", 6, 6)});
+    if (!smallMessageBaseDisk()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    writeBigBase();
     writeArea(kAreaActive);
     const std::string oldFiles = fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx");
     const Served before = served();
@@ -302,6 +310,31 @@ TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
         EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
     EXPECT_EQ(readBase(base).texts.size(), 8u);
     EXPECT_EQ(served(), before);
+}
+
+// Two areas, the first on a disk too small for its rewrite: Maint names the file it could not write, leaves that
+// base as it was, still maintains the second, and ends with exit code 2.
+TEST_F(MaintNntpTest, AFullDiskUnderOneBaseLeavesTheOtherBasesMaintained) {
+    if (!smallMessageBaseDisk()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    writeBigBase();
+    const std::string oldFiles = fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx");
+    const std::string second = system.path("other/second");
+    std::filesystem::create_directories(system.path("other"));
+    std::vector<RawMessage> messages = numbered(8);
+    for (int deleted : {2, 4, 7}) messages[deleted - 1].attribute = kJamAttrDeleted;
+    writeBase(second, messages, {});
+    std::filesystem::remove(system.path("tolvo.ar"));
+    ASSERT_TRUE(writeAreaFile(system, {{.tag = "TEST.AREA", .jam = base}, {.tag = "SECOND.AREA", .jam = second}}));
+
+    const ProgramResult result = maint({"TEST.AREA", "SECOND.AREA"});
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file msgbase/test.jdt.new [No space left on device]; "
+                                 "JAM area TEST.AREA was left as it was"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx"), oldFiles);
+    EXPECT_EQ(readBase(second).texts, (std::vector<std::string>{"m1\r", "m3\r", "m5\r", "m6\r", "m8\r"}));
+    EXPECT_NE(result.output.find("Space saved (JAM)"), std::string::npos) << result.output;
 }
 
 }  // namespace

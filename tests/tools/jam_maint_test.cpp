@@ -1,6 +1,7 @@
 // TolkitW64 Maint on small JAM bases built byte by byte: purges, renumbering, reply chains and lastread pointers,
 // checked in the files it leaves; a rewrite killed or failing at any file operation leaves the old or the new base.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -327,6 +328,47 @@ TEST_F(MaintTest, AWriterWaitingForTheLockFindsTheBaseWhole) {
     }
     EXPECT_FALSE(held);
     EXPECT_GT(sawNew, 5);
+}
+
+// Killed at each file operation, then the next program to open the base is the tosser: it finishes or undoes what
+// Maint left before it appends, so the base holds the old or the new messages and the tossed one behind them.
+TEST_F(MaintTest, ATossAfterAKilledMaintFindsTheBaseWhole) {
+    const FtnAddress link{2, 5020, 1, 0};
+    ASSERT_TRUE(writeNodeFile(system, {sampleNode(link, "SECRET")}));
+    std::vector<RawMessage> messages = numbered(6);
+    messages[2].attribute = kJamAttrDeleted;
+    const std::vector<std::string> oldTexts = texts(1, 6);
+    const std::vector<std::string> newTexts = {"m1\r", "m2\r", "m4\r", "m5\r", "m6\r"};
+    int sawOld = 0, sawNew = 0;
+    bool killed = true;
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        writeBase(base, messages, {userAt("Ann", 4, 4)});
+        std::filesystem::remove(system.path("tolvo.ar"));
+        ASSERT_TRUE(writeAreaFile(system, {{.tag = "TEST.AREA", .jam = base, .exports = {exportTo(link)}}}));
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+
+        const std::string body = "tossed after kill " + std::to_string(n);
+        writeFile(
+            system.path("inbound/0000000" + std::to_string(n % 10) + ".pkt"),
+            packetFile(type2PlusHeader(link, {2, 5020, 999, 0}, "SECRET"), {echoMessage("TEST.AREA", body, link)}));
+        const ProgramResult toss = runProgram(system, "TolvoW64", {"Toss"});
+        ASSERT_EQ(toss.exitCode, 0) << toss.output;
+
+        const MarkedTexts after = textsMarkedBy(base, body);
+        EXPECT_EQ(after.marked, 1);
+        const std::vector<std::string>& rest = after.others;
+        EXPECT_TRUE(rest == oldTexts || rest == newTexts) << rest.size() << " other messages";
+        sawOld += rest == oldTexts;
+        sawNew += rest == newTexts;
+        for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"})
+            EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
+    }
+    EXPECT_FALSE(killed);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 1);
 }
 
 TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {

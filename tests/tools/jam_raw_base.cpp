@@ -109,6 +109,17 @@ Base readBase(const std::string& base) {
                         fileText(base + ".jlr"));
 }
 
+MarkedTexts textsMarkedBy(const std::string& base, const std::string& mark) {
+    MarkedTexts out;
+    for (const std::string& text : readBase(base).texts) {
+        if (text.find(mark) != std::string::npos)
+            ++out.marked;
+        else
+            out.others.push_back(text);
+    }
+    return out;
+}
+
 HeldBase::HeldBase(const std::string& base) {
     for (auto [file, extension] : {std::pair{&jhr, ".jhr"}, {&jdt, ".jdt"}, {&jdx, ".jdx"}, {&jlr, ".jlr"}})
         EXPECT_TRUE(file->open(base + extension, kOpenReadWrite)) << base << extension;

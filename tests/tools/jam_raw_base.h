@@ -34,6 +34,14 @@ void writeBase(const std::string& base, const std::vector<RawMessage>& messages,
 // Reads the base through its index, checking that every header and text lies inside its file.
 Base readBase(const std::string& base);
 
+// The texts of a base (through its index) that hold mark, counted, and the others in order: a message another
+// program added beside those of a known base.
+struct MarkedTexts {
+    int marked = 0;
+    std::vector<std::string> others;
+};
+MarkedTexts textsMarkedBy(const std::string& base, const std::string& mark);
+
 // The files of a base opened once and held, as another program that opened the base keeps them.
 struct HeldBase {
     explicit HeldBase(const std::string& base);
