@@ -371,6 +371,65 @@ TEST_F(MaintTest, ATossAfterAKilledMaintFindsTheBaseWhole) {
     EXPECT_GT(sawNew, 1);
 }
 
+// Which of the two bases of the kill tests a base is: six messages with the third deleted and Ann's pointer on the
+// fourth, or the five kept ones renumbered with her pointer on the third; anything else is a mix.
+enum class Left { Old, New, Mixed };
+Left leftOf(const Base& b) {
+    const bool isNew = b.texts == std::vector<std::string>{"m1\r", "m2\r", "m4\r", "m5\r", "m6\r"};
+    if (!isNew && b.texts != texts(1, 6)) return Left::Mixed;
+    if (b.header.activeMsgs != 5 || b.lastRead.size() != 1 || b.lastRead[0].lastReadMsg != (isNew ? 3u : 4u))
+        return Left::Mixed;
+    for (size_t i = 0; i < b.messages.size(); ++i) {
+        const bool deleted = b.messages[i].attribute & kJamAttrDeleted;
+        if (b.messages[i].messageNumber != i + 1 || deleted != (!isNew && i == 2)) return Left::Mixed;
+    }
+    return isNew ? Left::New : Left::Old;
+}
+
+// Killed at each file operation, then another program that finds the base whole (it knows nothing of our
+// recovery) appends to it before our next open: what it wrote stays. Not covered: a kill after the marker and
+// before the first byte is copied in, where the base still is the old one and the recovery copies the new one over
+// what was appended.
+TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
+    std::vector<RawMessage> messages = numbered(6);
+    messages[2].attribute = kJamAttrDeleted;
+    const std::string marker = base + ".jhr.replace";
+    int appendedToNew = 0, appendedBeforeTheMarkerWent = 0;
+    bool killed = true;
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        writeBase(base, messages, {userAt("Ann", 4, 4)});
+        writeArea(kAreaActive);
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+        const Base left = readBase(base);
+        const Left state = leftOf(left);
+        const bool marked = std::filesystem::exists(marker);
+        if (state == Left::Mixed || (state == Left::Old && marked)) continue;
+        {
+            HeldBase writer(base);
+            ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
+            ASSERT_TRUE(appendMessage(writer, "appended\r"));
+        }
+        appendedToNew += state == Left::New;
+        appendedBeforeTheMarkerWent += state == Left::New && marked;
+        {
+            JamBases bases{JamSettings{}};
+            ASSERT_NE(bases.open(base), nullptr);
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        std::vector<std::string> expected = left.texts;
+        expected.push_back("appended\r");
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, expected);
+        EXPECT_EQ(after.header.activeMsgs, 6u);
+    }
+    EXPECT_FALSE(killed);
+    EXPECT_GT(appendedToNew, 1);
+    EXPECT_GT(appendedBeforeTheMarkerWent, 0);
+}
+
 TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {
     std::vector<RawMessage> messages = numbered(4);
     messages[0].attribute = kJamAttrDeleted;
