@@ -234,7 +234,11 @@ TEST_F(MaintNntpTest, APostWaitingWhileMaintRewritesTheBaseIsKept) {
                 }
             }
             kill(maintPid, SIGCONT);
-            return client.line().value_or("no reply") + "|" + overlap;
+            const std::string posted = client.line().value_or("no reply");
+            // The server writes the text and index after its answer; its answer to the next command shows the post
+            // done (it is stopped as soon as the conversation ends).
+            client.command("QUIT");
+            return posted + "|" + overlap;
         });
         const ProgramResult result = maint.finish();
         EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -242,7 +246,7 @@ TEST_F(MaintNntpTest, APostWaitingWhileMaintRewritesTheBaseIsKept) {
         overlapped += reply.ends_with("|overlap");
 
         const MarkedTexts after = textsMarkedBy(base, body);
-        EXPECT_EQ(after.marked, 1);
+        EXPECT_EQ(after.marked, 1) << result.output << "\n" << reply << "\n" << dir.read("nntp.log");
         const std::vector<std::string>& rest = after.others;
         EXPECT_TRUE(rest == oldTexts || rest == newTexts) << rest.size() << " other messages";
     }
