@@ -387,14 +387,13 @@ Left leftOf(const Base& b) {
 }
 
 // Killed at each file operation, then another program that finds the base whole (it knows nothing of our
-// recovery) appends to it before our next open: what it wrote stays. Not covered: a kill after the marker and
-// before the first byte is copied in, where the base still is the old one and the recovery copies the new one over
-// what was appended.
+// recovery) appends to it before our next open: what it wrote stays, also where the marker of the rewrite was
+// there already (the recovery then leaves the old base as the other program left it, or keeps the new one).
 TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
     std::vector<RawMessage> messages = numbered(6);
     messages[2].attribute = kJamAttrDeleted;
     const std::string marker = base + ".jhr.replace";
-    int appendedToNew = 0, appendedBeforeTheMarkerWent = 0;
+    int appendedToNew = 0, appendedBeforeTheMarkerWent = 0, appendedToOldUnderTheMarker = 0;
     bool killed = true;
     for (int n = 1; killed && n <= 80; ++n) {
         SCOPED_TRACE("kill:" + std::to_string(n));
@@ -406,7 +405,7 @@ TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
         const Base left = readBase(base);
         const Left state = leftOf(left);
         const bool marked = std::filesystem::exists(marker);
-        if (state == Left::Mixed || (state == Left::Old && marked)) continue;
+        if (state == Left::Mixed) continue;
         {
             HeldBase writer(base);
             ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
@@ -414,6 +413,7 @@ TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
         }
         appendedToNew += state == Left::New;
         appendedBeforeTheMarkerWent += state == Left::New && marked;
+        appendedToOldUnderTheMarker += state == Left::Old && marked;
         {
             JamBases bases{JamSettings{}};
             ASSERT_NE(bases.open(base), nullptr);
@@ -428,6 +428,7 @@ TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
     EXPECT_FALSE(killed);
     EXPECT_GT(appendedToNew, 1);
     EXPECT_GT(appendedBeforeTheMarkerWent, 0);
+    EXPECT_GT(appendedToOldUnderTheMarker, 0);
 }
 
 TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {

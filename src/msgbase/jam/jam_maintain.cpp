@@ -373,17 +373,17 @@ JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& by
     }
 
     std::vector<std::string> replaced;
-    const bool indexChanged = !sameRecords(index.data(), index.size() * sizeof index[0], out.index.data(),
-                                           out.index.size() * sizeof index[0]);
     const bool lastReadChanged = !sameRecords(lastRead.data(), lastRead.size() * sizeof lastRead[0], newLastRead.data(),
                                               newLastRead.size() * sizeof lastRead[0]);
+    // The index always, and first: a recovery tells by it whether the copy began, and it cuts what another program
+    // appended when the copy is done again.
+    if (ok) {
+        ok = writeWholeNew(files.path[Jdx], out.index, failure);
+        replaced.emplace_back(kJamExtIndex);
+    }
     if (ok && lastReadChanged) {
         ok = writeWholeNew(files.path[Jlr], newLastRead, failure);
         replaced.emplace_back(kJamExtLastRead);
-    }
-    if (ok && indexChanged) {
-        ok = writeWholeNew(files.path[Jdx], out.index, failure);
-        replaced.emplace_back(kJamExtIndex);
     }
     if (plan.textMoves) replaced.emplace_back(kJamExtText);
     replaced.emplace_back(kJamExtHeader);
@@ -391,7 +391,8 @@ JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& by
         (void)jamRecoverRewriteLocked(basePath, files.file[Jhr]);  // no marker yet: the copies go
         return writeFailed(failure, "was left as it was");
     }
-    switch (jamReplaceFiles(basePath, files.file[Jhr], replaced, failure)) {
+    switch (jamReplaceFiles(basePath, files.file[Jhr], replaced,
+                            jamOldIndexOf(index.data(), index.size() * sizeof(JamIndexRecord)), failure)) {
         case JamReplaceResult::Replaced: break;
         case JamReplaceResult::NotStarted: return writeFailed(failure, "was left as it was");
         case JamReplaceResult::Pending: return writeFailed(failure, "is finished by the next program that opens it");

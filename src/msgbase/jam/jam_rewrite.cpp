@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "common/run/logging.h"
+#include "common/text/crc32.h"
 #include "common/text/printable_text.h"
 #include "msgbase/jam/jam_base.h"
 #include "msgbase/jam/jam_lock.h"
@@ -28,20 +32,38 @@ bool failed(JamFileError& failure, const std::string& file, int error) {
     return false;
 }
 
-// The extensions the marker lists, one a line; a marker is written whole (synced temporary, renamed).
-std::vector<std::string> markerList(const std::string& marker) {
+constexpr std::string_view kIndexLine = "index ";
+
+struct Marker {
+    std::vector<std::string> extensions;
+    std::optional<JamOldIndex> oldIndex;
+};
+
+// The marker: the extensions, one a line, and the old index; it is written whole (synced temporary, renamed).
+std::string markerText(const std::vector<std::string>& extensions, JamOldIndex oldIndex) {
+    std::string text;
+    for (const std::string& extension : extensions) text += extension + "\n";
+    return text + std::string(kIndexLine) + std::to_string(oldIndex.size) + " " + std::to_string(oldIndex.crc) + "\n";
+}
+
+Marker readMarker(const std::string& marker) {
     std::string text;
     File file;
     if (file.open(marker, kOpenRead)) {
         text.resize(static_cast<size_t>(openFileSize(file)));
         if (!file.readFully(text.data(), text.size())) text.clear();
     }
-    std::vector<std::string> extensions;
+    Marker out;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         for (std::string_view known : kAllExtensions)
-            if (line == known) extensions.push_back(line);
-    return extensions;
+            if (line == known) out.extensions.push_back(line);
+        JamOldIndex old;
+        if (line.starts_with(kIndexLine) &&
+            std::sscanf(line.c_str() + kIndexLine.size(), "%" SCNd64 " %" SCNu32, &old.size, &old.crc) == 2)
+            out.oldIndex = old;
+    }
+    return out;
 }
 
 // The original file of an extension: the locked header file as the caller holds it, the others opened here.
@@ -113,24 +135,55 @@ struct Opened {
     bool headerFile = false;
 };
 
-// Copies every listed file in; with finishedMayStand, files that all hold their copies already are left alone.
-bool copyAll(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions, bool finishedMayStand,
-             JamFileError& failure) {
-    std::vector<Opened> files(extensions.size());
-    for (size_t i = 0; i < extensions.size(); ++i) {
-        Opened& f = files[i];
-        f.file = jamFileName(basePath, extensions[i]);
-        f.headerFile = extensions[i] == kJamExtHeader;
-        if (!openOriginal(basePath, extensions[i], jhr, f.other, f.original, failure) ||
-            !openCopy(f.file, f.copy, failure))
-            return false;
+// The CRC of the first size bytes of a file; none when they cannot be read.
+std::optional<uint32_t> prefixCrc(File& file, int64_t size) {
+    std::vector<uint8_t> chunk(kCompareChunk);
+    uint32_t crc = kCrc32Start;
+    for (int64_t at = 0; at < size;) {
+        const size_t part = static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(kCompareChunk)));
+        if (!file.readFullyAt(chunk.data(), part, at)) return std::nullopt;
+        crc = crc32Update(crc, std::span<const uint8_t>(chunk.data(), part));
+        at += static_cast<int64_t>(part);
     }
-    if (finishedMayStand &&
-        std::all_of(files.begin(), files.end(), [](Opened& f) { return holdsCopy(*f.original, f.copy, f.headerFile); }))
-        return true;
+    return crc;
+}
+
+// Another program appended to the base after a stop and before the copy began: the index still begins with the
+// old one (the copy cuts it to the new length first) and is longer. Not to be told where the new index is the old.
+bool appendedBeforeCopying(Opened& index, const std::optional<JamOldIndex>& old) {
+    if (!old) return false;
+    const int64_t now = index.original->size(), copy = index.copy.size();
+    if (now <= old->size || copy < 0) return false;
+    if (copy == old->size && prefixCrc(index.copy, copy) == old->crc) return false;
+    return prefixCrc(*index.original, old->size) == old->crc;
+}
+
+enum class Copied { In, AlreadyIn, LeftAsItIs, Failed };
+
+// Copies every listed file in, in the order listed. A recovery (finishedMayStand) leaves alone files that all hold
+// their copies already, and a base another program appended to before the copy began.
+Copied copyAll(const std::string& basePath, File& jhr, const Marker& marker, bool finishedMayStand,
+               JamFileError& failure) {
+    std::vector<Opened> files(marker.extensions.size());
+    for (size_t i = 0; i < marker.extensions.size(); ++i) {
+        Opened& f = files[i];
+        f.file = jamFileName(basePath, marker.extensions[i]);
+        f.headerFile = marker.extensions[i] == kJamExtHeader;
+        if (!openOriginal(basePath, marker.extensions[i], jhr, f.other, f.original, failure) ||
+            !openCopy(f.file, f.copy, failure))
+            return Copied::Failed;
+    }
+    if (finishedMayStand) {
+        if (std::all_of(files.begin(), files.end(),
+                        [](Opened& f) { return holdsCopy(*f.original, f.copy, f.headerFile); }))
+            return Copied::AlreadyIn;
+        if (!files.empty() && marker.extensions.front() == kJamExtIndex &&
+            appendedBeforeCopying(files.front(), marker.oldIndex))
+            return Copied::LeftAsItIs;
+    }
     for (Opened& f : files)
-        if (!copyInto(*f.original, f.copy, f.file, failure)) return false;
-    return true;
+        if (!copyInto(*f.original, f.copy, f.file, failure)) return Copied::Failed;
+    return Copied::In;
 }
 
 void removeNewFiles(const std::string& basePath) {
@@ -163,22 +216,29 @@ JamRecovery notCompleted(const std::string& basePath, const std::string& file, c
     return JamRecovery::Failed;
 }
 
-bool complete(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions, bool finishedMayStand,
-              JamFileError& failure) {
-    return copyAll(basePath, jhr, extensions, finishedMayStand, failure) && finish(basePath, failure);
+Copied complete(const std::string& basePath, File& jhr, const Marker& marker, bool finishedMayStand,
+                JamFileError& failure) {
+    const Copied copied = copyAll(basePath, jhr, marker, finishedMayStand, failure);
+    if (copied == Copied::Failed || !finish(basePath, failure)) return Copied::Failed;
+    return copied;
 }
 
 }  // namespace
 
 std::string jamNewFileName(const std::string& file) { return file + ".new"; }
 
+JamOldIndex jamOldIndexOf(const void* records, size_t bytes) {
+    return {static_cast<int64_t>(bytes),
+            crc32Update(kCrc32Start, std::span<const uint8_t>(static_cast<const uint8_t*>(records), bytes))};
+}
+
 JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions,
-                                 JamFileError& failure) {
-    std::string list;
-    for (const std::string& extension : extensions) list += extension + "\n";
+                                 JamOldIndex oldIndex, JamFileError& failure) {
+    const Marker planned{extensions, oldIndex};
     const std::string marker = markerName(basePath);
     int error = 0;
-    if (!syncDirectoryOf(marker) || !replaceFileAtomic(marker, list, kSharedFileMode, &error)) {
+    if (!syncDirectoryOf(marker) ||
+        !replaceFileAtomic(marker, markerText(extensions, oldIndex), kSharedFileMode, &error)) {
         failed(failure, marker, error ? error : errno);
         // A marker that reached its name is whole (it is renamed into place); only its directory was not synced.
         if (!isRegularFile(marker)) {
@@ -186,10 +246,12 @@ JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const s
             return JamReplaceResult::NotStarted;
         }
     }
-    if (failure.error == 0 && complete(basePath, jhr, extensions, false, failure)) return JamReplaceResult::Replaced;
+    if (failure.error == 0 && complete(basePath, jhr, planned, false, failure) != Copied::Failed)
+        return JamReplaceResult::Replaced;
     // A failing disk may take the second attempt; the first failure is the one reported.
     JamFileError again;
-    return complete(basePath, jhr, extensions, false, again) ? JamReplaceResult::Replaced : JamReplaceResult::Pending;
+    return complete(basePath, jhr, planned, false, again) != Copied::Failed ? JamReplaceResult::Replaced
+                                                                            : JamReplaceResult::Pending;
 }
 
 JamRecovery jamRecoverRewriteLocked(const std::string& basePath, File& jhr) {
@@ -201,7 +263,16 @@ JamRecovery jamRecoverRewriteLocked(const std::string& basePath, File& jhr) {
     }
     logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
     JamFileError failure;
-    if (complete(basePath, jhr, markerList(marker), true, failure)) return JamRecovery::Completed;
+    switch (complete(basePath, jhr, readMarker(marker), true, failure)) {
+        case Copied::In:
+        case Copied::AlreadyIn: return JamRecovery::Completed;
+        case Copied::LeftAsItIs:
+            logPrintf(LOG_ALWAYS,
+                      "JAM base %s was written by another program after its maintenance stopped; it stays as it is",
+                      printableText(basePath).c_str());
+            return JamRecovery::Completed;
+        case Copied::Failed: break;
+    }
     return notCompleted(basePath, failure.file, std::strerror(failure.error));
 }
 

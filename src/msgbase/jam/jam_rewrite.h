@@ -4,7 +4,9 @@
 // written into its original file (cut to its length, synced). All of it happens under the byte-0 lock of the
 // header file, so a program that opened the base before and waits for the lock finds the new base when it gets
 // it. A run that stops before the marker leaves the old base (and stray .new files, removed by the next recovery);
-// one that stops after it is finished by the next recovery, which copies the .new files in again.
+// one that stops after it is finished by the next recovery, which copies the .new files in again. The index is
+// copied in first: a base whose index still begins with the old one and has grown was appended to by another
+// program after a stop before the copy began, and is left as that program left it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,10 +28,19 @@ enum class JamReplaceResult {
     Pending,     // copying in failed (twice): the marker stays, the next recovery finishes it
 };
 
-// With the byte-0 lock held through jhr (the base's header file, open for writing): replaces the listed files
-// (extensions in jlr, jdx, jdt, jhr order) by their synced .new copies.
+// The index the maintenance read, by size and CRC: a recovery tells by it whether the copy began, and whether
+// another program appended to the base after a stop before it did.
+struct JamOldIndex {
+    int64_t size = 0;
+    uint32_t crc = 0;
+};
+JamOldIndex jamOldIndexOf(const void* records, size_t bytes);
+
+// With the byte-0 lock held through jhr (the base's header file, open for writing): replaces the listed files by
+// their synced .new copies, in the order given (jdx first, jhr among them).
 [[nodiscard]] JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr,
-                                               const std::vector<std::string>& extensions, JamFileError& failure);
+                                               const std::vector<std::string>& extensions, JamOldIndex oldIndex,
+                                               JamFileError& failure);
 
 enum class JamRecovery {
     Nothing,    // no replacement was left
