@@ -17,12 +17,14 @@
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/bundle_handover.h"
+#include "transport/bundles/inbound_bundles.h"
 
 namespace {
 
+// The one bundle of the outbound, by its name: packets, notes and busy flags lie beside it in any order.
 std::string bundleIn(const TossSystem& s) {
     for (const std::string& name : s.filesIn("outbound/"))
-        if (!matchFileMask("*.?lo", name)) return s.path("outbound/" + name);
+        if (isBundleName(name)) return s.path("outbound/" + name);
     return {};
 }
 

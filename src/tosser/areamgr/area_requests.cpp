@@ -1,15 +1,15 @@
 #include "tosser/areamgr/area_requests.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "common/text/ascii_case.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "config/config_options.h"
+#include "tosser/areas/area_tag.h"
 
 namespace {
 
-constexpr std::string_view kUnknownArea = "[unknown area]";
 constexpr size_t kBadCommandChars = 10;
 constexpr size_t kPasswordChars = 16;
 constexpr size_t kPacketPasswordChars = 8;
@@ -27,17 +27,22 @@ bool startsWord(std::string_view text, std::string_view word) {
     return text.size() == word.size() || !isAlnum(text[word.size()]);
 }
 
+// The decimal number at the start of text, at most limit; 0 when none is there.
+unsigned long leadingNumber(std::string_view text, unsigned long limit) {
+    unsigned long value = 0;
+    while (!text.empty() && isDigitAscii(text.front()) && value < limit) {
+        value = value * 10 + static_cast<unsigned long>(text.front() - '0');
+        text.remove_prefix(1);
+    }
+    return std::min(value, limit);
+}
+
 // A number behind "=" or ":", when one follows.
 std::optional<uint16_t> countBehind(std::string_view text) {
     if (text.empty() || (text.front() != '=' && text.front() != ':')) return std::nullopt;
     text.remove_prefix(1);
     if (text.empty() || !isDigitAscii(text.front())) return std::nullopt;
-    unsigned long value = 0;
-    while (!text.empty() && isDigitAscii(text.front()) && value < 0xFFFF) {
-        value = value * 10 + static_cast<unsigned long>(text.front() - '0');
-        text.remove_prefix(1);
-    }
-    return static_cast<uint16_t>(std::min<unsigned long>(value, 0xFFFE));
+    return static_cast<uint16_t>(leadingNumber(text, 0xFFFE));
 }
 
 // "/R" or "R" behind a tag or +ALL (after blanks, an optional comma and blanks); with its count.
@@ -87,9 +92,13 @@ struct Reader {
         } else if (line.front() == '+') {
             line.remove_prefix(1);
         }
-        const std::optional<std::string> tag = internAreaTag(line, sources);
-        if (!tag) return;
-        AreaRequest* e = list.entry(*tag);
+        const LineTag tag = internAreaTag(line, sources);
+        if (tag.kind == LineTag::Kind::invalid) {
+            if (commands.invalidTags.size() < kMaxInvalidTagsKept) commands.invalidTags.push_back(tag.tag);
+            ++commands.invalidTagCount;
+        }
+        if (tag.kind != LineTag::Kind::tag) return;
+        AreaRequest* e = list.entry(tag.tag);
         if (!e) return;
         e->type = type;
         e->rescan = type == RequestResult::rescan;
@@ -126,8 +135,7 @@ struct Reader {
             return true;
         }
         if (allowed(kMgrAllowAutoBcl) && is("AUTOBCL", rest)) {
-            commands.autoBclDays =
-                static_cast<uint16_t>(std::strtoul(std::string(argumentOf(rest)).c_str(), nullptr, 10));
+            commands.autoBclDays = static_cast<unsigned>(leadingNumber(argumentOf(rest), kMaxAutoBclDays + 1));
             return true;
         }
         if (is("HELP", rest)) return commands.help = true;
@@ -201,7 +209,7 @@ std::string UnknownTags::intern(std::string_view tag) {
         if (known == tag) return known;
     if (tags_.size() == kMaxUnknownTags) {
         overflowed_ = true;
-        return std::string(kUnknownArea);
+        return std::string(kUnknownAreaTag);
     }
     return tags_.emplace_back(tag);
 }
@@ -225,15 +233,16 @@ bool RequestList::contains(const std::string& tag) const {
     return at != entries_.end() && compareNoCase(at->tag, tag) == 0;
 }
 
-std::optional<std::string> internAreaTag(std::string_view line, const RequestSources& sources) {
+LineTag internAreaTag(std::string_view line, const RequestSources& sources) {
     std::string tag;
     for (char c : line.substr(0, kAreaTagChars)) {
         if (c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n') break;
         tag += toUpperAscii(c);
     }
-    if (tag.empty() || tag.find_first_of("?*") != std::string::npos) return std::nullopt;
-    if (auto known = sources.areaTag(tag)) return known;
-    return sources.unknownTags.intern(tag);
+    if (tag.empty() || tag.find_first_of("?*") != std::string::npos) return {};
+    if (!isValidAreaTag(tag)) return {LineTag::Kind::invalid, printableText(tag)};
+    if (auto known = sources.areaTag(tag)) return {LineTag::Kind::tag, std::move(*known)};
+    return {LineTag::Kind::tag, sources.unknownTags.intern(tag)};
 }
 
 std::optional<uint8_t> compressionNamed(std::string_view word) {

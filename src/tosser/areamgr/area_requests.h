@@ -14,6 +14,11 @@ inline constexpr size_t kAreaTagChars = 50;
 inline constexpr uint16_t kRescanCountNotGiven = 0xFFFF;
 inline constexpr uint8_t kNoUplink = 255;
 inline constexpr uint8_t kNoCompression = 255;
+inline constexpr uint16_t kMaxAutoBclDays = 999;
+// Stands for the unknown tags past kMaxUnknownTags: never an area, never asked of an uplink.
+inline constexpr std::string_view kUnknownAreaTag = "[unknown area]";
+// Invalid tags of a request kept for the log; the rest are only counted.
+inline constexpr size_t kMaxInvalidTagsKept = 10;
 
 // type of an entry, before and after the area pass.
 enum class RequestResult : uint8_t {
@@ -27,6 +32,7 @@ enum class RequestResult : uint8_t {
     notAllowed = 7,
     rescan = 8,
     rescanNotAllowed = 9,
+    areaLimit = 10,  // an uplink has it, but tolvo.ar holds all the areas it may
 };
 
 struct AreaRequest {
@@ -68,16 +74,18 @@ private:
 enum class NodeStatusCommand { none, active, passive, pause };
 
 struct RequestCommands {
-    std::optional<uint8_t> compression;   // an archiver type or kNoCompression
-    std::optional<std::string> password;  // %PWD as given (letters and digits, upper case)
-    std::optional<std::string> packetPassword;
-    std::optional<uint16_t> autoBclDays;
+    std::optional<uint8_t> compression;         // an archiver type or kNoCompression
+    std::optional<std::string> password;        // %PWD as given (letters and digits, upper case)
+    std::optional<std::string> packetPassword;  // empty when none was given
+    std::optional<unsigned> autoBclDays;        // as given, kMaxAutoBclDays + 1 for anything larger
     std::optional<bool> notify;
     NodeStatusCommand status = NodeStatusCommand::none;
     bool help = false, list = false, bcl = false, query = false, unlinked = false;
     bool rescanRequested = false;
     uint16_t rescanCount = kRescanCountNotGiven;  // from %RESCAN or +ALL
     std::vector<std::string> badCommands;         // the first 10 characters of each
+    std::vector<std::string> invalidTags;         // printable, the first kMaxInvalidTagsKept
+    size_t invalidTagCount = 0;
 };
 
 // What reading a request needs from the run: the "Allow" switches and the area file's tags.
@@ -90,9 +98,16 @@ struct RequestSources {
     UnknownTags& unknownTags;
 };
 
+struct LineTag {
+    enum class Kind { none, invalid, tag };
+    Kind kind = Kind::none;
+    std::string tag;  // Kind::invalid: the tag with its control bytes made printable
+};
+
 // The area tag of a line: the first 50 characters upper-cased, cut at a blank or comma; the area file's spelling
-// when it has the area. Nothing for an empty tag or one with a wildcard.
-std::optional<std::string> internAreaTag(std::string_view line, const RequestSources& sources);
+// when it has the area. None for an empty tag or one with a wildcard; invalid for one with other bytes than
+// 0x21-0x7E, which would end up in tolvo.ar and other programs' area files.
+LineTag internAreaTag(std::string_view line, const RequestSources& sources);
 
 // Compression from a switch or command argument ("ZIP", "NONE", ...); nothing when it names none.
 std::optional<uint8_t> compressionNamed(std::string_view word);

@@ -6,6 +6,7 @@
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
 #include "common/text/ascii_case.h"
+#include "common/text/printable_text.h"
 #include "common/text/string_printf.h"
 #include "common/text/text_compare.h"
 #include "config/archiver_commands.h"
@@ -54,6 +55,14 @@ void refuse(CommandRun& command, ReplyAddressing& to, const std::string& text) {
     writeAreaMgrReply(command.netmail, to, kErrorSubject, text);
 }
 
+// A request refused for its sender or password: answered while the pass has answers left.
+void refuseSender(CommandRun& command, AreaMgrRun& mgr, ReplyAddressing& to, const std::string& text) {
+    if (mgr.refused.refuse(to.targetAddress))
+        refuse(command, to, text);
+    else
+        logAreaMgr("AreaMgr: no reply to " + formatAddress(to.targetAddress) + ", too many refused requests");
+}
+
 bool inNodeGroups(const AreaRecord& area, const NodeRecord& node) { return (area.groupMask & node.groupMask) != 0; }
 
 std::string resultText(const AreaRequest& e, const NodeRecord& node) {
@@ -67,6 +76,7 @@ std::string resultText(const AreaRequest& e, const NodeRecord& node) {
         case RequestResult::notAllowed: return " not allowed";
         case RequestResult::rescan: return " rescan requested";
         case RequestResult::rescanNotAllowed: return " rescan not allowed";
+        case RequestResult::areaLimit: return " not created (area limit)";
         case RequestResult::connect: break;
     }
     if ((node.options & kNodeForwardRequests) && e.uplink != kNoUplink) return " requested";
@@ -212,13 +222,22 @@ void applySettings(const ConfigRecord& cfg, NodeRecord& node, const RequestComma
         }
     }
     if (c.packetPassword) {
-        node.packetPwd.set(*c.packetPassword);
-        settingLine(report, "Packet pwd  : new password accepted");
+        // An empty one would let anyone send packets as the node.
+        if (c.packetPassword->empty()) {
+            settingLine(report, "Packet pwd  : new password ignored");
+        } else {
+            node.packetPwd.set(*c.packetPassword);
+            settingLine(report, "Packet pwd  : new password accepted");
+        }
     }
     if (c.autoBclDays) {
-        node.autoBclDays = *c.autoBclDays;
-        settingLine(report, *c.autoBclDays ? stringPrintf("Auto BCL    : %u days", unsigned{*c.autoBclDays})
-                                           : std::string("Auto BCL    : OFF"));
+        if (*c.autoBclDays > kMaxAutoBclDays) {
+            settingLine(report, stringPrintf("Auto BCL    : new setting ignored (at most %u days)", kMaxAutoBclDays));
+        } else {
+            node.autoBclDays = static_cast<uint16_t>(*c.autoBclDays);
+            settingLine(report, *c.autoBclDays ? stringPrintf("Auto BCL    : %u days", *c.autoBclDays)
+                                               : std::string("Auto BCL    : OFF"));
+        }
     }
     report += "\r";
 }
@@ -248,11 +267,15 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     to.ownAddress = request.destination;
     to.targetAddress = request.origin;
     to.replyId = request.replyId;
+    if (mgr.refused.triesUsedUp(request.origin)) {
+        logAreaMgr("AreaMgr: request from " + requesterText + " not processed, too many refused requests");
+        return 0;
+    }
     if (!requesterEntry) {
         logAreaMgr("Unauthorized AreaMgr request from node " + requesterText);
-        refuse(command, to,
-               stringPrintf("%s is not authorized to make AreaMgr requests.\rPlease contact %s.\r\r",
-                            requesterText.c_str(), cfg.sysopName));
+        refuseSender(command, mgr, to,
+                     stringPrintf("%s is not authorized to make AreaMgr requests.\rPlease contact %s.\r\r",
+                                  requesterText.c_str(), cfg.sysopName));
         return 0;
     }
     NodeRecord& requester = requesterEntry->record;
@@ -261,7 +284,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (requester.areaMgrPwd.size() == 0 || compareNoCase(password, requester.areaMgrPwd.view()) != 0) {
         logAreaMgr("Bad AreaMgr request from " + requesterText);
         // The word given is not sent back: it may be a near miss of the real password.
-        refuse(command, to, "Your AreaMgr request contained a wrong password.\r" + std::string(kHelpLine));
+        refuseSender(command, mgr, to, "Your AreaMgr request contained a wrong password.\r" + std::string(kHelpLine));
         return 0;
     }
 
@@ -275,9 +298,10 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     NodeRecord* managed = &requester;
     const size_t fromAt = findLine(text, "%FROM ");
     if (fromAt != std::string::npos) {
-        unsigned short zone = 0, net = 0, node = 0, point = 0;
-        const int got = std::sscanf(text.c_str() + fromAt + 6, "%hu:%hu/%hu.%hu", &zone, &net, &node, &point);
-        if (got < 3) {
+        std::string_view namedText = std::string_view(text).substr(fromAt + 6);
+        namedText.remove_prefix(std::min(namedText.find_first_not_of(" \t"), namedText.size()));
+        const std::optional<FtnAddress> parsed = parseAddress(namedText, PointRule::optional);
+        if (!parsed) {
             logAreaMgr("Bad FROM node used");
             refuse(command, to, "Bad FROM node used");
             return 0;
@@ -288,7 +312,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
             refuse(command, to, line);
             return 0;
         }
-        const FtnAddress named{zone, net, node, got == 4 ? point : uint16_t{0}};
+        const FtnAddress named = *parsed;
         NodeEntry* namedEntry = findNodeExact(command.nodes, named);
         logAreaMgr("Accepted AreaMgr request from " + requesterText);
         if (!namedEntry) {
@@ -318,7 +342,12 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     RequestList list;
     RequestCommands commands;
     readRequest(request.subject, text, sources, list, commands);
-    for (const std::string& bad : commands.badCommands) logAreaMgr("Bad command: \"" + bad + "\"");
+    for (const std::string& bad : commands.badCommands) logAreaMgr("Bad command: \"" + printableText(bad) + "\"");
+    for (const std::string& tag : commands.invalidTags)
+        logAreaMgr("AreaMgr: invalid area tag ignored: \"" + tag + "\"");
+    if (commands.invalidTagCount > commands.invalidTags.size())
+        logAreaMgr(stringPrintf("AreaMgr: %zu further invalid area tags ignored",
+                                commands.invalidTagCount - commands.invalidTags.size()));
     if (list.dropped() > 0)
         logAreaMgr(
             stringPrintf("AreaMgr: %zu area lines beyond %zu were not processed", list.dropped(), kMaxAreaRequests));
@@ -326,7 +355,10 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
         logAreaMgr(stringPrintf("AreaMgr: more than %zu unknown area tags in this run", kMaxUnknownTags));
 
     const unsigned connections = applyToAreas(areas, list, *managed);
-    chooseUplinks(command, list, *managed);
+    const size_t notCreated = chooseUplinks(command, list, *managed, areas);
+    if (notCreated > 0)
+        logAreaMgr(stringPrintf("AreaMgr: tolvo.ar holds %zu areas, the most it may: %zu requested areas not created",
+                                kMaxAreas, notCreated));
     if (!areas.save(static_cast<uint32_t>(run.state.startTime)))
         logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
 
@@ -347,6 +379,17 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (list.dropped() > 0)
         report.add(stringPrintf("\r%zu further area lines were not processed (at most %zu a request).\r",
                                 list.dropped(), kMaxAreaRequests));
+    if (commands.invalidTagCount > 0)
+        report.add(
+            stringPrintf("\r%zu area line%s with an invalid tag ignored (1-50 characters, no blanks or control "
+                         "characters).\r",
+                         commands.invalidTagCount, commands.invalidTagCount == 1 ? "" : "s"));
+    if (list.contains(std::string(kUnknownAreaTag)))
+        report.add(stringPrintf("\rMore than %zu unknown areas in this run: those listed as %s were not requested.\r",
+                                kMaxUnknownTags, std::string(kUnknownAreaTag).c_str()));
+    if (notCreated > 0)
+        report.add(stringPrintf("\rNo more areas can be created here (at most %zu): %zu not created.\r", kMaxAreas,
+                                notCreated));
     if (connections > 0)
         report.add(stringPrintf("\rYou are connected to %u area%s.\r", connections, connections == 1 ? "" : "s"));
     else
@@ -356,7 +399,8 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
 
     if (commands.rescanRequested) runRequestedRescans(command, *managed, list, commands, report.text());
     report.finish();
-    if (forwardToUplinks(command, list, *managed, areas) > 0 && !areas.save(static_cast<uint32_t>(run.state.startTime)))
+    if (forwardToUplinks(command, list, *managed, areas, mgr.made) > 0 &&
+        !areas.save(static_cast<uint32_t>(run.state.startTime)))
         logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
 
     const ListReplies replies{command.netmail, to, cfg, areas, *managed, connections};

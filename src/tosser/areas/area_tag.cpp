@@ -1,10 +1,13 @@
 #include "tosser/areas/area_tag.h"
 
-namespace {
-
-bool isTagByte(char c) { return c >= 0x21 && c <= 0x7E; }
-
-}  // namespace
+bool isValidAreaTag(std::string_view tag) {
+    if (tag.empty() || tag.size() > kMaxAreaTagLength) return false;
+    for (char c : tag) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte > 0x7E) return false;
+    }
+    return true;
+}
 
 AreaLine readAreaLine(std::string& text) {
     AreaLine line;
@@ -23,9 +26,7 @@ AreaLine readAreaLine(std::string& text) {
     while (stop < end && text[stop] != ' ') ++stop;
     const std::string_view tag(text.data() + at, stop - at);
     line.kind = AreaLine::Kind::invalid;
-    if (tag.empty() || tag.size() > kMaxAreaTagLength) return line;
-    for (char c : tag)
-        if (!isTagByte(c)) return line;
+    if (!isValidAreaTag(tag)) return line;
     line.kind = AreaLine::Kind::tag;
     line.tag = tag;
     return line;

@@ -18,5 +18,8 @@ struct AreaLine {
 // ends up in tolvo.bde and in other programs' area files.
 AreaLine readAreaLine(std::string& text);
 
+// 1-50 bytes of 0x21-0x7E: a tag that can stand in tolvo.ar and in other programs' area files.
+bool isValidAreaTag(std::string_view tag);
+
 // Replaces the first line of the text by "AREA:<tag>\r".
 void replaceAreaLine(std::string& text, size_t lineLength, std::string_view tag);

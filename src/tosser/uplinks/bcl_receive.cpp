@@ -16,6 +16,7 @@
 #include "common/run/logging.h"
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/string_printf.h"
 #include "common/text/text_compare.h"
 #include "common/text/wildcard.h"
@@ -37,56 +38,91 @@ constexpr unsigned kReportRecordKb = 1000;
 constexpr size_t kReportLimit = 1000000 - 4096;
 // A BCL file is copied whole; one larger than this is not an areas list.
 constexpr int64_t kBclFileLimit = int64_t{64} << 20;
+// Report lines are cut to these, whatever a list holds: an area tag is at most 50 characters.
+constexpr size_t kReportTagChars = 50;
+constexpr size_t kReportDescriptionChars = 100;
 
-std::string reportLine(char mark, size_t width, const BclEntry& e) {
-    return stringPrintf("%c %-*s %s\r", mark, static_cast<int>(width), e.tag.c_str(), e.description.c_str());
-}
+// The entry lines of the report; past its limit they are only counted.
+class ReportLines {
+public:
+    explicit ReportLines(size_t longestTag) : width_(std::min(longestTag, kReportTagChars)) {}
+
+    void add(char mark, const BclEntry& e) {
+        ++lines_;
+        if (truncated_) return;
+        const std::string tag = printableText(std::string_view(e.tag).substr(0, kReportTagChars));
+        const std::string description =
+            printableText(std::string_view(e.description).substr(0, kReportDescriptionChars));
+        std::string line =
+            stringPrintf("%c %-*s %s\r", mark, static_cast<int>(width_), tag.c_str(), description.c_str());
+        if (text_.size() + line.size() > kReportLimit) {
+            truncated_ = true;
+            return;
+        }
+        text_ += line;
+    }
+    size_t lines() const { return lines_; }
+    // The lines, with the note of a cut.
+    std::string text() const { return truncated_ ? text_ + "\r... list truncated\r" : text_; }
+
+private:
+    size_t width_;
+    std::string text_;
+    size_t lines_ = 0;
+    bool truncated_ = false;
+};
 
 // The entry lines: the changes against the previous list, or every entry.
-std::string entryLines(const BclFile& header, std::vector<BclEntry>& fresh, size_t width, const UplinkEntry& uplink,
-                       const std::string& oldPath) {
-    std::string text;
-    if (header.header.listType == kBclUpdate) {
-        for (const BclEntry& e : fresh) text += reportLine((e.flags & kBclRemoved) ? '-' : '+', width, e);
-        return text;
-    }
+std::string entryLines(const BclFile& header, std::vector<BclEntry>& fresh, size_t longestTag,
+                       const UplinkEntry& uplink, const std::string& oldPath) {
     std::optional<BclFile> old;
     if (header.header.listType == kBclFullList && uplink.bclReportType == 1 && !oldPath.empty())
         old = openBclFile(oldPath);
     if (!old) {
-        for (const BclEntry& e : fresh) text += reportLine(' ', width, e);
-        return text;
+        ReportLines lines(longestTag);
+        const bool update = header.header.listType == kBclUpdate;
+        for (const BclEntry& e : fresh) lines.add(!update ? ' ' : (e.flags & kBclRemoved) ? '-' : '+', e);
+        return lines.text();
     }
-    std::vector<BclEntry> previous = readBclList(*old, width);
+    std::vector<BclEntry> previous = readBclList(*old, longestTag);
+    ReportLines lines(longestTag);
     size_t i = 0, j = 0;
     while (i < previous.size() || j < fresh.size()) {
         const int order = i == previous.size() ? 1
                           : j == fresh.size()  ? -1
                                                : compareNoCase(previous[i].tag, fresh[j].tag);
         if (order < 0) {
-            text += reportLine('-', width, previous[i++]);
+            lines.add('-', previous[i++]);
         } else if (order > 0) {
-            text += reportLine('+', width, fresh[j++]);
+            lines.add('+', fresh[j++]);
         } else {
-            if (previous[i].description != fresh[j].description) text += reportLine('~', width, fresh[j]);
+            if (previous[i].description != fresh[j].description) lines.add('~', fresh[j]);
             ++i, ++j;
         }
     }
-    text += text.empty() ? "\rThere are no changes in the listed conferences, compared to the previous list.\r"
-                         : "\r- = Conference was removed.\r+ = Conference was added.\r~ = Conference description has "
-                           "changed.\r";
-    return text;
+    if (lines.lines() == 0) return "\rThere are no changes in the listed conferences, compared to the previous list.\r";
+    return lines.text() +
+           "\r- = Conference was removed.\r+ = Conference was added.\r~ = Conference description has changed.\r";
 }
 
-void writeReport(CommandRun& command, const std::string& path, const std::string& name, const std::string& newName,
+// What becomes of a list the report is about.
+struct ListFate {
+    enum class Kind { saved, tooLarge };
+    Kind kind = Kind::saved;
+    std::string name;  // the name it is saved or set aside under
+};
+
+void writeReport(CommandRun& command, const std::string& path, const std::string& name, const ListFate& fate,
                  const UplinkEntry& uplink, const std::string& oldPath) {
     RunContext& run = command.run;
     const ConfigRecord& cfg = run.config;
     std::optional<BclFile> bcl = openBclFile(path);
     if (!bcl) return;
     logMessage("Generating bcl report message", LOG_ALWAYS);
-    size_t width = 0;
-    std::vector<BclEntry> fresh = readBclList(*bcl, width);
+    size_t longestTag = 0;
+    // A list too large to be saved is not read either.
+    std::vector<BclEntry> fresh;
+    if (fate.kind == ListFate::Kind::saved) fresh = readBclList(*bcl, longestTag);
     const int aka = matchAka(cfg.akaList, bcl->origin, 0);
     std::unique_ptr<MessageRecord> record;
     try {
@@ -101,18 +137,24 @@ void writeReport(CommandRun& command, const std::string& path, const std::string
     message.origin = message.destination = akaAddress(cfg.akaList, aka, AkaFallBack::mainAddress);
     message.attribute = kAttrPrivate;
     std::string text = stringPrintf("\rFrom node            : %s\rReceived file        : %s\r",
-                                    formatAddress(bcl->origin).c_str(), name.c_str());
+                                    formatAddress(bcl->origin).c_str(), printableText(name).c_str());
     const std::string_view oldName = fieldText(uplink.areasFileName);
-    if (!oldName.empty()) text += "Replaces             : " + std::string(oldName) + "\r";
-    text += stringPrintf(
-        "Saved as             : %s\rSending software     : %s\rCreation time        : %s\rType                 : "
-        "%s\rNumber of conferences: %zu\r\r",
-        newName.c_str(), bcl->software.c_str(), timeText(bcl->header.created).c_str(),
-        std::string(bclListTypeName(bcl->header.listType)).c_str(), fresh.size());
-    text += entryLines(*bcl, fresh, width, uplink, oldPath);
-    if (text.size() > kReportLimit) {
-        text.resize(text.rfind('\r', kReportLimit) + 1);
-        text += "\r... list truncated\r";
+    if (fate.kind == ListFate::Kind::tooLarge) {
+        text += stringPrintf(
+            "Not saved            : larger than %lld MB, set aside as %s\rSending software     : %s\rCreation "
+            "time        : %s\rType                 : %s\r",
+            static_cast<long long>(kBclFileLimit >> 20), printableText(fate.name).c_str(),
+            printableText(bcl->software).c_str(), timeText(bcl->header.created).c_str(),
+            std::string(bclListTypeName(bcl->header.listType)).c_str());
+        if (!oldName.empty()) text += "Still in use         : " + std::string(oldName) + "\r";
+    } else {
+        if (!oldName.empty()) text += "Replaces             : " + std::string(oldName) + "\r";
+        text += stringPrintf(
+            "Saved as             : %s\rSending software     : %s\rCreation time        : %s\rType                 : "
+            "%s\rNumber of conferences: %zu\r\r",
+            fate.name.c_str(), printableText(bcl->software).c_str(), timeText(bcl->header.created).c_str(),
+            std::string(bclListTypeName(bcl->header.listType)).c_str(), fresh.size());
+        text += entryLines(*bcl, fresh, longestTag, uplink, oldPath);
     }
     text += "\r";
     addVia(text, cfg.akaList, aka, ViaPlace::atEnd, runName());
@@ -149,10 +191,19 @@ int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, BclSourc
     RunContext& run = command.run;
     ConfigRecord& cfg = run.config;
     const std::string path = joinPath(inboundDir, name);
-    std::optional<BclFile> bcl = openBclFile(path);
-    if (!bcl) return 0;
+    BclOpenFailure failure = BclOpenFailure::cannotOpen;
+    std::optional<BclFile> bcl = openBclFile(path, &failure);
+    if (!bcl) {
+        // Nothing can make such a file whole: it would be offered again at every toss.
+        if (failure == BclOpenFailure::shortHeader) {
+            logPrintf(LOG_ALWAYS, "Not processed, %s is shorter than a BCL header", printableText(name).c_str());
+            (void)renameAppend(path, ".short_header");
+        }
+        return 0;
+    }
     const std::string origin = formatAddress(bcl->origin);
-    logPrintf(LOG_ALWAYS, "New BCL file [%s] received from: %s", name.c_str(), origin.c_str());
+    const int64_t size = bcl->file.size();
+    logPrintf(LOG_ALWAYS, "New BCL file [%s] received from: %s", printableText(name).c_str(), origin.c_str());
     UplinkEntry* uplink = nullptr;
     for (UplinkEntry& u : cfg.uplinks)
         if (u.uplink.zone != 0 && u.areasFileType == kAreasFileBcl && u.uplink == bcl->origin) {
@@ -173,6 +224,16 @@ int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, BclSourc
         return 0;
     }
 
+    if (size > kBclFileLimit) {
+        const std::string setAside = name + ".too_large";
+        logPrintf(LOG_ALWAYS, "Not saved, %s is larger than %lld MB", printableText(name).c_str(),
+                  static_cast<long long>(kBclFileLimit >> 20));
+        if (uplink->bclReportType != 0)
+            writeReport(command, path, name, {ListFate::Kind::tooLarge, setAside}, *uplink, {});
+        (void)renameAppend(path, ".too_large");
+        return 0;
+    }
+
     const std::string_view oldName = fieldText(uplink->areasFileName);
     // A name in use (a list of a run that was stopped before its serial was saved) is never overwritten.
     std::string newName, newPath;
@@ -181,7 +242,8 @@ int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, BclSourc
         newPath = joinPath(run.systemDir, newName);
     } while (newName == oldName || isRegularFile(newPath));
     const std::string oldPath = oldName.empty() ? std::string() : joinPath(run.systemDir, std::string(oldName));
-    if (uplink->bclReportType != 0) writeReport(command, path, name, newName, *uplink, oldPath);
+    if (uplink->bclReportType != 0)
+        writeReport(command, path, name, {ListFate::Kind::saved, newName}, *uplink, oldPath);
 
     // The new list is whole on disk and named in tolvo.cfg before the old one goes.
     std::string bytes;

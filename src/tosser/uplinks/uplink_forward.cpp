@@ -40,14 +40,33 @@ std::vector<uint8_t> newAreaRecord(const RunContext& run, size_t recordSize) {
     return record;
 }
 
-uint16_t freeBoard(const AreaTable& table, const std::set<uint16_t>& taken) {
-    for (size_t b = table.areas.size() + 1; b <= kHighestNewBoard; ++b) {
-        const auto board = static_cast<uint16_t>(b);
-        const bool used = taken.count(board) != 0 || std::any_of(table.areas.begin(), table.areas.end(),
-                                                                 [&](const AreaEntry& a) { return a.board == board; });
-        if (!used) return board;
-    }
+bool boardUsed(uint16_t board, const AreaTable& table, const AreaFileImage& areas, const AreasMade& made) {
+    if (made.boards.count(board) != 0) return true;
+    for (const AreaEntry& a : table.areas)
+        if (a.board == board) return true;
+    for (size_t i = 0; i < areas.count(); ++i)
+        if (areas.area(i).board == board) return true;
+    return false;
+}
+
+// The search starts behind the run's area count, not at 1.
+uint16_t freeBoard(const AreaTable& table, const AreaFileImage& areas, const AreasMade& made) {
+    for (size_t b = table.areas.size() + 1; b <= kHighestNewBoard; ++b)
+        if (!boardUsed(static_cast<uint16_t>(b), table, areas, made)) return static_cast<uint16_t>(b);
     return 0;
+}
+
+// A JAM base no area of the run's table, of tolvo.ar or made in this run has.
+std::string freeJamBase(const std::string& prefix, const std::string& tag, const AreaTable& table,
+                        const AreaFileImage& areas, const AreasMade& made) {
+    return baseNameFromTag(prefix, tag, [&](size_t n) -> std::optional<std::string_view> {
+        if (n < table.areas.size()) return table.areas[n].jamPath;
+        n -= table.areas.size();
+        if (n < areas.count()) return areas.area(n).jamBase.view();
+        n -= areas.count();
+        if (n < made.jamBases.size()) return made.jamBases[n];
+        return std::nullopt;
+    });
 }
 
 void writeNotice(CommandRun& command, MessageRecord& message) {
@@ -58,20 +77,29 @@ void writeNotice(CommandRun& command, MessageRecord& message) {
 
 }  // namespace
 
-void chooseUplinks(const CommandRun& command, RequestList& list, const NodeRecord& node) {
-    if (!(node.options & kNodeForwardRequests)) return;
+size_t chooseUplinks(const CommandRun& command, RequestList& list, const NodeRecord& node, const AreaFileImage& areas) {
+    if (!(node.options & kNodeForwardRequests)) return 0;
+    size_t room = areas.count() < kMaxAreas ? kMaxAreas - areas.count() : 0;
+    size_t overLimit = 0;
     for (AreaRequest& e : list.entries()) {
-        if (e.type != RequestResult::connect) continue;
+        if (e.type != RequestResult::connect || e.tag == kUnknownAreaTag) continue;
         const int u = findUplinkForArea(command.run.config, command.run.systemDir, e.tag, node).index;
-        e.uplink = u < 0 ? kNoUplink : static_cast<uint8_t>(u);
+        if (u < 0) continue;
+        if (room == 0) {
+            e.type = RequestResult::areaLimit;
+            ++overLimit;
+            continue;
+        }
+        --room;
+        e.uplink = static_cast<uint8_t>(u);
     }
+    return overLimit;
 }
 
-unsigned forwardToUplinks(CommandRun& command, const RequestList& list, const NodeRecord& node, AreaFileImage& areas) {
+unsigned forwardToUplinks(CommandRun& command, const RequestList& list, const NodeRecord& node, AreaFileImage& areas,
+                          AreasMade& made) {
     RunContext& run = command.run;
     const ConfigRecord& cfg = run.config;
-    std::set<uint16_t> boardsTaken;
-    std::vector<std::string> basesTaken;
     unsigned created = 0;
     for (int u = 0; u < kUplinkCount; ++u) {
         const UplinkEntry& uplink = cfg.uplinks[u];
@@ -92,18 +120,12 @@ unsigned forwardToUplinks(CommandRun& command, const RequestList& list, const No
             area.originAka = uplink.originAka;
             if (boardType == kDefaultBoardHudson) {
                 area.jamBase.set("");
-                area.board = freeBoard(command.areas, boardsTaken);
-                if (area.board) boardsTaken.insert(area.board);
+                area.board = freeBoard(command.areas, areas, made);
+                if (area.board) made.boards.insert(area.board);
             } else if (boardType == kDefaultBoardJam) {
                 area.board = 0;
-                const std::string prefix(area.jamBase.view());
-                const std::string base = baseNameFromTag(prefix, tag, [&](size_t n) -> std::optional<std::string_view> {
-                    if (n < command.areas.areas.size()) return command.areas.areas[n].jamPath;
-                    n -= command.areas.areas.size();
-                    if (n < basesTaken.size()) return basesTaken[n];
-                    return std::nullopt;
-                });
-                basesTaken.push_back(base);
+                const std::string base = freeJamBase(std::string(area.jamBase.view()), tag, command.areas, areas, made);
+                made.jamBases.push_back(base);
                 area.jamBase.set(base);
             } else {
                 area.board = 0;

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "tosser/areamgr/area_file_image.h"
 #include "tosser/areamgr/areamgr_lists.h"
+#include "tosser/areas/area_tag.h"
 #include "tosser/uplinks/bcl_file.h"
 #include "tosser/uplinks/uplink_search.h"
 
@@ -34,7 +35,8 @@ void sendUplinkListReply(const ListReplies& list) {
         for (size_t n = 0; n < kBclMaxEntries; ++n) {
             std::optional<BclEntry> entry = readBclEntry(*bcl);
             if (!entry) break;
-            if (carried(list.areas, entry->tag)) continue;
+            // A tag no area could have is not offered to the node.
+            if (!isValidAreaTag(entry->tag) || carried(list.areas, entry->tag)) continue;
             const ListingLine line = listingLine("  ", entry->tag, entry->description, 28);
             reply.addLines(line.text, line.lines);
             ++listed;

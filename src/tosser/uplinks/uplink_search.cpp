@@ -83,6 +83,8 @@ UplinkMatch findUplinkForArea(const ConfigRecord& cfg, const std::string& system
             continue;
         }
         if (u.uplink.zone == 0 || (u.authGroups & node.groupMask) == 0) continue;
+        // An uplink asking for an area is never sent its own request back.
+        if (u.uplink == node.node) continue;
         if (u.uplinkOptions & kUplinkUnconditional) return {i, {}};
         const std::string_view fileName = fieldText(u.areasFileName);
         if (fileName.empty()) continue;

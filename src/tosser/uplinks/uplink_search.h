@@ -20,7 +20,7 @@ struct UplinkMatch {
     std::string description;  // from a type-1 areas file, else empty
 };
 
-// The first uplink in table order that offers tag to node.
+// The first uplink in table order that offers tag to node, other than node itself.
 UplinkMatch findUplinkForArea(const ConfigRecord& cfg, const std::string& systemDir, std::string_view tag,
                               const NodeRecord& node);
 

@@ -158,7 +158,8 @@ struct UnpackPlan {
 
 UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type) {
     UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type)};
-    if (plan.command.empty()) {
+    // Without GUS either the method stays the bundle's own, for the message that names it.
+    if (plan.command.empty() && !fieldText(cfg.unarcCmd[kSlotGus]).empty()) {
         plan.command = fieldText(cfg.unarcCmd[kSlotGus]);
         plan.method = "gus";
     }

@@ -30,18 +30,45 @@ inline void setTextUplink(UplinkEntry& u, FtnAddress address, const char* areasF
     u.uplinkOptions = kUplinkAddPlus;
 }
 
-inline std::vector<StoredArea> storedAreas(const TestSystem& system) {
-    std::vector<StoredArea> areas;
+// Record 0 of tolvo.ard: new areas get boardType (pass-through, Hudson, JAM), JAM bases below jamPrefix.
+inline void writeAreaDefaults(const TestSystem& system, uint16_t boardType, const std::string& jamPrefix) {
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = system.config.maxExports;
-    if (file.openRecordFile(system.root, RecordFileKind::areas, options) != RecordFileStatus::ok) return areas;
-    for (size_t i = 0; i < file.recordCount(); ++i) {
-        if (!file.readRecord(i)) break;
+    ASSERT_EQ(file.openRecordFile(system.root, RecordFileKind::areaDefaults, options), RecordFileStatus::ok);
+    AreaRecord& defaults = file.areaRecord();
+    defaults.board = boardType;
+    defaults.jamBase.set(jamPrefix);
+    defaults.options = kAreaTinySeenBy;
+    defaults.originLine.set("Default origin");
+    ASSERT_TRUE(file.insertRecord(0));
+    ASSERT_TRUE(file.closeRecordFile());
+}
+
+// Calls visit with tolvo.ar open at each record in turn.
+template <typename Visit>
+void visitStoredAreas(const TestSystem& system, Visit visit) {
+    RecordFile file;
+    RecordFileOptions options;
+    options.maxExports = system.config.maxExports;
+    if (file.openRecordFile(system.root, RecordFileKind::areas, options) != RecordFileStatus::ok) return;
+    for (size_t i = 0; i < file.recordCount() && file.readRecord(i); ++i) visit(file);
+}
+
+// The area records of tolvo.ar, in file order.
+inline std::vector<AreaRecord> storedAreaRecords(const TestSystem& system) {
+    std::vector<AreaRecord> records;
+    visitStoredAreas(system, [&](RecordFile& file) { records.push_back(file.areaRecord()); });
+    return records;
+}
+
+inline std::vector<StoredArea> storedAreas(const TestSystem& system) {
+    std::vector<StoredArea> areas;
+    visitStoredAreas(system, [&](RecordFile& file) {
         StoredArea a{std::string(file.areaRecord().areaName.view()), {}};
         for (const ExportEntry& e : usedExports(file.exportEntries())) a.exports.push_back(e);
         areas.push_back(std::move(a));
-    }
+    });
     return areas;
 }
 

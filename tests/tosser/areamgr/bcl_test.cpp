@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/config_write_back.h"
+#include "msgbase/msg/msg_header.h"
 #include "platform/directory.h"
 #include "platform/process.h"
 #include "tosser/areamgr/areamgr_fixture.h"
@@ -336,6 +337,91 @@ TEST_F(BclTest, AListFromAnUplinkWithATextAreasFileIsRefused) {
     s.config().uplinks[0].areasFileType = kAreasFileTagLines;
     expectRefused("PKTPW", kLinkA, ".not_an_uplink",
                   "Not processed, 2:5020/1 is not a configured uplink of this system");
+}
+
+}  // namespace
+
+namespace {
+
+// A list of one 65,500-character tag and 65,534 short ones (0.9 MB), under a 512 MB address space: the report is
+// built from bounded lines and cut at its limit, and the list is saved.
+TEST_F(BclReportTest, AHugeTagAndSixtyFiveThousandEntriesGiveABoundedReport) {
+    std::vector<BclEntry> entries;
+    entries.push_back({kBclWritten, std::string(65500, 'L'), "long"});
+    for (int i = 0; i < 65534; ++i) entries.push_back({kBclWritten, std::string(1, char('A' + i % 26)), ""});
+    const std::string list = bclBytes(kLinkA, kBclFullList, entries);
+    ASSERT_LT(list.size(), 1000000u);
+    s.write();
+    bundle("PKTPW", list);
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    const std::vector<std::string> limit{};  // a sanitizer's shadow memory does not fit a small address space
+#else
+    const std::vector<std::string> limit{"prlimit", "--as=536870912"};
+#endif
+#else
+    const std::vector<std::string> limit{"prlimit", "--as=536870912"};
+#endif
+    const ProgramResult run = limit.empty() ? s.toss() : runProgramUnder(limit, s.system, "TolvoW64", {"Toss"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    EXPECT_EQ(readFile(s.path(storedAreasFileName())), list);
+    EXPECT_TRUE(s.filesIn("inbound/").empty());
+    // Read raw: the report is larger than the test's message record.
+    std::string report;
+    for (const std::string& name : s.filesIn("netmail/")) {
+        const std::string bytes = readFile(s.path("netmail/" + name));
+        if (bytes.size() > kMsgHeaderSize && has(bytes.substr(0, kMsgHeaderSize), "BCL receive report"))
+            report = bytes.substr(kMsgHeaderSize);
+    }
+    EXPECT_LE(report.size(), 1000000u);
+    EXPECT_TRUE(has(report, "Number of conferences: 65535\r\r")) << report.substr(0, 600);
+    EXPECT_TRUE(has(report, "\r+ " + std::string(50, 'L') + " long\r"));
+    EXPECT_TRUE(has(report, "\r+ A" + std::string(49, ' ') + " \r"));
+    EXPECT_TRUE(has(report, "\r\r... list truncated\r"));
+}
+
+// Lists that can never be taken are set aside with a line in the log, and the uplink keeps its list.
+TEST_F(BclTest, ListsThatCannotBeTakenAreSetAside) {
+    struct Case {
+        const char* what;
+        std::string file;  // below the system directory
+        int64_t size;      // the list is cut or grown (with zeros) to this
+        const char* suffix;
+        const char* logLine;
+        const char* report;  // a part of the report, or null for none
+    };
+    const Case cases[] = {
+        {"shorter than the header", "inbound/short.bcl", 200, ".short_header",
+         "Not processed, short.bcl is shorter than a BCL header", nullptr},
+        {"empty", "inbound/empty.bcl", 0, ".short_header", "Not processed, empty.bcl is shorter than a BCL header",
+         nullptr},
+        {"over the size limit", "localpkt/big.bcl", (int64_t{64} << 20) + 1, ".too_large",
+         "Not saved, big.bcl is larger than 64 MB",
+         "\rReceived file        : big.bcl\rNot saved            : larger than 64 MB, set aside as "
+         "big.bcl.too_large\r"},
+    };
+    s.write();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.dir.write(c.file, newList);
+        ASSERT_EQ(::truncate(s.path(c.file).c_str(), c.size), 0);
+        ASSERT_EQ(s.toss().exitCode, 0);
+        EXPECT_EQ(storedAreasFileName(), "old.bcl");
+        EXPECT_TRUE(s.exists("old.bcl"));
+        EXPECT_FALSE(s.exists(c.file));
+        EXPECT_TRUE(s.exists(c.file + c.suffix));
+        EXPECT_TRUE(has(readFile(s.path("tolvo.log")), c.logLine));
+        std::string report;
+        for (const StoredMessage& m : s.msgFiles("netmail/"))
+            if (m.subject == "BCL receive report") report = m.text;
+        if (c.report)
+            EXPECT_TRUE(has(report, c.report)) << report;
+        else
+            EXPECT_TRUE(report.empty()) << report;
+        ::unlink(s.path(c.file + c.suffix).c_str());
+        for (const std::string& name : s.filesIn("netmail/")) ::unlink(s.path("netmail/" + name).c_str());
+    }
 }
 
 }  // namespace

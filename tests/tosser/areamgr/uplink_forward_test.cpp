@@ -124,26 +124,12 @@ namespace {
 class UplinkForwardDefaultsTest : public UplinkForwardTest {
 protected:
     void writeDefaults(uint16_t boardType, const std::string& jamPrefix) {
-        RecordFile file;
-        RecordFileOptions options;
-        options.maxExports = s.config().maxExports;
-        ASSERT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areaDefaults, options), RecordFileStatus::ok);
-        AreaRecord& defaults = file.areaRecord();
-        defaults.board = boardType;
-        defaults.jamBase.set(jamPrefix);
-        defaults.options = kAreaTinySeenBy;
-        defaults.originLine.set("Default origin");
-        ASSERT_TRUE(file.insertRecord(0));
-        ASSERT_TRUE(file.closeRecordFile());
+        writeAreaDefaults(s.system, boardType, jamPrefix);
     }
 
     AreaRecord created(const std::string& tag) {
-        RecordFile file;
-        RecordFileOptions options;
-        options.maxExports = s.config().maxExports;
-        EXPECT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areas, options), RecordFileStatus::ok);
-        for (size_t i = 0; i < file.recordCount() && file.readRecord(i); ++i)
-            if (file.areaRecord().areaName.view() == tag) return file.areaRecord();
+        for (const AreaRecord& area : storedAreaRecords(s.system))
+            if (area.areaName.view() == tag) return area;
         ADD_FAILURE() << tag << " not created";
         return {};
     }
@@ -173,6 +159,19 @@ TEST_F(UplinkForwardDefaultsTest, HudsonDefaultsTakeTheFirstFreeBoardAfterTheAre
     EXPECT_EQ(uint16_t{created("ALSO.NEW").board}, 8);
     EXPECT_EQ(uint16_t{created("NEW.ECHO").board}, 9);
     EXPECT_TRUE(created("NEW.ECHO").jamBase.view().empty());
+}
+
+// A later request of the same run sees the boards the earlier ones took, though the run's table does not hold them.
+TEST_F(UplinkForwardDefaultsTest, RequestsOfOneRunGetBoardsOfTheirOwn) {
+    s.write();
+    writeDefaults(kDefaultBoardHudson, "");
+    request("MGRPW", "+NEW.ECHO\r", kLinkA, "AreaFix", 1);
+    request("MGRPW", "+ALSO.NEW\r", kLinkA, "AreaFix", 2);
+    ASSERT_EQ(mgr().exitCode, 0);
+    const uint16_t first = created("NEW.ECHO").board, second = created("ALSO.NEW").board;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(std::min(first, second), 7);
+    EXPECT_EQ(std::max(first, second), 8);
 }
 
 TEST_F(UplinkForwardDefaultsTest, WithoutAreaDefaultsTheCommentNamesTheUplink) {
