@@ -10,7 +10,7 @@
 
 namespace {
 
-enum class FaultKind { none, kill, fail, term };
+enum class FaultKind { none, kill, fail, term, stop };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::none;
@@ -36,6 +36,8 @@ FaultPlan readPlan() {
         plan.kind = FaultKind::fail;
     else if (kind == "term")
         plan.kind = FaultKind::term;
+    else if (kind == "stop")
+        plan.kind = FaultKind::stop;
     if (plan.at == 0) plan.kind = FaultKind::none;
     return plan;
 }
@@ -57,6 +59,7 @@ bool faultAtOperation() {
     switch (plan.kind) {
         case FaultKind::kill: std::raise(SIGKILL); break;
         case FaultKind::term: std::raise(SIGTERM); break;
+        case FaultKind::stop: std::raise(SIGSTOP); break;
         case FaultKind::fail:
         case FaultKind::none: break;
     }

@@ -40,7 +40,11 @@ bool selected(const AreaRecord& area, uint32_t switches, std::vector<AreaTag>& t
     return any;
 }
 
-void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& tags) {
+// Whether every selected base that could be read was written back; a base that could not be written stays as it
+// was (or is finished by the next program to open it) and the other bases are still maintained.
+enum class JamWrites { AllWritten, SomeFailed };
+
+JamWrites maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& tags) {
     RunContext& run = tools.run;
     RecordFile areas;
     RecordFileOptions options;
@@ -51,6 +55,7 @@ void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& 
     const uint32_t now = static_cast<uint32_t>(run.state.startTime + jamDateOffset());
     int64_t saved = 0;
     bool first = true;
+    JamWrites writes = JamWrites::AllWritten;
     for (size_t n = 0; n < areas.recordCount(); ++n) {
         if (!areas.readRecord(n)) fatalExit(kExitFileError, "Can't read file tolvo.ar");
         AreaRecord& area = areas.areaRecord();
@@ -64,9 +69,7 @@ void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& 
                 area.areaFlags &= static_cast<uint8_t>(~kAreaModified);
                 if (!areas.writeRecord(n)) fatalExit(kExitFileError, "Can't write file tolvo.ar");
                 break;
-            case JamMaintainResult::WriteFailed:
-                (void)areas.closeRecordFile();
-                fatalExit(kExitResources, "JAM base maintenance stopped; the base was left as it was");
+            case JamMaintainResult::WriteFailed: writes = JamWrites::SomeFailed; break;
             case JamMaintainResult::NotOpened:
             case JamMaintainResult::Damaged: break;
         }
@@ -76,6 +79,7 @@ void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& 
         if (!tag.matched)
             logPrintf(LOG_ALWAYS, "%s is not a JAM area or does not exist", printableText(tag.tag).c_str());
     if (saved > 0) logPrintf(LOG_STATS, "Space saved (JAM) : %lld bytes", static_cast<long long>(saved));
+    return writes;
 }
 
 }  // namespace
@@ -89,6 +93,5 @@ int maintCommand(ToolsRun& tools, int argc, char** argv) {
     if (!(switches & switchBit('J')) && tags.empty())
         logMessage("Maintenance of the Hudson base is not available in this version", LOG_ALWAYS);
     if (hudsonOnly && tags.empty()) return kExitConfigError;
-    maintainJamAreas(tools, switches, tags);
-    return kExitOk;
+    return maintainJamAreas(tools, switches, tags) == JamWrites::AllWritten ? kExitOk : kExitResources;
 }

@@ -18,7 +18,8 @@ enum class JamMaintainResult {
     Rewritten,    // the base was rewritten (or was already as the rewrite would leave it)
     NotOpened,    // missing, locked or unreadable: nothing changed
     Damaged,      // a header or text outside its file: nothing written
-    WriteFailed,  // the new files could not be written: the old base stays
+    WriteFailed,  // the new files could not be written or copied in (logged with the file): the old base stays,
+                  // or one that was being copied in is finished by the next program that opens it
 };
 
 struct JamMaintainRequest {
