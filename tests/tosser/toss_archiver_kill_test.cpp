@@ -20,9 +20,11 @@
 
 namespace {
 
+// Not a flow file, busy flag or hand-over note (the listing's order is the file system's).
 std::string bundleIn(const TossSystem& s) {
     for (const std::string& name : s.filesIn("outbound/"))
-        if (!matchFileMask("*.?lo", name)) return s.path("outbound/" + name);
+        if (!matchFileMask("*.?lo", name) && !matchFileMask("*.bsy", name) && !matchFileMask("*.hov", name))
+            return s.path("outbound/" + name);
     return {};
 }
 
