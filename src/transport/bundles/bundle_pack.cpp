@@ -30,6 +30,7 @@
 #include "platform/process.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/archiver_jobs.h"
+#include "transport/bundles/builtin_pack.h"
 #include "transport/bundles/bundle_handover.h"
 #include "transport/bundles/bundle_names.h"
 #include "transport/bundles/bundle_table.h"
@@ -394,6 +395,10 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         return finishBundle(*work, moved ? 0 : 1);
     }
     const std::string_view name = archiverName(type);
+    if (packsBuiltIn(cfg, type)) {
+        const std::string error = packBuiltIn(type, bundlePath, packet.readyPath());
+        return finishBundle(*work, builtInPackResult(error, bundlePath, packet.readyPath()));
+    }
     std::vector<std::string> args =
         externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
     if (args.empty()) return endWith(*work, packet.backOff());
@@ -499,6 +504,11 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
             logPrintf(LOG_ALWAYS, "Removed %s that the interrupted archiver left unfinished", note.bundlePath.c_str());
         else  // the archiver fails on it and the packet goes into another bundle
             logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
+    }
+    if (packsBuiltIn(cfg, note.archiver)) {
+        const std::string error = packBuiltIn(note.archiver, note.bundlePath, note.readyPath);
+        finishBundle(work, builtInPackResult(error, note.bundlePath, note.readyPath));
+        return;
     }
     const std::string_view name = archiverName(note.archiver);
     const std::string_view command = compressionCommand(cfg, note.archiver);
