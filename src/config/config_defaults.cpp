@@ -4,6 +4,7 @@
 
 #include "common/text/field_text.h"
 #include "config/archiver_commands.h"
+#include "config/builtin_archiver.h"
 #include "config/config_options.h"
 
 namespace {
@@ -18,11 +19,12 @@ struct DefaultCommand {
     std::string_view unpack;
 };
 
-// Debian archivers. LZH can only be unpacked there (lhasa); ARC unpacking has no target
-// directory argument and would drop packets into the current directory, so it is left unset.
+// Debian archivers, and ZIP inside the program (config/builtin_archiver.h). LZH can only be unpacked there
+// (lhasa); ARC unpacking has no target directory argument and would drop packets into the current directory,
+// so it is left unset.
 constexpr DefaultCommand kDefaultCommands[] = {
     {kSlotArc, "arc aw %a %f", ""},
-    {kSlotZip, "zip -j -q %a %f", "unzip -o -j -qq %a -d %f"},
+    {kSlotZip, kBuiltInCommand, kBuiltInCommand},
     {kSlotLzh, "", "lha -xqw=%f %a"},
     {kSlotArj, "arj a -e -y %a %f", "arj e -y %a %f/"},
 };

@@ -64,26 +64,22 @@ TEST_F(ZipAppend, BundlesAreReadByUnzipAnd7zip) {
     EXPECT_EQ(sorted(listDirectory(temp.path())), (std::vector<std::string>{"000003E6.MO0", "p", "x"}));
 }
 
+// Refused, as zip refuses them: the bundle keeps its bytes and no temporary copy is left.
 TEST_F(ZipAppend, BundlesThatCannotBeExtendedAreLeftAsTheyAre) {
     const std::string a = member("aa000001.pkt", "first");
     struct Case {
         const char* what;
         std::string bytes;
-        bool ok;
     };
     const Case cases[] = {
-        {"sent and truncated by the mailer", "", true},
-        {"not a zip", std::string(300, 'q'), false},
-        {"cut-off zip", std::string("PK\x03\x04", 4) + std::string(100, '\0'), false},
+        {"sent and truncated by the mailer", ""},
+        {"not a zip", std::string(300, 'q')},
+        {"cut-off zip", std::string("PK\x03\x04", 4) + std::string(100, '\0')},
     };
     for (const Case& c : cases) {
         temp.write("b.mo0", c.bytes);
-        EXPECT_EQ(appendToZip(temp.file("b.mo0"), a).ok(), c.ok) << c.what;
-        if (c.ok)
-            EXPECT_EQ(unzipped(temp.file("b.mo0")), (std::vector<std::string>{"aa000001.pkt=1"})) << c.what;
-        else
-            EXPECT_EQ(temp.read("b.mo0"), c.bytes) << c.what;
-        fs::remove_all(temp.file("x"));
+        EXPECT_FALSE(appendToZip(temp.file("b.mo0"), a).ok()) << c.what;
+        EXPECT_EQ(temp.read("b.mo0"), c.bytes) << c.what;
         EXPECT_EQ(sorted(listDirectory(temp.path())), (std::vector<std::string>{"b.mo0", "p"})) << c.what;
     }
 }

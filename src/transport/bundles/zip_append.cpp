@@ -273,7 +273,6 @@ ZipAppendResult appendToZip(const std::string& bundlePath, const std::string& fi
     member.mode = inStatus.st_mode;
     dosTime(inStatus.st_mtime, member.time, member.date);
 
-    // A bundle of no bytes (sent and truncated by the mailer) is extended as a new one.
     OldBundle old;
     File oldFile;
     if (oldFile.open(bundlePath, kOpenRead)) {
@@ -281,8 +280,9 @@ ZipAppendResult appendToZip(const std::string& bundlePath, const std::string& fi
         const int64_t size = ::fstat(oldFile.fd(), &oldStatus) == 0 ? oldStatus.st_size : -1;
         if (size < 0) return failure(std::strerror(errno));
         old.mode = oldStatus.st_mode & 07777;
-        if (size > 0)
-            if (ZipAppendResult r = readDirectory(oldFile, size, old); !r.ok()) return r;
+        // No bytes: the mailer sent it and truncated it; its name stays the mailer's, as zip leaves it.
+        if (size == 0) return failure("it is empty (sent by the mailer)");
+        if (ZipAppendResult r = readDirectory(oldFile, size, old); !r.ok()) return r;
     } else if (oldFile.error() != ENOENT) {
         return failure(oldFile.errorText());
     }
