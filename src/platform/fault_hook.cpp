@@ -2,6 +2,7 @@
 
 #if TOLVO_FAULT_HOOK_BUILT
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,8 +16,9 @@ enum class FaultKind { none, kill, fail, term };
 struct FaultPlan {
     FaultKind kind = FaultKind::none;
     unsigned long at = 0;
-    unsigned long count = 0;
 };
+
+std::atomic<unsigned long> operationCount{0};  // operations run in several threads
 
 FaultPlan readPlan() {
     FaultPlan plan;
@@ -42,13 +44,13 @@ FaultPlan readPlan() {
 bool faultAtOperation() {
     static FaultPlan plan = readPlan();
     if (plan.kind == FaultKind::none) return false;
-    ++plan.count;
+    const unsigned long count = ++operationCount;
     // A failing disk keeps failing: every Nth operation fails, so that a run meets several.
-    if (plan.kind == FaultKind::fail && plan.count % plan.at == 0) {
+    if (plan.kind == FaultKind::fail && count % plan.at == 0) {
         errno = EIO;
         return true;
     }
-    if (plan.count != plan.at) return false;
+    if (count != plan.at) return false;
     switch (plan.kind) {
         case FaultKind::kill: std::raise(SIGKILL); break;
         case FaultKind::term: std::raise(SIGTERM); break;

@@ -218,26 +218,32 @@ std::map<std::string, int> textsInListedBundles(const TossSystem& s, const std::
 // temporary copy, note or unpack directory left.
 TEST(TossArchiverKill, BuiltInZipKilledAtEveryOperationLosesAndDoublesNothing) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    namespace fs = std::filesystem;
     const std::vector<std::string> wanted{"in the bundle before", "added by the killed run"};
+    TossSystem s;
+    s.addNode(kLinkA, "SECRET").archiver = kArchiverZip;
+    s.addNode(kLinkB);
+    s.addArea({.tag = "PASS.ECHO", .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
+    setFieldText(s.config().arcCmd[kArchiverZip], "built-in");
+    setFieldText(s.config().unarcCmd[kArchiverZip], "built-in");
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
+                 {echoMessage("PASS.ECHO", wanted[0], kLinkB)});
+    ASSERT_EQ(s.toss().exitCode, 0);
+    // The second run's mail comes in a bundle, which the built-in archiver unpacks.
+    s.dropPacket("inbound/", "00000002.pkt", type2PlusHeader(kLinkB, kUs),
+                 {echoMessage("PASS.ECHO", wanted[1], kLinkB)});
+    ASSERT_TRUE(runProgram(std::vector<std::string>{"zip", "-j", "-q", "-m", s.path("inbound/0000FFFF.MO0"),
+                                                    s.path("inbound/00000002.pkt")})
+                    .succeeded());
+    // Each kill point starts from this state, put back in the same place (the configuration names its paths).
+    TempDir snapshot;
+    fs::copy(s.dir.path(), snapshot.path(), fs::copy_options::recursive);
     int killed = 0;
     for (unsigned at = 1; at < 400; ++at) {
         SCOPED_TRACE("kill at operation " + std::to_string(at));
-        TossSystem s;
-        s.addNode(kLinkA, "SECRET").archiver = kArchiverZip;
-        s.addNode(kLinkB);
-        s.addArea({.tag = "PASS.ECHO", .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
-        setFieldText(s.config().arcCmd[kArchiverZip], "built-in");
-        setFieldText(s.config().unarcCmd[kArchiverZip], "built-in");
-        s.write();
-        s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
-                     {echoMessage("PASS.ECHO", wanted[0], kLinkB)});
-        ASSERT_EQ(s.toss().exitCode, 0);
-        // The second run's mail comes in a bundle, which the built-in archiver unpacks.
-        s.dropPacket("inbound/", "00000002.pkt", type2PlusHeader(kLinkB, kUs),
-                     {echoMessage("PASS.ECHO", wanted[1], kLinkB)});
-        ASSERT_TRUE(runProgram(std::vector<std::string>{"zip", "-j", "-q", "-m", s.path("inbound/0000FFFF.MO0"),
-                                                        s.path("inbound/00000002.pkt")})
-                        .succeeded());
+        for (const auto& entry : fs::directory_iterator(s.dir.path())) fs::remove_all(entry.path());
+        fs::copy(snapshot.path(), s.dir.path(), fs::copy_options::recursive);
         ProgramResult r;
         {
             FaultEnvironment fault("kill:" + std::to_string(at));
@@ -254,7 +260,7 @@ TEST(TossArchiverKill, BuiltInZipKilledAtEveryOperationLosesAndDoublesNothing) {
             if (matchFileMask("*.bsy", name) && sizeOf(s.path("outbound/" + name)) == 0)
                 ::unlink(s.path("outbound/" + name).c_str());
         // Packets of a bundle whose unpack was interrupted come into inbound at the next run, for the one after.
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 2 && (run == 0 || !s.filesIn("inbound/").empty()); ++run) {
             r = s.toss();
             ASSERT_EQ(r.exitCode, 0) << r.output;
         }

@@ -11,13 +11,14 @@ bool packsBuiltIn(const ConfigRecord& cfg, uint8_t archiverType) {
 }
 
 std::string packBuiltIn(uint8_t archiverType, const std::string& bundlePath, const std::string& filePath) {
-    if (archiverType != kArchiverZip)
-        return "the built-in archiver packs only zip bundles, not " + std::string(archiverName(archiverType));
-    return appendToZip(bundlePath, filePath).error;
+    const std::string why = archiverType == kArchiverZip ? appendToZip(bundlePath, filePath).error
+                                                         : "the built-in archiver packs only zip bundles, not " +
+                                                               std::string(archiverName(archiverType));
+    return why.empty() ? why : "Cannot add " + filePath + " to bundle " + bundlePath + ": " + why;
 }
 
-int builtInPackResult(const std::string& error, const std::string& bundlePath, const std::string& filePath) {
-    if (error.empty()) return 0;
-    logPrintf(LOG_ALWAYS, "Cannot add %s to bundle %s: %s", filePath.c_str(), bundlePath.c_str(), error.c_str());
+int builtInPackResult(const std::string& failure) {
+    if (failure.empty()) return 0;
+    logMessage(failure, LOG_ALWAYS);
     return 1;
 }

@@ -396,8 +396,13 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     }
     const std::string_view name = archiverName(type);
     if (packsBuiltIn(cfg, type)) {
-        const std::string error = packBuiltIn(type, bundlePath, packet.readyPath());
-        return finishBundle(*work, builtInPackResult(error, bundlePath, packet.readyPath()));
+        ArchiverTask task = [type, bundlePath, readyPath = packet.readyPath()] {
+            return packBuiltIn(type, bundlePath, readyPath);
+        };
+        if (!out.jobs) return finishBundle(*work, builtInPackResult(task()));
+        out.jobs->start({std::string(name), {}, {nodeKey(destination), bundlePath}, std::move(task)},
+                        [work](int result) { finishBundle(*work, result); });
+        return 0;
     }
     std::vector<std::string> args =
         externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
@@ -506,8 +511,7 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
             logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
     }
     if (packsBuiltIn(cfg, note.archiver)) {
-        const std::string error = packBuiltIn(note.archiver, note.bundlePath, note.readyPath);
-        finishBundle(work, builtInPackResult(error, note.bundlePath, note.readyPath));
+        finishBundle(work, builtInPackResult(packBuiltIn(note.archiver, note.bundlePath, note.readyPath)));
         return;
     }
     const std::string_view name = archiverName(note.archiver);
