@@ -320,10 +320,14 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         }
     }
     if (plan.builtIn) {
+        // Its time, as for a program: what the toss waited for it.
+        const int64_t start = monotonicMs();
         const BuiltInUnpack done = ahead && ahead->builtIn.valid()
                                        ? ahead->builtIn.get()
                                        : unpackBuiltIn(archiveLinkOf(privateDir), fileNamePart(path), *plan.format,
                                                        filesDirOf(privateDir), *plan.builtIn);
+        const double seconds = static_cast<double>(monotonicMs() - start) / 1000.0;
+        std::printf("<-- %s built-in End [%.*f] -->\n", std::string(method).c_str(), seconds < 0.01 ? 4 : 3, seconds);
         logBuiltInNotes(done);
         if (done.written == 0 && done.outcome != BuiltInOutcome::complete) {
             removeTree(privateDir);
