@@ -65,7 +65,7 @@ TEST(ArchiverJobs, AProgramThatCannotStartAndALimitOfOneEndAtOnce) {
     for (unsigned limit : {1u, 3u}) {
         ArchiverJobs jobs(limit);
         std::vector<int> results;
-        jobs.start({"zip", {"/nonexistent/archiver"}, {"node 1"}}, [&](int r) { results.push_back(r); });
+        jobs.start({"zip", {"/nonexistent/archiver"}, {"node 1"}, {}}, [&](int r) { results.push_back(r); });
         EXPECT_EQ(results, std::vector<int>{1}) << limit;
         jobs.start(shell("exit 0", {"node 2"}), [&](int r) { results.push_back(r); });
         if (limit == 1) {

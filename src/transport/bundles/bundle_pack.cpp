@@ -408,7 +408,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
     if (args.empty()) return endWith(*work, packet.backOff());
     if (!out.jobs) return finishBundle(*work, runAnnouncedProgram(name, args));
-    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}},
+    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}, {}},
                     [work](int result) { finishBundle(*work, result); });
     return 0;
 }
