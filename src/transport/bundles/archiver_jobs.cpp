@@ -52,7 +52,10 @@ void ArchiverJobs::start(ArchiverRun run, ArchiverDone done) {
     while (running_.size() >= limit_) finishOne();
     if (run.task) {
         Job job{{}, std::move(run), std::move(done), {}, monotonicMs()};
-        job.task = std::async(std::launch::async, job.run.task);
+        job.task = std::async(std::launch::async, [task = job.run.task] {
+            std::string failure = task();
+            return std::make_pair(std::move(failure), monotonicMs());
+        });
         ++runs_;
         running_.push_back(std::move(job));
         return;
@@ -83,11 +86,13 @@ std::vector<ArchiverJobs::Job>::iterator ArchiverJobs::endedTask(bool wait) {
 void ArchiverJobs::finishJob(std::vector<Job>::iterator it, const ProcessStatus& status, int64_t now) {
     Job job = std::move(*it);
     running_.erase(it);
-    runMs_ += now - job.startedMs;
     if (job.task.valid()) {
-        finishTask(job.task.get(), job.done);
+        auto [failure, endedMs] = job.task.get();
+        runMs_ += endedMs - job.startedMs;
+        finishTask(failure, job.done);
         return;
     }
+    runMs_ += now - job.startedMs;
     ProcessStatus ended = status;
     ended.elapsedMs = now - job.startedMs;
     finishRun(job.run, ended, job.done);

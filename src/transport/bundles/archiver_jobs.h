@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -48,7 +49,7 @@ private:
         StartedProgram program;
         ArchiverRun run;
         ArchiverDone done;
-        std::future<std::string> task;  // valid for a task's run
+        std::future<std::pair<std::string, int64_t>> task;  // valid for a task's run: its failure and its end
         int64_t startedMs = 0;
     };
     void finishOne();
