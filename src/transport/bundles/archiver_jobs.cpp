@@ -17,7 +17,10 @@ void finishRun(const ArchiverRun& run, const ProcessStatus& status, const Archiv
     if (done) done(result);
 }
 
-void finishTask(const std::string& failure, const ArchiverDone& done) {
+// As a program's end is shown: its time, then what failed.
+void finishTask(const ArchiverRun& run, const std::string& failure, int64_t elapsedMs, const ArchiverDone& done) {
+    const double seconds = static_cast<double>(elapsedMs) / 1000.0;
+    std::printf("<-- %s built-in End [%.*f] -->\n", run.name.c_str(), seconds < 0.01 ? 4 : 3, seconds);
     if (!failure.empty()) logMessage(failure, LOG_ALWAYS);
     if (done) done(failure.empty() ? 0 : 1);
 }
@@ -41,7 +44,9 @@ void ArchiverJobs::waitFor(std::string_view key) {
 void ArchiverJobs::start(ArchiverRun run, ArchiverDone done) {
     if (limit_ == 1) {
         if (run.task) {
-            finishTask(run.task(), done);
+            const int64_t start = monotonicMs();
+            const std::string failure = run.task();
+            finishTask(run, failure, monotonicMs() - start, done);
             return;
         }
         const int result = runAnnouncedProgram(run.name, run.args);
@@ -89,7 +94,7 @@ void ArchiverJobs::finishJob(std::vector<Job>::iterator it, const ProcessStatus&
     if (job.task.valid()) {
         auto [failure, endedMs] = job.task.get();
         runMs_ += endedMs - job.startedMs;
-        finishTask(failure, job.done);
+        finishTask(job.run, failure, endedMs - job.startedMs, job.done);
         return;
     }
     runMs_ += now - job.startedMs;
