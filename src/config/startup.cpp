@@ -20,11 +20,13 @@
 #include "common/text/printable_text.h"
 #include "config/config_bytes.h"
 #include "config/config_normalise.h"
+#include "config/config_set_change.h"
 #include "config/config_version.h"
 #include "config/config_write_back.h"
 #include "config/run_context.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
 
@@ -37,12 +39,10 @@ namespace {
 }
 
 void loadConfig(RunContext& run) {
-    run.configPath = resolveExisting(run.systemDir, "tolvo.cfg");
     std::array<std::byte, kConfigRecordSize> bytes{};
-    File file;
-    const bool read =
-        file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
-    if (!read) consoleExit("Can't read: " + printableText(run.configPath) + "\n", kExitConfigError);
+    std::string failure;
+    if (!readConfigBeforeLock(run, bytes, &failure))
+        consoleExit("Can't read: " + printableText(run.configPath) + "\n" + failure + "\n", kExitConfigError);
 
     const ConfigVersionStatus version = tosserConfigVersion(bytes);
     if (version != ConfigVersionStatus::accepted) {
@@ -84,12 +84,46 @@ void upperCaseField(char* text, size_t width) {
     for (size_t i = 0; i < width && text[i]; ++i) text[i] = toUpperAscii(text[i]);
 }
 
+// tolvo.loc in the message base directory; empty when that does not exist (no lock: the checks report it).
+std::string programLockPath(const RunContext& run) {
+    const std::string baseDir = run.directory(run.config.messageBasePath);
+    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return {};
+    return absolutePath(joinPath(baseDir, "tolvo.loc"));
+}
+
 }  // namespace
 
+bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes, std::string* failure) {
+    run.configPath = resolveExisting(run.systemDir, "tolvo.cfg");
+    const std::string path = configPathBeforeLock(run.systemDir);
+    run.configIdentity = fileIdentity(path);
+    File file;
+    if (file.open(path, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close()) return true;
+    if (failure)
+        *failure = file.error() != 0 ? fileFailureDetail(path, file.error())
+                                     : fileFailureDetail(path, "shorter than a configuration");
+    return false;
+}
+
+void lockAndSettleConfig(RunContext& run, const std::function<void()>& loadConfig) {
+    // A change that moves the message base directory moves the lock: a few rounds follow it.
+    for (int round = 0;; ++round) {
+        takeProgramLock(run);
+        const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run.systemDir);
+        // Half the new set and half the old one is no configuration to run with.
+        if (recovery.status == ConfigSetRecovery::failed) fatalExit(kExitFileError, recovery.message);
+        if (recovery.status != ConfigSetRecovery::nothing) logMessage(recovery.message, LOG_ALWAYS);
+        if (fileIdentity(run.configPath) == run.configIdentity) return;
+        const std::string lockBefore = programLockPath(run);
+        loadConfig();
+        if (round == 2 || programLockPath(run) == lockBefore) return;
+        run.lock = {};
+    }
+}
+
 void takeProgramLock(RunContext& run) {
-    const std::string baseDir = run.directory(run.config.messageBasePath);
-    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return;  // no lock: the checks report it
-    const std::string lockPath = absolutePath(joinPath(baseDir, "tolvo.loc"));
+    const std::string lockPath = programLockPath(run);
+    if (lockPath.empty()) return;
     run.lock = acquireProgramLock(lockPath, run.config.activeTimeOut, [] {
         std::puts("Waiting for another copy of Tolvo, Tolkit or Tolset to finish...");
         std::fflush(stdout);
@@ -125,16 +159,24 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
                     printableText(run.systemDir).c_str(), std::strerror(errno));
     run.switches = switches;
     run.msgIdSerial.runStart = run.state.startTime;
-    loadConfig(run);
+    const auto load = [&run] {
+        loadConfig(run);
+        LogSettings log;
+        log.logFileName = std::string(fieldText(run.config.logFileName));
+        log.logStyle = run.config.logStyle;
+        log.logMask = run.config.logMask;
+        log.areaMgrLogName = std::string(fieldText(run.config.areaMgrLogName));
+        configureLog(log);  // before the lock, so that a lock time-out is logged too
+    };
+    load();
+    lockAndSettleConfig(run, load);
 
     const ConfigRecord& cfg = run.config;
-    LogSettings log;
-    log.logFileName = std::string(fieldText(cfg.logFileName));
-    log.logStyle = cfg.logStyle;
-    log.logMask = cfg.logMask;
-    log.areaMgrLogName = std::string(fieldText(cfg.areaMgrLogName));
-    configureLog(log);  // before the lock, so that a lock time-out is logged too
-    takeProgramLock(run);
+    // Serials are taken on the disk before they are given out: a killed run's never come again.
+    run.msgIdSerial.reserve = [path = run.configPath](uint32_t upTo) {
+        if (!writeMsgIdSerial(path, upTo))
+            fatalPrintf(kExitFileError, "Can't write: %s [%s]", printableText(path).c_str(), std::strerror(errno));
+    };
 
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
@@ -168,10 +210,16 @@ bool mergeUplinkTableInto(File& file, const RunContext& run) {
 
 }  // namespace
 
+bool writeMsgIdSerial(const std::string& configPath, uint32_t serial) {
+    File config;
+    return config.open(configPath, kOpenWrite) &&
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
+}
+
 bool writeBackUplinkTable(RunContext& run) {
     File file;
     // The serial goes with it: the names of received lists are drawn from it.
-    const uint32_t serial = run.config.lastMsgIdSerial;
+    const uint32_t serial = run.serialToKeep();
     const bool ok = file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) &&
                     file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.sync() && file.close();
     if (!ok)

@@ -16,6 +16,7 @@ enum class FaultKind { none, kill, fail, term };
 struct FaultPlan {
     FaultKind kind = FaultKind::none;
     unsigned long at = 0;
+    unsigned long last = 0;  // "fail:N-M": the Nth to the Mth fail, once; 0: every Nth
 };
 
 std::atomic<unsigned long> operationCount{0};  // operations run in several threads
@@ -28,7 +29,9 @@ FaultPlan readPlan() {
     const size_t colon = value.find(':');
     if (colon == std::string_view::npos) return plan;
     const std::string_view kind = value.substr(0, colon);
-    plan.at = std::strtoul(text + colon + 1, nullptr, 10);
+    char* end = nullptr;
+    plan.at = std::strtoul(text + colon + 1, &end, 10);
+    if (*end == '-') plan.last = std::strtoul(end + 1, nullptr, 10);
     if (kind == "kill")
         plan.kind = FaultKind::kill;
     else if (kind == "fail")
@@ -45,8 +48,10 @@ bool faultAtOperation() {
     static FaultPlan plan = readPlan();
     if (plan.kind == FaultKind::none) return false;
     const unsigned long count = ++operationCount;
-    // A failing disk keeps failing: every Nth operation fails, so that a run meets several.
-    if (plan.kind == FaultKind::fail && count % plan.at == 0) {
+    // A failing disk keeps failing: every Nth operation fails, so that a run meets several; or a stretch of them,
+    // so that what undoes a failed write fails too.
+    const bool failing = plan.last != 0 ? count >= plan.at && count <= plan.last : count % plan.at == 0;
+    if (plan.kind == FaultKind::fail && failing) {
         errno = EIO;
         return true;
     }

@@ -23,6 +23,8 @@ int openFlags(unsigned flags) {
     if (flags & kOpenExclusive) out |= O_EXCL;
     if (flags & kOpenTruncate) out |= O_TRUNC;
     if (flags & kOpenAppend) out |= O_APPEND;
+    // O_NONBLOCK changes nothing for a plain file; it only keeps the open of a FIFO from waiting for a writer.
+    if (flags & kOpenRegularOnly) out |= O_NOFOLLOW | O_NONBLOCK;
     return out;
 }
 
@@ -54,7 +56,14 @@ bool File::open(const std::string& path, unsigned flags, mode_t mode) {
     do {
         fd_ = ::open(path.c_str(), openFlags(flags), mode);
     } while (fd_ < 0 && errno == EINTR);
-    return fd_ >= 0 || fail();
+    if (fd_ < 0) return fail();
+    struct stat status {};
+    if ((flags & kOpenRegularOnly) && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(std::exchange(fd_, -1));
+        error_ = EINVAL;
+        return false;
+    }
+    return true;
 }
 
 File File::opened(const std::string& path, unsigned flags, mode_t mode) {

@@ -14,6 +14,9 @@ inline constexpr unsigned kOpenCreate = 0x04;
 inline constexpr unsigned kOpenExclusive = 0x08;  // with kOpenCreate: fail when it exists
 inline constexpr unsigned kOpenTruncate = 0x10;
 inline constexpr unsigned kOpenAppend = 0x20;
+// Only a plain file, for names others can create: a symbolic link is not followed and a FIFO or device is not
+// waited for (O_NOFOLLOW, O_NONBLOCK, then fstat); anything else fails with ELOOP or EINVAL.
+inline constexpr unsigned kOpenRegularOnly = 0x40;
 
 // Shared files get 0666 minus the umask; secrets get kSecretFileMode.
 inline constexpr mode_t kSharedFileMode = 0666;

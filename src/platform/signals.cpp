@@ -1,13 +1,15 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
 #include <csignal>
-#include <initializer_list>
 
 namespace {
 
 volatile std::sig_atomic_t receivedSignal = 0;
 
 extern "C" void onStopSignal(int sig) { receivedSignal = sig; }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
@@ -16,7 +18,7 @@ void installStopSignalHandlers() {
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
 }
 
 bool stopRequested() { return receivedSignal != 0; }
@@ -31,3 +33,12 @@ void ignoreBrokenPipe() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGPIPE, &sa, nullptr);
 }
+
+StopSignalsHeld::StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &outside_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }

@@ -1,6 +1,7 @@
 #pragma once
-// A small TCP client: name lookup (IPv4 and IPv6), connect, send and line-wise receive, each bounded by a time-out
-// so that a silent peer cannot stall the run.
+// A small TCP client: name lookup (IPv4 and IPv6), connect, send and line-wise receive. Every wait is bounded by a
+// deadline on the monotonic clock, so that a silent or trickling peer cannot stall the run, and ends early when a
+// stop signal came.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,10 @@
 
 // The port the service table gives for name over tcp, none when the table has no such entry.
 std::optional<uint16_t> servicePort(const char* name);
+
+// A moment of monotonicMs by which a call has to be done.
+using TcpDeadline = int64_t;
+TcpDeadline tcpDeadlineIn(int seconds);
 
 class TcpClient {
 public:
@@ -17,21 +22,23 @@ public:
     TcpClient& operator=(const TcpClient&) = delete;
 
     enum class ConnectStatus { ok, hostNotFound, cannotConnect };
-    // Tries every address of host in turn. The numeric form of the address connected to is kept for messages.
+    // Tries every address of host in turn, each within timeoutSeconds. The numeric form of the address connected to
+    // is kept for messages.
     ConnectStatus connect(const std::string& host, uint16_t port, int timeoutSeconds);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& peerAddress() const { return peerAddress_; }
 
-    // The whole text, or false (a closed peer does not raise SIGPIPE).
-    [[nodiscard]] bool sendAll(std::string_view data);
-    // One line up to its CR LF (which is removed); none on a time-out, an error or when the peer closed.
-    std::optional<std::string> readLine();
+    // The whole text by the deadline, or false (a closed peer does not raise SIGPIPE).
+    [[nodiscard]] bool sendAll(std::string_view data, TcpDeadline deadline);
+    // One line up to its CR LF (which is removed) by the deadline; none on a time-out, a stop signal, an error, a
+    // line longer than kMaxLineBytes or when the peer closed.
+    std::optional<std::string> readLine(TcpDeadline deadline);
+    static constexpr size_t kMaxLineBytes = 4096;
     // Both directions shut down, then closed.
     void close();
 
 private:
     int fd_ = -1;
-    int timeoutSeconds_ = 60;
     std::string pending_;  // received behind the last line
     std::string peerAddress_;
 };

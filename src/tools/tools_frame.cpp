@@ -77,13 +77,17 @@ int toolsMain(int argc, char** argv) {
     exitingRun = &tools;
     std::atexit(runExitHandler);
 
-    printText(versionLong() + " - The Fast Message Base Utility\nCopyright (c) The Tolvo developers\n\n");
     const std::string_view word = argc > 1 ? argv[1] : "";
-    if (word == "--help") {
-        printText(std::string(kToolsUsage) + "\n");
+    if (word == "--version") {
+        printText(versionLine() + "\n");
         return kExitOk;
     }
-    if (word == "--version" || matches(word, "About", 'A')) {
+    printText(versionLong() + " - The Fast Message Base Utility\nCopyright (c) The Tolvo developers\n\n");
+    if (word == "--help") {
+        printText(toolsHelp() + "\n");
+        return kExitOk;
+    }
+    if (matches(word, "About", 'A')) {
         printAbout();
         return kExitOk;
     }
@@ -99,6 +103,10 @@ int toolsMain(int argc, char** argv) {
         return kExitOk;
     }
     const SystemDirectory systemDir = findSystemDirectory(argv[0]);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        printText(refusal + "\n");
+        return kExitConfigError;
+    }
     tools.run.systemDir = systemDir.path;
     setRunName(command->word);
     toolsStartUp(tools);

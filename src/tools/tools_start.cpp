@@ -31,11 +31,10 @@ namespace {
 
 void loadConfig(ToolsRun& tools) {
     RunContext& run = tools.run;
-    run.configPath = joinPath(run.systemDir, "tolvo.cfg");
     std::array<std::byte, kConfigRecordSize> bytes{};
-    File file;
-    if (!(file.open(run.configPath, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close()))
-        consoleExit("Can't read tolvo.cfg\n", kExitFileError);
+    std::string failure;
+    if (!readConfigBeforeLock(run, bytes, &failure))
+        consoleExit(("Can't read tolvo.cfg\n" + failure + "\n").c_str(), kExitFileError);
     run.config = *configFromBytes(bytes);
     tools.serialAtLoad = run.config.lastMsgIdSerial;
     normaliseConfig(run.config, ConfigProgram::tools);
@@ -72,18 +71,21 @@ void toolsStartUp(ToolsRun& tools) {
         fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
                     printableText(run.systemDir).c_str(), std::strerror(errno));
     run.msgIdSerial.runStart = run.state.startTime;
-    loadConfig(tools);
-    const ConfigRecord& cfg = run.config;
-    LogSettings log;
-    log.logFileName = std::string(fieldText(cfg.logFileName));
-    log.logStyle = cfg.logStyle;
-    log.logMask = cfg.logMask;
-    configureLog(log, LogFlavour::Tools);
+    const auto load = [&tools, &run] {
+        loadConfig(tools);
+        LogSettings log;
+        log.logFileName = std::string(fieldText(run.config.logFileName));
+        log.logStyle = run.config.logStyle;
+        log.logMask = run.config.logMask;
+        configureLog(log, LogFlavour::Tools);
+        const std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
+        setFatalExitHook([baseDir] { removeHudsonWorkFiles(baseDir); });
+    };
+    load();
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
-    const std::string baseDir = absolutePath(run.directory(cfg.messageBasePath));
-    setFatalExitHook([baseDir] { removeHudsonWorkFiles(baseDir); });
-    takeProgramLock(run);
+    lockAndSettleConfig(run, load);
+    const ConfigRecord& cfg = run.config;
     checkDirectories(run);
 
     RecordFile areas;

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
@@ -147,6 +149,33 @@ TEST(FileHandle, AppendTruncateAndPositionalWrites) {
     EXPECT_EQ(g.seek(0, SEEK_END), 6);
     g.close();
     EXPECT_EQ(tmp.read("log"), "ONE\ntw");
+}
+
+// Names others can create: only a plain file opens, at once; a FIFO nobody writes to does not hold the open, and a
+// link is not followed (its target stays closed).
+TEST(FileHandle, RegularOnlyOpensNothingButAPlainFile) {
+    TempDir tmp;
+    tmp.write("plain", "abc");
+    ASSERT_EQ(::mkfifo(tmp.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(tmp.file("plain").c_str(), tmp.file("link").c_str()), 0);
+    ASSERT_EQ(::mkdir(tmp.file("dir").c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        unsigned flags;
+        bool opens;
+    };
+    for (const Case& c :
+         {Case{"plain", kOpenRead, true}, Case{"plain", kOpenReadWrite, true}, Case{"fifo", kOpenRead, false},
+          Case{"fifo", kOpenWrite, false}, Case{"link", kOpenRead, false}, Case{"link", kOpenWrite, false},
+          Case{"dir", kOpenRead, false}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.flags));
+        File file = File::opened(tmp.file(c.name), c.flags | kOpenRegularOnly);
+        EXPECT_EQ(file.isOpen(), c.opens);
+        EXPECT_TRUE(c.opens || file.error() != 0);
+    }
+    char buffer[4] = {};
+    File plain = File::opened(tmp.file("plain"), kOpenRead | kOpenRegularOnly);
+    EXPECT_EQ(plain.read(buffer, sizeof buffer), 3);  // a plain file reads to its end as without the flag
 }
 
 TEST(Semaphores, TextFileAndTouch) {

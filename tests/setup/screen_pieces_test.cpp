@@ -183,11 +183,20 @@ TEST(KeyDecoderTest, TerminalKeysGiveTheConsoleCodes) {
 
 TEST(KeyDecoderTest, IgnoredKeys) {
     ModifiedKeyCodes none;
-    EXPECT_FALSE(decodeKey({false, 3}, none));         // Ctrl+C
-    EXPECT_FALSE(decodeKey({false, 0}, none));         // code 0 is never returned
-    EXPECT_FALSE(decodeKey({false, U'€'}, none));      // no code page 437 byte
-    EXPECT_FALSE(decodeKey({true, KEY_MOUSE}, none));  // not a key of the program
-    EXPECT_FALSE(decodeKey({true, 0}, none));          // a terminal without Ctrl+Left does not match 0
+    EXPECT_FALSE(decodeKey({false, 3}, none));                // Ctrl+C
+    EXPECT_FALSE(decodeKey({false, 0}, none));                // code 0 is never returned
+    EXPECT_EQ(decodeKey({false, U'€'}, none), key::uncoded);  // no code page 437 byte: said, not stored
+    EXPECT_FALSE(decodeKey({true, KEY_MOUSE}, none));         // not a key of the program
+    EXPECT_FALSE(decodeKey({true, 0}, none));                 // a terminal without Ctrl+Left does not match 0
+}
+
+TEST(KeyDecoderTest, EscapeSequencesTheTerminalTypeDidNotName) {
+    const std::pair<std::string_view, std::optional<uint16_t>> cases[] = {
+        {"[1~", key::home},     {"[4~", key::end},       {"[3~", key::del},        {"[5;5~", key::pageUp},
+        {"[H", key::home},      {"OF", key::end},        {"[1;5D", key::ctrlLeft}, {"[A", key::up},
+        {"[99~", std::nullopt}, {"[1;5A", std::nullopt}, {"[Z", std::nullopt},     {"x", std::nullopt},
+    };
+    for (const auto& [body, expected] : cases) EXPECT_EQ(decodeEscapeSequence(body), expected) << body;
 }
 
 TEST(KeyDecoderTest, AltLetters) {

@@ -78,6 +78,21 @@ void TmuxSession::literal(std::string_view text) {
     std::system((tmux() + " send-keys -t demo -l " + shellQuote(text)).c_str());
 }
 
+void TmuxSession::bytes(std::string_view hex) {
+    std::system((tmux() + " send-keys -t demo -H " + std::string(hex)).c_str());
+}
+
+void TmuxSession::resize(int width, int height) {
+    std::system(
+        (tmux() + " resize-window -t demo -x " + std::to_string(width) + " -y " + std::to_string(height)).c_str());
+}
+
+std::string TmuxSession::paneFormat(std::string_view format) const {
+    std::string out = commandOutput(tmux() + " display-message -p -t demo " + shellQuote(format));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 std::string TmuxSession::screen(bool withAttributes) const {
     return commandOutput(tmux() + " capture-pane -p " + (withAttributes ? "-e " : "") + "-t demo");
 }

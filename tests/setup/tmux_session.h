@@ -16,6 +16,10 @@ public:
 
     void keys(const std::vector<std::string>& names);  // tmux key names: Enter, Escape, F10, C-Left, M-a
     void literal(std::string_view text);               // typed as it is
+    void bytes(std::string_view hex);                  // raw bytes, as hex pairs ("1b 5b 31 7e")
+    void resize(int width, int height);
+    // A tmux format of the pane, such as "#{cursor_flag}".
+    std::string paneFormat(std::string_view format) const;
     std::string screen(bool withAttributes = false) const;
     std::vector<std::string> lines() const;
     // Polls the screen until the text shows, for a few seconds; false on time-out.

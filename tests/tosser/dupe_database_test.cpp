@@ -6,6 +6,7 @@
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "platform/directory.h"
+#include "platform/file_ops.h"
 #include "support/temp_dir.h"
 #include "tosser/dupe/dupe_key.h"
 
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 #include "support/message_builder.h"
@@ -252,7 +254,7 @@ TEST_F(DupDatabaseTest, FailedSaveLeavesTheOldFile) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(tmp.read("tolvo32.dup"), before);
-    EXPECT_EQ(listDirectory(tmp.path()).size(), 1u) << "temporary file left behind";
+    EXPECT_EQ(listDirectory(tmp.path()).size(), 2u) << "temporary file left behind beside tolvo32.dup and tolvo64.dup";
 }
 
 // The index must answer exactly as a scan of the ring would, through wraps, roll-backs,
@@ -368,4 +370,151 @@ TEST_F(DupDatabaseTest, FatalExitSavesTheCommittedKeys) {
     const DupKey dropped = dupKey(pending, 7, MsgIdKey::use);
     EXPECT_TRUE(holds(db, kept.bucket, kept.key));
     EXPECT_FALSE(holds(db, dropped.bucket, dropped.key));
+}
+
+// A key that matches with another identity is another message: it gets a slot of its own, and each of the two is
+// a duplicate of itself afterwards, also after a save. Identity 0 (not known) matches any.
+TEST_F(DupDatabaseTest, KeyOfAnotherMessageIsRecordedBesideIt) {
+    constexpr uint32_t kKey = 0x52000001u;
+    {
+        DupDatabase db;
+        ASSERT_TRUE(db.open(path(), 16));
+        EXPECT_FALSE(db.checkAndAdd(kKey, 1, 111));
+        EXPECT_FALSE(db.checkAndAdd(kKey, 1, 222));
+        EXPECT_TRUE(db.checkAndAdd(kKey, 1, 111));
+        EXPECT_TRUE(db.checkAndAdd(kKey, 1, 222));
+        EXPECT_TRUE(db.checkAndAdd(kKey, 1, 0));
+        EXPECT_EQ(usedSlots(db, 1), 2u);
+        const std::vector<DupStoredKey> added = db.keysSinceSnapshot();
+        ASSERT_EQ(added.size(), 2u);
+        EXPECT_EQ(added[1].identity, 222u);
+        db.snapshot();
+        EXPECT_FALSE(db.checkAndAdd(kKey, 1, 333));  // rolled back at the save
+        ASSERT_TRUE(db.save());
+    }
+    EXPECT_EQ(tmp.read("tolvo64.dup").size(), 16u * 8192 + 64);
+    DupDatabase db;
+    ASSERT_TRUE(db.open(path(), 32));  // converted as the keys are
+    EXPECT_TRUE(db.checkAndAdd(kKey, 1, 111));
+    EXPECT_TRUE(db.checkAndAdd(kKey, 1, 222));
+    EXPECT_FALSE(db.checkAndAdd(kKey, 1, 333));
+    EXPECT_EQ(db.identities(1)[2], 333u);
+    db.close();
+}
+
+namespace {
+// The log lines written while it lives.
+class LogFile {
+public:
+    LogFile() {
+        configureLog({.logFileName = dir_.file("test.log"), .logStyle = 4, .logMask = 0xFFFF, .areaMgrLogName = {}});
+    }
+    ~LogFile() { configureLog({}); }
+    std::string text() const { return dir_.read("test.log"); }
+
+private:
+    TempDir dir_;
+};
+}  // namespace
+
+// A tolvo64.dup that is missing, damaged or not the one saved with tolvo32.dup must not let a real duplicate
+// through: the stored keys count by the 32-bit key alone then, the log says so, and the save writes a fitting one.
+TEST_F(DupDatabaseTest, IdentityFileThatDoesNotBelongLeavesTheStoredKeysToTheirKey) {
+    constexpr uint32_t kKey = 0x52000001u;
+    auto saveWith = [&](std::vector<uint32_t> keys) {
+        DupDatabase db;
+        ASSERT_TRUE(db.open(path(), 16));
+        for (uint32_t key : keys) ASSERT_FALSE(db.checkAndAdd(key, 1, key + 1000));
+        db.snapshot();
+        ASSERT_TRUE(db.save());
+    };
+    saveWith({kKey});
+    const std::string keys = tmp.read("tolvo32.dup");
+    const std::string identities = tmp.read("tolvo64.dup");
+    saveWith({7});
+    const std::string laterIdentities = tmp.read("tolvo64.dup");
+    std::string flipped = identities;
+    flipped[64 + 8 * 64 + 3] ^= 1;  // the identity of the key (bucket 1, slot 0)
+    std::string otherK = identities;
+    otherK[32] = 32;
+    const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
+        {"missing", std::nullopt},
+        {"an identity changed", flipped},
+        {"another K", otherK},
+        {"cut short", identities.substr(0, identities.size() - 8)},
+        {"saved with other keys", laterIdentities},
+    };
+    for (const auto& [what, file] : cases) {
+        tmp.write("tolvo32.dup", keys);
+        if (file)
+            tmp.write("tolvo64.dup", *file);
+        else
+            ASSERT_TRUE(deleteFile(tmp.file("tolvo64.dup")));
+        std::optional<LogFile> log(std::in_place);
+        DupDatabase db;
+        ASSERT_TRUE(db.open(path(), 16)) << what;
+        EXPECT_NE(log->text().find("tolvo64.dup is missing or does not belong to"), std::string::npos) << what;
+        EXPECT_TRUE(db.checkAndAdd(kKey, 1, 999)) << what << ": the 32-bit rule";
+        ASSERT_TRUE(db.save());
+        log.reset();
+        LogFile quiet;
+        ASSERT_TRUE(db.open(path(), 16));
+        EXPECT_EQ(quiet.text(), "") << what;
+        EXPECT_TRUE(db.checkAndAdd(kKey, 1, 999)) << what << ": still not known";
+        db.close();
+    }
+}
+
+TEST_F(DupDatabaseTest, WithoutIdentitiesTheKeysAloneCount) {
+    DupDatabase db;
+    ASSERT_TRUE(db.open(path(), 16, DupIdentities::none));
+    EXPECT_FALSE(db.checkAndAdd(5, 1, 111));
+    EXPECT_TRUE(db.checkAndAdd(5, 1, 222));
+    EXPECT_TRUE(db.identities(1).empty());
+    db.snapshot();
+    ASSERT_TRUE(db.save());
+    EXPECT_EQ(listDirectory(tmp.path()), std::vector<std::string>{"tolvo32.dup"});
+}
+
+// The save writes tolvo64.dup.new, then tolvo32.dup, then renames the first to tolvo64.dup: a kill between any two
+// of the steps leaves the keys with identities that fit them under one of the two names.
+TEST_F(DupDatabaseTest, AKillWithinTheSaveLeavesFittingIdentities) {
+    constexpr uint32_t kKey = 0x52000001u;
+    auto saveWith = [&](uint64_t identity) {
+        DupDatabase db;
+        ASSERT_TRUE(db.open(path(), 16));
+        ASSERT_FALSE(db.checkAndAdd(kKey, 1, identity));
+        db.snapshot();
+        ASSERT_TRUE(db.save());
+    };
+    saveWith(111);
+    const std::string keysBefore = tmp.read("tolvo32.dup");
+    const std::string identitiesBefore = tmp.read("tolvo64.dup");
+    saveWith(222);
+    const std::string keysAfter = tmp.read("tolvo32.dup");
+    const std::string identitiesAfter = tmp.read("tolvo64.dup");
+    EXPECT_TRUE(tmp.read("tolvo64.dup.new").empty()) << "renamed at the end";
+    struct Case {
+        const char* what;
+        const std::string &keys, &identities, &pending;
+    };
+    const std::string none;
+    for (const Case& c : {Case{"before the new identities", keysBefore, identitiesBefore, none},
+                          Case{"before the keys", keysBefore, identitiesBefore, identitiesAfter},
+                          Case{"before the rename", keysAfter, identitiesBefore, identitiesAfter}}) {
+        tmp.write("tolvo32.dup", c.keys);
+        tmp.write("tolvo64.dup", c.identities);
+        if (c.pending.empty())
+            ASSERT_TRUE(deleteFileIfPresent(tmp.file("tolvo64.dup.new")));
+        else
+            tmp.write("tolvo64.dup.new", c.pending);
+        LogFile log;
+        DupDatabase db;
+        ASSERT_TRUE(db.open(path(), 16));
+        EXPECT_EQ(log.text(), "") << c.what;
+        const bool saved = &c.keys == &keysAfter;
+        EXPECT_TRUE(db.checkAndAdd(kKey, 1, 111)) << c.what;
+        EXPECT_EQ(db.checkAndAdd(kKey, 1, 222), saved) << c.what << ": only a key of the second save";
+        db.close();
+    }
 }

@@ -1,10 +1,12 @@
 #include "tosser/dupe/dupe_key.h"
+#include "common/message/control_lines.h"
 #include "common/message/message_record.h"
 #include "common/text/crc32.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include "support/message_builder.h"
 
 namespace {
@@ -94,4 +96,65 @@ TEST(DupKey, HeaderKeyIgnoresSecondsButNotMinutes) {
 TEST(DupKey, OnlyAKludgeAtTheStartOfALineCounts) {
     MessageRecord msg = message("quote: \x01MSGID: 2:280/5 1a2b3c4d\rHello\r");
     EXPECT_EQ(dupKey(msg, kArea, MsgIdKey::use), expected(0, headerPart(msg)));
+}
+
+namespace {
+uint64_t identity(const MessageRecord& msg, MsgIdKey msgIdKey = MsgIdKey::use) {
+    return dupEntry(msg, findControlLines(msg.text), kArea, msgIdKey).identity;
+}
+
+MessageRecord from(const char* name, const std::string& text) {
+    return makeMessage({.from = name, .to = "All", .subject = "Hello", .date = {2024, 3, 17, 21, 5, 30}, .text = text});
+}
+}  // namespace
+
+// The serial and the first letter of the sender cancel out in the key: 'B' << 24 ^ 0x10000001 is
+// 'C' << 24 ^ 0x11000001. The identity tells the two apart.
+TEST(DupIdentity, SerialsThatCancelTheFirstLettersShareTheKeyButNotTheIdentity) {
+    const MessageRecord bob = from("Bob", "\x01MSGID: 2:5020/999 10000001\rHi\r");
+    const MessageRecord carl = from("Carl", "\x01MSGID: 2:5020/999 11000001\rHi\r");
+    EXPECT_EQ(dupKey(bob, kArea, MsgIdKey::use), dupKey(carl, kArea, MsgIdKey::use));
+    EXPECT_NE(identity(bob), identity(carl));
+    EXPECT_NE(identity(bob), 0u);
+    EXPECT_NE(dupEntry(bob, findControlLines(bob.text), kArea ^ 1, MsgIdKey::use).identity, identity(bob))
+        << "the area is part of it";
+}
+
+// Pairs with the same key: a copy of the message (the same identity), or another message the key cannot tell
+// from it.
+TEST(DupIdentity, CopiesShareItAndOtherMessagesDoNot) {
+    const std::string body = "Hello there\r--- x\r * Origin: Home (2:280/5)\r";
+    struct Case {
+        const char* what;
+        std::string first, second;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"MSGID in another case", "\x01MSGID: 2:280/5 abcd0001\rHi\r", "\x01MSGID: 2:280/5 ABCD0001\rHi\r", true},
+        {"MSGID with another body", "\x01MSGID: 2:280/5 abcd0001\rHi\r", "\x01MSGID: 2:280/5 abcd0001\rHo\r", true},
+        {"MSGID with trailing blanks", "\x01MSGID: 2:280/5 abcd0001\rHi\r", "\x01MSGID: 2:280/5 abcd0001  \rHi\r",
+         true},
+        {"text behind the serial", "\x01MSGID: 2:280/5 abcd0001 x\rHi\r", "\x01MSGID: 2:280/5 abcd0001 y\rHi\r", false},
+        {"no MSGID, control lines changed on the way", body,
+         "AREA:SOME.ECHO\r\x01TID: other\r" + body + "SEEN-BY: 280/5 6\r\x01PATH: 280/5\r", true},
+        {"no MSGID, trailing blanks and empty lines", body, "Hello there  \r\r--- x\r * Origin: Home (2:280/5)\r\r",
+         true},
+        {"no MSGID, another body", body, "Hello here\r--- x\r * Origin: Home (2:280/5)\r", false},
+    };
+    for (const Case& c : cases) {
+        const MessageRecord a = from("Bob", c.first);
+        const MessageRecord b = from("Bob", c.second);
+        ASSERT_EQ(dupKey(a, kArea, MsgIdKey::use), dupKey(b, kArea, MsgIdKey::use)) << c.what;
+        EXPECT_EQ(identity(a) == identity(b), c.same) << c.what;
+    }
+}
+
+TEST(DupIdentity, HeaderIdentityIgnoresSecondsAndTheMsgIdWhenItIsIgnored) {
+    MessageRecord a = from("Bob", "\x01MSGID: 2:280/5 1\rHello\r");
+    MessageRecord b = from("Bob", "\x01MSGID: 2:280/5 2\rHello\r");
+    b.second = 59;
+    EXPECT_EQ(identity(a, MsgIdKey::ignore), identity(b, MsgIdKey::ignore));
+    EXPECT_NE(identity(a), identity(b));
+    b.setText("\x01MSGID: 2:280/5 2\rGoodbye\r");
+    EXPECT_NE(identity(a, MsgIdKey::ignore), identity(b, MsgIdKey::ignore)) << "the body counts without MSGID";
 }

@@ -26,11 +26,10 @@
 
 namespace {
 
-// Not a flow file, busy flag or hand-over note (the listing's order is the file system's).
+// The one bundle of the outbound, by its name: packets, notes and busy flags lie beside it in any order.
 std::string bundleIn(const TossSystem& s) {
     for (const std::string& name : s.filesIn("outbound/"))
-        if (!matchFileMask("*.?lo", name) && !matchFileMask("*.bsy", name) && !matchFileMask("*.hov", name))
-            return s.path("outbound/" + name);
+        if (isBundleName(name)) return s.path("outbound/" + name);
     return {};
 }
 

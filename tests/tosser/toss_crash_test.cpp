@@ -238,7 +238,7 @@ TEST_P(TossWriteFailureTest, WriteFailuresAtRandomPointsLoseAndDoubleNothing) {
 TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
     ProgramResult r;
     {
-        FaultEnvironment fault("term:300");
+        FaultEnvironment fault("term:350");
         r = s.toss();
     }
     EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -371,6 +371,26 @@ TEST(CommitJournalTest, RecordsUpToADamagedOneAreRead) {
         EXPECT_EQ(state.lastCommit->inbound[0].path, "/in/1.pkt");
         EXPECT_EQ(state.packets[0].length, 200u);
         EXPECT_EQ(state.dupKeys.size(), 1u);
+    }
+}
+
+// The recovery restores the keys of a killed run with their identities, or a key shared by two messages would
+// make the second a duplicate of the first.
+TEST(CommitJournalTest, DuplicateKeysKeepTheirIdentities) {
+    TempDir dir;
+    const std::string path = dir.file("tolvo.jnl");
+    CommitJournal journal;
+    ASSERT_TRUE(journal.open(path, CommitMode::quick));
+    JournalCommit commit;
+    commit.inbound = {{"/in/1.pkt", {}, false}};
+    commit.dupKeys = {{0x52000001, 1, 0x0123456789ABCDEFu}, {0x52000001, 1, 0xFEDCBA9876543210u}, {7, 2, 0}};
+    ASSERT_TRUE(journal.append(encodeJournalCommit(commit)));
+    const JournalState state = foldJournal(readJournalRecords(path));
+    ASSERT_EQ(state.dupKeys.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(state.dupKeys[i].key, commit.dupKeys[i].key) << i;
+        EXPECT_EQ(state.dupKeys[i].bucket, commit.dupKeys[i].bucket) << i;
+        EXPECT_EQ(state.dupKeys[i].identity, commit.dupKeys[i].identity) << i;
     }
 }
 

@@ -59,7 +59,10 @@ private:
 
 class BuiltInUnpack : public ::testing::Test, protected OutboundFixture {
 protected:
-    BuiltInUnpack() { setFieldText(cfg.unarcCmd[1], "built-in"); }
+    BuiltInUnpack() {
+        setFieldText(cfg.unarcCmd[1], "built-in");
+        setFieldText(cfg.unarcCmd[9], "");  // no General Unpack Shell: an empty slot falls back to the built-in one
+    }
     std::vector<std::string> inboundNames() { return sorted(listDirectory(inbound())); }
     std::vector<std::string> unpack(const std::string& name) { return sorted(unpackBundle(cfg, {inbound(name), 0})); }
     void makeWith(const std::vector<std::string>& args) {

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "archive_builders.h"
+#include "common/text/crc32.h"
+#include "common/text/field_text.h"
+#include "config/archiver_commands.h"
+#include "config/config_defaults.h"
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
@@ -139,19 +143,27 @@ TEST_F(BundleUnpack, FailuresRenameTheBundle) {
         int slot;
         std::string line;
         std::string renamedTo;
+        std::string said;
     };
     const Case cases[] = {
-        {"archiver fails", zip, 1, "false", "b.mo0.unpack_error"},
-        // (an empty slot of a format the built-in archiver reads falls back to it)
-        {"no command for the type", std::string("\x60\xEA") + std::string(40, 'j'), 5, "", "b.mo0.undefined_archiver"},
-        {"unknown format", std::string(40, 'q'), 1, "unzip -o -j -qq %a -d %f", "b.mo0.unknown_archiver"},
+        {"archiver fails", zip, 1, "false", "b.mo0.unpack_error", "Decompressing"},
+        // Without GUS either, the message names the bundle's own method (a format the built-in archiver reads
+        // would fall back to it).
+        {"no command for the type", std::string("\x60\xEA") + std::string(40, 'j'), 5, "", "b.mo0.undefined_archiver",
+         "Archive decompression program for arj method not defined"},
+        {"unknown format", std::string(40, 'q'), 1, "unzip -o -j -qq %a -d %f", "b.mo0.unknown_archiver",
+         "Unknown archiving utility used"},
     };
     for (const Case& c : cases) {
         fs::remove_all(inbound());
         fs::create_directory(inbound());
         temp.write("in/b.mo0", c.bytes);
         setUnpack(c.slot, c.line);
+        setUnpack(kSlotGus, "");
+        testing::internal::CaptureStdout();
         EXPECT_TRUE(unpack("b.mo0").empty()) << c.what;
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(inboundNames(), (std::vector<std::string>{c.renamedTo})) << c.what;
     }
 }
@@ -176,9 +188,11 @@ TEST_F(BundleUnpack, NameWithControlBytesIsSkipped) {
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{name}));
 }
 
+// The shipped defaults ("" for the line) and other lines that work with Debian's archivers.
 TEST_F(BundleUnpack, OtherArchiversOfDebian) {
     temp.write("c0de0001.pkt", packet);
     const std::string member = temp.file("c0de0001.pkt");
+    const ConfigRecord defaults = newConfigRecord(0, ArchiverCommands::defaults);
     struct Case {
         const char* what;
         std::vector<std::string> make;  // empty: the bundle is written by the test
@@ -187,7 +201,10 @@ TEST_F(BundleUnpack, OtherArchiversOfDebian) {
         std::string unpackLine;
     };
     const Case cases[] = {
-        {"arj", {"arj", "a", "-e", "-y", inbound("j.mo0"), member}, "j.mo0", 5, "arj e -y %a %f/"},
+        {"arj", {"arj", "a", "-e", "-y", inbound("j.mo0"), member}, "j.mo0", 5, ""},
+        {"arc by default", {"arc", "aw", inbound("d.mo0"), member}, "d.mo0", 0, ""},
+        {"lhasa by default", {}, "g.mo0", 2, ""},
+        {"7zip as the general unpacker", {"arj", "a", "-e", "-y", inbound("u.mo0"), member}, "u.mo0", kSlotGus, ""},
         {"7zip reads arj", {"arj", "a", "-e", "-y", inbound("k.mo0"), member}, "k.mo0", 5, "7zz e -y -bd -o%f %a"},
         {"arc extracts into its current directory", {"arc", "aw", inbound("c.mo0"), member}, "c.mo0", 0, "arc xow %a"},
         {"7zip writes zip",
@@ -205,8 +222,11 @@ TEST_F(BundleUnpack, OtherArchiversOfDebian) {
             temp.write("in/" + c.bundle, lzhArchive("c0de0001.pkt", packet));
         else
             makeWith(c.make);
-        setUnpack(c.slot, c.unpackLine);
-        const std::string program = c.unpackLine.substr(0, c.unpackLine.find(' '));
+        const std::string line =
+            c.unpackLine.empty() ? std::string(fieldText(defaults.unarcCmd[c.slot])) : c.unpackLine;
+        setUnpack(c.slot, line);
+        if (c.slot == kSlotGus) setUnpack(kSlotArj, "");
+        const std::string program = line.substr(0, line.find(' '));
         ASSERT_TRUE(programOnPath(program)) << program << " is missing";
         EXPECT_EQ(unpack(c.bundle), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;
         EXPECT_EQ(inboundNames(), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;

@@ -207,8 +207,9 @@ int mergeLocked(HudsonBase& base) {
         return 1;
     }
     if (!writeHudsonInfo(infoFile, m.after) || !infoFile.dataSync()) {
-        writeHudsonInfo(infoFile, m.before);
-        m.cutBack();
+        // msginfo.bbs may hold the new counts: the files are cut back only once it holds the old ones again, else
+        // the next merge finishes or undoes this one from its journal.
+        if (writeHudsonInfo(infoFile, m.before) && infoFile.dataSync()) m.cutBack();
         return 1;
     }
     reach(base, HudsonMergePoint::InfoWritten);

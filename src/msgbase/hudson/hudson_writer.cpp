@@ -1,6 +1,7 @@
 #include "msgbase/hudson/hudson_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -46,6 +47,13 @@ bool cutTo(File& file, uint32_t records) {
 }
 
 int flushText(HudsonWriterState& w) { return appendRecords(w.text, w.textRecords, w.texts) ? 0 : 1; }
+
+// A limit of the format, not of the disk: the errno the callers report must say so, not be left from before.
+int baseFull(HudsonWriterState& w, std::string_view file) {
+    w.fullFile = file;
+    errno = EFBIG;
+    return kHudsonFull;
+}
 
 bool lineStarts(std::string_view text, size_t at, std::string_view prefix) {
     return text.substr(at, prefix.size()) == prefix;
@@ -163,7 +171,7 @@ int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startR
         logMessage("Maximum message base size has been reached (# records)", LOG_ALWAYS);
         logPrintf(LOG_ALWAYS, "- new txt recs: %hu, orig txt recs: %hu", static_cast<unsigned short>(start + records),
                   static_cast<unsigned short>(w.existingRealText));
-        return 1;
+        return baseFull(w, kHudsonTextName);
     }
     for (size_t at = 0; at < stored.size(); at += kHudsonTextRecordChars) {
         if (w.texts.size() == kHudsonTextBuffer && flushText(w) != 0) return 1;
@@ -246,11 +254,12 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
         if (w.damage) logPrintf(LOG_ALWAYS, "Hudson message base is damaged: %s", w.damage->c_str());
     }
     if (w.damage) return 1;
+    w.fullFile = {};
     if (cfg.genOptions & kGenTolvoMtAware) yieldProcessor();
     const unsigned number = w.working.highMsg + 1u;
     if (number > static_cast<unsigned>(kHudsonMaxMsgNum)) {
         logMessage("Highest allowed message number has been reached", LOG_ALWAYS);
-        return 1;
+        return baseFull(w, kHudsonHeaderName);
     }
     if (seenByPath == SeenByPath::drop) {
         message.seenBy.clear();
@@ -262,7 +271,8 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
     // The bad and duplicate boards keep the AREA line: a re-toss needs it.
     const StoredAreaLine areaLine =
         board != cfg.badBoard && board != cfg.dupBoard ? StoredAreaLine::drop : StoredAreaLine::keep;
-    if (hudsonAppendText(base, hudsonStoredText(message, areaLine), startRec, numRecs) != 0) return 1;
+    if (const int appended = hudsonAppendText(base, hudsonStoredText(message, areaLine), startRec, numRecs))
+        return appended;
     const HudsonHeader header = buildHeader(base, message, board, static_cast<int16_t>(number), startRec, numRecs);
     if (w.headers.size() == kHudsonHeaderBuffer && hudsonFlush(base) != 0) return 1;
     w.headers.push_back(header);
@@ -393,6 +403,21 @@ void hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] HudsonFiles files) {
     const bool ok =
         writeHudsonInfo(w.info, w.committed) && (!syncOnCommit(base) || w.info.dataSync()) && w.info.close();
     if (!ok) fatalExit(kExitFileError, "Can't open file msginfo.bbs for output");
+}
+
+std::string hudsonFailedPath(const HudsonBase& base) {
+    const std::string_view full = base.writer().fullFile;
+    return full.empty() ? hudsonDirectory(base) : hudsonFileName(base, full, HudsonFiles::real);
+}
+
+HudsonRoom hudsonRoom(const HudsonBase& base) {
+    const HudsonWriterState& w = base.writer();
+    const uint32_t used = w.nextStartRec() + w.existingRealText;
+    HudsonRoom room;
+    room.textRecords = used < kHudsonMaxTextRecords ? kHudsonMaxTextRecords - used : 0;
+    const unsigned high = w.working.highMsg;
+    room.messages = high < static_cast<unsigned>(kHudsonMaxMsgNum) ? kHudsonMaxMsgNum - high : 0;
+    return room;
 }
 
 const HudsonInfo& hudsonWorkingInfo(const HudsonBase& base) { return base.writer().working; }

@@ -2,6 +2,7 @@
 // The buffered Hudson writer: messages are appended to the four files (".tlv" in sharing mode unless real names
 // are asked) and become permanent with hudsonCommit; hudsonCloseWrite cuts everything after the last commit off.
 #include <cstdint>
+#include <string>
 
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
@@ -21,8 +22,9 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files);
 [[nodiscard]] bool hudsonWriterOpen(const HudsonBase& base);
 
 // Appends a message to a board (board 0: nothing to do). With SeenByPath::drop the message's SEEN-BY and PATH
-// buffers are emptied first. Non-zero on failure.
+// buffers are emptied first. Non-zero on failure; kHudsonFull (errno EFBIG) when the base has no room for it.
 enum class SeenByPath { drop, keep };
+inline constexpr int kHudsonFull = 2;
 int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
 // Writes the buffered text records, then the headers; non-zero when a write came short.
 int hudsonFlush(HudsonBase& base);
@@ -52,6 +54,16 @@ HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base);
 [[nodiscard]] bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
 void hudsonCloseWrite(HudsonBase& base, HudsonFiles files);
+
+// What a failed write is reported against: the file whose limit it met, else the base's directory.
+std::string hudsonFailedPath(const HudsonBase& base);
+
+// What the base can still take, after what is written since the last commit.
+struct HudsonRoom {
+    uint32_t textRecords = 0;
+    uint32_t messages = 0;
+};
+[[nodiscard]] HudsonRoom hudsonRoom(const HudsonBase& base);
 
 // The message base information as written so far / as of the last commit.
 const HudsonInfo& hudsonWorkingInfo(const HudsonBase& base);

@@ -48,6 +48,8 @@ struct HudsonWriterState {
     // Checked for damage before the first append of the run (hudson_damage): then every append fails.
     bool checked = false;
     std::optional<std::string> damage;
+    // The file whose limit the last write met (kHudsonFull); empty after any other outcome.
+    std::string_view fullFile;
     // Reader: the record hudsonReadRecord read last, and the rolling seconds for dates without them.
     int64_t lastRead = -1;
     unsigned dateSeconds = 0;
@@ -55,8 +57,8 @@ struct HudsonWriterState {
     uint32_t nextStartRec() const { return textRecords + static_cast<uint32_t>(texts.size()); }
 };
 
-// Cuts text into records behind the buffered ones (writing the buffer out when it is full). Fails, adding
-// nothing, when the base would pass its record limit. 0 on success.
+// Cuts text into records behind the buffered ones (writing the buffer out when it is full). Fails with
+// kHudsonFull, adding nothing, when the base would pass its record limit. 0 on success.
 int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
 struct MessageRecord;
 // A message's text as stored: with or without its AREA line, then the SEEN-BY lines hidden behind 0x01, then the

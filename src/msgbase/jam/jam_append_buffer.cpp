@@ -80,7 +80,7 @@ bool flushLocked(JamBases& bases, JamOpenBase& base, JamGathered& g) {
     if (!jamNoteFlushStart(bases, before, planned)) return false;
 
     File list;  // outlives the roll-back that may cut it
-    JamFileRollback rollback;
+    JamFileRollback rollback(bases.gathered().cutBackFailed);
     rollback.remember(base.jdt, jdtSize);
     rollback.remember(base.jhr, jhrSize);
     rollback.remember(base.jdx, jdxSize);
@@ -96,7 +96,7 @@ bool flushLocked(JamBases& bases, JamOpenBase& base, JamGathered& g) {
     updated.modCounter += count;  // one per message, as when each was written alone
     if (!jamWriteBaseHeader(base.jhr, updated)) {
         writeFailed(path, base.jhr);
-        jamWriteBaseHeader(base.jhr, baseHeader);
+        if (!jamWriteBaseHeader(base.jhr, baseHeader)) bases.gathered().cutBackFailed = true;
         return false;
     }
     rollback.commit();

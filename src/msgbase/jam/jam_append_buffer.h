@@ -45,6 +45,7 @@ struct JamGatherState {
     bool failed = false;     // a flush outside a write failed: the next commit must not succeed
     std::string failedBase;  // the base of the last failed flush, with its system error
     int failedError = 0;
+    bool cutBackFailed = false;  // a failed flush could not cut its files back: they hold what no commit covers
 };
 
 // Adds a message (header without placement, its subfields and text) to the base's gathered data; how much the base

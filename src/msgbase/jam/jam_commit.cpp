@@ -1,6 +1,7 @@
 #include "msgbase/jam/jam_commit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/run/logging.h"
 #include "msgbase/jam/jam_bases.h"
@@ -169,8 +170,9 @@ void jamCommitAppends(JamBases& bases) {
 }
 
 bool jamRollBackAppends(JamBases& bases) {
+    // A failed flush that could not cut its own files back left them beyond every mark.
+    bool ok = !std::exchange(bases.gathered().cutBackFailed, false);
     jamDropGathered(bases);
-    bool ok = true;
     for (auto& [path, base] : bases.appends().bases) {
         if (!base.pending) continue;
         bool restored = bases.open(path) != nullptr;

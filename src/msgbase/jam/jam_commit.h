@@ -77,7 +77,7 @@ std::vector<JamBaseMark> jamPendingMarks(JamBases& bases);
 // Their appends become permanent.
 void jamCommitAppends(JamBases& bases);
 // Drops what is only gathered and cuts back what was flushed since the last commit; false when a base could not be
-// restored.
+// restored, also by the cut-back of a failed flush.
 [[nodiscard]] bool jamRollBackAppends(JamBases& bases);
 
 // What a recovery did to a base.

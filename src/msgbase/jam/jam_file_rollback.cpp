@@ -2,5 +2,5 @@
 
 JamFileRollback::~JamFileRollback() {
     for (const Mark& mark : marks_)
-        if (mark.file->size() != mark.size) mark.file->truncate(mark.size);
+        if (mark.file->size() != mark.size && !mark.file->truncate(mark.size) && cutBackFailed_) *cutBackFailed_ = true;
 }

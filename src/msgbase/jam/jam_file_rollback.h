@@ -8,6 +8,8 @@
 class JamFileRollback {
 public:
     JamFileRollback() = default;
+    // cutBackFailed is set when a file could not be cut back: it then holds what nothing committed.
+    explicit JamFileRollback(bool& cutBackFailed) : cutBackFailed_(&cutBackFailed) {}
     JamFileRollback(const JamFileRollback&) = delete;
     JamFileRollback& operator=(const JamFileRollback&) = delete;
     ~JamFileRollback();
@@ -21,4 +23,5 @@ private:
         int64_t size;
     };
     std::vector<Mark> marks_;
+    bool* cutBackFailed_ = nullptr;
 };

@@ -15,7 +15,7 @@ MsgReadResult readMsgFile(const std::string& path, MessageRecord& record) {
     MsgReadResult result;
     record.clear();
     File file;
-    if (!file.open(path, kOpenRead)) {
+    if (!file.open(path, kOpenRead | kOpenRegularOnly)) {
         result.status = MsgReadStatus::cannotOpen;
         return result;
     }

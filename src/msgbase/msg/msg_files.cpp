@@ -47,12 +47,14 @@ MsgListing listMsgFiles(const std::string& dir, std::string_view extension) {
     MsgListing listing;
     std::string mask = "*";
     mask += extension;
-    std::vector<std::string> names = listDirectory(
+    std::vector<DirectoryItem> items = listDirectoryWithStatus(
         dir, [&](std::string_view name) { return matchFileMask(mask, name); }, &listing.error);
-    for (std::string& name : names) {
+    for (DirectoryItem& item : items) {
+        std::string& name = item.name;
         if (auto number = msgNumberOf(name, extension)) {
             std::string path = joinPath(dir, name);
-            listing.entries.push_back({*number, std::move(name), std::move(path)});
+            const bool plain = item.statusOk && S_ISREG(item.status.st_mode);
+            (plain ? listing.entries : listing.notPlain).push_back({*number, std::move(name), std::move(path)});
         } else if (msgNumberTooHigh(name, extension)) {
             listing.tooHigh.push_back(std::move(name));
         }
@@ -64,7 +66,9 @@ MsgListing listMsgFiles(const std::string& dir, std::string_view extension) {
 
 unsigned highestMsgNumber(const std::string& dir, std::string_view extension) {
     MsgListing listing = listMsgFiles(dir, extension);
-    return listing.entries.empty() ? 0 : listing.entries.back().number;
+    unsigned highest = listing.entries.empty() ? 0 : listing.entries.back().number;
+    for (const MsgEntry& entry : listing.notPlain) highest = std::max(highest, entry.number);
+    return highest;
 }
 
 std::string msgFilePath(const std::string& dir, unsigned number, std::string_view extension) {
@@ -76,7 +80,7 @@ unsigned lastReadNumber(const std::string& dir) {
     if (!path) return 0;
     File file;
     uint8_t bytes[2] = {};
-    if (!file.open(*path, kOpenRead) || !file.readFully(bytes, sizeof bytes)) return 0;
+    if (!file.open(*path, kOpenRead | kOpenRegularOnly) || !file.readFully(bytes, sizeof bytes)) return 0;
     return static_cast<unsigned>(bytes[0] | bytes[1] << 8);
 }
 

@@ -26,13 +26,16 @@ std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view exte
 // The name matches the shape but its number is above 65535.
 [[nodiscard]] bool msgNumberTooHigh(std::string_view name, std::string_view extension);
 
+// Only plain files are messages: a FIFO would hang the open, a symbolic link would let a message be read and
+// rewritten outside the directory.
 struct MsgListing {
-    std::vector<MsgEntry> entries;     // in ascending number order
+    std::vector<MsgEntry> entries;     // plain files, in ascending number order
+    std::vector<MsgEntry> notPlain;    // links, FIFOs, directories and the like under a message name
     std::vector<std::string> tooHigh;  // names skipped for their number
     int error = 0;                     // errno of a failed listing
 };
 MsgListing listMsgFiles(const std::string& dir, std::string_view extension);
-// Highest number of the listing, 0 when there is none.
+// Highest number of the listing, 0 when there is none; a name that is not a plain file still takes its number.
 unsigned highestMsgNumber(const std::string& dir, std::string_view extension);
 
 // dir + "N" + extension, for a file about to be created.

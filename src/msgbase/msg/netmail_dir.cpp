@@ -227,7 +227,7 @@ void discardUncommittedTempMsgs(NetmailDirectory& netmail) {
 int setMsgAttributes(NetmailDirectory& netmail, uint16_t attributes, const MsgEntry& entry) {
     RunContext& run = netmail.run;
     File file;
-    const bool ok = !isWriteProtected(entry.path) && file.open(entry.path, kOpenWrite) &&
+    const bool ok = !isWriteProtected(entry.path) && file.open(entry.path, kOpenWrite | kOpenRegularOnly) &&
                     file.size() >= static_cast<int64_t>(kMsgHeaderSize) &&
                     file.writeFullyAt(&attributes, sizeof attributes, kMsgAttributeOffset) && file.close();
     if (!ok) {

@@ -21,6 +21,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/msg_header.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "msgbase/msg/request_journal.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
@@ -41,7 +42,8 @@ struct MsgPeek {
 
 bool peekMsg(const std::string& path, MsgPeek& peek) {
     File file;
-    if (!file.open(path, kOpenRead) || !file.readFully(&peek.header, sizeof peek.header)) return false;
+    if (!file.open(path, kOpenRead | kOpenRegularOnly) || !file.readFully(&peek.header, sizeof peek.header))
+        return false;
     char buffer[kPeekTextBytes];
     const ssize_t got = file.read(buffer, sizeof buffer);
     peek.bytesRead = got > 0 ? static_cast<size_t>(got) : 0;
@@ -74,6 +76,15 @@ std::optional<FtnAddress> waitingBundleNode(const MsgPeek& peek) {
     return node;
 }
 
+// The replies written for a request, committed with the request marked received (kept) or deleted.
+bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const FileIdentity& identity, uint16_t received,
+                  bool keep) {
+    const MsgFileMark mark{request.path, identity, keep ? SentAction::markSent : SentAction::remove, received};
+    if (!commitRequestAnswer(netmail, mark)) return false;
+    if (!keep) ++netmail.run.state.counters.netmailDirChanged;
+    return true;
+}
+
 void deleteTempFiles(const std::string& dir) {
     if (dir.empty()) return;
     deleteMatching(dir, [](std::string_view name) { return matchFileMask("*.tlv", name); });
@@ -100,6 +111,9 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     state.printedDuringScan = false;
 
     const std::string netmailDir = run.directory(cfg.netmailPath);
+    state.tempNetmail.clear();
+    state.tempPersonal.clear();
+    finishRequestJournal(netmail);
     deleteTempFiles(netmailDir);
     deleteTempFiles(run.directory(cfg.persMailPath));
     state.tempNetmail.clear();
@@ -115,6 +129,8 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     MsgListing listing = listMsgFiles(netmailDir, kMsgExtension);
     for (const std::string& name : listing.tooHigh)
         logPrintf(LOG_ALWAYS, "Skipping %s: message numbers end at 65535", printableText(name).c_str());
+    for (const MsgEntry& entry : listing.notPlain)
+        logPrintf(LOG_ALWAYS, "Skipping %s: not a plain file", printableText(entry.name).c_str());
 
     for (MsgEntry& entry : listing.entries) {
         MsgPeek peek;
@@ -169,13 +185,11 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         const uint16_t received = record.attribute | kAttrReceived;
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
-        if (hooks.processAreaMgr(netmail, entry) == 0) {
-            if (keep)
-                setMsgAttributes(netmail, received, entry);
-            else
-                removeCounted(run, entry.path);
-        }
-        finishTempMsgs(netmail);
+        const auto identity = fileIdentity(entry.path);
+        if (identity && hooks.processAreaMgr(netmail, entry) == 0)
+            commitAnswer(netmail, entry, *identity, received, keep);
+        else
+            finishTempMsgs(netmail);
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
@@ -184,15 +198,14 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
             const int aka = findAka(akas, record.destination);
             if (aka < 0) continue;
             const uint16_t received = record.attribute | kAttrReceived;
-            if (hooks.processPing(netmail, entry, aka) == 0) {
-                if (!keepPingRequests(cfg)) {
-                    if (removeCounted(run, entry.path))
-                        logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
-                } else {
-                    setMsgAttributes(netmail, received, entry);
-                }
+            const bool keep = keepPingRequests(cfg);
+            const auto identity = fileIdentity(entry.path);
+            if (identity && hooks.processPing(netmail, entry, aka) == 0) {
+                if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
+                    logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
+            } else {
+                finishTempMsgs(netmail);
             }
-            finishTempMsgs(netmail);
             std::putchar('\n');
         }
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "setup/screen/clock_cells.h"
@@ -25,6 +26,28 @@ constexpr uint8_t kClockColour = 79;  // white on red
 constexpr int kClockRow = 1;
 constexpr int kClockColumn = 72;
 constexpr int kPollMs = 10;
+// How long the bytes of one key's escape sequence may take to arrive (slow links, tmux).
+constexpr int kEscapeDelayMs = 100;
+constexpr size_t kEscapeSequenceMax = 16;
+
+// A terminal we cannot address by cursor (TERM=dumb, a printing terminal) would be run blind.
+bool canAddressCursor() {
+    char* move = tigetstr("cup");
+    return move != nullptr && move != reinterpret_cast<char*>(-1);
+}
+
+std::string terminalName() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' ? term : "(not set)";
+}
+
+void refuseTerminal() {
+    std::fprintf(stderr,
+                 "This terminal (TERM=%s) cannot show Tolconf: set TERM to the terminal's type, "
+                 "for example xterm-256color\n",
+                 terminalName().c_str());
+    std::exit(1);
+}
 
 // Glyphs need a UTF-8 locale; the user's is taken when it is one.
 void chooseLocale() {
@@ -75,10 +98,13 @@ void Screen::screenInit(ColourMode mode) {
     }
     installTerminalGuard();
     chooseLocale();
-    set_escdelay(25);
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
-        std::fputs("Can't use this terminal (set TERM)\n", stderr);
-        std::exit(1);
+    set_escdelay(kEscapeDelayMs);
+    SCREEN* terminal = newterm(nullptr, stdout, stdin);
+    if (terminal == nullptr) refuseTerminal();
+    if (!canAddressCursor()) {
+        endwin();
+        delscreen(terminal);
+        refuseTerminal();
     }
     setCursesActive(true);
     if (LINES < kScreenHeight || COLS < kScreenWidth) {
@@ -96,12 +122,14 @@ void Screen::screenInit(ColourMode mode) {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     setUpColours();
+    if (depth_ == ColourDepth::none) colourMode_ = false;  // no colours: the monochrome scheme by itself
     modifiedKeys_ = ModifiedKeyCodes{keyOf("kLFT5"), keyOf("kRIT5"), keyOf("kEND5"),
                                      keyOf("kHOM5"), keyOf("kPRV5"), keyOf("kNXT5")};
 
     initialised_ = true;
     // curs_set gives the previous state: that is the size to put back at the end.
     int previous = curs_set(0);
+    cursesCursorState_ = 0;
     startCursorSize_ = previous == ERR ? -1 : previous == 0 ? 0 : previous == 1 ? kCursorSmall : kCursorLarge;
     cursorSize_ = kCursorHidden;
     cells_.clear(Cell{' ', 15});
@@ -210,8 +238,30 @@ void Screen::redrawAll() {
     refresh();
 }
 
+// Some terminals' very visible cursor only changes its look and does not show a hidden one
+// (tmux, GNU screen): it is reached through the normal one, so the cursor is visible either way.
+void Screen::setCursesCursor(int state) {
+    if (state == cursesCursorState_) return;
+    if (state == 2 && cursesCursorState_ != 1) curs_set(1);
+    curs_set(state);
+    cursesCursorState_ = state;
+}
+
+void Screen::sizeChanged() {
+    tooSmall_ = LINES < kScreenHeight || COLS < kScreenWidth;
+    if (!tooSmall_) {
+        redrawAll();
+        return;
+    }
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    werase(stdscr);
+    mvwaddstr(stdscr, 0, 0, kTooSmallText + 1);
+    setCursesCursor(0);
+    wrefresh(stdscr);
+}
+
 void Screen::refresh() {
-    if (!initialised_) return;
+    if (!initialised_ || tooSmall_) return;
     ColourDepth depth = colourMode_ ? depth_ : ColourDepth::none;
     if (cells_.anyDirty()) {
         for (int y = 0; y < kScreenHeight && y < LINES; ++y) {
@@ -230,7 +280,7 @@ void Screen::refresh() {
         }
         cells_.clearDirty();
     }
-    curs_set(cursesCursor(cursorSize_));
+    setCursesCursor(cursesCursor(cursorSize_));
     wmove(stdscr, std::clamp(cursorY_, 0, kScreenHeight - 1), std::clamp(cursorX_, 0, kScreenWidth - 1));
     wrefresh(stdscr);
 }
@@ -250,24 +300,42 @@ std::optional<uint16_t> Screen::readKey() {
     int status = wget_wch(stdscr, &value);
     if (status == ERR) return std::nullopt;
     if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-        redrawAll();
+        sizeChanged();
         return std::nullopt;
     }
-    if (status == OK && value == 27) {
-        // Alt+letter comes as Esc and the letter in one piece; a lone Esc has nothing behind it.
-        wtimeout(stdscr, 0);
-        wint_t next = 0;
-        int nextStatus = wget_wch(stdscr, &next);
-        wtimeout(stdscr, kPollMs);
-        if (nextStatus == OK) {
-            if (auto alt = altLetterCode(next)) return alt;
-            unget_wch(static_cast<wchar_t>(next));
-        } else if (nextStatus == KEY_CODE_YES) {
-            ungetch(static_cast<int>(next));
-        }
-        return key::esc;
-    }
+    if (tooSmall_) return std::nullopt;  // nothing to act on while the screen cannot be seen
+    if (status == OK && value == 27) return readAfterEscape();
     return decodeKey(RawKey{status == KEY_CODE_YES, static_cast<uint32_t>(value)}, modifiedKeys_);
+}
+
+// Alt+letter comes as Esc and the letter in one piece; a lone Esc has nothing behind it; a
+// sequence curses did not know (a terminal unlike TERM) is read whole and decoded or dropped.
+std::optional<uint16_t> Screen::readAfterEscape() {
+    wtimeout(stdscr, kEscapeDelayMs);
+    wint_t next = 0;
+    int nextStatus = wget_wch(stdscr, &next);
+    std::optional<uint16_t> result = key::esc;
+    if (nextStatus == OK && (next == '[' || next == 'O')) {
+        std::string body(1, static_cast<char>(next));
+        while (body.size() < kEscapeSequenceMax) {
+            wint_t byte = 0;
+            if (wget_wch(stdscr, &byte) != OK) break;
+            body += static_cast<char>(byte);
+            // SS3 has one byte after the O; CSI ends at its final byte.
+            if (body[0] == 'O' || (byte >= 0x40 && byte <= 0x7E)) break;
+        }
+        result = decodeEscapeSequence(body);
+    } else if (nextStatus == OK) {
+        if (auto alt = altLetterCode(next)) {
+            result = alt;
+        } else {
+            unget_wch(static_cast<wchar_t>(next));
+        }
+    } else if (nextStatus == KEY_CODE_YES) {
+        ungetch(static_cast<int>(next));
+    }
+    wtimeout(stdscr, kPollMs);
+    return result;
 }
 
 uint16_t Screen::getKey() {

@@ -46,7 +46,6 @@ public:
     ColourTable& colours() { return colours_; }
     const ColourTable& colours() const { return colours_; }
     bool colourMode() const { return colourMode_; }
-    void setColourMode(bool on) { colourMode_ = on; }
     uint8_t attributeOf(const Paint& paint) const;
     // Foreground and background from the colour table, with a monochrome attribute.
     Paint paint(ColourEntry foreground, ColourEntry background, uint8_t mono) const;
@@ -80,6 +79,9 @@ private:
     void redrawAll();
     void drawClock();
     std::optional<uint16_t> readKey();
+    std::optional<uint16_t> readAfterEscape();
+    void sizeChanged();
+    void setCursesCursor(int state);
 
     CellBuffer cells_;
     ColourTable colours_ = ColourTable::opening();
@@ -92,4 +94,6 @@ private:
     int cursorSize_ = kCursorHidden;
     int startCursorSize_ = -1;
     int lastClockMinute_ = -1;
+    int cursesCursorState_ = -1;  // what curs_set was last told (-1 not yet)
+    bool tooSmall_ = false;       // the terminal shrank below 80 x 25: only the size message shows
 };

@@ -37,3 +37,64 @@ std::optional<uint8_t> unicodeToCp437(char32_t character) {
         if (kGlyphs[byte] == character) return static_cast<uint8_t>(byte);
     return std::nullopt;
 }
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// One character of valid UTF-8 (the text form checks that before): its code and length.
+char32_t nextCharacter(std::string_view text, size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length && at + k < text.size(); ++k) c = (c << 6) | (text[at + k] & 0x3F);
+    at += length;
+    return c;
+}
+
+}  // namespace
+
+std::string cp437ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char byte : bytes) {
+        const auto b = static_cast<uint8_t>(byte);
+        appendUtf8(out, b < 0x80 ? char32_t{b} : cp437ToUnicode(b));
+    }
+    return out;
+}
+
+std::optional<std::string> utf8ToCp437(std::string_view text, std::string& refused) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        const char32_t c = nextCharacter(text, at);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto byte = unicodeToCp437(c);
+        if (!byte) {
+            refused = std::string(text.substr(start, at - start));
+            return std::nullopt;
+        }
+        out += static_cast<char>(*byte);
+    }
+    return out;
+}

@@ -46,5 +46,7 @@ inline constexpr uint16_t altO = 0x1800;
 inline constexpr uint16_t altT = 0x1400;
 inline constexpr uint16_t altU = 0x1600;
 
+// A typed character that code page 437, the stored texts' character set, has no byte for.
+inline constexpr uint16_t uncoded = 0xFF00;
 constexpr bool isExtended(uint16_t code) { return code >= 0x100; }
 }  // namespace key

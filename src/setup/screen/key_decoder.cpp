@@ -62,5 +62,34 @@ std::optional<uint16_t> decodeKey(const RawKey& raw, const ModifiedKeyCodes& mod
     if (c == 3 || c == 0) return std::nullopt;  // Ctrl+C does nothing; code 0 is never returned
     if (c < 0x80) return static_cast<uint16_t>(c);
     if (auto byte = unicodeToCp437(c)) return *byte;
-    return std::nullopt;
+    return key::uncoded;
+}
+
+std::optional<uint16_t> decodeEscapeSequence(std::string_view body) {
+    if (body.size() < 2 || (body[0] != '[' && body[0] != 'O')) return std::nullopt;
+    const char final = body.back();
+    std::string_view parameters = body.substr(1, body.size() - 2);
+    if (final == '~') {
+        // VT220 editing keys: the number before any ";modifier".
+        std::string_view number = parameters.substr(0, parameters.find(';'));
+        constexpr std::pair<std::string_view, uint16_t> kTilde[] = {
+            {"1", key::home},   {"2", key::ins},      {"3", key::del},  {"4", key::end},
+            {"5", key::pageUp}, {"6", key::pageDown}, {"7", key::home}, {"8", key::end},
+        };
+        for (const auto& [text, code] : kTilde)
+            if (number == text) return code;
+        return std::nullopt;
+    }
+    // xterm cursor keys, CSI or SS3, plain or with a modifier other than Ctrl.
+    if (!parameters.empty() && parameters != "1" && parameters.substr(0, 2) != "1;") return std::nullopt;
+    const bool ctrl = parameters == "1;5";
+    switch (final) {
+        case 'A': return ctrl ? std::nullopt : std::optional<uint16_t>(key::up);
+        case 'B': return ctrl ? std::nullopt : std::optional<uint16_t>(key::down);
+        case 'C': return ctrl ? key::ctrlRight : key::right;
+        case 'D': return ctrl ? key::ctrlLeft : key::left;
+        case 'H': return ctrl ? key::ctrlHome : key::home;
+        case 'F': return ctrl ? key::ctrlEnd : key::end;
+        default: return std::nullopt;
+    }
 }

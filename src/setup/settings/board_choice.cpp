@@ -2,6 +2,8 @@
 
 #include "config/config_options.h"
 #include "config/record_file.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ void mark(UsedBoards& used, unsigned board) {
 
 UsedBoards boardsOfAreas(const std::string& systemDir, unsigned maxExports) {
     UsedBoards used;
+    // Opening creates a missing file; nothing is written before the user saves.
+    if (fileSize(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areas).fileName)) < 0) return used;
     RecordFile file;
     if (file.openRecordFile(systemDir, RecordFileKind::areas, RecordFileOptions{maxExports, true}) !=
         RecordFileStatus::ok)

@@ -1,5 +1,6 @@
 #include "setup/settings/setup_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "common/text/field_text.h"
 #include "config/config_bytes.h"
 #include "config/config_old_layout.h"
+#include "config/config_set_change.h"
 #include "config/directory_setting.h"
 #include "config/record_file.h"
 #include "config/record_file_header.h"
@@ -75,10 +77,6 @@ ConfigFileLoad loadConfigFile(const std::string& systemDir, uint32_t nowUnix) {
     return result;
 }
 
-int saveConfigFile(const std::string& systemDir, const ConfigRecord& cfg) {
-    return replaceWhole(configFilePath(systemDir), asText(configBytes(cfg)));
-}
-
 std::string oldCopyDirectory(const ConfigRecord& cfg, const std::string& systemDir) {
     std::string stored = directorySetting(fieldText(cfg.aeOldCfgPath));
     if (stored.empty()) return {};
@@ -93,6 +91,8 @@ int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg) {
 AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports) {
     AreaDefaultsLoad result;
     result.defaults.record().options = kAreaSecurity;
+    // Opening creates a missing file; nothing is written before the user saves.
+    if (fileSize(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areaDefaults).fileName)) < 0) return result;
     RecordFile file;
     RecordFileStatus status =
         file.openRecordFile(systemDir, RecordFileKind::areaDefaults, RecordFileOptions{maxExports, true});
@@ -113,8 +113,37 @@ AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExpo
     return result;
 }
 
+int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports) {
+    const std::string path = resolveExisting(systemDir, recordKindInfo(RecordFileKind::areas).fileName);
+    if (fileSize(path) < 0 && errno == ENOENT) return 0;
+    RecordFile file;
+    RecordFileStatus status =
+        file.openRecordFile(systemDir, RecordFileKind::areas,
+                            RecordFileOptions{std::clamp(maxExports, kMinExportsLimit, kMaxExportsLimit), true});
+    if (status != RecordFileStatus::ok) return file.error() != 0 ? file.error() : EIO;
+    return file.closeRecordFile() ? 0 : (file.error() != 0 ? file.error() : EIO);
+}
+
 int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports,
                      uint32_t nowUnix) {
+    const RecordKindInfo& info = recordKindInfo(RecordFileKind::areaDefaults);
+    return replaceWhole(resolveExisting(systemDir, info.fileName), areaDefaultsBytes(defaults, maxExports, nowUnix));
+}
+
+std::string saveConfigAndDefaults(const std::string& systemDir, const ConfigRecord& cfg, const AreaDefaults& defaults,
+                                  uint32_t nowUnix) {
+    const std::span<const std::byte> config = configBytes(cfg);
+    const std::string areaDefaults = areaDefaultsBytes(defaults, cfg.maxExports, nowUnix);
+    const NewConfigFile files[] = {
+        {kConfigName, {reinterpret_cast<const uint8_t*>(config.data()), config.size()}, kSharedFileMode},
+        {recordKindInfo(RecordFileKind::areaDefaults).fileName,
+         {reinterpret_cast<const uint8_t*>(areaDefaults.data()), areaDefaults.size()},
+         kSharedFileMode},
+    };
+    return replaceConfigSet(systemDir, files, {});
+}
+
+std::string areaDefaultsBytes(const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix) {
     const RecordKindInfo& info = recordKindInfo(RecordFileKind::areaDefaults);
     const uint16_t recordSize = expectedRecordSize(RecordFileKind::areaDefaults, maxExports);
     const uint32_t created = defaults.creationTime != 0 ? defaults.creationTime : nowUnix;
@@ -124,7 +153,7 @@ int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults,
     std::memcpy(bytes.data() + sizeof header, defaults.bytes.data(),
                 std::min<size_t>(recordSize, defaults.bytes.size()));
     std::memcpy(bytes.data() + sizeof header, info.signature.data(), 2);
-    return replaceWhole(resolveExisting(systemDir, info.fileName), bytes);
+    return bytes;
 }
 
 int usersChoiceOf(uint8_t bbsAttr) {

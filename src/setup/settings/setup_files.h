@@ -22,8 +22,6 @@ struct ConfigFileLoad {
 std::string configFilePath(const std::string& systemDir);
 // Reads tolvo.cfg as the setup program takes it: any length, older layouts upgraded.
 ConfigFileLoad loadConfigFile(const std::string& systemDir, uint32_t nowUnix);
-// 0 when written, else errno; the old file is left untouched on failure.
-int saveConfigFile(const std::string& systemDir, const ConfigRecord& cfg);
 
 // Where the 1.02 copy goes: the directory of aeOldCfgPath (empty when not set).
 std::string oldCopyDirectory(const ConfigRecord& cfg, const std::string& systemDir);
@@ -46,8 +44,20 @@ struct AreaDefaultsLoad {
 // Record 0 of tolvo.ard, else the built-in defaults ("Security" set). A file that is not a
 // valid tolvo.ard is deleted; one that is only busy or unreadable is left alone.
 AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports);
+// tolvo.ar rewritten for "Max exports" (through its synced temporary, the old file whole on
+// failure), so the tosser, which refuses smaller records, still opens it. A missing file
+// stays missing. 0 when converted or already fitting, else errno.
+int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports);
 // tolvo.ard with the defaults as its one record; 0 when written, else errno.
 int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix);
+// The bytes of that file.
+std::string areaDefaultsBytes(const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix);
+
+// tolvo.cfg and tolvo.ard replaced as one change (a stopped save is completed or undone by the
+// next program to start), the replaced files kept as .bak generations. Empty when done, else
+// what failed (the file and the reason).
+std::string saveConfigAndDefaults(const std::string& systemDir, const ConfigRecord& cfg, const AreaDefaults& defaults,
+                                  uint32_t nowUnix);
 
 // The "Users" choice kept in two bits of bbsAttr: 0 Real names only, 1 Handles only, 2 Pick an alias.
 int usersChoiceOf(uint8_t bbsAttr);

@@ -1,19 +1,25 @@
 #include "setup/settings/setup_program.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
 #include "common/text/text_compare.h"
 #include "config/config_bytes.h"
 #include "config/config_options.h"
+#include "config/config_set_change.h"
 #include "config/config_version.h"
 #include "config/directory_setting.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/file_backup.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/program_lock.h"
@@ -25,6 +31,7 @@
 #include "setup/settings/settings_tree.h"
 #include "setup/settings/setup_files.h"
 #include "setup/settings/setup_lock.h"
+#include "setup/settings/text_form_help.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_checks.h"
 #include "setup/ui/menu_loop.h"
@@ -39,7 +46,8 @@ struct SetupRun {
     std::string systemDir;
     alignas(8) ConfigRecord config{};
     bool changed = false;
-    unsigned maxExportsOnDisk = 0;  // what tolvo.ar was written for
+    unsigned maxExportsOnDisk = 0;             // what tolvo.ar was written for
+    std::optional<FileIdentity> configOnDisk;  // tolvo.cfg as read, to see another program's save
     AreaDefaults defaults;
     int usersChoice = 0;
     ProgramLock lock;
@@ -59,6 +67,20 @@ ColourMode displayMode(const ConfigRecord& cfg, int argc, char** argv) {
 std::string messageBaseDirectory(const SetupRun& run) {
     std::string stored = directorySetting(fieldText(run.config.messageBasePath));
     return stored.empty() ? stored : resolvedPath(stored, run.systemDir);
+}
+
+// The tosser's lock in the message base directory; before that exists (a new system), one in the
+// system directory, so that two copies of this program still never edit at once.
+std::string lockDirectory(const SetupRun& run) {
+    std::string messageBase = messageBaseDirectory(run);
+    if (!messageBase.empty() && directoryExists(withoutTerminator(messageBase))) return messageBase;
+    return run.systemDir;
+}
+
+// Another program wrote tolvo.cfg after we read it: overwriting it is the user's choice.
+bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
+    if (fileIdentity(configFilePath(run.systemDir)) == run.configOnDisk) return true;
+    return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
 bool runAction(UiContext& ui, ActionId action, std::string_view label) {
@@ -86,37 +108,89 @@ void offerNewAreas(UiContext& ui, const SetupRun& run) {
     if (answer == 'N') deleteFile(newAreasPath(run.systemDir));
 }
 
-// True when the user asked to save.
-bool runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
-    for (;;) {
-        if (runMenu(ui, tree.menu(MenuId::main), 3, 6, nullptr, GlobalMode::off)) run.changed = true;
-        if (!run.changed) return false;
-        int answer = askYesNo(ui, "Save changes ?", 'Y');
-        if (answer == 'Y') return true;
-        if (answer == 'N') return false;
-    }
+std::string withReason(std::string_view text, const std::string& path, int error) {
+    return std::string(text) + " (" + path + ": " + std::strerror(error) + ")";
 }
 
-// Every failure is shown; the result says whether all went well.
+// The file about to be replaced stays as its .bak generation once the new one is in place. A
+// failure to keep it is said and the save goes on (a file system without hard links must not stop
+// the sysop).
+void keptBackup(UiContext& ui, FileBackup& backup, const std::string& path) {
+    if (!backup.keep()) messageBox(ui, withReason("No backup kept", path, backup.error()));
+}
+
+// Every failure is shown with its file and reason. Nothing else is written when tolvo.cfg was not.
 bool saveAll(UiContext& ui, SetupRun& run) {
-    bool ok = true;
-    if (saveConfigFile(run.systemDir, run.config) != 0) {
-        messageBox(ui, "Can't write to tolvo.cfg");
-        ok = false;
+    {
+        // tolvo.ar first (also when an earlier save left it unconverted): records larger than
+        // tolvo.cfg asks for are still read, smaller ones not.
+        const std::string areaFile = resolveExisting(run.systemDir, "tolvo.ar");
+        FileBackup backup(areaFile);
+        const auto before = fileIdentity(areaFile);
+        if (int error = fitAreaFileToMaxExports(run.systemDir, run.config.maxExports); error != 0) {
+            messageBox(ui, withReason("Can't convert tolvo.ar", areaFile, error));
+            return false;
+        }
+        if (fileIdentity(areaFile) != before) keptBackup(ui, backup, areaFile);  // converted
+        run.maxExportsOnDisk = run.config.maxExports;
     }
+    AreaRecord& defaults = run.defaults.record();
+    defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run.usersChoice);
+    // tolvo.cfg and tolvo.ard as one change: a failure or a kill leaves both old or both new.
+    if (std::string failed = saveConfigAndDefaults(run.systemDir, run.config, run.defaults, nowUnix());
+        !failed.empty()) {
+        messageBox(ui, failed);  // the file and the system's reason
+        return false;
+    }
+    run.configOnDisk = fileIdentity(configFilePath(run.systemDir));
+    bool ok = true;
     if (std::string oldDir = oldCopyDirectory(run.config, run.systemDir); !oldDir.empty()) {
         if (samePath(withoutTerminator(oldDir), withoutTerminator(run.systemDir))) {
             messageBox(ui, "AutoExport for Tolvo 1.02 format should be set to another directory");
-        } else if (saveOldLayoutCopy(oldDir, run.config) != 0) {
-            messageBox(ui, "Can't write to " + joinPath(oldDir, "tolvo.cfg"));
+        } else if (int error = saveOldLayoutCopy(oldDir, run.config); error != 0) {
+            messageBox(ui, withReason("Can't write to " + joinPath(oldDir, "tolvo.cfg"), oldDir, error));
             ok = false;
         }
     }
-    if (saveAreaDefaults(run.systemDir, run.defaults, run.config.maxExports, nowUnix()) != 0) {
-        messageBox(ui, "Can't write to tolvo.ard");
-        ok = false;
-    }
     return ok;
+}
+
+enum class SaveOutcome { nothingToSave, saved, notSaved };
+
+// The menus until the user leaves; a failed save goes back to them with every edit kept, so it
+// can be tried again (after freeing space, say) or given up with "N".
+SaveOutcome runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
+    bool failedBefore = false;
+    for (;;) {
+        if (runMenu(ui, tree.menu(MenuId::main), 3, 6, nullptr, GlobalMode::off)) run.changed = true;
+        if (!run.changed) return SaveOutcome::nothingToSave;
+        int answer = askYesNo(ui, "Save changes ?", 'Y');
+        if (answer == 'N') return failedBefore ? SaveOutcome::notSaved : SaveOutcome::nothingToSave;
+        if (answer != 'Y') continue;
+        // Every program, the text form included, needs it: a configuration without it is not saved.
+        if (run.config.akaList[0].address.zone == 0) {
+            messageBox(ui, "The main address is not defined: set it in Miscellaneous, Addresses 1");
+            continue;
+        }
+        if (!mayOverwriteConfig(ui, run)) continue;
+        showWorking(ui);
+        if (saveAll(ui, run)) return SaveOutcome::saved;
+        failedBefore = true;
+    }
+}
+
+// False, said on the console, when tolvo.cfg cannot be read: starting from defaults would overwrite it.
+bool loadConfig(SetupRun& run) {
+    ConfigFileLoad loaded = loadConfigFile(run.systemDir, nowUnix());
+    if (loaded.state == ConfigFileState::unreadable) {
+        std::printf("Can't read %s: %s\n", configFilePath(run.systemDir).c_str(), std::strerror(loaded.error));
+        return false;
+    }
+    run.config = loaded.load.record;
+    run.changed = loaded.load.changed;
+    run.maxExportsOnDisk = run.config.maxExports;
+    run.configOnDisk = fileIdentity(configFilePath(run.systemDir));
+    return true;
 }
 
 int endOnConsole(Screen& screen, const char* text, int code) {
@@ -131,17 +205,15 @@ int runSetupProgram(int argc, char** argv) {
     setProgramKind(ProgramKind::setup);
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit makes the write fail and be reported, not end the program
     auto run = std::make_unique<SetupRun>();
-    run->systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr).path;
-
-    ConfigFileLoad loaded = loadConfigFile(run->systemDir, nowUnix());
-    if (loaded.state == ConfigFileState::unreadable) {
-        // Starting from defaults would overwrite a configuration we could not read.
-        std::printf("Can't read %s: %s\n", configFilePath(run->systemDir).c_str(), std::strerror(loaded.error));
-        return kExitFailure;
+    const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        std::printf("%s\n", refusal.c_str());
+        return kExitConfigError;
     }
-    run->config = loaded.load.record;
-    run->changed = loaded.load.changed;
-    run->maxExportsOnDisk = run->config.maxExports;
+    run->systemDir = systemDir.path;
+
+    const std::optional<FileIdentity> configLoaded = fileIdentity(configFilePath(run->systemDir));
+    if (!loadConfig(*run)) return kExitFailure;
 
     installTerminalGuard();
     Screen screen;
@@ -150,21 +222,32 @@ int runSetupProgram(int argc, char** argv) {
     settings.akas = std::span<const AkaEntry>(run->config.akaList, kAkaCount);
     settings.controlCodes = (run->config.genOptions & kGenControlCodes) != 0;
     settings.systemDirectory = run->systemDir;
+    settings.describedInText = [&run](const MenuItem& item) { return textFormHelp(run->config, item); };
     UiContext ui(screen, std::move(settings));
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);
 
-    switch (takeSetupLock(ui, messageBaseDirectory(*run), run->config.activeTimeOut, run->lock)) {
+    switch (takeSetupLock(ui, lockDirectory(*run), run->config.activeTimeOut, run->lock)) {
         case SetupLockOutcome::escaped: return endOnConsole(screen, nullptr, kExitNormal);
         case SetupLockOutcome::timedOut: return endOnConsole(screen, kLockTimeOutText, kExitNormal);
         case SetupLockOutcome::held:
         case SetupLockOutcome::noDirectory: break;
     }
 
+    // Under the lock: a change of the configuration files that a stopped program left is settled (one that
+    // cannot be completed ends the program, as its completion later would undo a save), and a tolvo.cfg
+    // replaced while we waited is read again.
+    if (const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run->systemDir);
+        recovery.status == ConfigSetRecovery::failed)
+        return endOnConsole(screen, recovery.message.c_str(), kExitFailure);
+    if (fileIdentity(configFilePath(run->systemDir)) != configLoaded && !loadConfig(*run))
+        return endOnConsole(screen, nullptr, kExitFailure);
+
     if (setupConfigVersion(configBytes(run->config)) != ConfigVersionStatus::accepted) {
-        messageBox(ui, "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96");
+        constexpr char kRefused[] = "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96";
+        messageBox(ui, kRefused);
         blankDesk(ui);
-        return endOnConsole(screen, nullptr, kExitNormal);
+        return endOnConsole(screen, kRefused, kExitNormal);  // the reason stays on the terminal
     }
     if (stampCurrentVersion(run->config)) run->changed = true;
 
@@ -184,13 +267,10 @@ int runSetupProgram(int argc, char** argv) {
         return endOnConsole(screen, nullptr, kExitFailure);
     }
 
-    const bool save = runMainMenu(ui, *run, tree);
+    const SaveOutcome outcome = runMainMenu(ui, *run, tree);
     showWorking(ui);
-    AreaRecord& defaults = run->defaults.record();
-    defaults.bbsAttr = withUsersChoice(defaults.bbsAttr, run->usersChoice);
-    bool saved = true;
-    if (save) saved = saveAll(ui, *run);
     autoExportAtEnd(ui, run->config);
-    return endOnConsole(screen, saved ? nullptr : "The configuration was not saved completely.",
-                        saved ? kExitNormal : kExitFailure);
+    if (outcome == SaveOutcome::notSaved)
+        return endOnConsole(screen, "The configuration was not saved completely.", kExitFailure);
+    return endOnConsole(screen, nullptr, kExitNormal);
 }

@@ -5,10 +5,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "config/area_record.h"
 #include "config/config_bytes.h"
+#include "config/config_set_change.h"
 #include "config/config_setup_load.h"
 #include "config/config_version.h"
 #include "config/node_record.h"
@@ -102,14 +102,6 @@ std::vector<uint8_t> recordFileBytes(RecordFileKind kind, uint16_t recordSize, c
     return bytes;
 }
 
-// A file to replace: its new bytes, and the mode of the old one (or the default).
-struct PendingFile {
-    std::string path;
-    std::vector<uint8_t> bytes;
-    mode_t mode;
-    std::unique_ptr<AtomicFile> file = std::make_unique<AtomicFile>();
-};
-
 mode_t keptMode(const std::string& path, mode_t fallback) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
@@ -125,7 +117,8 @@ unsigned effectiveMaxExports(const ConfigRecord& config) {
 ConfigSetRead readConfigSet(const std::string& systemDir) {
     ConfigSetRead result;
     ConfigSet set;
-    const std::string configPath = resolveExisting(systemDir, "tolvo.cfg");
+    // Before the lock a change that has its marker counts with its new tolvo.cfg.
+    const std::string configPath = configPathBeforeLock(systemDir);
     const WholeFile cfg = readWholeFile(configPath, kConfigRecordSize * 2);
     if (!cfg.error.empty()) {
         result.error = cfg.error;
@@ -151,6 +144,7 @@ ConfigSetRead readConfigSet(const std::string& systemDir) {
         result.error = "tolvo.cfg: Max exports is " + std::to_string(set.config.maxExports) + " (at most 256)";
         return result;
     }
+    result.config = set.config;
     const uint16_t areaSize = areaRecordSize(effectiveMaxExports(set.config));
     bool exists = false;
     for (const auto& [kind, image] :
@@ -180,11 +174,15 @@ ConfigSetRead readConfigSet(const std::string& systemDir) {
 
 std::string writeConfigSet(const std::string& systemDir, const ConfigSet& set, uint32_t nowUnix) {
     const uint16_t areaSize = areaRecordSize(effectiveMaxExports(set.config));
-    std::vector<PendingFile> files;
-    std::vector<std::string> removals;
+    struct Pending {
+        std::string_view name;
+        std::vector<uint8_t> bytes;
+        mode_t mode;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::string_view> removals;
     const auto add = [&](std::string_view name, std::vector<uint8_t> bytes, mode_t mode) {
-        const std::string path = resolveExisting(systemDir, name);
-        files.push_back({path, std::move(bytes), keptMode(path, mode)});
+        pending.push_back({name, std::move(bytes), keptMode(resolveExisting(systemDir, name), mode)});
     };
     const auto configView = configBytes(set.config);
     const auto* configData = reinterpret_cast<const uint8_t*>(configView.data());
@@ -195,25 +193,14 @@ std::string writeConfigSet(const std::string& systemDir, const ConfigSet& set, u
         add("tolvo.ard", recordFileBytes(RecordFileKind::areaDefaults, areaSize, *set.areaDefaults, nowUnix),
             kSharedFileMode);
     else
-        removals.push_back(resolveExisting(systemDir, "tolvo.ard"));
+        removals.push_back("tolvo.ard");
     if (set.packRules) {
         const auto* data = reinterpret_cast<const uint8_t*>(&*set.packRules);
         add(kPackRulesFileName, std::vector<uint8_t>(data, data + sizeof(PackRulesFile)), kSharedFileMode);
     } else {
-        removals.push_back(resolveExisting(systemDir, kPackRulesFileName));
+        removals.push_back(kPackRulesFileName);
     }
-
-    // Every temporary is complete and on the disk before the first one replaces its file.
-    for (PendingFile& f : files) {
-        if (!f.file->open(f.path, f.mode) || !f.file->write(f.bytes.data(), f.bytes.size()) || !f.file->file().sync())
-            return "Can't write " + f.path + ": " + std::strerror(f.file->error() ? f.file->error() : errno);
-    }
-    for (PendingFile& f : files) {
-        if (!f.file->commit()) return "Can't replace " + f.path + ": " + std::strerror(f.file->error());
-    }
-    for (const std::string& path : removals) {
-        if (!deleteFileIfPresent(path)) return "Can't remove " + path + ": " + std::strerror(errno);
-    }
-    if (!removals.empty()) syncDirectory(withoutTerminator(systemDir));
-    return {};
+    std::vector<NewConfigFile> files;
+    for (const Pending& p : pending) files.push_back({p.name, p.bytes, p.mode});
+    return replaceConfigSet(systemDir, files, removals);
 }

@@ -1,13 +1,14 @@
 #pragma once
-// Reading the configuration files of a system directory into a ConfigSet and writing one back,
-// every file through a temporary that replaces it only when all of them are complete.
+// Reading the configuration files of a system directory into a ConfigSet and writing one back as one
+// change of the whole set (config/config_set_change.h).
 #include <optional>
 #include <string>
 
 #include "setup/text_config/config_set.h"
 
 struct ConfigSetRead {
-    std::optional<ConfigSet> set;  // none when the files cannot be used; see error
+    std::optional<ConfigSet> set;        // none when the files cannot be used; see error
+    std::optional<ConfigRecord> config;  // tolvo.cfg, also when the record files cannot be used
     std::string error;
     bool configMissing = false;  // no tolvo.cfg at all
 };
@@ -15,5 +16,5 @@ struct ConfigSetRead {
 ConfigSetRead readConfigSet(const std::string& systemDir);
 
 // Writes tolvo.cfg, tolvo.ar, tolvo.nod, and tolvo.ard and tolvo.pck when the set has them (an
-// existing one it lacks is removed). Empty when done, else what failed.
+// existing one it lacks is removed). Empty when done, else what failed. With the program lock held.
 std::string writeConfigSet(const std::string& systemDir, const ConfigSet& set, uint32_t nowUnix);

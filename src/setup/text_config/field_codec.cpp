@@ -11,6 +11,7 @@
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "platform/file_ops.h"
+#include "setup/screen/cp437.h"
 #include "setup/text_config/field_tables.h"
 
 namespace {
@@ -77,13 +78,19 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+struct NamedText {
+    std::string text;   // as the text form shows it
+    size_t stored = 0;  // bytes it takes in the record
+};
+
 // What a text or directory field holds, when the text form can carry it exactly.
-std::optional<std::string_view> namedText(std::span<const uint8_t> record, const StoredField& f) {
+std::optional<NamedText> namedText(std::span<const uint8_t> record, const StoredField& f) {
     const std::string_view value = fixedText({reinterpret_cast<const char*>(record.data() + f.offset), f.width});
-    if (value.size() >= f.width || !validUtf8(value) || hasControl(value)) return std::nullopt;
+    const bool codePage = (f.textRules & kTextCodePage) != 0;
+    if (value.size() >= f.width || (!codePage && !validUtf8(value)) || hasControl(value)) return std::nullopt;
     if (value.size() > f.maxValue) return std::nullopt;  // longer than the editor allows: kept unnamed
     if (f.kind == FieldKind::directory && !value.empty() && directorySetting(value) != value) return std::nullopt;
-    return value;
+    return NamedText{codePage ? cp437ToUtf8(value) : std::string(value), value.size()};
 }
 
 int firstAkaWith(std::span<const AkaEntry> akas, const FtnAddress& address) {
@@ -194,8 +201,8 @@ void dumpFields(std::span<const StoredField> fields, std::span<const uint8_t> re
             case FieldKind::text:
             case FieldKind::directory:
                 if (const auto value = namedText(record, f)) {
-                    out.insert(f.key, std::string(*value));
-                    coverage.mark(f.offset, value->size() + 1);
+                    out.insert(f.key, value->text);
+                    coverage.mark(f.offset, value->stored + 1);
                 }
                 break;
             case FieldKind::choice: {
@@ -360,6 +367,15 @@ private:
         if (f_.kind == FieldKind::directory && !value.empty()) value = directorySetting(value);
         if (f_.textRules & kTextUpperCase)
             for (char& c : value) c = toUpperAscii(c);
+        if (f_.textRules & kTextCodePage) {
+            std::string refused;
+            std::optional<std::string> stored = utf8ToCp437(value, refused);
+            if (!stored) return fail("\"" + refused + "\" has no code in code page 437, the bases' character set");
+            if (stored->size() > f_.maxValue || stored->size() >= f_.width)
+                return fail("\"" + value + "\" is " + std::to_string(stored->size()) +
+                            " characters long; the field holds " + std::to_string(f_.maxValue));
+            value = std::move(*stored);
+        }
         if (characterCount(value) > f_.maxValue || value.size() >= f_.width)
             return fail("\"" + value + "\" is " + std::to_string(characterCount(value)) +
                         " characters long; the field holds " + std::to_string(f_.maxValue));

@@ -97,13 +97,13 @@ std::vector<SettingsTable> buildConfigTables() {
     tables.push_back({"counters",
                       {number("creation_stamp", CFG(creationStamp), 0, UINT32_MAX),
                        number("last_msgid_serial", CFG(lastMsgIdSerial), 0, UINT32_MAX)}});
-    tables.push_back(
-        {"general",
-         {text("sysop_name", CFG(sysopName), 35), choice("mailer", offsetof(ConfigRecord, mailer), 1, kMailerChoices),
-          flag("busy_flags", mail, 2, kMailBusyFlags),
-          choice("bbs_program", offsetof(ConfigRecord, bbsProgram), 1, kBbsProgramChoices),
-          choice("tearline", CFG(tearType), kTearlineChoices), text("custom", CFG(customTear), 24),
-          flag("retear", mb, 2, kMbReTear)}});
+    tables.push_back({"general",
+                      {text("sysop_name", CFG(sysopName), 35, kTextCodePage),
+                       choice("mailer", offsetof(ConfigRecord, mailer), 1, kMailerChoices),
+                       flag("busy_flags", mail, 2, kMailBusyFlags),
+                       choice("bbs_program", offsetof(ConfigRecord, bbsProgram), 1, kBbsProgramChoices),
+                       choice("tearline", CFG(tearType), kTearlineChoices),
+                       text("custom", CFG(customTear), 24, kTextCodePage), flag("retear", mb, 2, kMbReTear)}});
     tables.push_back({"message_base",
                       {flag("check_dupe_net_boards", mb, 2, kMbCheckDupeNetBoards),
                        number("bad_message_board", CFG(badBoard), 0, kHighestBoard),
@@ -169,8 +169,8 @@ std::vector<SettingsTable> buildConfigTables() {
 
     SettingsTable personal{
         "personal_mail",
-        {directory("pers_mail_path", CFG(persMailPath), kPathChars), text("topic_1", CFG(topic1), 15),
-         text("topic_2", CFG(topic2), 15), flag("include_netmail", mail, 2, kMailIncludeNetmail),
+        {directory("pers_mail_path", CFG(persMailPath), kPathChars), text("topic_1", CFG(topic1), 15, kTextCodePage),
+         text("topic_2", CFG(topic2), 15, kTextCodePage), flag("include_netmail", mail, 2, kMailIncludeNetmail),
          flag("include_sent_mail", mb, 2, kMbIncludeSentMail), flag("new_mail_warning", mail, 2, kMailNewMailWarning)}};
     static const std::array<std::string, kScanUserCount> userKeys = [] {
         std::array<std::string, kScanUserCount> keys;
@@ -190,7 +190,7 @@ std::vector<SettingsTable> buildConfigTables() {
 
     SettingsTable groups{"group_names", {}};
     for (int g = 0; g < kGroupCount; ++g)
-        groups.fields.push_back(text(groupKey(g), offsetof(ConfigRecord, groupNames) + 27 * g, 27, 26));
+        groups.fields.push_back(text(groupKey(g), offsetof(ConfigRecord, groupNames) + 27 * g, 27, 26, kTextCodePage));
     tables.push_back(std::move(groups));
 
     tables.push_back({"system",
@@ -326,7 +326,7 @@ std::vector<StoredField> buildAreaFields(AreaLayout layout, int aka) {
 
     std::vector<Placed> all;
     all.push_back({{AREA(areaName)}, text("tag", AREA(areaName), 51, 50, kTextNoBlanks)});
-    all.push_back({{AREA(comment), NET(netBoardComment, 51)}, text("comment", AREA(comment), 51, 50)});
+    all.push_back({{AREA(comment), NET(netBoardComment, 51)}, text("comment", AREA(comment), 51, 50, kTextCodePage)});
     if (layout == AreaLayout::areaDefaults)
         all.push_back({{AREA(jamBase)}, directory("jam_mb_name", AREA(jamBase), 61, 50)});
     else
@@ -356,7 +356,7 @@ std::vector<StoredField> buildAreaFields(AreaLayout layout, int aka) {
     all.push_back({{AREA(originAka)}, ofKind("origin_aka", FieldKind::akaRef, 0, 2)});
     all.push_back({{AREA(seenByAkas)}, ofKind("other_akas", FieldKind::akaSet, 0, 4)});
     all.push_back({{AREA(oldSeenByAkas)}, inGroup({}, ofKind("old_seenby_akas", FieldKind::akaSet, 0, 2))});
-    all.push_back({{AREA(originLine)}, text("origin_line", 0, 59, 58)});
+    all.push_back({{AREA(originLine)}, text("origin_line", 0, 59, 58, kTextCodePage)});
     if (layout == AreaLayout::area) {
         all.push_back({{AREA(lastScanned)}, ofKind("last_scanned", FieldKind::time, 0, 4)});
         all.push_back({{AREA(lastTossed)}, ofKind("last_tossed", FieldKind::time, 0, 4)});
@@ -433,7 +433,7 @@ std::vector<StoredField> buildAreaFields(AreaLayout layout, int aka) {
 std::vector<StoredField> buildNodeFields() {
     const std::size_t options = offsetof(NodeRecord, options);
     return {
-        text("sysop_name", NODE(sysopName), 35),
+        text("sysop_name", NODE(sysopName), 35, kTextCodePage),
         ofKind("system", FieldKind::address, NODE(node)),
         ofKind("ref", FieldKind::time, NODE(refTime)),
         ofKind("last_rcvd", FieldKind::time, NODE(lastRcvd)),

@@ -34,6 +34,9 @@ inline constexpr unsigned kTextNoBlanks = 0x01;
 inline constexpr unsigned kTextExistingFile = 0x02;  // a file that must exist when set
 inline constexpr unsigned kTextBareName = 0x04;      // a file name in the system directory, no path
 inline constexpr unsigned kTextUpperCase = 0x08;     // stored in upper case, as the editor types it
+// Words people read (names, descriptions, origins): stored in code page 437 like the bases and
+// packets, UTF-8 in the text form. Paths, tags and commands stay the bytes they are.
+inline constexpr unsigned kTextCodePage = 0x10;
 
 struct StoredField {
     std::string_view key;

@@ -1,5 +1,6 @@
 #include "setup/text_config/text_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -7,6 +8,7 @@
 
 #include "common/run/exit_codes.h"
 #include "common/text/field_text.h"
+#include "config/config_set_change.h"
 #include "config/directory_setting.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
@@ -32,13 +34,16 @@ int refuse(const std::vector<std::string>& errors) {
 
 uint32_t nowUnix() { return static_cast<uint32_t>(std::time(nullptr)); }
 
-// The lock the other programs take: tolvo.loc in the message base directory of the configuration
-// in force (the new one when there is none yet). No directory, no lock, as for them.
-bool takeLock(const ConfigRecord& config, ProgramLock& lock) {
+// Where the other programs take their lock for this configuration: tolvo.loc in its message base
+// directory. Empty when that directory does not exist: no lock, as for them.
+std::string lockPathOf(const ConfigRecord& config) {
     const std::string baseDir = directorySetting(fieldText(config.messageBasePath));
-    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return true;
-    const std::string lockPath = joinPath(baseDir, "tolvo.loc");
-    lock = acquireProgramLock(lockPath, config.activeTimeOut, [] {
+    if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return {};
+    return absolutePath(joinPath(baseDir, "tolvo.loc"));
+}
+
+bool takeLock(const std::string& lockPath, unsigned timeOut, ProgramLock& lock) {
+    lock = acquireProgramLock(lockPath, timeOut, [] {
         std::puts("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish...");
         std::fflush(stdout);
     });
@@ -59,10 +64,43 @@ bool takeLock(const ConfigRecord& config, ProgramLock& lock) {
     return false;
 }
 
+// The locks of each configuration given (the one in force and the one to be loaded): while the files
+// change, a program that read either of them waits. Taken in path order, so two loads never wait for
+// each other.
+bool takeLocks(std::vector<const ConfigRecord*> configs, std::vector<ProgramLock>& locks) {
+    std::vector<std::pair<std::string, unsigned>> paths;
+    for (const ConfigRecord* config : configs)
+        if (std::string path = config ? lockPathOf(*config) : std::string(); !path.empty())
+            paths.emplace_back(std::move(path), config->activeTimeOut);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(
+        std::unique(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        paths.end());
+    locks.resize(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!takeLock(paths[i].first, paths[i].second, locks[i])) return false;
+    return true;
+}
+
+// Completes or undoes a change of the configuration files that a stopped program left. With the locks.
+bool settleLeftChange(const std::string& systemDir) {
+    const ConfigSetRecoveryResult recovery = recoverConfigSetChange(systemDir);
+    if (recovery.status == ConfigSetRecovery::nothing) return true;
+    printError(recovery.message);
+    return recovery.status != ConfigSetRecovery::failed;
+}
+
 }  // namespace
 
 int dumpCommand(const std::string& systemDir, const std::optional<std::string>& file, SecretsInDump secrets) {
-    const ConfigSetRead read = readConfigSet(systemDir);
+    // A dump reads without the lock, unless a stopped change of the files is to be settled first.
+    ConfigSetRead read = readConfigSet(systemDir);
+    if (configSetChangeLeft(systemDir)) {
+        std::vector<ProgramLock> locks;
+        if (!takeLocks({read.config ? &*read.config : nullptr}, locks) || !settleLeftChange(systemDir))
+            return kExitFileError;
+        read = readConfigSet(systemDir);
+    }
     if (!read.set) {
         printError(read.error);
         return kExitConfigError;
@@ -101,24 +139,31 @@ int loadCommand(const std::string& systemDir, const std::string& file, LoadMode 
         return kExitConfigError;
     }
 
-    const ConfigSetRead stored = readConfigSet(systemDir);
-    const TextLoadResult loaded = loadConfigText(text, file, stored.set ? &*stored.set : nullptr, nowUnix());
+    ConfigSetRead stored = readConfigSet(systemDir);
+    TextLoadResult loaded = loadConfigText(text, file, stored.set ? &*stored.set : nullptr, nowUnix());
     if (!loaded.set) return refuse(loaded.errors);
-    const ConfigSet& set = *loaded.set;
-    const std::string summary =
-        std::to_string(set.areas.records.size()) + " areas, " + std::to_string(set.nodes.records.size()) + " nodes";
+    const auto summary = [&] {
+        return std::to_string(loaded.set->areas.records.size()) + " areas, " +
+               std::to_string(loaded.set->nodes.records.size()) + " nodes";
+    };
     if (mode == LoadMode::checkOnly) {
-        std::printf("%s: the configuration is valid (%s).\n", file.c_str(), summary.c_str());
+        std::printf("%s: the configuration is valid (%s).\n", file.c_str(), summary().c_str());
         return kExitOk;
     }
 
-    ProgramLock lock;
-    if (!takeLock(stored.set ? stored.set->config : set.config, lock)) return kExitConfigError;
-    const std::string failure = writeConfigSet(systemDir, set, nowUnix());
+    std::vector<ProgramLock> locks;
+    if (!takeLocks({stored.config ? &*stored.config : nullptr, &loaded.set->config}, locks)) return kExitConfigError;
+    if (!settleLeftChange(systemDir)) return kExitFileError;
+    // What is kept from the files (passwords left out, the run-time counters) is taken as they are now,
+    // under the lock: a run that ended while we waited has written its serial back.
+    stored = readConfigSet(systemDir);
+    loaded = loadConfigText(text, file, stored.set ? &*stored.set : nullptr, nowUnix());
+    if (!loaded.set) return refuse(loaded.errors);
+    const std::string failure = writeConfigSet(systemDir, *loaded.set, nowUnix());
     if (!failure.empty()) {
         printError(failure);
         return kExitFileError;
     }
-    std::printf("Configuration loaded from %s (%s).\n", file.c_str(), summary.c_str());
+    std::printf("Configuration loaded from %s (%s).\n", file.c_str(), summary().c_str());
     return kExitOk;
 }

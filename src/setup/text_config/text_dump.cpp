@@ -43,6 +43,7 @@ void appendSection(std::string& out, std::string_view key, toml::node&& value) {
     std::ostringstream text;
     text << toml::toml_formatter(holder, toml::format_flags::none | toml::format_flags::allow_literal_strings |
                                              toml::format_flags::allow_multi_line_strings |
+                                             toml::format_flags::allow_unicode_strings |
                                              toml::format_flags::indentation);
     out += "\n";
     out += text.str();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/message/msgid_serial.h"
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
 #include "config/area_record.h"
@@ -50,6 +51,7 @@ public:
         dumped_ = doc_.contains("files");
         checkTopLevel();
         loadConfig();
+        keepRunCounters();
         const unsigned maxExports = effectiveMaxExports(set_.config);
         loadFiles();
         loadNodes();
@@ -150,7 +152,10 @@ private:
             loadFields(settings->fields, *t, cfg, {}, coverage, c);
             reportUnknownKeys(settings->fields, *t, {}, c);
         }
-        if (set_.config.akaList[0].address.zone == 0) error(1, "[addresses] main: the main address is not defined");
+        if (set_.config.akaList[0].address.zone == 0) {
+            const toml::node* addresses = doc_.get("addresses");
+            error(addresses ? lineOf(*addresses) : 1, "[addresses] main: the main address is not defined");
+        }
         claimSystemBoards();
         loadUplinks(cfg, coverage);
         loadNetmailBoards(cfg, coverage);
@@ -161,6 +166,17 @@ private:
                 reportUnknownKeys({}, *file, kEntryKeys, c);
             }
         }
+    }
+
+    // The counters the programs keep while they run are not set back by an older text (a dump kept under
+    // version control): the creation stamp stays as stored, the MSGID serial only ever moves on, so that
+    // serials and the packet names drawn from them are never handed out twice.
+    void keepRunCounters() {
+        if (!stored_) return;
+        const ConfigRecord& now = stored_->config;
+        if (now.creationStamp != 0) set_.config.creationStamp = now.creationStamp;
+        if (now.lastMsgIdSerial != 0 && !serialAtOrAhead(set_.config.lastMsgIdSerial, now.lastMsgIdSerial))
+            set_.config.lastMsgIdSerial = now.lastMsgIdSerial;
     }
 
     // Hudson boards in use, as the board chooser counts them: the bad, duplicate and recovery
@@ -399,7 +415,11 @@ private:
             const AreaRecord& area = *reinterpret_cast<const AreaRecord*>(record.data());
             const unsigned line = lineOf(*t, "tag");
             if (area.areaName.empty()) {
-                if (!t->contains("tag")) error(t->source().begin.line, where + ": \"tag\" is missing");
+                // As the Area Manager refuses to keep an area without a name.
+                if (t->contains("tag"))
+                    error(line, "area: Area name field is empty");
+                else
+                    error(t->source().begin.line, where + ": \"tag\" is missing");
                 continue;
             }
             if (const auto [at, added] = tagLines.emplace(upperText(area.areaName.view()), line); !added) {
@@ -473,10 +493,21 @@ private:
     std::map<uint16_t, BoardOwner> boardOwners_;
 };
 
-// Non-ASCII text is valid TOML only inside strings and comments. toml++ 3.3 misjudges some such
-// characters elsewhere (its whitespace table reaches an unreachable branch), so they are refused
-// here first. Returns the line of the first one, 0 when there is none.
-unsigned firstNonAsciiOutsideStrings(std::string_view text) {
+// What is checked on the raw text before toml++ sees it, outside strings and comments:
+// - Non-ASCII text is valid TOML only inside strings and comments. toml++ 3.3 misjudges some such
+//   characters elsewhere (its whitespace table reaches an unreachable branch), so they are refused first.
+// - Nesting: toml++ builds and frees nested tables and arrays by recursion, so a text of deeply nested
+//   dotted keys or brackets runs it out of stack. A configuration nests three levels deep; parts of one
+//   dotted key or header stand on one line, so dots per line and open brackets bound the depth.
+struct TextProblem {
+    unsigned line = 0;
+    std::string message;
+};
+
+constexpr unsigned kMostDotsOnALine = 64;
+constexpr unsigned kMostOpenBrackets = 64;
+
+std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
     struct StringForm {
         std::string_view delimiter;
         enum class Escapes { none, backslash } escapes;
@@ -490,6 +521,8 @@ unsigned firstNonAsciiOutsideStrings(std::string_view text) {
         {"'", StringForm::Escapes::none, StringForm::Lines::one},
     };
     unsigned line = 1;
+    unsigned dotsOnLine = 0;
+    unsigned openBrackets = 0;
     std::size_t i = 0;
     const auto startsWith = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
     // Moves behind the closing delimiter (or to the line end of an unclosed one-line string).
@@ -507,6 +540,7 @@ unsigned firstNonAsciiOutsideStrings(std::string_view text) {
         }
         i += form.delimiter.size();
     };
+    const auto problem = [&](std::string message) { return TextProblem{line, std::move(message)}; };
     while (i < text.size()) {
         const char c = text[i];
         const StringForm* form = nullptr;
@@ -514,18 +548,29 @@ unsigned firstNonAsciiOutsideStrings(std::string_view text) {
             if (!form && startsWith(f.delimiter)) form = &f;
         if (form) {
             skipString(*form);
-        } else if (c == '\n') {
-            ++line;
-            ++i;
-        } else if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return line;
-        } else {
-            ++i;
+            continue;
         }
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return problem("only ASCII characters can stand outside quotes and comments");
+        if (c == '\n') {
+            ++line;
+            dotsOnLine = 0;
+        } else if (c == '.' && ++dotsOnLine > kMostDotsOnALine) {
+            return problem("more than " + std::to_string(kMostDotsOnALine) +
+                           " dots outside quotes on one line: keys and tables nest deeper than a configuration does");
+        } else if ((c == '[' || c == '{') && ++openBrackets > kMostOpenBrackets) {
+            return problem("more than " + std::to_string(kMostOpenBrackets) +
+                           " brackets open at once: values nest deeper than a configuration does");
+        } else if ((c == ']' || c == '}') && openBrackets > 0) {
+            --openBrackets;
+        }
+        ++i;
     }
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -546,8 +591,11 @@ TextLoadResult loadConfigText(std::string_view text, const std::string& fileName
         result.errors.push_back(std::move(tooLarge));
         return result;
     }
-    if (const unsigned line = firstNonAsciiOutsideStrings(text)) {
-        diagnostics.error(line, "only ASCII characters can stand outside quotes and comments");
+    // A byte-order mark, as some editors write one at the start.
+    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+    if (const std::optional<TextProblem> problem = firstProblemOutsideStrings(text)) {
+        diagnostics.error(problem->line, problem->message);
         result.errors = diagnostics.messages();
         return result;
     }

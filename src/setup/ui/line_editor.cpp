@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "setup/screen/key_codes.h"
+#include "setup/ui/dialogs.h"
 #include "setup/ui/field_filter.h"
 #include "setup/ui/menu.h"
 
@@ -82,6 +83,9 @@ uint16_t editLine(UiContext& ui, std::string& text, size_t size, int x, int y, u
             case key::ctrlY:
                 text.clear();
                 pos = 0;
+                break;
+            case key::uncoded:
+                showHelpLine(ui, "That character has no code in code page 437, the character set of the bases");
                 break;
             default: {
                 if (key::isExtended(code)) break;  // other extended keys do nothing

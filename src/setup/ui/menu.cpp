@@ -70,8 +70,20 @@ int addItem(Menu& menu, MenuItem item) {
         menu.valueWidth = std::max(menu.valueWidth, value);
         menu.width = std::max(menu.width, menu.labelWidth + menu.valueWidth);
     } else {
-        menu.width = std::max(menu.width, item.column + label + 2 + value);
+        auto it = std::find_if(menu.columns.begin(), menu.columns.end(),
+                               [&](const MenuColumn& c) { return c.column == item.column; });
+        if (it == menu.columns.end()) it = menu.columns.insert(menu.columns.end(), MenuColumn{item.column, 0, 0});
+        it->labelWidth = std::max(it->labelWidth, label);
+        it->valueWidth = std::max(it->valueWidth, value);
+        // A blank between the widest value and the frame, as in the first column.
+        menu.width = std::max(menu.width, item.column + it->labelWidth + 2 + it->valueWidth + 1);
     }
     menu.items.push_back(std::move(item));
     return 0;
+}
+
+int Menu::valueOffset(int column) const {
+    for (const MenuColumn& c : columns)
+        if (c.column == column) return c.labelWidth + 2;
+    return 2;
 }

@@ -108,6 +108,13 @@ struct MenuItem {
     char hotKey() const;
 };
 
+// A column after the first: its values line up after its widest label.
+struct MenuColumn {
+    int column = 0;
+    int labelWidth = 0;  // widest label
+    int valueWidth = 0;  // widest value
+};
+
 struct Menu {
     std::optional<std::string> title;
     std::vector<MenuItem> items;
@@ -115,6 +122,9 @@ struct Menu {
     int labelWidth = 0;  // widest label of the first column + 4
     int valueWidth = 0;  // widest value of the first column
     int rows = 0;
+    std::vector<MenuColumn> columns;
+    // Where the values of a column after the first start, from its labels' start.
+    int valueOffset(int column) const;
 };
 
 Menu newMenu(std::optional<std::string_view> title);

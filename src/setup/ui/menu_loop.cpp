@@ -1,5 +1,7 @@
 #include "setup/ui/menu_loop.h"
 
+#include "common/run/version_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "common/text/ascii_case.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/dialogs.h"
+#include "setup/ui/item_help.h"
 #include "setup/ui/item_text.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/node_number.h"
@@ -40,8 +43,7 @@ Layout layoutMenu(const Menu& menu, int x, int y) {
         placed.row = row;
         placed.y = y + 1 + row;
         placed.labelX = x + 2 + item.column;
-        placed.valueX =
-            item.column == 0 ? x + menu.labelWidth : placed.labelX + static_cast<int>(item.label.size()) + 2;
+        placed.valueX = item.column == 0 ? x + menu.labelWidth : placed.labelX + menu.valueOffset(item.column);
         layout.items.push_back(placed);
     }
     return layout;
@@ -143,25 +145,42 @@ bool editTextItem(UiContext& ui, MenuItem& item, const Placed& at) {
     return true;
 }
 
+// A number held at its maximum is said, so nobody takes the stored value for the typed one.
+unsigned long heldNumber(UiContext& ui, const MenuItem& item, unsigned long value, unsigned long typeMax) {
+    unsigned long stored = boundedNumber(item, value, typeMax);
+    if (stored < value)
+        messageBox(ui, std::to_string(value) + " is above the highest value: " + std::to_string(stored) + " stored");
+    return stored;
+}
+
 bool editNumberItem(UiContext& ui, MenuItem& item, const Placed& at) {
     std::string text = itemValueText(item);
     int digits = item.kind() == ItemType::number32 ? 10 : std::max(item.width, 1);
     editLine(ui, text, static_cast<size_t>(digits) + 1, at.valueX, at.y, item.type);
     unsigned long value = readNumber(text);
     if (auto p = std::get_if<uint32_t*>(&item.value); p && *p) {
-        auto stored = static_cast<uint32_t>(boundedNumber(item, value, 0xFFFFFFFFul));
+        auto stored = static_cast<uint32_t>(heldNumber(ui, item, value, 0xFFFFFFFFul));
         bool changed = stored != **p;
         **p = stored;
         return changed;
     }
     if (auto p = std::get_if<uint16_t*>(&item.value); p && *p) {
-        auto stored = static_cast<uint16_t>(boundedNumber(item, value, 0xFFFF));
+        auto stored = static_cast<uint16_t>(heldNumber(ui, item, value, 0xFFFF));
         if (item.kind() == ItemType::number16Min1 && stored == 0) stored = 1;
         bool changed = stored != **p;
         **p = stored;
         return changed;
     }
     return false;
+}
+
+// An AKA entry (one of the list itself) may not repeat another entry's address.
+bool takenByAnotherAka(std::span<const AkaEntry> akas, const FtnAddress* entry, const FtnAddress& address) {
+    const bool isAka =
+        std::any_of(akas.begin(), akas.end(), [&](const AkaEntry& aka) { return &aka.address == entry; });
+    if (!isAka || address.zone == 0) return false;
+    return std::any_of(akas.begin(), akas.end(),
+                       [&](const AkaEntry& aka) { return &aka.address != entry && aka.address == address; });
 }
 
 bool editAddressItem(UiContext& ui, MenuItem& item, const Placed& at) {
@@ -173,13 +192,19 @@ bool editAddressItem(UiContext& ui, MenuItem& item, const Placed& at) {
         uint16_t fakenet = 0;
         std::string address = text;
         if (size_t dash = text.find('-'); dash != std::string::npos) {
-            fakenet = static_cast<uint16_t>(std::min(readNumber(text.substr(dash + 1)), 65535ul));
+            unsigned long typed = readNumber(text.substr(dash + 1));
+            if (typed > 65535ul) messageBox(ui, "Fakenet " + std::to_string(typed) + " is above 65535: 65535 stored");
+            fakenet = static_cast<uint16_t>(std::min(typed, 65535ul));
             address = text.substr(0, dash);
         }
         NodeNumberResult parsed = parseNodeNumber(address, ui.settings.akas, 0);
         if (parsed.message) {
             messageBox(ui, *parsed.message);  // and back to the field: a typo never wipes the address
             if (*parsed.message == kNoMainAka) return false;
+            continue;
+        }
+        if (takenByAnotherAka(ui.settings.akas, field->address, parsed.address)) {
+            messageBox(ui, "This address is already the main address or another AKA");
             continue;
         }
         bool changed = !(parsed.address == *field->address);
@@ -235,7 +260,7 @@ bool actOnItem(UiContext& ui, MenuItem& item, const Placed& at, uint16_t code) {
 
 }  // namespace
 
-std::string_view buildDateText() { return __DATE__; }
+std::string buildDateText() { return buildDateWords(); }
 
 bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
     size_t count = list.options.size();
@@ -276,6 +301,18 @@ bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
         if (code == key::right && current + perColumn < count) current += perColumn;
         if (code == key::home || code == key::ctrlPageUp) current = 0;
         if (code == key::end || code == key::ctrlPageDown) current = count - 1;
+        if (!key::isExtended(code) && code > ' ' && code < 0x80) {
+            // A letter or digit: the next entry (wrapping) whose text starts with it.
+            const char wanted = toUpperAscii(static_cast<char>(code));
+            for (size_t step = 1; step <= count; ++step) {
+                size_t i = (current + step) % count;
+                const std::string& text = list.options[i].text;
+                if (!text.empty() && toUpperAscii(text[0]) == wanted) {
+                    current = i;
+                    break;
+                }
+            }
+        }
     }
     ui.windows.closeWindow();
     return chosen;
@@ -315,6 +352,7 @@ bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode
         const Placed& at = layout.items[current];
         switch (code) {
             case key::esc: ui.windows.closeWindow(); return changed;
+            case key::f1: showItemHelp(ui, item); break;
             case key::f7:
             case key::f10:
                 if (selection) *selection = static_cast<int>(current);

@@ -6,10 +6,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/address/ftn_address.h"
 #include "setup/screen/console_screen.h"
 #include "setup/ui/window_stack.h"
+
+struct MenuItem;
 
 struct UiSettings {
     std::span<const AkaEntry> akas;  // entry 0 is the main address
@@ -18,6 +21,8 @@ struct UiSettings {
     std::string systemDirectory;     // for bare file names and relative directories
     // The question for a bad pack string, none when it is good.
     std::function<std::optional<std::string>(std::string_view)> packStringProblem;
+    // The lines F1 shows of an item from the text form's description of its field; empty when it has none.
+    std::function<std::vector<std::string>(const MenuItem&)> describedInText;
 };
 
 struct UiContext {

@@ -9,9 +9,18 @@
 
 namespace {
 
-// A kCommit record names one inbound packet, a kCommitGroup record a list of them; a kJamAppend record plans one
-// append, a kJamAppends record those of a flush. All are read.
-enum RecordKind : uint8_t { kBegin = 1, kJamTouch = 2, kCommit = 3, kCommitGroup = 4, kJamAppend = 5, kJamAppends = 6 };
+// A kCommit record names one inbound packet, a kCommitGroup record a list of them, a kCommitKeyed record too, with
+// the identity of each duplicate key; a kJamAppend record plans one append, a kJamAppends record those of a flush.
+// All are read.
+enum RecordKind : uint8_t {
+    kBegin = 1,
+    kJamTouch = 2,
+    kCommit = 3,
+    kCommitGroup = 4,
+    kJamAppend = 5,
+    kJamAppends = 6,
+    kCommitKeyed = 7
+};
 
 constexpr size_t kRecordHead = 8;                   // u32 length, u32 CRC-32 of the content
 constexpr uint32_t kMaxRecord = 64u * 1024 * 1024;  // anything longer is damage
@@ -246,7 +255,7 @@ std::string encodeJournalJamAppends(std::span<const JamPlannedAppend> appends) {
 
 std::string encodeJournalCommit(const JournalCommit& commit) {
     Writer w;
-    w.put(kCommitGroup);
+    w.put(kCommitKeyed);
     w.list(commit.inbound, [&](const JournalFile& f) { putFile(w, f); });
     putHudson(w, commit.hudson);
     putPackets(w, commit.packets);
@@ -254,6 +263,7 @@ std::string encodeJournalCommit(const JournalCommit& commit) {
     w.list(commit.dupKeys, [&](const DupStoredKey& k) {
         w.put(k.key);
         w.put(k.bucket);
+        w.put(k.identity);
     });
     w.list(commit.tempMessages, [&](const JournalFile& f) { putFile(w, f); });
     w.put(commit.msgIdSerial);
@@ -311,7 +321,7 @@ JournalState foldJournal(const std::vector<std::string>& records) {
             std::vector<JamPlannedAppend> appends = r.list<JamPlannedAppend>([&] { return getPlanned(r); });
             if (!r.ok()) break;
             for (JamPlannedAppend& append : appends) addPlanned(state, std::move(append));
-        } else if (kind == kCommit || kind == kCommitGroup) {
+        } else if (kind == kCommit || kind == kCommitGroup || kind == kCommitKeyed) {
             JournalCommit commit;
             if (kind == kCommit)
                 commit.inbound.push_back(getFile(r));
@@ -324,6 +334,7 @@ JournalState foldJournal(const std::vector<std::string>& records) {
                 DupStoredKey k;
                 k.key = r.get<uint32_t>();
                 k.bucket = r.get<uint8_t>();
+                if (kind == kCommitKeyed) k.identity = r.get<uint64_t>();
                 return k;
             });
             commit.tempMessages = r.list<JournalFile>([&] { return getFile(r); });
@@ -360,8 +371,12 @@ bool CommitJournal::append(std::string_view content, RecordSync sync) {
     const uint32_t head[2] = {static_cast<uint32_t>(content.size()), contentCrc(content)};
     std::memcpy(record.data(), head, sizeof head);
     record.append(content);
-    if (!file_.writeFullyAt(record.data(), record.size(), end_)) return false;
-    if (durable_ && sync == RecordSync::asOpened && !file_.dataSync()) return false;
+    if (!file_.writeFullyAt(record.data(), record.size(), end_) ||
+        (durable_ && sync == RecordSync::asOpened && !file_.dataSync())) {
+        // The next run must not find a record this run counts as not written: it is cut off again.
+        if (!file_.truncate(end_) || (durable_ && !file_.dataSync())) failedRecordMayRemain_ = true;
+        return false;
+    }
     end_ += static_cast<int64_t>(record.size());
     return true;
 }

@@ -102,6 +102,7 @@ bool beginTossJournal(TossRun& toss) {
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
     if (!toss.journal.open(path, toss.commitMode) || !toss.journal.append(encodeJournalBegin(begin))) {
         logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
+        logMessage(fileFailureDetail(path, toss.journal.error()), LOG_ALWAYS);
         return false;
     }
     jamTrackAppends(
@@ -122,10 +123,16 @@ bool commitTossedPackets(TossRun& toss) {
         commit.inbound.push_back({path, *identity, false});
     }
     if (!prepareCommit(toss, commit)) return false;
-    if (!toss.journal.append(encodeJournalCommit(commit))) return false;
+    const std::string& last = toss.uncommittedPackets.back();
+    if (!toss.journal.append(encodeJournalCommit(commit))) {
+        // A record the next run may still read is a commit to it: nothing of it may be undone now.
+        if (toss.journal.failedRecordMayRemain())
+            fatalPrintf(kExitFileError, "Can't record the commit of %s; the next start completes or undoes it",
+                        printableText(last).c_str());
+        return false;
+    }
 
     // Recorded: from here on the packets are committed, by this run or by the recovery of the next.
-    const std::string& last = toss.uncommittedPackets.back();
     HudsonBase& hudson = toss.command.hudson;
     if (hudsonWriterOpen(hudson) &&
         hudsonCommitPrepared(hudson, HudsonFiles::temporaryWhenSharing, HudsonInfoSync::atClose) != 0) {
@@ -148,8 +155,10 @@ bool commitTossedPackets(TossRun& toss) {
 }
 
 void rollBackTossedPacket(TossRun& toss) {
-    if (!jamRollBackAppends(toss.command.jam))
+    if (!jamRollBackAppends(toss.command.jam)) {
         logMessage("Can't cut the JAM bases back to the last commit", LOG_ALWAYS);
+        toss.cutBackFailed = true;
+    }
     discardUncommittedTempMsgs(toss.command.netmail);
     forgetUncommittedPackets(toss);
 }
@@ -157,7 +166,7 @@ void rollBackTossedPacket(TossRun& toss) {
 void endTossJournal(TossRun& toss, bool complete) {
     jamStopTracking(toss.command.jam);
     if (!toss.journal.isOpen()) return;
-    if (complete && !saveMsgIdSerial(toss.run)) complete = false;
+    if (toss.cutBackFailed || (complete && !saveMsgIdSerial(toss.run))) complete = false;
     if (!complete) {
         logPrintf(LOG_ALWAYS, "%s stays for the next run", printableText(toss.journal.path()).c_str());
         return;

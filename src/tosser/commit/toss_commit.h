@@ -18,7 +18,7 @@ inline constexpr int64_t kPacketBytesPerCommit = 16 * 1024 * 1024;
 // permanent and disposes of the packets. False when they are not committed (nothing of them then is).
 [[nodiscard]] bool commitTossedPackets(TossRun& toss);
 // Undoes the JAM appends since the last commit (the other stores cut back at the end of the run); the packets
-// tossed since then stay where they are for the next run.
+// tossed since then stay where they are for the next run, and so does the journal when a base cannot be cut back.
 void rollBackTossedPacket(TossRun& toss);
-// End of the run: when everything the journal covers is complete, it is removed.
+// End of the run: when everything the journal covers is complete and no roll-back failed, it is removed.
 void endTossJournal(TossRun& toss, bool complete);

@@ -23,13 +23,6 @@ void DupBucketIndex::build(std::span<const uint32_t> ring) {
     for (size_t i = 0; i < ring.size(); ++i) insert(ring, static_cast<uint32_t>(i));
 }
 
-bool DupBucketIndex::contains(std::span<const uint32_t> ring, uint32_t key) const {
-    if (key == 0) return zeroCount_ > 0;
-    for (size_t i = home(key); slots_[i] != kFree; i = (i + 1) & mask_)
-        if (ring[slots_[i]] == key) return true;
-    return false;
-}
-
 void DupBucketIndex::insert(std::span<const uint32_t> ring, uint32_t position) {
     const uint32_t key = ring[position];
     if (key == 0) {

@@ -12,7 +12,18 @@ public:
     void reserve(size_t ringSize);
     // Indexes every slot of ring.
     void build(std::span<const uint32_t> ring);
-    [[nodiscard]] bool contains(std::span<const uint32_t> ring, uint32_t key) const;
+    [[nodiscard]] bool contains(std::span<const uint32_t> ring, uint32_t key) const {
+        return containsWhere(ring, key, [](uint32_t) { return true; });
+    }
+    // True when a slot holds key and match(its position) agrees. Slots of key 0 are only counted, so one of them
+    // is enough without match.
+    template <typename Match>
+    [[nodiscard]] bool containsWhere(std::span<const uint32_t> ring, uint32_t key, Match match) const {
+        if (key == 0) return zeroCount_ > 0;
+        for (size_t i = home(key); slots_[i] != kFree; i = (i + 1) & mask_)
+            if (ring[slots_[i]] == key && match(slots_[i])) return true;
+        return false;
+    }
     // Call after ring[position] got its value.
     void insert(std::span<const uint32_t> ring, uint32_t position);
     // Call before ring[position] changes.

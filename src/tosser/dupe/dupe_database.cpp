@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,10 +12,13 @@
 #include "common/run/fatal_exit.h"
 #include "common/run/log_categories.h"
 #include "common/run/logging.h"
+#include "common/text/hash64.h"
+#include "common/text/printable_text.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "tosser/dupe/dupe_key.h"
 
 namespace {
@@ -54,15 +58,60 @@ void setAsideDamaged(const std::string& path) {
               path.c_str(), std::strerror(errno));
 }
 
+// The rings of a stored table of storedRing slots a bucket into table of ring slots a bucket: each bucket keeps the
+// start of its old ring. digest takes the stored table as it is in the file.
+template <typename Slot>
+bool readRings(File& file, int64_t offset, size_t storedRing, std::vector<Slot>& table, size_t ring, Hash64& digest) {
+    if (storedRing == ring) {
+        if (!file.readFullyAt(table.data(), table.size() * sizeof(Slot), offset)) return false;
+        digest.add(std::as_bytes(std::span(table)));
+        return true;
+    }
+    std::vector<Slot> stored(storedRing);
+    const size_t keep = std::min(ring, storedRing);
+    for (unsigned i = 0; i < kDupBucketCount; ++i) {
+        const int64_t at = offset + static_cast<int64_t>(i * storedRing * sizeof(Slot));
+        if (!file.readFullyAt(stored.data(), storedRing * sizeof(Slot), at)) return false;
+        digest.add(std::as_bytes(std::span(stored)));
+        std::copy_n(stored.begin(), keep, table.begin() + static_cast<ptrdiff_t>(i * ring));
+    }
+    return true;
+}
+
+uint64_t keysDigest(const DupFileHeader& header, const std::vector<uint32_t>& table) {
+    return Hash64().addValue(header).add(std::as_bytes(std::span(table))).value();
+}
+
+DupIdentityHeader freshIdentityHeader(unsigned sizeK) {
+    DupIdentityHeader header{};
+    std::memcpy(header.ident, kDupIdentityIdent, sizeof(kDupIdentityIdent) - 1);
+    header.sizeK = sizeK;
+    header.fileSize = dupIdentityFileSize(sizeK);
+    return header;
+}
+
+void cantWriteIdentities(const std::string& path, int error) {
+    logPrintf(LOG_ALWAYS, "Can't write %s (%s): the next run takes the duplicate keys without their identities",
+              printableText(path).c_str(), std::strerror(error));
+}
 }  // namespace
 
-bool DupDatabase::open(const std::string& path, unsigned sizeK) {
+DupIdentities dupIdentitiesFromEnvironment() {
+    const char* text = std::getenv("TOLVO_DUP_IDENTITY");
+    return text && std::string_view(text) == "0" ? DupIdentities::none : DupIdentities::kept;
+}
+
+bool DupDatabase::open(const std::string& path, unsigned sizeK, DupIdentities identities) {
     close();
     sizeK = std::max(sizeK, kDupMinSizeK);
     path_ = path;
+    identityPath_ = identities == DupIdentities::none
+                        ? std::string()
+                        : resolveExisting(std::string(directoryPart(path)), kDupIdentityFileName);
     ringSize_ = dupRingSize(sizeK);
     try {
         table_.assign(ringSize_ * kDupBucketCount, 0);
+        if (!identityPath_.empty()) identities_.assign(table_.size(), 0);
         index_.resize(kDupBucketCount);
         for (DupBucketIndex& index : index_) index.reserve(ringSize_);
     } catch (const std::bad_alloc&) {
@@ -70,11 +119,22 @@ bool DupDatabase::open(const std::string& path, unsigned sizeK) {
         return false;
     }
     header_ = freshHeader(sizeK);
-    if (!load(path)) {
+    uint64_t digest = 0;
+    const bool loaded = load(path, &digest);
+    if (!loaded) {
         std::fill(table_.begin(), table_.end(), 0);
         header_ = freshHeader(sizeK);
         setAsideDamaged(path);
     }
+    // Without keys there is nothing to confirm, and a left-over companion is replaced at the save.
+    if (loaded && !identityPath_.empty() && !loadIdentities(identityPath_, header_.sizeK, digest) &&
+        !loadIdentities(pendingIdentityPath(), header_.sizeK, digest)) {
+        std::fill(identities_.begin(), identities_.end(), 0);
+        logPrintf(LOG_ALWAYS,
+                  "%s is missing or does not belong to %s: the stored duplicate keys count by the 32-bit key alone",
+                  printableText(identityPath_).c_str(), printableText(path).c_str());
+    }
+    header_.sizeK = sizeK;
     header_.fileSize = static_cast<uint32_t>(dupFileSize(sizeK));
     indexed_.fill(false);
     open_ = true;
@@ -82,30 +142,52 @@ bool DupDatabase::open(const std::string& path, unsigned sizeK) {
     return true;
 }
 
-bool DupDatabase::load(const std::string& path) {
+bool DupDatabase::load(const std::string& path, uint64_t* keysDigest) {
     File file;
     DupFileHeader stored{};
     if (!file.open(path, kOpenRead) || !file.readFullyAt(&stored, sizeof(stored), 0) ||
         !headerFits(stored, file.size()))
         return false;
-    const unsigned sizeK = header_.sizeK;
-    if (stored.sizeK == sizeK) {
-        if (!file.readFullyAt(table_.data(), dupTableBytes(sizeK), sizeof(DupFileHeader))) return false;
-    } else {
-        // Each bucket keeps the start of its old ring.
-        const size_t storedRing = dupRingSize(stored.sizeK);
-        const size_t keep = std::min(ringSize_, storedRing);
-        for (unsigned i = 0; i < kDupBucketCount; ++i) {
-            const int64_t offset = static_cast<int64_t>(sizeof(DupFileHeader) + i * storedRing * sizeof(uint32_t));
-            if (!file.readFullyAt(&table_[i * ringSize_], keep * sizeof(uint32_t), offset)) return false;
-        }
-    }
+    Hash64 digest;
+    digest.addValue(stored);
+    if (!readRings(file, sizeof(DupFileHeader), dupRingSize(stored.sizeK), table_, ringSize_, digest)) return false;
+    *keysDigest = digest.value();
+    // The stored K stays until the identities of that K are read.
     header_ = stored;
-    header_.sizeK = sizeK;
     // A position outside the ring would write beyond the bucket.
     for (uint32_t& position : header_.writePosition)
         if (position >= ringSize_) position = 0;
     return true;
+}
+
+// Taken only when it was written with the keys just loaded and is whole: an identity that belonged to another key
+// of the slot would let a real duplicate through.
+bool DupDatabase::loadIdentities(const std::string& path, unsigned storedK, uint64_t keysDigest) {
+    File file;
+    DupIdentityHeader stored{};
+    const DupIdentityHeader expected = freshIdentityHeader(storedK);
+    if (!file.open(path, kOpenRead) || !file.readFullyAt(&stored, sizeof(stored), 0) ||
+        std::memcmp(stored.ident, expected.ident, sizeof(stored.ident)) != 0 || stored.sizeK != storedK ||
+        stored.fileSize != expected.fileSize || file.size() != static_cast<int64_t>(expected.fileSize) ||
+        stored.keysDigest != keysDigest)
+        return false;
+    Hash64 digest;
+    return readRings(file, sizeof(DupIdentityHeader), dupRingSize(storedK), identities_, ringSize_, digest) &&
+           digest.value() == stored.tableDigest;
+}
+
+std::string DupDatabase::pendingIdentityPath() const { return identityPath_ + ".new"; }
+
+bool DupDatabase::writePendingIdentities() {
+    DupIdentityHeader header = freshIdentityHeader(header_.sizeK);
+    header.keysDigest = keysDigest(header_, table_);
+    header.tableDigest = Hash64().add(std::as_bytes(std::span(identities_))).value();
+    AtomicFile out;
+    if (out.open(pendingIdentityPath()) && out.write(&header, sizeof(header)) &&
+        out.write(identities_.data(), identities_.size() * sizeof(uint64_t)) && out.commit())
+        return true;
+    cantWriteIdentities(pendingIdentityPath(), out.error() != 0 ? out.error() : errno);
+    return false;
 }
 
 std::span<uint32_t> DupDatabase::ring(unsigned index) {
@@ -117,27 +199,41 @@ std::span<const uint32_t> DupDatabase::bucket(unsigned index) const {
     return std::span(table_).subspan(index * ringSize_, ringSize_);
 }
 
-void DupDatabase::setSlot(unsigned bucketIndex, uint32_t position, uint32_t key) {
+std::span<const uint64_t> DupDatabase::identities(unsigned index) const {
+    if (!open_ || index >= kDupBucketCount || identities_.empty()) return {};
+    return std::span(identities_).subspan(index * ringSize_, ringSize_);
+}
+
+bool DupDatabase::sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const {
+    if (identities_.empty() || identity == 0) return true;
+    const uint64_t stored = identities_[bucketIndex * ringSize_ + position];
+    return stored == 0 || stored == identity;
+}
+
+void DupDatabase::setSlot(unsigned bucketIndex, uint32_t position, uint32_t key, uint64_t identity) {
     std::span<uint32_t> slots = ring(bucketIndex);
     if (indexed_[bucketIndex]) index_[bucketIndex].erase(slots, position);
     slots[position] = key;
+    if (!identities_.empty()) identities_[bucketIndex * ringSize_ + position] = identity;
     if (indexed_[bucketIndex]) index_[bucketIndex].insert(slots, position);
 }
 
 void DupDatabase::clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to) {
-    for (uint32_t position = from; position < to; ++position) setSlot(bucketIndex, position, 0);
+    for (uint32_t position = from; position < to; ++position) setSlot(bucketIndex, position, 0, 0);
 }
 
-bool DupDatabase::checkAndAdd(uint32_t key, uint8_t bucketIndex) {
+bool DupDatabase::checkAndAdd(uint32_t key, uint8_t bucketIndex, uint64_t identity) {
     if (!open_) return false;
     std::span<uint32_t> slots = ring(bucketIndex);
     if (!indexed_[bucketIndex]) {
         index_[bucketIndex].build(slots);
         indexed_[bucketIndex] = true;
     }
-    if (index_[bucketIndex].contains(slots, key)) return true;
+    if (index_[bucketIndex].containsWhere(
+            slots, key, [&](uint32_t position) { return sameMessage(bucketIndex, position, identity); }))
+        return true;
     uint32_t& position = header_.writePosition[bucketIndex];
-    setSlot(bucketIndex, position, key);
+    setSlot(bucketIndex, position, key, identity);
     position = static_cast<uint32_t>((position + 1) % ringSize_);
     if (added_[bucketIndex] < ringSize_) ++added_[bucketIndex];
     return false;
@@ -151,7 +247,8 @@ std::vector<DupStoredKey> DupDatabase::keysSinceSnapshot() const {
         const uint32_t end = header_.writePosition[i];
         for (uint32_t n = count; n > 0; --n) {
             const auto position = static_cast<uint32_t>((end + ringSize_ - n) % ringSize_);
-            keys.push_back({table_[i * ringSize_ + position], static_cast<uint8_t>(i)});
+            const size_t slot = i * ringSize_ + position;
+            keys.push_back({table_[slot], static_cast<uint8_t>(i), identities_.empty() ? 0 : identities_[slot]});
         }
     }
     return keys;
@@ -185,9 +282,18 @@ void DupDatabase::rollBack() {
 bool DupDatabase::save() {
     if (!open_) return true;
     rollBack();
+    // The identities are written before the keys under a name of their own and take their name after them: where
+    // a crash stops, the keys find theirs under one of the two names (open tries both).
+    const bool identitiesWritten = !identityPath_.empty() && writePendingIdentities();
     AtomicFile out;
     const bool ok = out.open(path_) && out.write(&header_, sizeof(header_)) &&
                     out.write(table_.data(), table_.size() * sizeof(uint32_t)) && out.commit();
+    if (identitiesWritten) {
+        if (!ok)
+            (void)deleteFileIfPresent(pendingIdentityPath());  // of keys that were not saved
+        else if (!renameReplacing(pendingIdentityPath(), identityPath_))
+            cantWriteIdentities(identityPath_, errno);
+    }
     close();
     return ok;
 }
@@ -195,6 +301,7 @@ bool DupDatabase::save() {
 void DupDatabase::close() {
     open_ = false;
     std::vector<uint32_t>().swap(table_);
+    std::vector<uint64_t>().swap(identities_);
     std::vector<DupBucketIndex>().swap(index_);
     indexed_.fill(false);
     added_.fill(0);
@@ -204,7 +311,7 @@ void DupDatabase::close() {
 void dupOpen(DupRun& state, const ConfigRecord& cfg, const std::string& systemDir) {
     if (!(cfg.mailOptions & kMailDupeDetection)) return;
     state.ignoreMsgId = (cfg.mailOptions & kMailIgnoreMsgId) != 0;
-    if (!state.database.open(resolveExisting(systemDir, kDupFileName), cfg.dupRecsK))
+    if (!state.database.open(resolveExisting(systemDir, kDupFileName), cfg.dupRecsK, dupIdentitiesFromEnvironment()))
         fatalExit(kExitResources, "Can't allocate dupbuffer space");
 }
 
@@ -214,8 +321,8 @@ bool dupCheck(DupRun& state, const MessageRecord& msg, uint32_t areaKey) {
 
 bool dupCheck(DupRun& state, const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey) {
     if (!state.database.isOpen()) return false;
-    const DupKey key = dupKey(msg, lines, areaKey, state.ignoreMsgId ? MsgIdKey::ignore : MsgIdKey::use);
-    return state.database.checkAndAdd(key.key, key.bucket);
+    const DupEntry entry = dupEntry(msg, lines, areaKey, state.ignoreMsgId ? MsgIdKey::ignore : MsgIdKey::use);
+    return state.database.checkAndAdd(entry.key.key, entry.key.bucket, entry.identity);
 }
 
 void dupSnapshot(DupRun& dupes) { dupes.database.snapshot(); }

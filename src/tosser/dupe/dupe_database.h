@@ -2,6 +2,8 @@
 // The duplicate database: the last 4K keys of each of 256 buckets, kept in memory for a
 // run and written back to tolvo32.dup at its end. Keys added since the last snapshot
 // belong to work that has not been committed and are removed again before the save.
+// Beside each key the identity of its message (tolvo64.dup, same ring, saved with it): a key
+// that matches is a duplicate only when the identities agree or one of them is not known.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -18,26 +20,35 @@ struct ControlLines;
 struct DupStoredKey {
     uint32_t key = 0;
     uint8_t bucket = 0;
+    uint64_t identity = 0;  // 0: not known
 };
+
+// DupIdentities::none: the 32-bit keys alone, tolvo64.dup is neither read nor written.
+enum class DupIdentities { kept, none };
 
 class DupDatabase {
 public:
     // Loads path; a file that is missing, short or of the wrong size gives an empty
     // database. A different stored size is converted bucket by bucket. sizeK below
-    // kDupMinSizeK is raised to it. False only when the memory cannot be had.
-    bool open(const std::string& path, unsigned sizeK);
+    // kDupMinSizeK is raised to it. The identities come from tolvo64.dup beside path when it
+    // belongs to the keys loaded; otherwise the loaded keys have none (and the log says so).
+    // False only when the memory cannot be had.
+    bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept);
     bool isOpen() const { return open_; }
 
-    // True when the key is in the bucket; otherwise it is recorded there.
-    bool checkAndAdd(uint32_t key, uint8_t bucket);
+    // True when the key is in the bucket with an identity that agrees (or is not known on
+    // either side, identity 0 here); otherwise it is recorded there with the identity.
+    bool checkAndAdd(uint32_t key, uint8_t bucket, uint64_t identity = 0);
     // The keys recorded since the last snapshot, bucket by bucket in the order they came.
     std::vector<DupStoredKey> keysSinceSnapshot() const;
     // The current write positions become the committed ones.
     void snapshot();
     // Clears every key recorded since the last snapshot.
     void rollBack();
-    // Rolls back, replaces the file as a whole and closes. False when the file could not
-    // be written (the previous file is then left as it was); closed either way.
+    // Rolls back, replaces the file as a whole with tolvo64.dup, and closes. False when
+    // tolvo32.dup could not be written (the previous file is then left as it was); a failed
+    // tolvo64.dup is logged only: the next run takes the keys without identities. Closed
+    // either way.
     [[nodiscard]] bool save();
     // Frees the memory without saving.
     void close();
@@ -46,11 +57,19 @@ public:
     const std::string& path() const { return path_; }
     const DupFileHeader& header() const { return header_; }
     std::span<const uint32_t> bucket(unsigned index) const;
+    // The identities of a bucket's slots; empty with DupIdentities::none.
+    std::span<const uint64_t> identities(unsigned index) const;
+    const std::string& identityPath() const { return identityPath_; }
 
 private:
-    [[nodiscard]] bool load(const std::string& path);
+    // The digest of the file's bytes in *keysDigest.
+    [[nodiscard]] bool load(const std::string& path, uint64_t* keysDigest);
+    [[nodiscard]] bool loadIdentities(const std::string& path, unsigned storedK, uint64_t keysDigest);
+    std::string pendingIdentityPath() const;
+    [[nodiscard]] bool writePendingIdentities();
     std::span<uint32_t> ring(unsigned index);
-    void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key);
+    bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
+    void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key, uint64_t identity);
     void clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to);
 
     bool open_ = false;
@@ -58,6 +77,8 @@ private:
     DupFileHeader header_{};
     size_t ringSize_ = 0;
     std::vector<uint32_t> table_;
+    std::string identityPath_;          // empty with DupIdentities::none
+    std::vector<uint64_t> identities_;  // one per slot of table_, or none
     std::array<uint32_t, kDupBucketCount> committed_{};
     // Keys added per bucket since the snapshot; a whole ring of them leaves nothing committed.
     std::array<uint32_t, kDupBucketCount> added_{};
@@ -70,6 +91,9 @@ struct DupRun {
     DupDatabase database;
     bool ignoreMsgId = false;
 };
+
+// TOLVO_DUP_IDENTITY=0 keeps the 32-bit keys alone (and the memory of tolvo64.dup, K x 8 KB).
+DupIdentities dupIdentitiesFromEnvironment();
 
 // A failed allocation ends the run (exit code 2).
 void dupOpen(DupRun& dupes, const ConfigRecord& cfg, const std::string& systemDir);

@@ -1,5 +1,6 @@
 #pragma once
-// Layout of tolvo32.dup: a 1280-byte header, then 256 ring buckets of 4K u32 keys each.
+// Layout of tolvo32.dup: a 1280-byte header, then 256 ring buckets of 4K u32 keys each; and of its companion
+// tolvo64.dup: a 64-byte header, then the 64-bit identity of every slot of tolvo32.dup in the same places.
 #include <cstddef>
 #include <cstdint>
 
@@ -35,3 +36,29 @@ static_assert(offsetof(DupFileHeader, fileSize) == 140);
 static_assert(offsetof(DupFileHeader, writePosition) == 256);
 
 inline constexpr uint64_t dupFileSize(unsigned sizeK) { return dupTableBytes(sizeK) + sizeof(DupFileHeader); }
+
+inline constexpr char kDupIdentityFileName[] = "tolvo64.dup";
+inline constexpr char kDupIdentityIdent[] = "Tolvo Dup Identities rev. 1.0\x1A";
+inline constexpr size_t dupIdentityTableBytes(unsigned sizeK) { return size_t{8192} * sizeK; }
+
+#pragma pack(push, 1)
+struct DupIdentityHeader {
+    char ident[32];  // kDupIdentityIdent, zero-filled
+    uint32_t sizeK;  // the K of the tolvo32.dup it belongs to
+    uint32_t reservedAt36;
+    uint64_t fileSize;     // K x 8192 + 64
+    uint64_t keysDigest;   // Hash64 of the whole tolvo32.dup it belongs to
+    uint64_t tableDigest;  // Hash64 of the identities behind this header
+};
+#pragma pack(pop)
+
+static_assert(sizeof(kDupIdentityIdent) <= sizeof(DupIdentityHeader::ident));
+static_assert(sizeof(DupIdentityHeader) == 64);
+static_assert(offsetof(DupIdentityHeader, sizeK) == 32);
+static_assert(offsetof(DupIdentityHeader, fileSize) == 40);
+static_assert(offsetof(DupIdentityHeader, keysDigest) == 48);
+static_assert(offsetof(DupIdentityHeader, tableDigest) == 56);
+
+inline constexpr uint64_t dupIdentityFileSize(unsigned sizeK) {
+    return dupIdentityTableBytes(sizeK) + sizeof(DupIdentityHeader);
+}

@@ -1,10 +1,13 @@
 #include "tosser/dupe/dupe_key.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/message/control_lines.h"
 #include "common/message/message_record.h"
+#include "common/text/ascii_case.h"
 #include "common/text/crc32.h"
+#include "common/text/hash64.h"
 #include "common/text/number_scan.h"
 #include "common/text/text_compare.h"
 
@@ -51,12 +54,14 @@ uint32_t serialPart(const MessageRecord& msg, std::string_view afterBlank) {
     return c;
 }
 
-uint32_t originLinePart(std::string_view text, size_t origin) {
-    if (origin == ControlLines::none) return 0;
+// The address of the origin line: from the last "(" of the line up to the next ")", "(" included.
+std::string_view originAddress(std::string_view text, size_t origin) {
+    if (origin == ControlLines::none) return {};
     const std::string_view line = text.substr(origin);
     const size_t open = lastBefore(line, '\r', '(');
-    if (open == std::string_view::npos) return 0;
-    return crc32UpperUntil(line.substr(open), ')');
+    if (open == std::string_view::npos) return {};
+    const std::string_view from = line.substr(open);
+    return from.substr(0, std::min({from.find(')'), from.find('\r'), from.find('\0')}));
 }
 
 uint32_t headerPart(const MessageRecord& msg) {
@@ -64,6 +69,60 @@ uint32_t headerPart(const MessageRecord& msg) {
            (uint32_t{msg.year} << 20) ^ (uint32_t{msg.month} << 16) ^ (uint32_t{msg.day} << 11) ^
            (uint32_t{msg.hour} << 6) ^ uint32_t { msg.minute };
 }
+
+// The identity's parts, case-folded where the key's CRCs fold them.
+class IdentityHash {
+public:
+    explicit IdentityHash(uint32_t areaKey) { hash_.addValue(areaKey); }
+    // A part of its own: its tag and length keep the parts from running into each other.
+    void part(char tag, std::string_view text) {
+        text = text.substr(0, text.find('\0'));
+        hash_.addValue(tag).addValue(static_cast<uint32_t>(text.size()));
+        char folded[64];
+        while (!text.empty()) {
+            const size_t n = std::min(text.size(), sizeof folded);
+            for (size_t i = 0; i < n; ++i) folded[i] = toUpperAscii(text[i]);
+            hash_.add(std::string_view(folded, n));
+            text.remove_prefix(n);
+        }
+    }
+    void firstLetters(const MessageRecord& msg) {
+        for (std::string_view field : {msg.fromName.view(), msg.toName.view(), msg.subject.view()})
+            hash_.addValue(field.empty() ? '\0' : field.front());
+    }
+    void header(const MessageRecord& msg) {
+        part('S', msg.subject.view());
+        part('F', msg.fromName.view());
+        part('T', msg.toName.view());
+        // To the minute, as the key: the seconds are not used.
+        for (uint16_t field : {msg.year, msg.month, msg.day, msg.hour, msg.minute}) hash_.addValue(field);
+    }
+    // The lines a reader sees, without the control lines that change on the way (kludges, SEEN-BY, the AREA
+    // line) and without trailing blanks and empty lines.
+    void body(std::string_view text) {
+        hash_.addValue('B');
+        text = text.substr(0, text.find('\0'));
+        bool first = true;
+        while (!text.empty()) {
+            const size_t end = findLineEnd(text);
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            const bool areaLine = first && line.starts_with("AREA:");
+            first = false;
+            if (areaLine || line.starts_with('\x01') || line.starts_with(kSeenByLine)) continue;
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+            if (line.empty()) continue;
+            hash_.add(line).addValue('\r');
+        }
+    }
+    uint64_t value() const {
+        const uint64_t value = hash_.value();
+        return value == 0 ? 1 : value;
+    }
+
+private:
+    Hash64 hash_;
+};
 }  // namespace
 
 DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey) {
@@ -71,21 +130,39 @@ DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey) {
 }
 
 DupKey dupKey(const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey, MsgIdKey msgIdKey) {
+    return dupEntry(msg, lines, areaKey, msgIdKey).key;
+}
+
+DupEntry dupEntry(const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey, MsgIdKey msgIdKey) {
     const std::string_view text = msg.text;
+    IdentityHash identity(areaKey);
     uint32_t a = 0;  // the origin
     uint32_t c = 0;  // the message
     const size_t msgId = msgIdKey == MsgIdKey::ignore ? ControlLines::none : lines.msgId;
     if (msgId != std::string_view::npos) {
-        const std::string_view value = untilLineEnd(text.substr(msgId + kMsgIdLine.size()));
+        std::string_view value = untilLineEnd(text.substr(msgId + kMsgIdLine.size()));
         a = crc32UpperUntil(value, ' ');
         if (startsWithAddress(value)) {
             const size_t blank = value.find(' ');
-            if (blank != std::string_view::npos) c = serialPart(msg, value.substr(blank + 1));
+            if (blank != std::string_view::npos) {
+                c = serialPart(msg, value.substr(blank + 1));
+                identity.firstLetters(msg);
+            }
         } else {
             c = crc32UpperUntil(value, '\n');
         }
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+        identity.part('M', value);
     }
-    if (a == 0) a = originLinePart(text, lines.origin);
-    if (c == 0) c = headerPart(msg);
-    return {areaKey ^ c ^ a, static_cast<uint8_t>(c & 0xFF)};
+    if (a == 0) {
+        const std::string_view origin = originAddress(text, lines.origin);
+        a = origin.empty() ? 0 : crc32UpperLen(origin);
+        identity.part('O', origin);
+    }
+    if (c == 0) {
+        c = headerPart(msg);
+        identity.header(msg);
+        if (msgId == ControlLines::none) identity.body(text);
+    }
+    return {{areaKey ^ c ^ a, static_cast<uint8_t>(c & 0xFF)}, identity.value()};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The 32-bit key by which the tosser recognises an echomail message it has seen before.
+// The 32-bit key by which the tosser recognises an echomail message it has seen before, and the 64-bit identity
+// that confirms a match of the key.
 #include <cstdint>
 
 struct MessageRecord;
@@ -19,3 +20,13 @@ enum class MsgIdKey { use, ignore };
 DupKey dupKey(const MessageRecord& msg, uint32_t areaKey, MsgIdKey msgIdKey);
 // The same with the control lines of msg.text already found.
 DupKey dupKey(const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey, MsgIdKey msgIdKey);
+
+// The key folds its parts into 32 bits by XOR, so different messages can share it (by chance, or by serials and
+// first letters that cancel out). The identity hashes the same parts in full, and without a MSGID the message
+// body too; two messages with equal keys and different identities are different messages. Never 0: a slot of
+// identity 0 is one whose identity is not known.
+struct DupEntry {
+    DupKey key;
+    uint64_t identity = 0;
+};
+DupEntry dupEntry(const MessageRecord& msg, const ControlLines& lines, uint32_t areaKey, MsgIdKey msgIdKey);

@@ -24,6 +24,8 @@
 #include "tosser/run/usage_texts.h"
 #include "tosser/scan/scan_command.h"
 #include "tosser/toss/toss_command.h"
+#include "transport/bundles/busy_flags.h"
+#include "transport/bundles/outbound_paths.h"
 
 namespace {
 
@@ -97,12 +99,25 @@ RunState startRunClock() {
     return state;
 }
 
+// Busy flags a killed run of ours left keep the mailer and our bundling off their nodes until they go.
+void removeStaleBusyFlags(const RunContext& run) {
+    const std::string outbound = run.directory(run.config.outboundPath);
+    if (!outbound.empty())
+        for (const OutboundDirectory& dir : outboundDirectories(outbound)) removeStaleOwnFlags(dir.path);
+    const std::string semaphores = run.directory(run.config.semaphorePath);
+    if (!semaphores.empty()) removeStaleOwnFlags(semaphores);
+}
+
 }  // namespace
 
 int tolvoMain(int argc, char** argv) {
     setProgramKind(ProgramKind::tosser);
     RunState startState = startRunClock();
     ignoreBrokenPipe();
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        printLine(versionLine());
+        return kExitOk;
+    }
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
     printBanner();
 
@@ -111,7 +126,7 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const std::string_view word = argv[1];
-    if (matchesCommand(word, "About") || word == "--version") {
+    if (matchesCommand(word, "About")) {
         printAbout();
         return kExitOk;
     }
@@ -127,12 +142,17 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const uint32_t switchBits = parseSwitches(argc, argv, command->allowedSwitches);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        printLine(refusal);
+        return kExitConfigError;
+    }
 
     RunContext run;
     run.state = startState;
     run.systemDir = systemDir.path;
     installStopSignalHandlers();  // a stop while waiting for the program lock ends the run as one during it
     startUp(run, command->word, switchBits);
+    removeStaleBusyFlags(run);
     // Lives through the run end: a fatal exit there still finds what the command holds.
     CommandRun commandRun(run);
     const int bodyExit = command->body ? command->body(commandRun, argc, argv) : notAvailable(command->word);

@@ -8,6 +8,7 @@
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/nodes/disconnect_reports.h"
 #include "tosser/run/command_run.h"
+#include "tosser/scan/scan_journal.h"
 #include "transport/bundles/bundle_pack.h"
 #include "transport/bundles/file_attach.h"
 #include "transport/packets/outbound_packets.h"
@@ -15,6 +16,7 @@
 void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks& hooks) {
     RunContext& run = command.run;
     recoverCrashedRun(command);
+    recoverScanJournal(command);
     loadNodes(command.nodes, run);
     command.routePoints = routePointNodes(command.nodes);
     command.netmail.state.routePoints = command.routePoints;

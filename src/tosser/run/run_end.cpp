@@ -1,10 +1,7 @@
 #include "tosser/run/run_end.h"
 #include "common/run/error_state.h"
-#include "common/text/printable_text.h"
-#include "platform/paths.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/run/exit_codes.h"
@@ -65,10 +62,7 @@ int finishRun(RunContext& run, int bodyExitCode) {
     if (state.errorState != ErrorState::none) {
         std::fputc('\n', stdout);
         const std::string detail =
-            state.errorFile.empty()
-                ? std::string()
-                : printableText(absolutePath(state.errorFile)) + ": " +
-                      (state.errorNumber != 0 ? std::strerror(state.errorNumber) : "unknown reason");
+            state.errorFile.empty() ? std::string() : fileFailureDetail(state.errorFile, state.errorNumber);
         fatalExit(kExitFileError, errorStateText(state.errorState), detail);
     }
     if (state.mailBomb != 0) {

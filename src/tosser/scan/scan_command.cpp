@@ -2,11 +2,15 @@
 #include "common/run/error_state.h"
 #include "tosser/uplinks/bcl_create.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "common/run/switch_parser.h"
 #include "config/area_record.h"
@@ -29,6 +33,7 @@
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
 #include "tosser/scan/scan_jam.h"
+#include "tosser/scan/scan_journal.h"
 #include "transport/bundles/bundle_pack.h"
 #include "transport/packets/outbound_packets.h"
 
@@ -68,9 +73,12 @@ int scanCommand(CommandRun& command, int, char**) {
     PacketOutput packets(run.config, areas.links, run.msgIdSerial);
     bundleCommandOutput(command, packets);
     SeenByWork work;
-    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial};
-    const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex) {
-        return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr);
+    ScanJournal journal(scanJournalPath(run.systemDir), run.state.startTime);
+    if (!journal.begin())
+        fatalPrintf(kExitFileError, "Can't write %s: %s", scanJournalPath(run.systemDir).c_str(), std::strerror(errno));
+    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial, &journal};
+    const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex, uint32_t number) {
+        return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr, number);
     };
 
     if (!(sw & (switchBit('H') | switchBit('N')))) {
@@ -89,7 +97,9 @@ int scanCommand(CommandRun& command, int, char**) {
         scanHudsonBase(hudson, run.state, options, exporter, *run.message);
     }
 
-    closeCommandOutput(command, packets);
+    // Packets that could not be handed over keep their working names: the next run ends them by the journal.
+    if (closeCommandOutput(command, packets) && !journal.clear())
+        logPrintf(LOG_ALWAYS, "Can't remove %s", scanJournalPath(run.systemDir).c_str());
     hudsonCloseWrite(hudson, HudsonFiles::real);
     saveNodes(command.nodes, command.netmail);
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);

@@ -37,7 +37,7 @@ ErrorState storeBadMessage(HudsonBase& hudson, RunState& state, MessageRecord& m
                            const FtnAddress& source, const FtnAddress& destination, uint16_t badBoard) {
     addBadMessageKludges(message, source, destination, reason, timeText(timeNow()));
     if (storeInHudson(hudson, state.counters, message, badBoard, SeenByPath::keep) != 0) {
-        state.fail(ErrorState::hudsonBadWrite, hudsonDirectory(hudson), errno);
+        state.fail(ErrorState::hudsonBadWrite, hudsonFailedPath(hudson), errno);
         return ErrorState::hudsonBadWrite;
     }
     state.counters.bad.add();

@@ -65,7 +65,7 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
     toss.progress.note(" -> Duplicate message");
     addVia(m.text, toss.cfg.akaList, toss.source.akaIndex, ViaPlace::afterFirstLine, "Toss");
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, toss.cfg.dupBoard, SeenByPath::keep) != 0) {
-        toss.run.state.fail(ErrorState::hudsonDupWrite, hudsonDirectory(toss.command.hudson), errno);
+        toss.run.state.fail(ErrorState::hudsonDupWrite, hudsonFailedPath(toss.command.hudson), errno);
         return TossOutcome::failed();
     }
     ++area.dups;
@@ -183,7 +183,7 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
     if (!area.jamPath.empty()) return storeInJam(toss, m, area);
     if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, area.board,
                       (area.options & kAreaImportSeenByPath) != 0 ? SeenByPath::keep : SeenByPath::drop) != 0) {
-        toss.run.state.fail(ErrorState::hudsonEchoWrite, hudsonDirectory(toss.command.hudson), errno);
+        toss.run.state.fail(ErrorState::hudsonEchoWrite, hudsonFailedPath(toss.command.hudson), errno);
         return TossOutcome::failed();
     }
     return TossOutcome::placed();

@@ -22,6 +22,7 @@
 #include "tosser/commit/toss_commit.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/echomail_toss.h"
+#include "tosser/toss/hudson_store.h"
 #include "tosser/toss/toss_message.h"
 #include "tosser/toss/toss_run.h"
 #include "transport/packets/packet_writer.h"
@@ -142,6 +143,11 @@ void tossDirectory(TossRun& toss, PacketDirectories directories) {
         for (const DirectoryItem& item : packets) {
             if (!tossMayContinue(toss)) break;
             if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
+            if (!toss.uncommittedPackets.empty() &&
+                packetMayFillHudson(toss.command.hudson, toss.areas, toss.cfg, item.status.st_size)) {
+                commitGroup(toss);
+                if (!tossMayContinue(toss)) break;
+            }
             tossPacket(toss, joinPath(dir.path, item.name), item.status, dir.trust);
         }
         commitGroup(toss);  // at the end of each directory

@@ -61,6 +61,11 @@ void writeSummaryFiles(const TossRun& toss) {
 void updateReplyChains(TossRun& toss) {
     const RunState& state = toss.run.state;
     if (!(toss.cfg.mbOptions & kMbUpdateReplyChains) || state.counters.jam == 0) return;
+    // The next run's recovery cuts the bases back to the journal's marks: a rewritten base would not match them.
+    if (toss.journal.isOpen()) {
+        logMessage("Updating reply chains: left for the run after the recovery", LOG_ALWAYS);
+        return;
+    }
     logMessage("Updating reply chains: Start", LOG_ALWAYS);
     toss.command.jam.closeAll();  // the maintenance replaces the files
     std::set<std::string> done;

@@ -66,6 +66,8 @@ struct TossRun {
     // Inbound packets tossed whole since the last commit: the next commit covers them together.
     std::vector<std::string> uncommittedPackets;
     int64_t uncommittedBytes = 0;
+    // A roll-back left a store beyond its last commit: the journal stays, so that the next run cuts it back.
+    bool cutBackFailed = false;
 
     TossSource source;
     unsigned packetNetmails = 0;         // written to the netmail directory from the current packet

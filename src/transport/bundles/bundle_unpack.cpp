@@ -165,7 +165,8 @@ struct UnpackPlan {
 // or when neither the type's slot nor the General Unpack Shell names a program.
 UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type, const std::string& path) {
     UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type), {}, {}};
-    if (plan.command.empty()) {
+    // Without GUS either the method stays the bundle's own, for the message that names it.
+    if (plan.command.empty() && !fieldText(cfg.unarcCmd[kSlotGus]).empty()) {
         plan.command = fieldText(cfg.unarcCmd[kSlotGus]);
         plan.method = "gus";
     }

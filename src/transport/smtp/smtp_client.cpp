@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t kSendBufferSize = 8192;
 constexpr uint16_t kDefaultSmtpPort = 25;
+// A reply to HELO or a mail command has a line or a few; a server that keeps sending "250-" lines is not answering.
+constexpr int kMaxReplyLines = 100;
 
 std::string dateHeader() {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -58,11 +60,15 @@ bool SmtpSession::fail(std::string_view text) {
 }
 
 bool SmtpSession::expect(int code, std::string_view text) {
+    // A reply may take several lines ("250-..."); its last one has a blank after the code. The whole reply has to
+    // come within the time-out, however slowly its bytes trickle in.
+    const TcpDeadline deadline = tcpDeadlineIn(timeoutSeconds_);
     std::optional<std::string> line;
-    // A reply may take several lines ("250-..."); its last one has a blank after the code.
-    do line = socket_.readLine();
-    while (line && line->size() >= 4 && (*line)[3] == '-');
+    int lines = 0;
+    do line = socket_.readLine(deadline);
+    while (line && line->size() >= 4 && (*line)[3] == '-' && ++lines < kMaxReplyLines);
     if (!line) return fail("Socket receive error");
+    if (lines == kMaxReplyLines) return fail("SMTP reply has too many lines");
     const int received = line->size() >= 3 ? std::atoi(line->substr(0, 3).c_str()) : 0;
     if (received == code) return true;
     logPrintf(LOG_ALWAYS, "Expected %d, received %d: %.*s", code, received, static_cast<int>(text.size()), text.data());
@@ -76,7 +82,7 @@ bool SmtpSession::put(std::string_view text) {
 }
 
 bool SmtpSession::flush() {
-    const bool sent = socket_.sendAll(buffer_);
+    const bool sent = socket_.sendAll(buffer_, tcpDeadlineIn(timeoutSeconds_));
     buffer_.clear();
     return sent || fail("Error sending data");
 }
@@ -96,7 +102,8 @@ bool SmtpSession::open(std::string_view server) {
     } else {
         logPrintf(LOG_ALWAYS, "Service SMTP(TCP) not found, using port %u", unsigned(kDefaultSmtpPort));
     }
-    const TcpClient::ConnectStatus status = socket_.connect(host, port, smtpTimeoutSeconds());
+    timeoutSeconds_ = smtpTimeoutSeconds();
+    const TcpClient::ConnectStatus status = socket_.connect(host, port, timeoutSeconds_);
     if (status == TcpClient::ConnectStatus::hostNotFound) {
         logPrintf(LOG_ALWAYS, "Hostname not found: %s", host.c_str());
         return false;
@@ -113,7 +120,7 @@ bool SmtpSession::open(std::string_view server) {
 }
 
 bool SmtpSession::sendMail(std::string_view sender, std::string_view recipient, const MessageRecord& message,
-                           std::string_view fileList) {
+                           std::string_view fileList, std::string_view messageId) {
     const std::string from(sender), to(recipient);
     if (message.destination.zone != 0)
         logPrintf(LOG_ALWAYS, "Sending mail for node %s to %s", formatAddress(message.destination).c_str(), to.c_str());
@@ -128,6 +135,7 @@ bool SmtpSession::sendMail(std::string_view sender, std::string_view recipient, 
 
     const std::string boundary(kMimeBoundary);
     bool ok = put("X-Mailer: " + programId() + "\r\n") && put(dateHeader()) &&
+              put("Message-ID: " + std::string(messageId) + "\r\n") &&
               put(addressHeader("From", message.fromName.view(), from)) &&
               put(addressHeader("To", message.toName.view(), to)) &&
               put("Subject: " + std::string(message.subject.view()) + "\r\n") && put("MIME-Version: 1.0\r\n") &&
@@ -159,10 +167,11 @@ bool SmtpSession::sendMail(std::string_view sender, std::string_view recipient, 
 }
 
 int SmtpSession::sendSmtpMail(std::string_view server, std::string_view sender, std::string_view recipient,
-                              const MessageRecord& message, std::string_view fileList) {
+                              const MessageRecord& message, std::string_view fileList, std::string_view messageId) {
     // Nothing from the configuration or a message may end a command or a header early.
     if (!isMailAddress(sender) || !isMailAddress(recipient) || !isHeaderSafe(message.fromName.view()) ||
-        !isHeaderSafe(message.toName.view()) || !isHeaderSafe(message.subject.view()) || !isHeaderSafe(fileList)) {
+        !isHeaderSafe(message.toName.view()) || !isHeaderSafe(message.subject.view()) || !isHeaderSafe(fileList) ||
+        !isHeaderSafe(messageId)) {
         logMessage("SMTP mail refused: an address or a header holds a control character", LOG_ALWAYS);
         return 1;
     }
@@ -172,7 +181,7 @@ int SmtpSession::sendSmtpMail(std::string_view server, std::string_view sender, 
         std::fputs("\n", stdout);
         return 1;
     }
-    const bool sent = sendMail(sender, recipient, message, fileList);
+    const bool sent = sendMail(sender, recipient, message, fileList, messageId);
     buffer_.clear();
     // After a failure the dialogue is out of step (the server may still wait for data): the next mail starts anew.
     if (!sent) socket_.close();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/message/control_lines.h"
+#include "common/message/kludge_lines.h"
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
 #include "common/text/field_text.h"
@@ -20,7 +22,9 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
+#include "platform/signals.h"
 #include "transport/bundles/outbound_paths.h"
+#include "transport/smtp/smtp_message_id.h"
 
 namespace {
 
@@ -29,10 +33,20 @@ std::string realPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool below(const std::string& file, const std::string& dir, bool withZoneDirectories) {
+enum class ZoneDirectories { no, yes };
+
+// A zone directory is the outbound directory's name with ".%03hx" of the zone: "." and three or four hex digits.
+bool isZoneSuffix(std::string_view rest) {
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || slash < 4 || slash > 5 || rest.front() != '.') return false;
+    return rest.substr(1, slash - 1).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+bool below(const std::string& file, const std::string& dir, ZoneDirectories zones) {
     const std::string root = realPath(dir);
     if (root.empty() || file.size() <= root.size() || file.compare(0, root.size(), root) != 0) return false;
-    return file[root.size()] == '/' || (withZoneDirectories && file[root.size()] == '.');
+    const std::string_view rest = std::string_view(file).substr(root.size());
+    return rest.front() == '/' || (zones == ZoneDirectories::yes && isZoneSuffix(rest));
 }
 
 // Only mail files are sent, truncated or deleted: a netmail subject must not reach the system's other files.
@@ -40,12 +54,12 @@ bool isMailFile(const SmtpWaitingRun& run, const std::string& path) {
     const RunContext& ctx = run.netmail.run;
     const std::string file = realPath(path);
     if (file.empty() || !isRegularFile(file)) return false;
-    if (below(file, ctx.directory(ctx.config.inboundPath), false) ||
-        below(file, ctx.directory(ctx.config.outboundPath), true))
+    if (below(file, ctx.directory(ctx.config.inboundPath), ZoneDirectories::no) ||
+        below(file, ctx.directory(ctx.config.outboundPath), ZoneDirectories::yes))
         return true;
     for (const NodeRecord* node : run.nodes) {
         const std::string box(node->fileBox.view());
-        if (!box.empty() && below(file, directorySetting(box), false)) return true;
+        if (!box.empty() && below(file, directorySetting(box), ZoneDirectories::no)) return true;
     }
     return false;
 }
@@ -102,7 +116,7 @@ void sendFlowFiles(SmtpWaitingRun& run, const NodeRecord& node) {
                                        : line[0] == '^' ? AfterSending::remove
                                                         : AfterSending::leave;
             const std::string path = after == AfterSending::leave ? line : line.substr(1);
-            if (sendToNode(run, node, {path}, after) == 0) kept += line + "\r\n";
+            if (sendToNode(run, node, {path}, after, {}) == 0) kept += line + "\r\n";
         }
         if (kept.empty()) {
             file.close();
@@ -146,7 +160,9 @@ void sendFileAttaches(SmtpWaitingRun& run) {
             std::vector<std::string> files;
             TokenReader reader;
             for (auto w = startTokens(reader, m.subject.view()); w; w = nextToken(reader)) files.emplace_back(*w);
-            if (sendToNode(run, *node, files, after) == 1) {
+            // A retry of this netmail mails the same Message-ID: its MSGID, or else its file name, names it.
+            const std::string key(kludgeValue(m.text, kMsgIdLine).value_or(entry.name));
+            if (sendToNode(run, *node, files, after, key) == 1) {
                 if (!((attributes & kAttrKillSent) && deleteMsgFile(entry.path)))
                     setMsgAttributes(run.netmail, attributes | kAttrSent, entry);
             }
@@ -157,7 +173,10 @@ void sendFileAttaches(SmtpWaitingRun& run) {
 
 }  // namespace
 
-int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after) {
+int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after,
+               std::string_view mailKey) {
+    // After a stop signal nothing more is mailed: all that waits stays announced for the next run.
+    if (stopRequested()) return 0;
     RunContext& ctx = run.netmail.run;
     std::vector<std::string> mailFiles;
     for (const std::string& f : files) {
@@ -174,7 +193,8 @@ int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<st
     message.destination = node.node;
     message.text = emailText(ctx, message.textCapacity() - 1);
     if (run.session.sendSmtpMail(fieldText(ctx.config.smtpServer), fieldText(ctx.config.emailAddress),
-                                 node.email.view(), message, quotedList(mailFiles)) != 0)
+                                 node.email.view(), message, quotedList(mailFiles),
+                                 smtpMessageId(ctx.config.akaList[0].address, mailKey, mailFiles)) != 0)
         return 0;
     for (const std::string& f : mailFiles) {
         if (after == AfterSending::truncate) {

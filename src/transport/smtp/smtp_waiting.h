@@ -3,6 +3,7 @@
 // file-attach netmail) is mailed to them, then truncated or deleted as announced.
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/node_record.h"
@@ -19,9 +20,10 @@ struct SmtpWaitingRun {
 enum class AfterSending { leave, truncate, remove };
 
 // One mail with the files of fileList to the node. 1 when sent (then each file truncated or deleted), 0 when not
-// (nothing changed). Only files inside the inbound, the outbound (zone and point directories) or a file box are
-// sent or changed.
-int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after);
+// (nothing changed; also after a stop signal). Only files inside the inbound, the outbound (its zone and point
+// directories) or a file box are sent or changed. mailKey names the mail for its Message-ID (a netmail's MSGID).
+int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after,
+               std::string_view mailKey);
 
 // Does nothing unless "Send smtp" is on; ends with closeSmtp.
 void sendWaitingMail(SmtpWaitingRun& run);

@@ -110,3 +110,24 @@ TEST(SetupFiles, AreaDefaultsSavedAndReadBack) {
     EXPECT_EQ(loadAreaDefaults(system, 64).source, AreaDefaultsSource::builtInFileDeleted);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ard")));
 }
+
+// Every value ends at least one blank before the right frame, and the values of a later column
+// start where its widest label ends.
+TEST(SettingsTables, ValuesAlignAndKeepOffTheFrame) {
+    struct alignas(8) Holder {
+        ConfigRecord cfg{};
+    };
+    auto holder = std::make_unique<Holder>();
+    SettingsTree tree(holder->cfg, {});
+    ASSERT_TRUE(tree.complete());
+    for (size_t m = 0; m < kMenuCount; ++m) {
+        const Menu& menu = tree.menu(static_cast<MenuId>(m));
+        for (const MenuItem& item : menu.items) {
+            const int valueStart = item.column == 0 ? menu.labelWidth - 2 : item.column + menu.valueOffset(item.column);
+            EXPECT_LT(valueStart + valueWidthOf(item), menu.width) << item.label;  // a blank before the frame
+            if (item.column != 0) {
+                EXPECT_GE(menu.valueOffset(item.column), static_cast<int>(item.label.size()) + 2) << item.label;
+            }
+        }
+    }
+}

@@ -30,6 +30,20 @@ protected:
         ADD_FAILURE() << "missing: " << text << "\n" << session->screen();
         return false;
     }
+    // From the main menu: Miscellaneous > General > the SysOp name, back in the main menu.
+    void editSysopName(const std::string& name) {
+        ASSERT_TRUE(shows("Miscellaneous options"));
+        keys({"Enter"});
+        ASSERT_TRUE(shows(" Miscellaneous "));
+        keys({"Enter"});
+        ASSERT_TRUE(shows(" General "));
+        keys({"Enter"});
+        type(name);
+        keys({"Enter"});
+        ASSERT_TRUE(shows(name));
+        keys({"Escape", "Escape"});
+        ASSERT_TRUE(shows("Miscellaneous options"));
+    }
     std::string helpLine() const {
         auto lines = session->lines();
         return lines.size() >= 25 ? lines[24] : std::string();

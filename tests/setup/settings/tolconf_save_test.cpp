@@ -174,30 +174,49 @@ TEST_F(TolconfTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     const auto namesBefore = fileNames(dir.path());
     // Files may grow to 8 KB only: the 18432 bytes of tolvo.cfg do not fit, tolvo.ard does.
     start("prlimit --fsize=8192");
-    ASSERT_TRUE(shows("Miscellaneous options"));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" Miscellaneous "));
-    keys({"Enter"});
-    ASSERT_TRUE(shows(" General "));
-    keys({"Enter"});
-    type("Another Sysop");
-    keys({"Enter"});
-    ASSERT_TRUE(shows("Another Sysop"));
-    keys({"Escape"});
-    ASSERT_TRUE(shows("General options"));
-    keys({"Escape"});
-    ASSERT_TRUE(shows("Miscellaneous options"));
+    editSysopName("Another Sysop");
     keys({"Escape"});
     ASSERT_TRUE(shows("Save changes ?"));
     keys({"y"});
-    ASSERT_TRUE(shows("Can't write to tolvo.cfg"));
+    ASSERT_TRUE(shows("Can't write " + systemDir() + "tolvo.cfg.new: File too large"));
     keys({"Enter"});
+    // Back in the menus with the edit kept; giving up is the user's word.
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"n"});
     ASSERT_TRUE(shows("The configuration was not saved completely."));
     ASSERT_TRUE(shows("EXIT=1"));
     EXPECT_EQ(dir.read("tolvo.cfg"), before);
-    auto namesAfter = fileNames(dir.path());
-    std::erase(namesAfter, "tolvo.ard");  // written: it fits the limit
-    EXPECT_EQ(namesAfter, namesBefore);   // no temporary left behind
+    // No temporary left behind, and no other file written when tolvo.cfg was not.
+    EXPECT_EQ(fileNames(dir.path()), namesBefore);
+}
+
+TEST_F(TolconfTest, FailedSaveKeepsTheEditsForAnotherTry) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    start();
+    editSysopName("Second Try");
+    // Something in the way of tolvo.cfg: the rename over it fails.
+    std::filesystem::remove(dir.file("tolvo.cfg"));
+    std::filesystem::create_directories(dir.file("tolvo.cfg/in-the-way"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("Can't replace " + systemDir() + "tolvo.cfg: Is a directory"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    std::filesystem::remove_all(dir.file("tolvo.cfg"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(text(readConfig().sysopName), "Second Try");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("tolvo.ard")));
 }
 
 TEST_F(TolconfTest, OldLayoutUpgradedAndItsCopyWrittenWhereTheSettingSays) {
@@ -266,4 +285,66 @@ TEST_F(TolconfTest, OldLayoutUpgradedAndItsCopyWrittenWhereTheSettingSays) {
             EXPECT_TRUE(copy.empty());
         }
     }
+}
+
+TEST_F(TolconfTest, TypedNonAsciiIsStoredInCodePage437) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" General "));
+    keys({"Enter"});
+    keys({"Enter"});
+    type("J\xc3\xb6rg \xe2\x82\xac");  // "Jörg €": the euro sign has no code
+    ASSERT_TRUE(shows("That character has no code in code page 437"));
+    keys({"BSpace", "Enter", "Escape", "Escape", "Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(text(readConfig().sysopName), "J\x94rg");
+    ProgramResult dump = runProgramUnder({}, system, TOLCONF_W64, {"--dump"});
+    EXPECT_NE(dump.output.find("sysop_name = 'J\xc3\xb6rg'"), std::string::npos) << dump.output;
+}
+
+TEST_F(TolconfTest, NoSaveWithoutTheMainAddress) {
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("The main address is not defined"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"n"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg")));
+}
+
+TEST_F(TolconfTest, SavesKeepThePreviousGenerations) {
+    TestSystem system(systemDir());
+    std::memcpy(system.config.sysopName, "Name 0", 7);
+    system.writeConfig();
+    for (int n = 1; n <= 4; ++n) {
+        start();
+        editSysopName("Name " + std::to_string(n));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("Save changes ?"));
+        keys({"y"});
+        ASSERT_TRUE(shows("EXIT=0"));
+    }
+    auto sysopIn = [&](const std::string& name) {
+        ConfigRecord cfg{};
+        std::string bytes = dir.read(name);
+        std::memcpy(&cfg, bytes.data(), std::min(bytes.size(), sizeof cfg));
+        return text(cfg.sysopName);
+    };
+    EXPECT_EQ(sysopIn("tolvo.cfg"), "Name 4");
+    EXPECT_EQ(sysopIn("tolvo.cfg.bak"), "Name 3");
+    EXPECT_EQ(sysopIn("tolvo.cfg.bak2"), "Name 2");
+    EXPECT_EQ(sysopIn("tolvo.cfg.bak3"), "Name 1");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg.bak4")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("tolvo.ard.bak")));
 }

@@ -54,6 +54,8 @@ TEST_F(TolconfTest, RefusedVersionWritesNothing) {
     ASSERT_TRUE(shows("tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96"));
     keys({"Enter"});
     ASSERT_TRUE(shows("EXIT=0"));
+    // Printed again after the screen is left, so the reason stays on the terminal.
+    EXPECT_NE(session->screen().find("tolvo.cfg was not created by Tolconf version"), std::string::npos);
     EXPECT_EQ(dir.read("tolvo.cfg"), before);
     EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ard")));
 }
@@ -76,6 +78,73 @@ TEST_F(TolconfTest, NewAreasFromTheTosser) {
         keys({c.key});
         ASSERT_TRUE(shows(c.shown)) << c.key;
         EXPECT_EQ(std::filesystem::exists(dir.file("tolvo.bde")), c.fileKept) << c.key;
+        session.reset();
+    }
+}
+
+TEST_F(TolconfTest, TwoCopiesOnANewSystemNeverEditAtOnce) {
+    // No message base directory yet: the lock is taken in the system directory.
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    TmuxSession second(80, 25, "TOLVO=" + shellQuote(systemDir()) + " " + shellQuote(TOLCONF_W64));
+    ASSERT_TRUE(second.waitFor("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish")) << second.screen();
+    second.keys({"Escape"});
+    ASSERT_TRUE(second.waitFor("EXIT=0"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"n"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    for (const char* name : {"tolvo.cfg", "tolvo.ar", "tolvo.ard"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name << ": nothing was saved";
+}
+
+TEST_F(TolconfTest, AnotherProgramsSaveIsNotOverwrittenUnseen) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    start();
+    editSysopName("Screen Sysop");
+
+    // Written meanwhile by a program that does not take the lock.
+    ConfigRecord theirs = system.storedConfig();
+    std::memcpy(theirs.sysopName, "Their Sysop", 12);
+    writeConfig(theirs);
+
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"n"});
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    EXPECT_EQ(text(readConfig().sysopName), "Their Sysop");
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_EQ(text(readConfig().sysopName), "Screen Sysop");
+}
+
+// A change of the configuration files that a stopped --load left is settled under the lock: completed when
+// it has its marker, its work files removed when it has not.
+TEST_F(TolconfTest, AStoppedChangeOfTheFilesIsSettledAtTheStart) {
+    TestSystem system(systemDir());
+    system.writeConfig();
+    const std::string old = dir.read("tolvo.cfg");
+    system.config.activeTimeOut = 77;
+    const ConfigRecord changed = system.storedConfig();
+    const std::string next(reinterpret_cast<const char*>(&changed), sizeof changed);
+    for (const bool marker : {false, true}) {
+        dir.write("tolvo.cfg", old);
+        dir.write("tolvo.cfg.new", next);
+        if (marker) dir.write("tolvo.cfg.replace", "replace tolvo.cfg\n");
+        start();
+        ASSERT_TRUE(shows("Miscellaneous options"));
+        keys({"Escape"});
+        ASSERT_TRUE(shows("EXIT=0"));
+        EXPECT_EQ(dir.read("tolvo.cfg"), marker ? next : old) << marker;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg.new"))) << marker;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.cfg.replace"))) << marker;
         session.reset();
     }
 }

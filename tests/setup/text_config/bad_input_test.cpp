@@ -130,6 +130,7 @@ TEST_F(BadInput, EachGivesItsLineAndLeavesTheConfigurationAlone) {
         {"unnamed bytes over a setting", [](Lines& l) { l.insert(l.begin() + 17, "unnamed = [\"4:41\"]"); }, 18,
          "overlaps a named setting"},
         {"area without tag", [](Lines& l) { l[19] = "comment = \"no tag\""; }, 19, "\"tag\" is missing"},
+        {"area with an empty tag", [](Lines& l) { l[19] = "tag = ''"; }, 20, "area: Area name field is empty"},
         {"bad pack rule", [](Lines& l) { l[12] = "rules = [\"2:280/* VIA 2:5020/999\"]"; }, 13,
          "VIA node is local AKA"},
         {"bad pack switch", [](Lines& l) { l[12] = "rules = [\"2:280/* /X\"]"; }, 13, "Illegal switch"},
@@ -147,6 +148,51 @@ TEST_F(BadInput, EachGivesItsLineAndLeavesTheConfigurationAlone) {
         dir.write("bad.toml", joined(lines));
         expectRefused(c.name, c.line, c.message);
     }
+}
+
+// toml++ builds and frees nested tables by recursion: such texts are refused before it sees them, at
+// once and whatever their size, while the nesting a person writes still loads.
+TEST_F(BadInput, DeepNestingIsRefusedBeforeParsing) {
+    const auto repeated = [](std::string_view part, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string line;
+        const char* message;
+    } cases[] = {
+        {"400,000 dotted header parts", "[a" + repeated(".a", 400000) + "]", "more than 64 dots outside quotes"},
+        {"20,000 dotted key parts", "a" + repeated(".a", 20000) + " = 1", "more than 64 dots outside quotes"},
+        {"quoted dotted parts", "[\"a\"" + repeated(".\"a\"", 100) + "]", "more than 64 dots outside quotes"},
+        {"20,000 nested arrays", "x = " + repeated("[", 20000) + repeated("]", 20000), "more than 64 brackets"},
+        {"20,000 nested inline tables", "x = " + repeated("{a=", 20000) + "1" + repeated("}", 20000),
+         "more than 64 brackets"},
+    };
+    for (const auto& c : cases) {
+        Lines lines = validLines(system.root);
+        lines.insert(lines.begin() + 7, c.line);
+        dir.write("bad.toml", joined(lines));
+        expectRefused(c.name, 8, c.message);
+    }
+    // At the limit the parser takes it: what follows is the ordinary check of the keys.
+    Lines lines = validLines(system.root);
+    lines.insert(lines.begin() + 7, "[a" + repeated(".a", 64) + "]");
+    lines.insert(lines.begin() + 8, "x = " + repeated("[", 64) + repeated("]", 64));
+    dir.write("bad.toml", joined(lines));
+    expectRefused("64 levels", 8, "unknown table or key \"a\"");
+}
+
+TEST_F(BadInput, AByteOrderMarkAtTheStartIsTaken) {
+    dir.write("good.toml", "\xEF\xBB\xBF" + joined(validLines(system.root)));
+    const ProgramResult r = tolconf(system, {"--load", dir.file("good.toml")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // Elsewhere it is a character outside quotes like any other.
+    Lines lines = validLines(system.root);
+    lines[2] = "\xEF\xBB\xBF" + lines[2];
+    dir.write("bad.toml", joined(lines));
+    expectRefused("byte-order mark inside", 3, "only ASCII characters can stand outside quotes and comments");
 }
 
 TEST_F(BadInput, EveryErrorOfATextIsReported) {

@@ -141,7 +141,7 @@ TEST_F(MinimalText, KeysLeftOutTakeTheNewConfigurationDefaults) {
     ASSERT_NE(decompression, std::string::npos);
     EXPECT_LT(dumped.output.find("zip = 'built-in'", compression), decompression) << dumped.output;
     EXPECT_NE(dumped.output.find("zip = 'built-in'", decompression), std::string::npos) << dumped.output;
-    EXPECT_TRUE(has(dumped.output, "arj = 'arj a -e -y %a %f'")) << dumped.output;
+    EXPECT_TRUE(has(dumped.output, "arj = 'arj a -e -y -i %a %f'")) << dumped.output;
     // Areas are stored by tag.
     EXPECT_LT(dumped.output.find("tag = 'HUDSON.ECHO'"), dumped.output.find("tag = 'JAM.ECHO'"));
 }

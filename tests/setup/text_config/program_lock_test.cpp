@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "platform/program_lock.h"
@@ -78,6 +80,43 @@ TEST_F(LoadUnderLock, WaitsForARunThatEndsAndThenWrites) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(has(r.output, "Waiting for another copy of Tolvo, Tolkit or Tolconf to finish")) << r.output;
     EXPECT_TRUE(has(readFile(system.path("tolvo.cfg")), "New Sysop"));
+}
+
+TEST_F(LoadUnderLock, KeepsTheSerialARunWroteBackWhileTheLoadWaited) {
+    const std::string text = changedText();
+    LockHolder holder(lockPath(), 1500);
+    ASSERT_TRUE(holder.held());
+    ProgramResult r;
+    std::thread load([&] { r = tolconf(system, {"--load", text}); });
+    // The run ends: its serial goes into tolvo.cfg before it lets the lock go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const uint32_t serial = 0x12345678u + 90000;
+    {
+        std::fstream cfg(system.path("tolvo.cfg"), std::ios::in | std::ios::out | std::ios::binary);
+        cfg.seekp(offsetof(ConfigRecord, lastMsgIdSerial));
+        cfg.write(reinterpret_cast<const char*>(&serial), sizeof serial);
+    }
+    load.join();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string cfg = readFile(system.path("tolvo.cfg"));
+    EXPECT_TRUE(has(cfg, "New Sysop"));
+    uint32_t stored = 0;
+    std::memcpy(&stored, cfg.data() + offsetof(ConfigRecord, lastMsgIdSerial), sizeof stored);
+    EXPECT_EQ(stored, serial);
+}
+
+// The other side: a run that read tolvo.cfg and then waited while a load replaced it runs with the new one.
+TEST_F(LoadUnderLock, ARunThatWaitedForALoadReadsTheNewConfiguration) {
+    LockHolder holder(lockPath(), 1500);
+    ASSERT_TRUE(holder.held());
+    ProgramResult r;
+    std::thread run([&] { r = runProgram(system, "TolvoW64", {"Import"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::strcpy(system.config.logFileName, "loaded.log");
+    system.writeConfig();
+    run.join();
+    EXPECT_NE(r.exitCode, 128 + 9) << r.output;
+    EXPECT_TRUE(has(readFile(system.path("loaded.log")), "Import")) << r.output;
 }
 
 TEST_F(LoadUnderLock, GivesUpAfterTheActiveTimeOutAndWritesNothing) {

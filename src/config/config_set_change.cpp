@@ -1,0 +1,201 @@
+#include "config/config_set_change.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/text/ascii_case.h"
+#include "common/text/printable_text.h"
+#include "common/text/text_compare.h"
+#include "platform/directory.h"
+#include "platform/file_backup.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr std::string_view kSetFiles[] = {"tolvo.cfg", "tolvo.ar", "tolvo.nod", "tolvo.ard", "tolvo.pck"};
+constexpr std::string_view kMarkerName = "tolvo.cfg.replace";
+constexpr std::string_view kNewSuffix = ".new";
+constexpr std::string_view kReplaceWord = "replace ";
+constexpr std::string_view kRemoveWord = "remove ";
+
+bool isSetFile(std::string_view name) {
+    return std::find(std::begin(kSetFiles), std::end(kSetFiles), name) != std::end(kSetFiles);
+}
+
+std::string markerPath(const std::string& systemDir) { return joinPath(systemDir, kMarkerName); }
+std::string newPath(const std::string& path) { return path + std::string(kNewSuffix); }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && compareNoCaseN(text, prefix, prefix.size()) == 0;
+}
+
+// "<name>.tmp<pid>_<n>", the temporary of a whole-file write that was stopped.
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+    if (!startsWithNoCase(entry, name)) return false;
+    std::string_view rest = entry.substr(name.size());
+    if (!rest.starts_with(".tmp")) return false;
+    rest.remove_prefix(4);
+    const std::size_t cut = rest.find('_');
+    const auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigitAscii); };
+    return cut != std::string_view::npos && digits(rest.substr(0, cut)) && digits(rest.substr(cut + 1));
+}
+
+// The work files a stopped change leaves: the new files, and the temporaries of the marker and of the whole-file
+// writes of the files (those of programs before the marker was used).
+bool isWorkFile(std::string_view entry) {
+    if (isTemporaryOf(entry, kMarkerName)) return true;
+    for (std::string_view name : kSetFiles) {
+        if (entry.size() == name.size() + kNewSuffix.size() && startsWithNoCase(entry, name) &&
+            entry.substr(name.size()) == kNewSuffix)
+            return true;
+        // The link a backup generation was being made through.
+        if (const std::string link = backupPath(std::string(name), 1) + ".new";
+            entry.size() == link.size() && startsWithNoCase(entry, link))
+            return true;
+        if (isTemporaryOf(entry, name)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> workFiles(const std::string& systemDir) {
+    return listDirectory(withoutTerminator(systemDir), isWorkFile);
+}
+
+struct MarkerList {
+    std::vector<std::string> replaced;
+    std::vector<std::string> removed;
+};
+
+std::string markerText(std::span<const NewConfigFile> files, std::span<const std::string_view> removals) {
+    std::string text;
+    for (const NewConfigFile& f : files) text += std::string(kReplaceWord) + std::string(f.name) + "\n";
+    for (std::string_view name : removals) text += std::string(kRemoveWord) + std::string(name) + "\n";
+    return text;
+}
+
+// Lines naming no file of the set are passed over: a marker never makes us touch another file.
+MarkerList readMarker(const std::string& path) {
+    MarkerList list;
+    File file;
+    std::string text;
+    if (file.open(path, kOpenRead)) {
+        text.resize(static_cast<std::size_t>(std::min<int64_t>(openFileSize(file), 4096)));
+        if (file.read(text.data(), text.size()) < 0) text.clear();
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line = std::string_view(text).substr(at, end - at);
+        at = end + 1;
+        if (line.starts_with(kReplaceWord) && isSetFile(line.substr(kReplaceWord.size())))
+            list.replaced.emplace_back(line.substr(kReplaceWord.size()));
+        else if (line.starts_with(kRemoveWord) && isSetFile(line.substr(kRemoveWord.size())))
+            list.removed.emplace_back(line.substr(kRemoveWord.size()));
+    }
+    return list;
+}
+
+std::string failure(std::string_view what, const std::string& path, int error) {
+    return std::string(what) + " " + printableText(path) + ": " + std::strerror(error);
+}
+
+// Renames the new files over the old ones and removes the others; what failed, else empty. A new file that is not
+// there was renamed before a stop.
+std::string applyMarker(const std::string& systemDir, const MarkerList& list) {
+    for (const std::string& name : list.replaced) {
+        const std::string path = resolveExisting(systemDir, name);
+        const std::string next = newPath(path);
+        if (!isRegularFile(next)) continue;
+        if (!renameReplacing(next, path) && errno != ENOENT) return failure("Can't replace", path, errno);
+    }
+    for (const std::string& name : list.removed) {
+        const std::string path = resolveExisting(systemDir, name);
+        if (!deleteFileIfPresent(path)) return failure("Can't remove", path, errno);
+    }
+    if (!syncDirectory(withoutTerminator(systemDir))) return failure("Can't sync", systemDir, errno);
+    const std::string marker = markerPath(systemDir);
+    if (!deleteFileIfPresent(marker) || !syncDirectory(withoutTerminator(systemDir)))
+        return failure("Can't remove", marker, errno);
+    return {};
+}
+
+// Best effort: what stays is removed by the next program that starts.
+void removeWorkFiles(const std::string& systemDir) {
+    bool removed = false;
+    for (const std::string& name : workFiles(systemDir)) removed |= deleteFile(joinPath(systemDir, name));
+    if (removed) (void)syncDirectory(withoutTerminator(systemDir));
+}
+
+}  // namespace
+
+std::string replaceConfigSet(const std::string& systemDir, std::span<const NewConfigFile> files,
+                             std::span<const std::string_view> removals) {
+    for (const NewConfigFile& f : files) {
+        const std::string next = newPath(resolveExisting(systemDir, f.name));
+        File out;
+        const bool written = deleteFileIfPresent(next) && (out = createExclusive(next, f.mode)) &&
+                             out.writeFully(f.bytes.data(), f.bytes.size()) && out.sync() && out.close();
+        if (!written) {
+            const int error = out.error() ? out.error() : errno;
+            removeWorkFiles(systemDir);
+            return failure("Can't write", next, error);
+        }
+    }
+    // The new files' names are on the disk before the marker that sends the next program to them.
+    const std::string marker = markerPath(systemDir);
+    int error = 0;
+    if (!syncDirectory(withoutTerminator(systemDir)) ||
+        !replaceFileAtomic(marker, markerText(files, removals), kSharedFileMode, &error)) {
+        // A marker in place (its directory sync failed) commits the change all the same.
+        if (!isRegularFile(marker)) {
+            removeWorkFiles(systemDir);
+            return failure("Can't write", marker, error ? error : errno);
+        }
+    }
+    MarkerList list;
+    for (const NewConfigFile& f : files) list.replaced.emplace_back(f.name);
+    for (std::string_view name : removals) list.removed.emplace_back(name);
+    // The files about to go stay as their .bak generations. Best effort: the change is committed by now,
+    // and a file system without hard links keeps none.
+    for (const auto* names : {&list.replaced, &list.removed})
+        for (const std::string& name : *names) {
+            FileBackup backup(resolveExisting(systemDir, name));
+            (void)backup.keep();
+        }
+    return applyMarker(systemDir, list);
+}
+
+ConfigSetRecoveryResult recoverConfigSetChange(const std::string& systemDir) {
+    ConfigSetRecoveryResult result;
+    const std::string marker = markerPath(systemDir);
+    if (isRegularFile(marker)) {
+        if (std::string failed = applyMarker(systemDir, readMarker(marker)); !failed.empty()) {
+            result.status = ConfigSetRecovery::failed;
+            result.message = "Can't complete the interrupted change of the configuration files: " + failed;
+            return result;
+        }
+        removeWorkFiles(systemDir);
+        result.status = ConfigSetRecovery::completed;
+        result.message = "Completed the interrupted change of the configuration files";
+        return result;
+    }
+    if (workFiles(systemDir).empty()) return result;
+    removeWorkFiles(systemDir);
+    result.status = ConfigSetRecovery::undone;
+    result.message = "Removed the work files of an interrupted change of the configuration files";
+    return result;
+}
+
+bool configSetChangeLeft(const std::string& systemDir) {
+    return isRegularFile(markerPath(systemDir)) || !workFiles(systemDir).empty();
+}
+
+std::string configPathBeforeLock(const std::string& systemDir) {
+    const std::string path = resolveExisting(systemDir, "tolvo.cfg");
+    if (!isRegularFile(markerPath(systemDir))) return path;
+    const std::string next = newPath(path);
+    return isRegularFile(next) ? next : path;
+}
