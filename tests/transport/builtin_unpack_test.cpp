@@ -9,6 +9,7 @@
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
+#include "transport/bundles/builtin_unpack.h"
 #include "transport/bundles/bundle_unpack.h"
 
 namespace {
@@ -127,6 +128,20 @@ TEST_F(BuiltInUnpack, TruncatedBundleGivesTheMembersBeforeTheCut) {
     temp.write("in/b.mo0", "PK\x03\x04 not a zip at all");
     EXPECT_TRUE(unpack("b.mo0").empty());
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{"b.mo0.unpack_error"}));
+}
+
+// Reading stops at its time bound with a line, whatever the archive still holds (a bound of 0 is spent at once).
+TEST_F(BuiltInUnpack, ReadingStopsAtItsTimeBound) {
+    temp.write("in/b.mo0", zipArchive({{"a.pkt", "mail"}}));
+    fs::create_directory(temp.file("files"));
+    BuiltInSetting setting;
+    setting.maxReadMs = 0;
+    const ::BuiltInUnpack r = unpackBuiltIn(inbound("b.mo0"), "b.mo0", BuiltInFormat::zip, temp.file("files"), setting);
+    EXPECT_EQ(r.outcome, BuiltInOutcome::damaged);
+    EXPECT_EQ(r.written, 0u);
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.front().text, "Bundle b.mo0 took more than 0 s to read: the rest of it is skipped");
+    EXPECT_TRUE(listDirectory(temp.file("files")).empty());
 }
 
 // The archives of the other programs, read built-in, give the packet byte for byte; with no command for the

@@ -11,6 +11,7 @@
 #include "common/run/log_categories.h"
 #include "common/text/printable_text.h"
 #include "common/text/wildcard.h"
+#include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
 #include "transport/bundles/libarchive_handles.h"
@@ -100,6 +101,7 @@ public:
 
     void run() {
         for (uint32_t count = 0;; ++count) {
+            if (outOfTime()) return;
             archive_entry* entry = nullptr;
             const int r = archive_read_next_header(reader_, &entry);
             if (r == ARCHIVE_EOF) return;
@@ -123,8 +125,18 @@ public:
 
 private:
     MemberEnd skipMember(uint16_t category, const std::string& member, const char* why) {
-        notes_.add(category, "Member %s of bundle %s skipped: %s", member.c_str(), shown_.c_str(), why);
+        notes_.add(category, "Member %s of bundle %s skipped: %s", member.c_str(), shown_.c_str(),
+                   why ? why : "unknown error");
         return MemberEnd::skipped;
+    }
+
+    // A crafted archive can cost much time for few bytes written (members to be skipped inside solid blocks).
+    bool outOfTime() {
+        if (monotonicMs() - startMs_ < setting_.maxReadMs) return false;
+        result_.outcome = BuiltInOutcome::damaged;
+        notes_.add(LOG_ALWAYS, "Bundle %s took more than %lld s to read: the rest of it is skipped", shown_.c_str(),
+                   static_cast<long long>(setting_.maxReadMs / 1000));
+        return true;
     }
 
     MemberEnd member(archive_entry* entry, uint32_t index) {
@@ -171,6 +183,7 @@ private:
             la_int64_t offset = 0;
             const int r = archive_read_data_block(reader_, &block, &length, &offset);
             if (r == ARCHIVE_EOF) break;
+            if (outOfTime()) return MemberEnd::archiveBroken;
             if (r != ARCHIVE_OK) {
                 skipMember(LOG_ALWAYS, shownMember, archive_error_string(reader_));
                 return r == ARCHIVE_WARN ? MemberEnd::skipped : MemberEnd::archiveBroken;
@@ -205,6 +218,7 @@ private:
     BuiltInUnpack& result_;
     Notes notes_;
     uint64_t unpacked_ = 0;
+    int64_t startMs_ = monotonicMs();
 };
 
 enum class ZipReading : uint8_t { byDirectory, byLocalHeaders };
