@@ -4,6 +4,7 @@
 
 #include "common/text/field_text.h"
 #include "config/archiver_commands.h"
+#include "config/builtin_archiver.h"
 #include "config/config_options.h"
 
 namespace {
@@ -18,12 +19,13 @@ struct DefaultCommand {
     std::string_view unpack;
 };
 
-// Debian's archivers. Each runs inside a directory of its own that it may extract into, so arc, which takes no
-// target directory, unpacks there. lhasa only unpacks LZH. 7-Zip, as the General Unpack Shell, reads what the
-// others do not (RAR with Debian's 7zip-rar); arj is kept from drawing its progress indicator.
+// Debian's archivers, and ZIP inside the program (config/builtin_archiver.h). Each runs inside a directory of its
+// own that it may extract into, so arc, which takes no target directory, unpacks there. lhasa only unpacks LZH.
+// 7-Zip, as the General Unpack Shell, reads what the others do not (RAR with Debian's 7zip-rar); arj is kept from
+// drawing its progress indicator.
 constexpr DefaultCommand kDefaultCommands[] = {
     {kSlotArc, "arc aw %a %f", "arc x %a"},
-    {kSlotZip, "zip -j -q %a %f", "unzip -o -j -qq %a -d %f"},
+    {kSlotZip, kBuiltInCommand, kBuiltInCommand},
     {kSlotLzh, "", "lha -xqw=%f %a"},
     {kSlotArj, "arj a -e -y -i %a %f", "arj e -y -i %a %f/"},
     {kSlotGus, "", "7zz e -y -bso0 -bsp0 -o%f %a"},

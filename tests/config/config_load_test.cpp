@@ -164,8 +164,8 @@ TEST(ConfigDefaults, NewRecordPassesItsOwnChecks) {
 
 TEST(ConfigDefaults, CommandLinesAreDebianArchiversWithTheirArguments) {
     const ConfigRecord cfg = newConfigRecord(0, ArchiverCommands::defaults);
-    EXPECT_EQ(compressionCommand(cfg, 1), "zip -j -q %a %f");
-    EXPECT_EQ(decompressionCommand(cfg, 1), "unzip -o -j -qq %a -d %f");
+    EXPECT_EQ(compressionCommand(cfg, 1), "built-in") << "ZIP is packed and unpacked inside the program";
+    EXPECT_EQ(decompressionCommand(cfg, 1), "built-in");
     EXPECT_EQ(compressionCommand(cfg, 5), "arj a -e -y -i %a %f");
     EXPECT_EQ(decompressionCommand(cfg, 5), "arj e -y -i %a %f/");
     EXPECT_EQ(compressionCommand(cfg, 0), "arc aw %a %f");

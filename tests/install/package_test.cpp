@@ -67,6 +67,9 @@ TEST(DebianPackage, HasItsNameVersionAndRunTimeDependencies) {
     }
     EXPECT_TRUE(has(info.out, "libncursesw6")) << "found by dpkg-shlibdeps:\n" << info.out;
     EXPECT_TRUE(has(info.out, "libstdc++6")) << info.out;
+    // The built-in archiver: libarchive reads the bundles, zlib deflates what it packs.
+    EXPECT_TRUE(has(info.out, "libarchive13")) << info.out;
+    EXPECT_TRUE(has(info.out, "zlib1g")) << info.out;
     EXPECT_TRUE(has(info.out, " Recommends: zip, unzip\n")) << info.out;
     EXPECT_TRUE(has(info.out, " Depends: adduser")) << info.out;
 }

@@ -142,9 +142,10 @@ TEST_F(TossBundles, BundlesSetAsideAreLoggedWithTheReason) {
     EXPECT_EQ(tossedBodies(), (std::vector<std::string>{"fine"}));
     const std::string log = readFile(s.path("tolvo.log"));
     EXPECT_TRUE(has(log,
-                    "Bundle inbound/0000000e.mo0 renamed with extension '.unpack_error': the decompression "
-                    "program failed"))
+                    "Bundle inbound/0000000e.mo0 renamed with extension '.unpack_error': the built-in archiver "
+                    "found no readable mail in it"))
         << log;
+    EXPECT_TRUE(has(log, "Cannot read bundle 0000000e.mo0: ")) << log;
 }
 
 }  // namespace

@@ -25,9 +25,12 @@ struct SlotKey {
     std::string_view label;
     std::string_view help = "<program name>.<extension> <switches>";
 };
+// The archiver inside the program packs ZIP and unpacks ZIP, LZH and RAR.
+constexpr std::string_view kZipPackHelp = "<program name>.<extension> <switches>, or built-in";
+constexpr std::string_view kBuiltInUnpackHelp = "<program name>.<extension> <switches>, or built-in for ZIP, LZH, RAR";
 constexpr SlotKey kCompressionSlots[] = {
     {"arc", kSlotArc, "ARC"},
-    {"zip", kSlotZip, "ZIP"},
+    {"zip", kSlotZip, "ZIP", kZipPackHelp},
     {"lzh", kSlotLzh, "LZH"},
     {"pak", kSlotPak, "PAK"},
     {"zoo", kSlotZoo, "ZOO"},
@@ -39,14 +42,14 @@ constexpr SlotKey kCompressionSlots[] = {
     {"custom", kSlotCustom, "-?-", "<program name>.<extension> <switches> of extra compression utility"}};
 constexpr SlotKey kDecompressionSlots[] = {
     {"arc", kSlotArc, "ARC"},
-    {"zip", kSlotZip, "ZIP"},
-    {"lzh", kSlotLzh, "LZH"},
+    {"zip", kSlotZip, "ZIP", kBuiltInUnpackHelp},
+    {"lzh", kSlotLzh, "LZH", kBuiltInUnpackHelp},
     {"pak", kSlotPak, "PAK"},
     {"zoo", kSlotZoo, "ZOO"},
     {"arj", kSlotArj, "ARJ"},
     {"sqz", kSlotSqz, "SQZ"},
     {"uc2", kSlotUc2, "UC2"},
-    {"rar", kSlotRar, "RAR"},
+    {"rar", kSlotRar, "RAR", kBuiltInUnpackHelp},
     {"jar", kSlotJar, "JAR"},
     {"gus", kSlotGus, "GUS", "<program name>.<extension> <switches> of General Unpack Shell"}};
 

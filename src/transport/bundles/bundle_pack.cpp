@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/archiver_jobs.h"
+#include "transport/bundles/builtin_pack.h"
 #include "transport/bundles/bundle_handover.h"
 #include "transport/bundles/bundle_names.h"
 #include "transport/bundles/bundle_table.h"
@@ -399,11 +400,20 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         return finishBundle(*work, moved ? 0 : 1);
     }
     const std::string_view name = archiverName(type);
+    if (packsBuiltIn(cfg, type)) {
+        ArchiverTask task = [type, bundlePath, readyPath = packet.readyPath()] {
+            return packBuiltIn(type, bundlePath, readyPath);
+        };
+        if (!out.jobs) return finishBundle(*work, builtInPackResult(task()));
+        out.jobs->start({std::string(name), {}, {nodeKey(destination), bundlePath}, std::move(task)},
+                        [work](int result) { finishBundle(*work, result); });
+        return 0;
+    }
     std::vector<std::string> args =
         externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
     if (args.empty()) return endWith(*work, packet.backOff());
     if (!out.jobs) return finishBundle(*work, runAnnouncedProgram(name, args));
-    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}},
+    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}, {}},
                     [work](int result) { finishBundle(*work, result); });
     return 0;
 }
@@ -487,6 +497,10 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
             logPrintf(LOG_ALWAYS, "Removed %s that the interrupted archiver left unfinished", note.bundlePath.c_str());
         else  // the archiver fails on it and the packet goes into another bundle
             logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
+    }
+    if (packsBuiltIn(cfg, note.archiver)) {
+        finishBundle(work, builtInPackResult(packBuiltIn(note.archiver, note.bundlePath, note.readyPath)));
+        return;
     }
     const std::string_view name = archiverName(note.archiver);
     const std::string_view command = compressionCommand(cfg, note.archiver);
