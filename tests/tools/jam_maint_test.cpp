@@ -327,6 +327,7 @@ TEST_F(MaintTest, AWriterWaitingForTheLockFindsTheBaseWhole) {
         EXPECT_TRUE(after == expectedNew || after == expectedOld) << after.size() << " messages";
     }
     EXPECT_FALSE(held);
+    EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 5);
 }
 
