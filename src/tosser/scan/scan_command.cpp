@@ -28,6 +28,7 @@
 #include "tosser/nodes/node_table.h"
 #include "tosser/run/command_close.h"
 #include "tosser/run/command_open.h"
+#include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
@@ -69,8 +70,7 @@ int scanCommand(CommandRun& command, int, char**) {
     AreaTable& areas = command.areas;
     hudsonOpenWrite(hudson, HudsonFiles::real);
 
-    PacketOutput packets(run.config, areas.links, run.msgIdSerial);
-    bundleCommandOutput(command, packets);
+    PacketOutput packets = commandPacketOutput(command, areas.links, PacketBundling::workingName);
     SeenByWork work;
     ScanJournal journal(scanJournalPath(run.systemDir), run.state.startTime);
     if (!journal.begin())

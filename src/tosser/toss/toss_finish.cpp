@@ -2,7 +2,7 @@
 #include "common/run/error_state.h"
 #include "tosser/areamgr/request_hooks.h"
 #include "tosser/run/command_close.h"
-#include "tosser/run/command_open.h"
+#include "tosser/run/command_output.h"
 
 #include <set>
 #include "common/message/message_record.h"
