@@ -1,4 +1,4 @@
-#include "tosser/run/command_frame.h"
+#include "tosser/dispatch/command_frame.h"
 
 #include <sys/utsname.h>
 #include <cstdio>
@@ -18,10 +18,10 @@
 #include "platform/signals.h"
 #include "platform/system_dir.h"
 #include "tosser/areamgr/mgr_command.h"
+#include "tosser/dispatch/usage_texts.h"
 #include "tosser/pack/pack_command.h"
 #include "tosser/run/command_run.h"
 #include "tosser/run/run_end.h"
-#include "tosser/run/usage_texts.h"
 #include "tosser/scan/scan_command.h"
 #include "tosser/toss/toss_command.h"
 #include "transport/bundles/busy_flags.h"
