@@ -15,6 +15,7 @@
 #include "config/config_bytes.h"
 #include "config/config_normalise.h"
 #include "config/config_write_back.h"
+#include "config/program_frame.h"
 #include "config/record_file.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"
@@ -98,14 +99,17 @@ void toolsStartUp(ToolsRun& tools) {
 
 void toolsExitHandler(ToolsRun& tools) {
     RunContext& run = tools.run;
-    if (tools.serialAtLoad != 0 && toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) {
+    if (tools.serialAtLoad == 0) {  // no configuration loaded: nothing to write back, no Active line
+        run.lock = {};
+        return;
+    }
+    closeRun(run, ActiveLine::afterWriteBack, [&tools, &run] {
+        if (!toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) return;
         File file;
         const uint32_t serial = run.config.lastMsgIdSerial;
         if (!(file.open(run.configPath, kOpenWrite) &&
               file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.close()))
             std::fputs("\nCan't write tolvo.cfg\n", stdout);
-    }
-    if (tools.serialAtLoad != 0) logActiveTime();
-    run.lock = {};
+    });
     tools.serialAtLoad = 0;
 }
