@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "config/directory_setting.h"
 #include "config/program_frame.h"
 #include "config/run_context.h"
+#include "config/startup.h"
 #include "platform/program_lock.h"
 #include "support/temp_dir.h"
 
@@ -78,6 +80,20 @@ TEST(ProgramFrame, CloseRunWritesBackAroundTheActiveLineAndReleasesTheLock) {
         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "lock still held";
         ::close(fd);
     }
+}
+
+TEST(ProgramFrame, DirectoryChecksSkipOptionalOnesNotSet) {
+    TempDir dir;
+    RunContext run;
+    ASSERT_TRUE(setDirectorySetting(run.config.inboundPath, dir.path()));
+    ASSERT_TRUE(setDirectorySetting(run.config.outboundPath, dir.file("missing")));
+    const DirectoryCheck present[] = {{run.config.inboundPath, "inbound"},
+                                      {run.config.persMailPath, "personal", false}};
+    EXPECT_TRUE(checkRunDirectories(run, present));
+    const DirectoryCheck missing[] = {{run.config.inboundPath, "inbound"}, {run.config.outboundPath, "outbound"}};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(checkRunDirectories(run, missing));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("outbound"), std::string::npos);
 }
 
 }  // namespace
