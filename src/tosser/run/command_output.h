@@ -7,13 +7,13 @@
 struct CommandRun;
 class LinkTable;
 
-// Where a finished packet goes. Both bundlings leave a killed run's packets to a recovery, each in its own way.
+// Where a finished packet goes: two bundlings, each kept as its commands have always had it.
 enum class PacketBundling {
     // Toss: the packet takes its closed ".QQQ" name first, so one the bundler did not reach is a queued packet of the
     // next run; bundled for the link's address (its fakenet form for a point with a fakenet), a line feed after each.
     closedName,
-    // Scan and AreaMgr rescans: straight to the bundler under the working name their journal records; bundled for
-    // the address as written in the export entry, no line feed.
+    // Scan and AreaMgr rescans: straight to the bundler under the working name (a Scan's journal records these
+    // packets for its recovery); bundled for the address as written in the export entry, no line feed.
     workingName,
 };
 
