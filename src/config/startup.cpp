@@ -30,13 +30,35 @@
 #include "platform/paths.h"
 #include "platform/signals.h"
 
-namespace {
-
-[[noreturn]] void consoleExit(const std::string& text, int code) {
-    std::fputs(text.c_str(), stdout);
+void consoleExit(std::string_view text, int code) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     std::exit(code);
 }
+
+void enterSystemDirectory(const RunContext& run) {
+    if (::chdir(run.systemDir.c_str()) != 0)
+        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
+                    printableText(run.systemDir).c_str(), std::strerror(errno));
+}
+
+LogSettings logSettingsOf(const ConfigRecord& config) {
+    LogSettings log;
+    log.logFileName = std::string(fieldText(config.logFileName));
+    log.logStyle = config.logStyle;
+    log.logMask = config.logMask;
+    return log;
+}
+
+bool checkRunDirectories(const RunContext& run, std::span<const DirectoryCheck> checks) {
+    for (const DirectoryCheck& check : checks) {
+        if (!check.required && fieldText(check.field).empty()) continue;
+        if (!checkDirectory(withoutTerminator(run.directory(check.field)), check.label)) return false;
+    }
+    return true;
+}
+
+namespace {
 
 void loadConfig(RunContext& run) {
     std::array<std::byte, kConfigRecordSize> bytes{};
@@ -62,22 +84,14 @@ void checkDirectories(const RunContext& run) {
         fieldText(cfg.inboundPath).empty() || fieldText(cfg.outboundPath).empty())
         fatalExit(kExitConfigError, "Not all required subdirectories are defined in Tolset!");
 
-    struct Check {
-        const char (&field)[48];
-        const char* label;
-        bool required;
-    };
-    const Check checks[] = {
+    const DirectoryCheck checks[] = {
         {cfg.netmailPath, "netmail", true},         {cfg.messageBasePath, "message base", true},
         {cfg.inboundPath, "inbound", true},         {cfg.outboundPath, "outbound", true},
         {cfg.persMailPath, "personal mail", false}, {cfg.sentEchoPath, "sent echomail", false},
         {cfg.aeAreasGldPath, "AREAS.GLD", false},
     };
-    for (const Check& check : checks) {
-        if (!check.required && fieldText(check.field).empty()) continue;
-        if (!checkDirectory(withoutTerminator(run.directory(check.field)), check.label))
-            fatalExit(kExitConfigError, "Please enter the required subdirectories first!");
-    }
+    if (!checkRunDirectories(run, checks))
+        fatalExit(kExitConfigError, "Please enter the required subdirectories first!");
 }
 
 void upperCaseField(char* text, size_t width) {
@@ -152,19 +166,12 @@ void takeProgramLock(RunContext& run) {
 
 void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunName(name);
-    // Settings that do not begin with '/' are relative to the system directory, in every program: its files and
-    // the programs it starts see them from there.
-    if (::chdir(run.systemDir.c_str()) != 0)
-        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
-                    printableText(run.systemDir).c_str(), std::strerror(errno));
+    enterSystemDirectory(run);
     run.switches = switches;
     run.msgIdSerial.runStart = run.state.startTime;
     const auto load = [&run] {
         loadConfig(run);
-        LogSettings log;
-        log.logFileName = std::string(fieldText(run.config.logFileName));
-        log.logStyle = run.config.logStyle;
-        log.logMask = run.config.logMask;
+        LogSettings log = logSettingsOf(run.config);
         log.areaMgrLogName = std::string(fieldText(run.config.areaMgrLogName));
         configureLog(log);  // before the lock, so that a lock time-out is logged too
     };

@@ -6,9 +6,26 @@
 #include <string>
 #include <string_view>
 
+#include "common/run/logging.h"
 #include "config/config_record.h"
 
 struct RunContext;
+
+// What the start-ups of the tosser and the tools share.
+// Prints text on the console alone and ends the program with code.
+[[noreturn]] void consoleExit(std::string_view text, int code);
+// Settings that do not begin with '/' are relative to the system directory, in every program: its files and the
+// programs it starts see them from there. Ends the program when it cannot change there.
+void enterSystemDirectory(const RunContext& run);
+// The log settings of the loaded configuration; the AreaMgr log is the tosser's own.
+[[nodiscard]] LogSettings logSettingsOf(const ConfigRecord& config);
+struct DirectoryCheck {
+    const char (&field)[48];
+    const char* label;
+    bool required = true;  // an optional one is checked only when set
+};
+// checkDirectory for each in order; false at the first that fails.
+[[nodiscard]] bool checkRunDirectories(const RunContext& run, std::span<const DirectoryCheck> checks);
 
 // Loads and checks tolvo.cfg, takes the program lock, writes the log's run header, checks the directories and
 // allocates the run's buffers. Returns only when the run may go on; every failure ends the program.

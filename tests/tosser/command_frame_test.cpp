@@ -13,7 +13,7 @@
 #include "config/config_record.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
-#include "tosser/run/usage_texts.h"
+#include "tosser/dispatch/usage_texts.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
+#include "config/program_frame.h"
 #include "config/run_context.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"
@@ -69,9 +70,7 @@ int finishRun(RunContext& run, int bodyExitCode) {
         std::fputc('\n', stdout);
         fatalExit(kExitMailBomb, "Mail bomb protection");
     }
-    logActiveTime();
-    writeBackConfig(run);
-    run.lock = ProgramLock{};
+    closeRun(run, ActiveLine::beforeWriteBack, [&run] { writeBackConfig(run); });
     if (stopRequested()) {
         logPrintf(LOG_ALWAYS, "Stopped by signal %d", stopSignal());
         return kExitFileError;

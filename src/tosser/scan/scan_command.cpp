@@ -25,10 +25,10 @@
 #include "tosser/areas/area_save.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
-#include "tosser/dupe/dupe_database.h"
-#include "tosser/nodes/node_activity.h"
 #include "tosser/nodes/node_table.h"
+#include "tosser/run/command_close.h"
 #include "tosser/run/command_open.h"
+#include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
@@ -70,8 +70,7 @@ int scanCommand(CommandRun& command, int, char**) {
     AreaTable& areas = command.areas;
     hudsonOpenWrite(hudson, HudsonFiles::real);
 
-    PacketOutput packets(run.config, areas.links, run.msgIdSerial);
-    bundleCommandOutput(command, packets);
+    PacketOutput packets = commandPacketOutput(command, areas.links, PacketBundling::workingName);
     SeenByWork work;
     ScanJournal journal(scanJournalPath(run.systemDir), run.state.startTime);
     if (!journal.begin())
@@ -101,8 +100,8 @@ int scanCommand(CommandRun& command, int, char**) {
     if (closeCommandOutput(command, packets) && !journal.clear())
         logPrintf(LOG_ALWAYS, "Can't remove %s", scanJournalPath(run.systemDir).c_str());
     hudsonCloseWrite(hudson, HudsonFiles::real);
-    saveNodes(command.nodes, command.netmail);
+    // The exported messages are sent and marked already: a failed save is logged and does not change the exit code.
+    static_cast<void>(closeCommand(command));
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
-    dupSave(command.dupes);
     return kExitOk;
 }
