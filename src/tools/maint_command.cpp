@@ -25,6 +25,14 @@ constexpr uint32_t kMaintSwitches = switchBit('B') | switchBit('C') | switchBit(
                                     switchBit('J') | switchBit('N') | switchBit('O') | switchBit('P') | switchBit('Q') |
                                     switchBit('R') | switchBit('T') | switchBit('U') | switchBit('X');
 
+// /D purges by the area's settings, /R takes "Re:" off the subjects.
+JamMaintainOptions maintainOptions(uint32_t switches) {
+    JamMaintainOptions options;
+    if (switches & switchBit('D')) options.purge = JamPurge::bySettings;
+    if (switches & switchBit('R')) options.subjects = JamSubjects::prefixesStripped;
+    return options;
+}
+
 struct AreaTag {
     std::string tag;
     bool matched = false;
@@ -62,8 +70,8 @@ JamWrites maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaT
         if (!selected(area, switches, tags)) continue;
         if (first) std::puts("Processing jam areas...");
         first = false;
-        const JamMaintainRequest request{area, switches & (kJamMaintPurge | kJamMaintStripRe),
-                                         fieldText(run.config.sysopName), now, settings.sharing};
+        const JamMaintainRequest request{area, maintainOptions(switches), fieldText(run.config.sysopName), now,
+                                         settings.sharing};
         switch (jamMaintainArea(request, saved)) {
             case JamMaintainResult::Rewritten:
                 area.areaFlags &= static_cast<uint8_t>(~kAreaModified);

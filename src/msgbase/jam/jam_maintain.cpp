@@ -112,7 +112,7 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
     Plan plan;
     plan.newNumber.assign(index.size(), 0);
     uint32_t surplus = 0;
-    if ((request.flags & kJamMaintPurge) && area.maxMsgs != 0) {
+    if (request.options.purge == JamPurge::bySettings && area.maxMsgs != 0) {
         const uint32_t live = liveMessages(index, jhr);
         if (live > area.maxMsgs) surplus = live - area.maxMsgs;
     }
@@ -132,7 +132,7 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
         const uint64_t age =
             (area.options & kAreaArrivalDate) && header.dateProcessed != 0 ? header.dateProcessed : header.dateWritten;
         const bool deletable = header.messageNumber < limit;
-        if (request.flags & kJamMaintPurge) {
+        if (request.options.purge == JamPurge::bySettings) {
             if (surplus > 0) {
                 // A message deleted before is not one of the active ones the surplus counts.
                 if (deletable && !(header.attribute & kJamAttrDeleted)) {
@@ -145,7 +145,7 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
                 if (expired && deletable) header.attribute |= kJamAttrDeleted;
             }
         }
-        if ((request.flags & kJamMaintDeleteAll) && deletable) header.attribute |= kJamAttrDeleted;
+        if (request.options.deletion == JamDeletion::everyDeletable && deletable) header.attribute |= kJamAttrDeleted;
         if (header.attribute & kJamAttrDeleted) continue;
         if (!textInside(header, jdtSize)) {
             plan.damaged = true;
@@ -200,7 +200,7 @@ bool writeMessages(const JamMaintainRequest& request, const std::vector<JamIndex
         if (!jhr.read(offset, &header, sizeof header)) return false;
         subfields.resize(header.subfieldLen);
         if (!jhr.read(offset + sizeof header, subfields.data(), subfields.size())) return false;
-        if (request.flags & kJamMaintStripRe) header.subfieldLen -= stripSubject(subfields);
+        if (request.options.subjects == JamSubjects::prefixesStripped) header.subfieldLen -= stripSubject(subfields);
         header.messageNumber = number;
         header.replyTo = links.replyTo[number - 1];
         header.reply1st = links.reply1st[number - 1];

@@ -74,7 +74,7 @@ void updateReplyChains(TossRun& toss) {
         AreaRecord record{};
         record.areaName.set(area.areaTag);
         record.jamBase.set(area.jamPath);
-        const JamMaintainRequest request{record, 0, fieldText(toss.cfg.sysopName),
+        const JamMaintainRequest request{record, JamMaintainOptions{}, fieldText(toss.cfg.sysopName),
                                          static_cast<uint32_t>(state.startTime + jamDateOffset()),
                                          toss.command.jam.settings().sharing};
         (void)jamMaintainArea(request, saved);
