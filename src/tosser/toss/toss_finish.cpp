@@ -20,8 +20,8 @@
 #include "msgbase/jam/jam_maintain.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areas/area_save.h"
-#include "tosser/commit/toss_commit.h"
 #include "tosser/run/command_run.h"
+#include "tosser/toss/toss_commit.h"
 #include "tosser/toss/toss_run.h"
 #include "tosser/toss/toss_summary.h"
 

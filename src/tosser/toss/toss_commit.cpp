@@ -1,4 +1,4 @@
-#include "tosser/commit/toss_commit.h"
+#include "tosser/toss/toss_commit.h"
 
 #include <cerrno>
 
