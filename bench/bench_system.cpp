@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "common/text/field_text.h"
+#include "config/archiver_commands.h"
 #include "config/config_defaults.h"
 #include "config/config_options.h"
 #include "config/record_file.h"
@@ -86,6 +88,10 @@ void writeTolvoSystem(const BenchSystem& s) {
     system.config.localPktPath[0] = '\0';
     if (s.quickToss) system.config.mbOptions |= kMbQuickToss;
     if (s.replyChains) system.config.mbOptions |= kMbUpdateReplyChains;
+    if (s.externalZip) {
+        setFieldText(system.config.arcCmd[kSlotZip], "zip -j -q %a %f");
+        setFieldText(system.config.unarcCmd[kSlotZip], "unzip -o -j -qq %a -d %f");
+    }
     system.writeConfig();
     require(makeDirectoryTree(s.root + "msgbase/jam"), "mkdir msgbase/jam");
 

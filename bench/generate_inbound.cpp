@@ -38,6 +38,7 @@ struct Options {
     bool fullDupes = false;
     bool quickToss = false;
     bool replyChains = false;
+    bool externalZip = false;
     unsigned maxMsgs = 0;
     unsigned packetKb = 100;
     unsigned bundleKb = 1024;
@@ -57,7 +58,7 @@ constexpr unsigned long kHudsonRecordBudget = 50000;
                  "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N]\n"
                  "         [--dupe-k K] [--full-dupes] [--quick-toss] [--packet-kb N] [--bundle-kb N]\n"
                  "         [--reply-chains] [--max-msgs N] [--loose-packets] [--uncompressed]\n"
-                 "         [--mean-bytes N]\n");
+                 "         [--mean-bytes N] [--external-zip]\n");
     std::exit(2);
 }
 
@@ -106,6 +107,8 @@ Options parse(int argc, char** argv) {
             o.packetForm = PacketForm::loose;
         else if (a == "--uncompressed")
             o.linkPacking = LinkPacking::uncompressed;
+        else if (a == "--external-zip")
+            o.externalZip = true;
         else if (a == "--mean-bytes")
             o.meanBytes = static_cast<unsigned>(number());
         else
@@ -164,6 +167,7 @@ int main(int argc, char** argv) {
         system.dupeK = o.dupeK;
         system.quickToss = o.quickToss;
         system.replyChains = o.replyChains;
+        system.externalZip = o.externalZip;
         system.maxMsgs = static_cast<uint16_t>(o.maxMsgs);
         system.packing = o.linkPacking;
         writeTolvoSystem(system);

@@ -73,7 +73,7 @@ void lines(const std::string& input) {
     std::string cleaned = input;
     cleanText(cleaned, TextCleanUps{true, true});
     check(cleaned == text);
-    onlyKludges(input);
+    (void)onlyKludges(input);  // only that it survives any input
     stripReplyPrefix(input);
 
     text = input;

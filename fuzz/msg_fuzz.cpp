@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               again.hour == record.hour && again.minute == record.minute && again.second == record.second);
     }
     flagsKludgeBits(record.text);
-    msgTextIsEmpty(record.text);
+    (void)msgTextIsEmpty(record.text);  // only that it survives any input
 
     // The whole reader, with kludge addressing, as the netmail commands use it.
     const MsgEntry entry{1, "1.msg", path};

@@ -4,6 +4,7 @@
 
 #include "common/text/field_text.h"
 #include "config/archiver_commands.h"
+#include "config/builtin_archiver.h"
 #include "config/config_options.h"
 
 namespace {
@@ -18,13 +19,16 @@ struct DefaultCommand {
     std::string_view unpack;
 };
 
-// Debian archivers. LZH can only be unpacked there (lhasa); ARC unpacking has no target
-// directory argument and would drop packets into the current directory, so it is left unset.
+// Debian's archivers, and ZIP inside the program (config/builtin_archiver.h). Each runs inside a directory of its
+// own that it may extract into, so arc, which takes no target directory, unpacks there. lhasa only unpacks LZH.
+// 7-Zip, as the General Unpack Shell, reads what the others do not (RAR with Debian's 7zip-rar); arj is kept from
+// drawing its progress indicator.
 constexpr DefaultCommand kDefaultCommands[] = {
-    {kSlotArc, "arc aw %a %f", ""},
-    {kSlotZip, "zip -j -q %a %f", "unzip -o -j -qq %a -d %f"},
+    {kSlotArc, "arc aw %a %f", "arc x %a"},
+    {kSlotZip, kBuiltInCommand, kBuiltInCommand},
     {kSlotLzh, "", "lha -xqw=%f %a"},
-    {kSlotArj, "arj a -e -y %a %f", "arj e -y %a %f/"},
+    {kSlotArj, "arj a -e -y -i %a %f", "arj e -y -i %a %f/"},
+    {kSlotGus, "", "7zz e -y -bso0 -bsp0 -o%f %a"},
 };
 
 constexpr bool defaultCommandsFit() {

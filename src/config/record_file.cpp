@@ -1,5 +1,7 @@
 #include "config/record_file.h"
 
+#include "common/run/fatal_exit.h"
+
 #include "config/record_conversion.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
@@ -50,6 +52,11 @@ std::string_view recordFileStatusText(RecordFileStatus status) {
         case RecordFileStatus::ioError: return "read or write error";
     }
     return "unknown";
+}
+
+std::string RecordFile::failureDetail(RecordFileStatus status) const {
+    if (error_ != 0 || status == RecordFileStatus::ok) return fileFailureDetail(path_, error_);
+    return fileFailureDetail(path_, recordFileStatusText(status));
 }
 
 RecordFile::~RecordFile() { closeRecordFile(); }

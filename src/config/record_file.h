@@ -75,6 +75,8 @@ public:
     unsigned maxExports() const { return maxExports_; }
     // errno of the last failure (0 for a file that ended early).
     int error() const { return error_; }
+    // The line after an error about the file: its path and the system's reason, else what the status says.
+    [[nodiscard]] std::string failureDetail(RecordFileStatus status) const;
 
     // The record buffer: as large as the largest record of the kind.
     std::span<uint8_t> recordBuffer() { return buffer_; }

@@ -28,6 +28,13 @@ struct RunContext {
 
     // The next MSGID serial of this run; the configuration's lastMsgIdSerial follows it.
     uint32_t newMsgIdSerial() { return nextMsgIdSerial(msgIdSerial, config.lastMsgIdSerial); }
+    // The serial that tolvo.cfg holds while the run goes on: the reserved ones count as given out. The run's
+    // end writes back the last one given out instead.
+    uint32_t serialToKeep() const {
+        const uint32_t last = config.lastMsgIdSerial;
+        return msgIdSerial.reserved && serialAtOrAhead(msgIdSerial.reservedUpTo, last) ? msgIdSerial.reservedUpTo
+                                                                                       : last;
+    }
 
     // A directory setting of the configuration in native form ('/' terminated, empty when not set).
     std::string directory(const char (&field)[48]) const;

@@ -30,18 +30,41 @@
 #include "platform/paths.h"
 #include "platform/signals.h"
 
-namespace {
-
-[[noreturn]] void consoleExit(const std::string& text, int code) {
-    std::fputs(text.c_str(), stdout);
+void consoleExit(std::string_view text, int code) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     std::exit(code);
 }
 
+void enterSystemDirectory(const RunContext& run) {
+    if (::chdir(run.systemDir.c_str()) != 0)
+        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
+                    printableText(run.systemDir).c_str(), std::strerror(errno));
+}
+
+LogSettings logSettingsOf(const ConfigRecord& config) {
+    LogSettings log;
+    log.logFileName = std::string(fieldText(config.logFileName));
+    log.logStyle = config.logStyle;
+    log.logMask = config.logMask;
+    return log;
+}
+
+bool checkRunDirectories(const RunContext& run, std::span<const DirectoryCheck> checks) {
+    for (const DirectoryCheck& check : checks) {
+        if (!check.required && fieldText(check.field).empty()) continue;
+        if (!checkDirectory(withoutTerminator(run.directory(check.field)), check.label)) return false;
+    }
+    return true;
+}
+
+namespace {
+
 void loadConfig(RunContext& run) {
     std::array<std::byte, kConfigRecordSize> bytes{};
-    if (!readConfigBeforeLock(run, bytes))
-        consoleExit("Can't read: " + printableText(run.configPath) + "\n", kExitConfigError);
+    std::string failure;
+    if (!readConfigBeforeLock(run, bytes, &failure))
+        consoleExit("Can't read: " + printableText(run.configPath) + "\n" + failure + "\n", kExitConfigError);
 
     const ConfigVersionStatus version = tosserConfigVersion(bytes);
     if (version != ConfigVersionStatus::accepted) {
@@ -61,22 +84,14 @@ void checkDirectories(const RunContext& run) {
         fieldText(cfg.inboundPath).empty() || fieldText(cfg.outboundPath).empty())
         fatalExit(kExitConfigError, "Not all required subdirectories are defined in Tolset!");
 
-    struct Check {
-        const char (&field)[48];
-        const char* label;
-        bool required;
-    };
-    const Check checks[] = {
+    const DirectoryCheck checks[] = {
         {cfg.netmailPath, "netmail", true},         {cfg.messageBasePath, "message base", true},
         {cfg.inboundPath, "inbound", true},         {cfg.outboundPath, "outbound", true},
         {cfg.persMailPath, "personal mail", false}, {cfg.sentEchoPath, "sent echomail", false},
         {cfg.aeAreasGldPath, "AREAS.GLD", false},
     };
-    for (const Check& check : checks) {
-        if (!check.required && fieldText(check.field).empty()) continue;
-        if (!checkDirectory(withoutTerminator(run.directory(check.field)), check.label))
-            fatalExit(kExitConfigError, "Please enter the required subdirectories first!");
-    }
+    if (!checkRunDirectories(run, checks))
+        fatalExit(kExitConfigError, "Please enter the required subdirectories first!");
 }
 
 void upperCaseField(char* text, size_t width) {
@@ -92,12 +107,16 @@ std::string programLockPath(const RunContext& run) {
 
 }  // namespace
 
-bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes) {
+bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes, std::string* failure) {
     run.configPath = resolveExisting(run.systemDir, "tolvo.cfg");
     const std::string path = configPathBeforeLock(run.systemDir);
     run.configIdentity = fileIdentity(path);
     File file;
-    return file.open(path, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close();
+    if (file.open(path, kOpenRead) && file.readFully(bytes.data(), bytes.size()) && file.close()) return true;
+    if (failure)
+        *failure = file.error() != 0 ? fileFailureDetail(path, file.error())
+                                     : fileFailureDetail(path, "shorter than a configuration");
+    return false;
 }
 
 void lockAndSettleConfig(RunContext& run, const std::function<void()>& loadConfig) {
@@ -147,19 +166,12 @@ void takeProgramLock(RunContext& run) {
 
 void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     setRunName(name);
-    // Settings that do not begin with '/' are relative to the system directory, in every program: its files and
-    // the programs it starts see them from there.
-    if (::chdir(run.systemDir.c_str()) != 0)
-        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
-                    printableText(run.systemDir).c_str(), std::strerror(errno));
+    enterSystemDirectory(run);
     run.switches = switches;
     run.msgIdSerial.runStart = run.state.startTime;
     const auto load = [&run] {
         loadConfig(run);
-        LogSettings log;
-        log.logFileName = std::string(fieldText(run.config.logFileName));
-        log.logStyle = run.config.logStyle;
-        log.logMask = run.config.logMask;
+        LogSettings log = logSettingsOf(run.config);
         log.areaMgrLogName = std::string(fieldText(run.config.areaMgrLogName));
         configureLog(log);  // before the lock, so that a lock time-out is logged too
     };
@@ -167,6 +179,11 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     lockAndSettleConfig(run, load);
 
     const ConfigRecord& cfg = run.config;
+    // Serials are taken on the disk before they are given out: a killed run's never come again.
+    run.msgIdSerial.reserve = [path = run.configPath](uint32_t upTo) {
+        if (!writeMsgIdSerial(path, upTo))
+            fatalPrintf(kExitFileError, "Can't write: %s [%s]", printableText(path).c_str(), std::strerror(errno));
+    };
 
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
@@ -200,10 +217,16 @@ bool mergeUplinkTableInto(File& file, const RunContext& run) {
 
 }  // namespace
 
+bool writeMsgIdSerial(const std::string& configPath, uint32_t serial) {
+    File config;
+    return config.open(configPath, kOpenWrite) &&
+           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
+}
+
 bool writeBackUplinkTable(RunContext& run) {
     File file;
     // The serial goes with it: the names of received lists are drawn from it.
-    const uint32_t serial = run.config.lastMsgIdSerial;
+    const uint32_t serial = run.serialToKeep();
     const bool ok = file.open(run.configPath, kOpenReadWrite) && mergeUplinkTableInto(file, run) &&
                     file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.sync() && file.close();
     if (!ok)

@@ -3,11 +3,29 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "common/run/logging.h"
 #include "config/config_record.h"
 
 struct RunContext;
+
+// What the start-ups of the tosser and the tools share.
+// Prints text on the console alone and ends the program with code.
+[[noreturn]] void consoleExit(std::string_view text, int code);
+// Settings that do not begin with '/' are relative to the system directory, in every program: its files and the
+// programs it starts see them from there. Ends the program when it cannot change there.
+void enterSystemDirectory(const RunContext& run);
+// The log settings of the loaded configuration; the AreaMgr log is the tosser's own.
+[[nodiscard]] LogSettings logSettingsOf(const ConfigRecord& config);
+struct DirectoryCheck {
+    const char (&field)[48];
+    const char* label;
+    bool required = true;  // an optional one is checked only when set
+};
+// checkDirectory for each in order; false at the first that fails.
+[[nodiscard]] bool checkRunDirectories(const RunContext& run, std::span<const DirectoryCheck> checks);
 
 // Loads and checks tolvo.cfg, takes the program lock, writes the log's run header, checks the directories and
 // allocates the run's buffers. Returns only when the run may go on; every failure ends the program.
@@ -19,8 +37,10 @@ void startUp(RunContext& run, std::string_view runName, uint32_t switches);
 void takeProgramLock(RunContext& run);
 
 // Reads tolvo.cfg for the run: the one a change of the configuration files that has its marker is putting in
-// place, else tolvo.cfg (run.configPath). Sets run.configIdentity. False when it cannot be read whole.
-[[nodiscard]] bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes);
+// place, else tolvo.cfg (run.configPath). Sets run.configIdentity. False when it cannot be read whole; failure,
+// when given, then receives the file and the reason.
+[[nodiscard]] bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSize> bytes,
+                                        std::string* failure = nullptr);
 
 // takeProgramLock, then completes or undoes a change of the configuration files that a stopped program left
 // (logged; a change that cannot be completed ends the run with exit code 1). When tolvo.cfg is no longer the one loaded
@@ -34,3 +54,5 @@ void writeBackConfig(RunContext& run);
 // Writes the uplink table back now (this run's areas file names merged into the table on disk) with the MSGID
 // serial, and syncs. False, logged, when tolvo.cfg cannot be written.
 [[nodiscard]] bool writeBackUplinkTable(RunContext& run);
+// Writes the MSGID serial alone into tolvo.cfg and syncs it. False on failure (errno set).
+[[nodiscard]] bool writeMsgIdSerial(const std::string& configPath, uint32_t serial);

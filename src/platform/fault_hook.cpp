@@ -2,6 +2,7 @@
 
 #if TOLVO_FAULT_HOOK_BUILT
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,14 +11,15 @@
 
 namespace {
 
-enum class FaultKind { none, kill, fail, term };
+enum class FaultKind { none, kill, fail, term, stop };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::none;
     unsigned long at = 0;
     unsigned long last = 0;  // "fail:N-M": the Nth to the Mth fail, once; 0: every Nth
-    unsigned long count = 0;
 };
+
+std::atomic<unsigned long> operationCount{0};  // operations run in several threads
 
 FaultPlan readPlan() {
     FaultPlan plan;
@@ -36,6 +38,8 @@ FaultPlan readPlan() {
         plan.kind = FaultKind::fail;
     else if (kind == "term")
         plan.kind = FaultKind::term;
+    else if (kind == "stop")
+        plan.kind = FaultKind::stop;
     if (plan.at == 0) plan.kind = FaultKind::none;
     return plan;
 }
@@ -45,18 +49,19 @@ FaultPlan readPlan() {
 bool faultAtOperation() {
     static FaultPlan plan = readPlan();
     if (plan.kind == FaultKind::none) return false;
-    ++plan.count;
+    const unsigned long count = ++operationCount;
     // A failing disk keeps failing: every Nth operation fails, so that a run meets several; or a stretch of them,
     // so that what undoes a failed write fails too.
-    const bool failing = plan.last != 0 ? plan.count >= plan.at && plan.count <= plan.last : plan.count % plan.at == 0;
+    const bool failing = plan.last != 0 ? count >= plan.at && count <= plan.last : count % plan.at == 0;
     if (plan.kind == FaultKind::fail && failing) {
         errno = EIO;
         return true;
     }
-    if (plan.count != plan.at) return false;
+    if (count != plan.at) return false;
     switch (plan.kind) {
         case FaultKind::kill: std::raise(SIGKILL); break;
         case FaultKind::term: std::raise(SIGTERM); break;
+        case FaultKind::stop: std::raise(SIGSTOP); break;
         case FaultKind::fail:
         case FaultKind::none: break;
     }

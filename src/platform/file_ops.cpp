@@ -52,6 +52,16 @@ bool renameReplacing(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool giveSharedMode(const std::string& path) {
+    // The umask can only be read by setting it; it is read once, before any thread of ours could create files.
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return ::chmod(path.c_str(), kSharedFileMode & ~mask) == 0;
+}
+
 bool deleteFile(const std::string& path) {
     if (faultAtOperation()) return false;
     return unlink(path.c_str()) == 0;

@@ -25,6 +25,9 @@ int openForReadWriteError(const std::string& path);
 [[nodiscard]] bool renameNoReplace(const std::string& from, const std::string& to);
 // Renames over an existing target, for saves that mean to replace.
 [[nodiscard]] bool renameReplacing(const std::string& from, const std::string& to);
+// Gives a file the mode a shared file of ours is created with (0666 minus the umask), for files other programs
+// made with a narrower one (arc writes its archives 0600). False, errno set, when it cannot.
+bool giveSharedMode(const std::string& path);
 // unlink(2); errno is set on failure.
 bool deleteFile(const std::string& path);
 // deleteFile, where a file that is not there counts as removed.

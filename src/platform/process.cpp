@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/clock.h"
+#include "platform/program_output.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -23,7 +25,8 @@ namespace {
 // In the child between fork and exec: a session of its own (no terminal to ask questions on, and a group that
 // a time-out can end as a whole), ended with us when we are killed, default signal handling, nothing blocked.
 // Killed before the child asked for that, we are no longer its parent: it must not run beside the next run.
-[[noreturn]] void execChild(char* const* argv, const std::string& workingDirectory, int reportFd, pid_t parent) {
+[[noreturn]] void execChild(char* const* argv, const std::string& workingDirectory, int outputFd, int reportFd,
+                            pid_t parent) {
     ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
@@ -35,6 +38,7 @@ namespace {
     const int in = ::open("/dev/null", O_RDONLY);
     if (in < 0 || ::dup2(in, 0) < 0) error = errno;
     if (in > 0) ::close(in);
+    if (error == 0 && outputFd >= 0 && (::dup2(outputFd, 1) < 0 || ::dup2(outputFd, 2) < 0)) error = errno;
     if (error == 0 && !workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) error = errno;
     if (error == 0) {
         ::execvp(argv[0], argv);
@@ -98,9 +102,12 @@ StartedProgram startProgram(const std::vector<std::string>& args, const std::str
         started.spawnError = errno;
         return started;
     }
+    started.output = ProgramOutput::forOurOutput();
+    std::fflush(stdout);  // what we printed comes before what the program prints
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid == 0) execChild(argv.data(), workingDirectory, report[1], parent);
+    if (pid == 0)
+        execChild(argv.data(), workingDirectory, started.output ? started.output->fd() : -1, report[1], parent);
     ::close(report[1]);
     if (pid < 0) {
         started.spawnError = errno;
@@ -174,6 +181,7 @@ EndedProgram waitAnyProgram(const std::vector<StartedProgram>& programs) {
             if (std::optional<ProcessStatus> status = reapIfEnded(pid, noChild)) {
                 ended.pid = pid;
                 ended.status = *status;
+                if (programs[i].output) programs[i].output->handOn();
                 if (timedOut[i]) ended.status.kind = ProcessStatus::Kind::TimedOut;
                 closeAll();
                 return ended;

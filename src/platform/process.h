@@ -2,6 +2,7 @@
 // Starting external programs (archivers, Pre/Post programs) without a shell: every
 // argument reaches the program exactly as given, whatever it contains.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@ struct ProcessStatus {
     bool succeeded() const { return kind == Kind::Exited && status == 0; }
 };
 
+class ProgramOutput;
+
 // Runs args[0] (searched along PATH) with args as its argument vector and waits for it.
-// stdin is /dev/null; stdout and stderr are inherited. The program runs in a session of its own (no terminal)
+// stdin is /dev/null; stdout and stderr are ours, or, when ours is no terminal, kept and written to it as lines
+// when the program has ended (see ProgramOutput). The program runs in a session of its own (no terminal)
 // and is killed when we are. One that runs longer than TOLVO_PROGRAM_TIMEOUT seconds (default 30 minutes) is
 // ended with its process group (SIGTERM, then SIGKILL) and reported as TimedOut. workingDirectory, when not empty,
 // is the child's current directory; ours is never changed.
@@ -25,9 +29,10 @@ ProcessStatus runProgram(const std::vector<std::string>& args, const std::string
 
 // A program started by startProgram and not yet waited for.
 struct StartedProgram {
-    int pid = -1;           // -1 when the spawn failed
-    int spawnError = 0;     // errno of a failed spawn
-    int64_t startedMs = 0;  // monotonic clock at the start
+    int pid = -1;                           // -1 when the spawn failed
+    int spawnError = 0;                     // errno of a failed spawn
+    int64_t startedMs = 0;                  // monotonic clock at the start
+    std::shared_ptr<ProgramOutput> output;  // what it writes, when that is kept
 
     bool running() const { return pid > 0; }
 };

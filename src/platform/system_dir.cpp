@@ -18,6 +18,8 @@ std::string ownProgramPath() {
 
 bool fits(const std::string& dir) { return dir.size() <= kSystemDirMax; }
 
+bool holdsConfig(const std::string& dir) { return findExisting(dir, "tolvo.cfg").has_value(); }
+
 }  // namespace
 
 SystemDirectory findSystemDirectory(const char* argv0) {
@@ -45,14 +47,35 @@ SystemDirectory findSystemDirectory(const char* argv0) {
         else
             return choose(std::move(dir), SystemDirSource::Environment);
     }
+    // The first place found for the program stands or falls by its tolvo.cfg.
+    auto placeOf = [&](std::string dir, SystemDirSource source) {
+        if (holdsConfig(dir)) return choose(std::move(dir), source);
+        result.source = SystemDirSource::None;
+        result.lookedIn = std::move(dir);
+        return result;
+    };
     if (std::string own = ownProgramPath(); !own.empty()) {
         std::string dir(directoryPart(own));
-        if (fits(dir)) return choose(std::move(dir), SystemDirSource::ProgramFile);
+        if (fits(dir)) return placeOf(std::move(dir), SystemDirSource::ProgramFile);
         noteProblem(SystemDirProblem::ProgramDirTooLong, dir);
     }
     if (argv0) {
         std::string dir(directoryPart(argv0));
-        if (!dir.empty() && fits(dir)) return choose(std::move(dir), SystemDirSource::ArgumentPath);
+        if (!dir.empty() && fits(dir)) return placeOf(std::move(dir), SystemDirSource::ArgumentPath);
     }
-    return choose("./", SystemDirSource::CurrentDirectory);
+    return placeOf("./", SystemDirSource::CurrentDirectory);
+}
+
+std::string systemDirRefusal(const SystemDirectory& dir) {
+    if (dir.source != SystemDirSource::None) return {};
+    std::string why;
+    switch (dir.problem) {
+        case SystemDirProblem::TolvoNotDirectory: why = "TOLVO=" + dir.rejected + " is not a directory"; break;
+        case SystemDirProblem::TolvoTooLong:
+            why = "TOLVO=" + dir.rejected + " is longer than " + std::to_string(kSystemDirMax) + " characters";
+            break;
+        case SystemDirProblem::None:
+        case SystemDirProblem::ProgramDirTooLong: why = "TOLVO is not set"; break;
+    }
+    return "TOLVO must name the system directory: " + why + ", and " + dir.lookedIn + " holds no tolvo.cfg";
 }

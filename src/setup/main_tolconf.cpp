@@ -31,8 +31,8 @@ constexpr const char* kUsage =
     "    --check        check the text and write nothing\n"
     "    --no-secrets   leave the passwords out; a load without them keeps the stored ones\n"
     "\n"
-    "The system directory is $TOLVO (else the program's directory). A file written by --dump is\n"
-    "created readable by its owner only.\n";
+    "The system directory is $TOLVO (or the program's directory when that holds a tolvo.cfg). A file\n"
+    "written by --dump is created readable by its owner only.\n";
 
 struct Options {
     enum class Command { none, dump, load, help, version } command = Command::none;
@@ -43,6 +43,7 @@ struct Options {
 
 std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& problem) {
     Options o;
+    std::vector<std::string_view> operands;  // FILE, wherever it stands among the options
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         const auto setCommand = [&](Options::Command c) {
@@ -52,7 +53,6 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         };
         if (a == "--dump" || a == "--load") {
             setCommand(a == "--dump" ? Options::Command::dump : Options::Command::load);
-            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) o.file = std::string(args[++i]);
         } else if (a == "--help") {
             setCommand(Options::Command::help);
         } else if (a == "--version") {
@@ -63,12 +63,15 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             o.noSecrets = true;
         } else if (a.starts_with("--")) {
             problem = "Unknown option " + std::string(a);
-        } else if (o.command == Options::Command::none) {
-            continue;  // the full-screen program's own arguments (/M, /C)
         } else {
-            problem = "Unexpected argument " + std::string(a);
+            operands.push_back(a);
         }
     }
+    const bool takesFile = o.command == Options::Command::dump || o.command == Options::Command::load;
+    // Without a text option the operands are the full-screen program's own arguments (/M, /C).
+    if (problem.empty() && o.command != Options::Command::none && operands.size() > (takesFile ? 1u : 0u))
+        problem = "Unexpected argument " + std::string(operands.back());
+    if (takesFile && !operands.empty()) o.file = std::string(operands.front());
     if (problem.empty() && o.command == Options::Command::load && !o.file) problem = "--load needs a FILE";
     if (problem.empty() && o.check && o.command != Options::Command::load) problem = "--check goes with --load";
     if (problem.empty() && o.noSecrets && o.command != Options::Command::dump)
@@ -77,11 +80,9 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     return o;
 }
 
-// The opening screen's title and copyright lines and the About box's build date.
 void printVersion() {
     setProgramKind(ProgramKind::setup);
-    std::printf("%s - Configuration utility\n%s\n\nThis program was compiled on %.*s\n", versionLong().c_str(),
-                kSetupCopyright, static_cast<int>(buildDateText().size()), buildDateText().data());
+    std::printf("%s\n", versionLine().c_str());
 }
 
 }  // namespace
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
         case Options::Command::load: break;
     }
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return kExitConfigError;
+    }
     if (systemDir.problem == SystemDirProblem::TolvoNotDirectory)
         std::fprintf(stderr, "TOLVO (%s) is not a directory; using %s\n", systemDir.rejected.c_str(),
                      systemDir.path.c_str());
@@ -115,5 +120,9 @@ int main(int argc, char** argv) {
     }
     if (options->command == Options::Command::dump)
         return dumpCommand(systemDir.path, file, options->noSecrets ? SecretsInDump::leaveOut : SecretsInDump::include);
-    return loadCommand(systemDir.path, *file, options->check ? LoadMode::checkOnly : LoadMode::replaceFiles);
+    const LoadMode mode = options->check ? LoadMode::checkOnly : LoadMode::replaceFiles;
+    const int code = loadCommand(systemDir.path, *file, mode);
+    if (code == kExitOk && mode == LoadMode::replaceFiles)
+        std::printf("The configuration files are in %s\n", absolutePath(systemDir.path).c_str());
+    return code;
 }

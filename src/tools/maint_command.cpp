@@ -25,6 +25,14 @@ constexpr uint32_t kMaintSwitches = switchBit('B') | switchBit('C') | switchBit(
                                     switchBit('J') | switchBit('N') | switchBit('O') | switchBit('P') | switchBit('Q') |
                                     switchBit('R') | switchBit('T') | switchBit('U') | switchBit('X');
 
+// /D purges by the area's settings, /R takes "Re:" off the subjects.
+JamMaintainOptions maintainOptions(uint32_t switches) {
+    JamMaintainOptions options;
+    if (switches & switchBit('D')) options.purge = JamPurge::bySettings;
+    if (switches & switchBit('R')) options.subjects = JamSubjects::prefixesStripped;
+    return options;
+}
+
 struct AreaTag {
     std::string tag;
     bool matched = false;
@@ -40,7 +48,11 @@ bool selected(const AreaRecord& area, uint32_t switches, std::vector<AreaTag>& t
     return any;
 }
 
-void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& tags) {
+// Whether every selected base that could be read was written back; a base that could not be written stays as it
+// was (or is finished by the next program to open it) and the other bases are still maintained.
+enum class JamWrites { AllWritten, SomeFailed };
+
+JamWrites maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& tags) {
     RunContext& run = tools.run;
     RecordFile areas;
     RecordFileOptions options;
@@ -51,22 +63,21 @@ void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& 
     const uint32_t now = static_cast<uint32_t>(run.state.startTime + jamDateOffset());
     int64_t saved = 0;
     bool first = true;
+    JamWrites writes = JamWrites::AllWritten;
     for (size_t n = 0; n < areas.recordCount(); ++n) {
         if (!areas.readRecord(n)) fatalExit(kExitFileError, "Can't read file tolvo.ar");
         AreaRecord& area = areas.areaRecord();
         if (!selected(area, switches, tags)) continue;
         if (first) std::puts("Processing jam areas...");
         first = false;
-        const JamMaintainRequest request{area, switches & (kJamMaintPurge | kJamMaintStripRe),
-                                         fieldText(run.config.sysopName), now, settings.sharing};
+        const JamMaintainRequest request{area, maintainOptions(switches), fieldText(run.config.sysopName), now,
+                                         settings.sharing};
         switch (jamMaintainArea(request, saved)) {
             case JamMaintainResult::Rewritten:
                 area.areaFlags &= static_cast<uint8_t>(~kAreaModified);
                 if (!areas.writeRecord(n)) fatalExit(kExitFileError, "Can't write file tolvo.ar");
                 break;
-            case JamMaintainResult::WriteFailed:
-                (void)areas.closeRecordFile();
-                fatalExit(kExitResources, "JAM base maintenance stopped; the base was left as it was");
+            case JamMaintainResult::WriteFailed: writes = JamWrites::SomeFailed; break;
             case JamMaintainResult::NotOpened:
             case JamMaintainResult::Damaged: break;
         }
@@ -76,6 +87,7 @@ void maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaTag>& 
         if (!tag.matched)
             logPrintf(LOG_ALWAYS, "%s is not a JAM area or does not exist", printableText(tag.tag).c_str());
     if (saved > 0) logPrintf(LOG_STATS, "Space saved (JAM) : %lld bytes", static_cast<long long>(saved));
+    return writes;
 }
 
 }  // namespace
@@ -89,6 +101,5 @@ int maintCommand(ToolsRun& tools, int argc, char** argv) {
     if (!(switches & switchBit('J')) && tags.empty())
         logMessage("Maintenance of the Hudson base is not available in this version", LOG_ALWAYS);
     if (hudsonOnly && tags.empty()) return kExitConfigError;
-    maintainJamAreas(tools, switches, tags);
-    return kExitOk;
+    return maintainJamAreas(tools, switches, tags) == JamWrites::AllWritten ? kExitOk : kExitResources;
 }

@@ -8,8 +8,7 @@
 #include "common/run/exit_codes.h"
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
-#include "common/text/text_compare.h"
-#include "platform/clock.h"
+#include "config/program_frame.h"
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"
 #include "tools/tools_run.h"
@@ -60,36 +59,29 @@ void printAbout() {
     std::fflush(stdout);
 }
 
-bool matches(std::string_view word, std::string_view command, char shortForm) {
-    return compareNoCase(word, command) == 0 || (word.size() == 1 && (word[0] & ~0x20) == shortForm);
-}
-
-bool asksForUsage(const char* arg) { return arg[0] == '?' || (arg[0] != '\0' && arg[1] == '?'); }
-
 }  // namespace
 
 int toolsMain(int argc, char** argv) {
-    setProgramKind(ProgramKind::tools);
-    initTimeZone();
     ToolsRun tools;
-    tools.run.state.startTime = timeNow();
-    tools.run.state.utcOffset = utcOffsetByReadBack(tools.run.state.startTime);
+    tools.run.state = startProgramRun(ProgramKind::tools);
     exitingRun = &tools;
     std::atexit(runExitHandler);
 
-    printText(versionLong() + " - The Fast Message Base Utility\nCopyright (c) The Tolvo developers\n\n");
     const std::string_view word = argc > 1 ? argv[1] : "";
-    if (word == "--help") {
-        printText(std::string(kToolsUsage) + "\n");
+    if (word == "--version") {
+        printText(versionLine() + "\n");
         return kExitOk;
     }
-    if (word == "--version" || matches(word, "About", 'A')) {
+    printText(versionLong() + " - The Fast Message Base Utility\nCopyright (c) The Tolvo developers\n\n");
+    if (word == "--help") {
+        printText(toolsHelp() + "\n");
+        return kExitOk;
+    }
+    if (matchesCommandWord(word, "About", 'A')) {
         printAbout();
         return kExitOk;
     }
-    const ToolEntry* command = nullptr;
-    for (const ToolEntry& entry : kCommands)
-        if (matches(word, entry.word, entry.shortForm)) command = &entry;
+    const ToolEntry* command = findCommand<ToolEntry>(kCommands, word);
     if (!command) {
         printText(std::string(kToolsUsage) + "\n");
         return kExitOk;
@@ -99,14 +91,13 @@ int toolsMain(int argc, char** argv) {
         return kExitOk;
     }
     const SystemDirectory systemDir = findSystemDirectory(argv[0]);
+    if (refusesSystemDirectory(systemDir)) return kExitConfigError;
     tools.run.systemDir = systemDir.path;
     setRunName(command->word);
     toolsStartUp(tools);
     if (!command->body) {
         writeRunHeader(0);
-        logPrintf(LOG_ALWAYS, "The %.*s command is not available in this version",
-                  static_cast<int>(command->word.size()), command->word.data());
-        std::exit(kExitConfigError);
+        std::exit(commandNotAvailable(command->word));
     }
     const int code = command->body(tools, argc, argv);
     std::exit(code);  // the exit handler runs while the run still exists

@@ -1,20 +1,15 @@
-#include <unistd.h>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "common/run/check_directory.h"
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
-#include "common/text/printable_text.h"
 #include "config/config_bytes.h"
 #include "config/config_normalise.h"
 #include "config/config_write_back.h"
+#include "config/program_frame.h"
 #include "config/record_file.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"
@@ -23,16 +18,12 @@
 
 namespace {
 
-[[noreturn]] void consoleExit(const char* text, int code) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-    std::exit(code);
-}
-
 void loadConfig(ToolsRun& tools) {
     RunContext& run = tools.run;
     std::array<std::byte, kConfigRecordSize> bytes{};
-    if (!readConfigBeforeLock(run, bytes)) consoleExit("Can't read tolvo.cfg\n", kExitFileError);
+    std::string failure;
+    if (!readConfigBeforeLock(run, bytes, &failure))
+        consoleExit("Can't read tolvo.cfg\n" + failure + "\n", kExitFileError);
     run.config = *configFromBytes(bytes);
     tools.serialAtLoad = run.config.lastMsgIdSerial;
     normaliseConfig(run.config, ConfigProgram::tools);
@@ -52,30 +43,23 @@ void checkDirectories(const RunContext& run) {
     if (fieldText(cfg.netmailPath).empty() || fieldText(cfg.messageBasePath).empty() ||
         fieldText(cfg.inboundPath).empty() || fieldText(cfg.outboundPath).empty())
         consoleExit("Not all subdirectories are defined in Tolconf\n\n", kExitConfigError);
-    const std::pair<const char(*)[48], const char*> checks[] = {{&cfg.netmailPath, "netmail"},
-                                                                {&cfg.messageBasePath, "message base"},
-                                                                {&cfg.inboundPath, "inbound"},
-                                                                {&cfg.outboundPath, "outbound"}};
-    for (const auto& [field, label] : checks)
-        if (!checkDirectory(withoutTerminator(run.directory(*field)), label))
-            consoleExit("Please enter the required subdirectories first!\n", kExitConfigError);
+    const DirectoryCheck checks[] = {{cfg.netmailPath, "netmail"},
+                                     {cfg.messageBasePath, "message base"},
+                                     {cfg.inboundPath, "inbound"},
+                                     {cfg.outboundPath, "outbound"}};
+    if (!checkRunDirectories(run, checks))
+        consoleExit("Please enter the required subdirectories first!\n", kExitConfigError);
 }
 
 }  // namespace
 
 void toolsStartUp(ToolsRun& tools) {
     RunContext& run = tools.run;
-    if (::chdir(run.systemDir.c_str()) != 0)
-        fatalPrintf(kExitResources, "Can't change to the system directory %s (\"%s\")",
-                    printableText(run.systemDir).c_str(), std::strerror(errno));
+    enterSystemDirectory(run);
     run.msgIdSerial.runStart = run.state.startTime;
     const auto load = [&tools, &run] {
         loadConfig(tools);
-        LogSettings log;
-        log.logFileName = std::string(fieldText(run.config.logFileName));
-        log.logStyle = run.config.logStyle;
-        log.logMask = run.config.logMask;
-        configureLog(log, LogFlavour::Tools);
+        configureLog(logSettingsOf(run.config), LogFlavour::Tools);
         const std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
         setFatalExitHook([baseDir] { removeHudsonWorkFiles(baseDir); });
     };
@@ -96,14 +80,17 @@ void toolsStartUp(ToolsRun& tools) {
 
 void toolsExitHandler(ToolsRun& tools) {
     RunContext& run = tools.run;
-    if (tools.serialAtLoad != 0 && toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) {
+    if (tools.serialAtLoad == 0) {  // no configuration loaded: nothing to write back, no Active line
+        run.lock = {};
+        return;
+    }
+    closeRun(run, ActiveLine::afterWriteBack, [&tools, &run] {
+        if (!toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) return;
         File file;
         const uint32_t serial = run.config.lastMsgIdSerial;
         if (!(file.open(run.configPath, kOpenWrite) &&
               file.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && file.close()))
             std::fputs("\nCan't write tolvo.cfg\n", stdout);
-    }
-    if (tools.serialAtLoad != 0) logActiveTime();
-    run.lock = {};
+    });
     tools.serialAtLoad = 0;
 }

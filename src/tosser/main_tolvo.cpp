@@ -1,3 +1,3 @@
-#include "tosser/run/command_frame.h"
+#include "tosser/dispatch/command_frame.h"
 
 int main(int argc, char** argv) { return tolvoMain(argc, argv); }

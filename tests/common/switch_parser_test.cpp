@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -46,5 +49,37 @@ TEST(ParseSwitches, ErrorsEndWithExitCode4) {
             },
             testing::ExitedWithCode(4), "")
             << r.output;
+    }
+}
+
+TEST(ParseSwitches, ToolsRulesTakeOnlyTwoCharacterSwitches) {
+    configureLog(LogSettings{});
+    Args a({"TolkitW64", "Maint", "/AREA", "/a", "/B"});
+    const uint32_t bits = parseSwitches(a.argc, a.pointers.data(), switchBit('A') | switchBit('B'), SwitchRules::tools);
+    EXPECT_EQ(bits, switchBit('A') | switchBit('B'));
+    EXPECT_EQ(a.argc, 3) << "/AREA is a plain parameter";
+
+    struct Row {
+        std::vector<std::string> words;
+        const char* output;
+    } rows[] = {
+        {{"TolkitW64", "Maint", "/A", "word"}, "Switches should be last on command line\n"},
+        {{"TolkitW64", "Maint", "/Z"}, "Illegal switch: /Z\n"},
+        {{"TolkitW64", "Maint", "/1", "/Z"}, "Illegal switch: /Z\nIllegal switch: /1\n"},
+    };
+    for (const Row& r : rows) {
+        Args words(r.words);
+        testing::internal::CaptureStdout();
+        const pid_t child = fork();
+        if (child == 0) {
+            configureLog(LogSettings{});
+            parseSwitches(words.argc, words.pointers.data(), switchBit('A'), SwitchRules::tools);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << r.output;
+        EXPECT_EQ(output, r.output) << "printed, nothing else";
     }
 }

@@ -164,14 +164,15 @@ TEST(ConfigDefaults, NewRecordPassesItsOwnChecks) {
 
 TEST(ConfigDefaults, CommandLinesAreDebianArchiversWithTheirArguments) {
     const ConfigRecord cfg = newConfigRecord(0, ArchiverCommands::defaults);
-    EXPECT_EQ(compressionCommand(cfg, 1), "zip -j -q %a %f");
-    EXPECT_EQ(decompressionCommand(cfg, 1), "unzip -o -j -qq %a -d %f");
-    EXPECT_EQ(compressionCommand(cfg, 5), "arj a -e -y %a %f");
-    EXPECT_EQ(decompressionCommand(cfg, 5), "arj e -y %a %f/");
+    EXPECT_EQ(compressionCommand(cfg, 1), "built-in") << "ZIP is packed and unpacked inside the program";
+    EXPECT_EQ(decompressionCommand(cfg, 1), "built-in");
+    EXPECT_EQ(compressionCommand(cfg, 5), "arj a -e -y -i %a %f");
+    EXPECT_EQ(decompressionCommand(cfg, 5), "arj e -y -i %a %f/");
     EXPECT_EQ(compressionCommand(cfg, 0), "arc aw %a %f");
+    EXPECT_EQ(decompressionCommand(cfg, 0), "arc x %a") << "arc extracts into its own directory";
     EXPECT_EQ(decompressionCommand(cfg, 2), "lha -xqw=%f %a");
     EXPECT_EQ(compressionCommand(cfg, 2), "") << "no LZH packer on Debian";
-    EXPECT_EQ(fieldText(cfg.unarcCmd[kSlotGus]), "");
+    EXPECT_EQ(fieldText(cfg.unarcCmd[kSlotGus]), "7zz e -y -bso0 -bsp0 -o%f %a");
     EXPECT_EQ(fieldText(cfg.arcCmd[kSlotCustom]), "");
     EXPECT_EQ(fieldText(cfg.preArcCmd), "");
     for (int k = 0; k < kArchiverSlotCount; ++k) {

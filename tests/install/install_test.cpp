@@ -53,7 +53,13 @@ TEST(InstalledFiles, ExamplesNameTheInstalledProgramsAndKeepNoPlaceholders) {
     const std::string service = readFile(examples + "tolvo.service");
     EXPECT_TRUE(has(service, "/bin/TolvoW64 Toss\n")) << service;
     EXPECT_TRUE(has(service, "/bin/TolvoW64 Scan\n")) << service;
+    EXPECT_TRUE(has(service, "/bin/TolvoW64 Pack\n")) << "netmail from a reader leaves only with Pack";
     EXPECT_TRUE(has(service, "Environment=TOLVO=")) << service;
+    EXPECT_TRUE(has(service, "EnvironmentFile=-/etc/default/tolvo\n")) << service;
+    EXPECT_TRUE(has(readFile(kPrefix + "/etc/default/tolvo"), "\nTOLVO=/srv/ftn\n"));
+    const std::string exec = readFile(examples + "binkd-exec.conf");
+    for (const char* command : {"/bin/TolvoW64 Toss;", "/bin/TolvoW64 Scan;", "/bin/TolvoW64 Pack'"})
+        EXPECT_TRUE(has(exec, command)) << exec;
     EXPECT_TRUE(has(readFile(examples + "tolvo.timer"), "[Timer]\n"));
     EXPECT_TRUE(has(readFile(examples + "binkd-exec.conf"), "exec \"")) << "a binkd exec line";
 }
@@ -91,13 +97,10 @@ struct OptionCase {
 TEST(InstalledPrograms, AnswerHelpAndVersion) {
     const std::vector<OptionCase> cases = {
         {"TolvoW64", {"--help"}, "Enter 'Tolvo <command> ?' for more information about [parameters]"},
-        {"TolvoW64", {"--version"}, "About Tolvo:"},
-        {"TolvoW64", {"--version"}, "    Max. nodes       : 1024"},
+        {"TolvoW64", {"About"}, "    Max. nodes       : 1024"},
         {"TolvoW64", {"Toss", "--help"}, "    /B   Also scan bad message directory for valid echomail messages"},
         {"TolvoW64", {"Scan", "--help"}, "    /J   Scan JAM bases only"},
         {"TolconfW64", {"--help"}, "    TolconfW64 --load FILE [--check]"},
-        {"TolconfW64", {"--version"}, " - Configuration utility"},
-        {"TolconfW64", {"--version"}, "This program was compiled on "},
     };
     TempDir empty;  // a system directory without tolvo.cfg
     for (const OptionCase& c : cases) {
@@ -110,14 +113,20 @@ TEST(InstalledPrograms, AnswerHelpAndVersion) {
     EXPECT_TRUE(listDirectory(empty.path()).empty()) << "nothing is written for --help or --version";
 }
 
-TEST(InstalledPrograms, VersionTextsAgreeWithAbout) {
+// --version is one line in the GNU form, the same for the three programs; About keeps its screen.
+TEST(InstalledPrograms, VersionIsOneLineAndAboutItsScreen) {
     TempDir empty;
     const std::string env = "TOLVO=" + shellQuoted(empty.path());
+    std::vector<std::string> programs{"TolvoW64", "TolconfW64"};
+    if (TOLVO_HAS_TOOLS) programs.push_back("TolkitW64");
+    for (const std::string& program : programs) {
+        const ShellResult version = runShell(shellQuoted(kPrefix + "/bin/" + program) + " --version", env);
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, program + " (Tolvo) 2.1.9.1\n");
+    }
     const ShellResult about = runShell(shellQuoted(kPrefix + "/bin/TolvoW64") + " About", env);
-    const ShellResult version = runShell(shellQuoted(kPrefix + "/bin/TolvoW64") + " --version", env);
-    EXPECT_EQ(version.out, about.out);
-    const ShellResult setup = runShell(shellQuoted(kPrefix + "/bin/TolconfW64") + " --version", env);
-    EXPECT_TRUE(setup.out.starts_with("Tolconf-W64-")) << setup.out;
+    EXPECT_TRUE(has(about.out, "About Tolvo:\n\n    Version          : Tolvo-W64-2.1.9.1-Beta20230216\n")) << about.out;
+    EXPECT_TRUE(has(about.out, "    Compiled on      : 2023-02-16\n")) << about.out;
     const ShellResult both = runShell(shellQuoted(kPrefix + "/bin/TolconfW64") + " --help --version", env);
     EXPECT_EQ(both.exitCode, 4) << "one of the two";
     EXPECT_TRUE(has(both.err, "Only one of --dump, --load, --help and --version can be given")) << both.err;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/directory.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 #include "shell_run.h"
 
 namespace {
@@ -27,6 +29,9 @@ const std::vector<std::string> kFiles = {
     "./usr/bin/TolconfW64",
     "./usr/share/tolvo/ftscprod.txt",
     "./usr/share/doc/tolvo/README.md",
+    "./usr/share/doc/tolvo/copyright",
+    "./usr/share/doc/tolvo/changelog.gz",
+    "./etc/default/tolvo",
     "./usr/share/doc/tolvo/examples/system.toml",
     "./usr/share/doc/tolvo/examples/tolvo.service",
     "./usr/share/doc/tolvo/examples/tolvo.timer",
@@ -48,14 +53,25 @@ std::vector<std::string> packagedFiles() {
 TEST(DebianPackage, HasItsNameVersionAndRunTimeDependencies) {
     const std::string deb = packagePath();
     ASSERT_FALSE(deb.empty()) << "one .deb in " << kBuild;
-    EXPECT_TRUE(has(deb, "tolvo_" TOLVO_PACKAGE_VERSION "_")) << deb;
+    // The program's version and the build behind it, so that a rebuilt package upgrades an installed one.
+    const std::string name(fileNamePart(deb));
+    ASSERT_TRUE(name.starts_with("tolvo_" TOLVO_PACKAGE_VERSION)) << deb;
+    const std::string version = name.substr(6, name.rfind('_') - 6);
     const ShellResult info = runShell("dpkg-deb -I " + shellQuoted(deb));
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_TRUE(has(info.out, " Package: tolvo\n")) << info.out;
-    EXPECT_TRUE(has(info.out, " Version: " TOLVO_PACKAGE_VERSION "\n")) << info.out;
+    EXPECT_TRUE(has(info.out, " Version: " + version + "\n")) << info.out;
+    if (isRegularFile(TOLVO_SOURCE_DIR "/.git") || std::filesystem::is_directory(TOLVO_SOURCE_DIR "/.git")) {
+        EXPECT_TRUE(version.starts_with(TOLVO_PACKAGE_VERSION "+")) << version;
+        EXPECT_EQ(runShell("dpkg --compare-versions " + version + " gt " TOLVO_PACKAGE_VERSION).exitCode, 0);
+    }
     EXPECT_TRUE(has(info.out, "libncursesw6")) << "found by dpkg-shlibdeps:\n" << info.out;
     EXPECT_TRUE(has(info.out, "libstdc++6")) << info.out;
+    // The built-in archiver: libarchive reads the bundles, zlib deflates what it packs.
+    EXPECT_TRUE(has(info.out, "libarchive13")) << info.out;
+    EXPECT_TRUE(has(info.out, "zlib1g")) << info.out;
     EXPECT_TRUE(has(info.out, " Recommends: zip, unzip\n")) << info.out;
+    EXPECT_TRUE(has(info.out, " Depends: adduser")) << info.out;
 }
 
 TEST(DebianPackage, ListsTheProgramsPagesAndExamples) {
@@ -82,7 +98,20 @@ TEST(DebianPackage, ProgramsAreReleaseBuildsWithoutTheTestHook) {
     }
     const ShellResult version = runShell(shellQuoted(unpacked.file("usr/bin/TolvoW64")) + " --version");
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(has(version.out, "About Tolvo:")) << version.out;
+    EXPECT_EQ(version.out, "TolvoW64 (Tolvo) 2.1.9.1\n");
+}
+
+// Debian's own checks of a package, pedantic ones included, find no error and no warning.
+TEST(DebianPackage, LintianFindsNoErrorOrWarning) {
+    ASSERT_EQ(runShell("command -v lintian").exitCode, 0)
+        << "lintian is required for this test (Debian package lintian)";
+    const ShellResult r = runShell("lintian -EvIL +pedantic --color never " + shellQuoted(packagePath()));
+    std::istringstream lines(r.out);
+    std::string found;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("E: ") || line.starts_with("W: ")) found += line + "\n";
+    EXPECT_EQ(found, "") << r.out << r.err;
+    EXPECT_NE(r.exitCode, 2) << "lintian failed to run:\n" << r.out << r.err;
 }
 
 // dpkg itself, on a root of its own: the package installs every file and its removal takes every one away again.

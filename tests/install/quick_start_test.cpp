@@ -58,8 +58,7 @@ std::string placed(std::string block, const std::string& systemDir) {
 
 TEST(QuickStart, MakesASystemWithTheInstalledProgramsThatTossesItsUplinksBundle) {
     ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";
-    const std::vector<std::string> blocks =
-        shellBlocks(readFile(TOLVO_SOURCE_DIR "/README.md"), "## Quick start for sysops");
+    const std::vector<std::string> blocks = shellBlocks(readFile(TOLVO_SOURCE_DIR "/README.md"), "## First system");
     ASSERT_EQ(blocks.size(), 2u) << "the configuration block and the run block";
 
     TempDir dir;

@@ -45,7 +45,8 @@ TEST(Clock, MonotonicAndWallClock) {
     EXPECT_GE(monotonicMs() - a, 10);
     WallTime w = wallTimeNow();
     EXPECT_LT(w.milliseconds, 1000u);
-    EXPECT_LE(w.seconds, timeNow());
+    // time() reads the coarse clock, which may still show the previous second.
+    EXPECT_LE(w.seconds, timeNow() + 1);
     yieldProcessor();
 }
 

@@ -46,25 +46,31 @@ TEST(SystemDirectory, FromTolvoWithSlashAppended) {
     EXPECT_EQ(findSystemDirectory(nullptr).path, tmp.path() + "/");
 }
 
-TEST(SystemDirectory, FallsBackToTheProgramDirectory) {
+// The test program's directory holds no tolvo.cfg: it is no system directory, and the refusal names TOLVO.
+TEST(SystemDirectory, WithoutTolvoADirectoryWithoutConfigurationIsRefused) {
     TempDir tmp;
     struct Case {
         const char* tolvo;
         SystemDirProblem problem;
+        std::string why;
     };
     const std::string missing = tmp.file("missing");
     const Case cases[] = {
-        {nullptr, SystemDirProblem::None},
-        {"", SystemDirProblem::None},
-        {missing.c_str(), SystemDirProblem::TolvoNotDirectory},
+        {nullptr, SystemDirProblem::None, "TOLVO is not set"},
+        {"", SystemDirProblem::None, "TOLVO is not set"},
+        {missing.c_str(), SystemDirProblem::TolvoNotDirectory, "TOLVO=" + missing + " is not a directory"},
     };
     for (const Case& c : cases) {
         TolvoVariable env(c.tolvo);
         SystemDirectory dir = findSystemDirectory("TolvoW64");
-        EXPECT_EQ(dir.source, SystemDirSource::ProgramFile);
-        EXPECT_EQ(dir.path, programDir());
+        EXPECT_EQ(dir.source, SystemDirSource::None);
+        EXPECT_EQ(dir.path, "");
         EXPECT_EQ(dir.problem, c.problem);
+        EXPECT_EQ(systemDirRefusal(dir),
+                  "TOLVO must name the system directory: " + c.why + ", and " + programDir() + " holds no tolvo.cfg");
     }
+    TolvoVariable env(tmp.path().c_str());
+    EXPECT_EQ(systemDirRefusal(findSystemDirectory(nullptr)), "");
 }
 
 TEST(SystemDirectory, TooLongTolvoIsReported) {
@@ -76,7 +82,8 @@ TEST(SystemDirectory, TooLongTolvoIsReported) {
     TolvoVariable env(deep.c_str());
     SystemDirectory dir = findSystemDirectory(nullptr);
     EXPECT_EQ(dir.problem, SystemDirProblem::TolvoTooLong);
-    EXPECT_EQ(dir.source, SystemDirSource::ProgramFile);
+    EXPECT_EQ(dir.source, SystemDirSource::None);
+    EXPECT_NE(systemDirRefusal(dir).find(" is longer than 335 characters"), std::string::npos);
     EXPECT_EQ(dir.rejected.size(), kSystemDirMax + 1);
 
     deep.pop_back();  // exactly the limit fits

@@ -152,7 +152,7 @@ TEST_F(DemoTest, MenuMovesEditsAndStoresTheSelection) {
     ASSERT_TRUE(session->waitFor("Inner flag"));
     session->keys({"Enter", "Escape"});
     session->keys({"M-a", "M-b", "M-o", "M-u", "M-t"});
-    ASSERT_TRUE(session->waitFor("This program was compiled on "));
+    ASSERT_TRUE(session->waitFor("This program was compiled on Feb 16 2023"));  // the one build date
     session->keys({"Enter", "End", "F10"});
     ASSERT_TRUE(waitForFileLine(results(), "options="));
     EXPECT_NE(result().find("name=Sysop\n"), std::string::npos) << result();

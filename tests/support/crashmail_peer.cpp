@@ -13,7 +13,25 @@
 #include "support/test_system.h"
 #include "transport/bundles/inbound_bundles.h"
 
-CrashmailPeer::CrashmailPeer(const std::string& root, const std::string& extraPrefs) : root_(root + "cm/") {
+namespace {
+
+// The PACKER line and its name.
+std::pair<std::string, std::string> packerOf(CrashmailPacker packer) {
+    switch (packer) {
+        case CrashmailPacker::arc:
+            return {"ARC", "PACKER \"ARC\" \"/usr/bin/arc aw %a %f\" \"/usr/bin/arc x %a\" \"$1a\"\n"};
+        case CrashmailPacker::arj:
+            return {"ARJ", "PACKER \"ARJ\" \"/usr/bin/arj a -e -y %a %f\" \"/usr/bin/arj e -y %a\" \"$60$ea\"\n"};
+        case CrashmailPacker::zip: break;
+    }
+    return {"ZIP", ""};
+}
+
+}  // namespace
+
+CrashmailPeer::CrashmailPeer(const std::string& root, const std::string& extraPrefs, CrashmailPacker packer)
+    : root_(root + "cm/") {
+    const auto [packerName, packerLine] = packerOf(packer);
     for (const char* sub : {"", "in", "out", "tmp", "pktc", "msg", "write"})
         std::filesystem::create_directories(root_ + sub);
     std::ofstream(root_ + "prefs")
@@ -35,8 +53,11 @@ CrashmailPeer::CrashmailPeer(const std::string& root, const std::string& extraPr
         << "stats\"\n"
            "IMPORTSEENBY\nWEEKDAYNAMING\n"
            "PACKER \"ZIP\" \"/usr/bin/zip -j -q %a %f\" \"/usr/bin/unzip -o -j -qq %a\" \"PK\"\n"
-           "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
-           "NODE 2:5020/999.0 \"ZIP\" \"SECRET\" PACKNETMAIL\n"
+        << packerLine
+        << "AKA 2:5020/1.0\nDOMAIN \"fidonet\"\n"
+           "NODE 2:5020/999.0 \""
+        << packerName
+        << "\" \"SECRET\" PACKNETMAIL\n"
            "ROUTE \"2:5020/999.*\" \"2:5020/999.0\" 2:5020/1.0\n"
            "NETMAIL \"NETMAIL\" 2:5020/1.0 JAM \""
         << root_

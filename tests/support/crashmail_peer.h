@@ -5,11 +5,14 @@
 #include <vector>
 
 enum class CrashmailSecurity { check, ignore };
+// What it packs the bundles for us with (it unpacks ours with unzip).
+enum class CrashmailPacker { zip, arc, arj };
 
 class CrashmailPeer {
 public:
     // Its directories and settings under root + "cm/"; extraPrefs (lines) go at the end of its settings.
-    explicit CrashmailPeer(const std::string& root, const std::string& extraPrefs = "");
+    explicit CrashmailPeer(const std::string& root, const std::string& extraPrefs = "",
+                           CrashmailPacker packer = CrashmailPacker::zip);
 
     std::string path(const std::string& relative) const { return root_ + relative; }
 

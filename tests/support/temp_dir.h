@@ -1,5 +1,6 @@
 #pragma once
 // A fresh directory per test, removed with everything in it afterwards.
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,4 +45,17 @@ int inChild(Body&& body) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// inChild as a user without root's rights (nobody, when the tests run as root), so that file modes hold; dir is
+// handed to that user first. 99 when the user cannot be taken on.
+template <typename Body>
+int inChildWithoutRoot(const std::string& dir, Body&& body) {
+    return inChild([&] {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::chown(dir.c_str(), kNobody, kNobody) != 0 || ::setgroups(0, nullptr) != 0 ||
+                                 ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            return 99;
+        return body();
+    });
 }

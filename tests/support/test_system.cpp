@@ -94,6 +94,22 @@ void TestSystem::writeConfig() const {
 
 std::string programPath(const std::string& program) { return std::string(TOLVO_BIN_DIR) + "/" + program; }
 
+void execProgramInChild(const TestSystem& system, const std::string& outputPath, std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Started elsewhere, as from cron or a mailer: relative settings must resolve against TOLVO.
+    if (fd < 0 || chdir("/") != 0) _exit(127);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, 0);
+    setenv("TOLVO", system.root.c_str(), 1);
+    execvp(words[0].c_str(), argv.data());
+    _exit(127);
+}
+
 ProgramResult runProgram(const TestSystem& system, const std::string& program, const std::vector<std::string>& args) {
     return runProgramUnder({}, system, program, args);
 }
@@ -108,24 +124,9 @@ ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const Tes
     std::vector<std::string> words = wrapper;
     words.push_back(program.starts_with('/') ? program : programPath(program));
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-
     const pid_t pid = fork();
     require(pid >= 0, "fork");
-    if (pid == 0) {
-        const int fd = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        // Started elsewhere, as from cron or a mailer: relative settings must resolve against TOLVO.
-        if (fd < 0 || chdir("/") != 0) _exit(127);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull >= 0) dup2(devNull, 0);
-        setenv("TOLVO", system.root.c_str(), 1);
-        execvp(words[0].c_str(), argv.data());
-        _exit(127);
-    }
+    if (pid == 0) execProgramInChild(system, outputPath, words);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {}
     ProgramResult result;

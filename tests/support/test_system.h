@@ -36,6 +36,11 @@ ProgramResult runProgramUnder(const std::vector<std::string>& wrapper, const Tes
 // The same for a program given by its path.
 ProgramResult runProgramAt(const TestSystem& system, const std::string& binary, const std::vector<std::string>& args);
 
+// In a forked child: output (stdout and stderr) to outputPath, input from /dev/null, from "/" with TOLVO set to
+// the system directory, runs words (looked up in PATH). Never returns.
+[[noreturn]] void execProgramInChild(const TestSystem& system, const std::string& outputPath,
+                                     std::vector<std::string> words);
+
 // Path of a program of this build.
 std::string programPath(const std::string& program);
 

@@ -1,5 +1,6 @@
 #include "support/toss_samples.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -209,7 +210,10 @@ std::vector<StoredMessage> msgFileMessages(const std::string& dir) {
 
 std::vector<StoredMessage> packetMessages(const std::string& dir, const std::string& mask) {
     std::vector<StoredMessage> found;
-    for (const std::string& name : listDirectory(dir)) {
+    // By name, so that the messages of several packets come in the same order on every file system.
+    std::vector<std::string> names = listDirectory(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
         if (!matchWildcard(mask, name)) continue;
         // Read as the system the packet is addressed to.
         const std::string bytes = readFile(dir + name);

@@ -55,5 +55,6 @@ std::vector<StoredMessage> hudsonMessages(const std::string& messageBaseDir, uns
 std::vector<StoredMessage> jamMessages(const std::string& basePath);
 // The .msg files of a directory, in number order.
 std::vector<StoredMessage> msgFileMessages(const std::string& dir);
-// Messages of every packet of a directory whose name matches mask; origin and destination are the packet's.
+// Messages of every packet of a directory whose name matches mask, packets in name order; origin and
+// destination are the packet's.
 std::vector<StoredMessage> packetMessages(const std::string& dir, const std::string& mask = "*.pkt");

@@ -1,6 +1,7 @@
 // jamnntpd, a reader of JAM bases written elsewhere, over bases TolkitW64 Maint packed and renumbered, over bases
 // a Maint killed or failing left (after our next open recovered them), and over a base whose rewrite met a full
 // disk: it serves every remaining message under the right number, and never a mix of the old and new base.
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -12,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "held_program.h"
 #include "jam_raw_base.h"
 #include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
+#include "platform/clock.h"
 #include "support/jamnntpd.h"
 
 namespace {
@@ -74,8 +77,62 @@ protected:
         writeArea(kAreaActive);
     }
 
+    // The message base directory on a tmpfs of 96 KB of its own, in a private mount namespace (each test runs in a
+    // process of its own); false when none can be had.
+    bool smallMessageBaseDisk() {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        const std::string msgbase = system.path("msgbase");
+        std::filesystem::create_directories(msgbase);
+        if (::mount("tolvo-test", msgbase.c_str(), "tmpfs", 0, "size=96k") != 0) {
+            ADD_FAILURE() << std::strerror(errno);
+            return false;
+        }
+        unmount.path = msgbase;
+        return true;
+    }
+    // 64 KB of text, one message deleted: the new text file does not fit beside the old one on that disk.
+    void writeBigBase() {
+        std::vector<RawMessage> messages = numbered(8);
+        for (RawMessage& m : messages) m.text += std::string(8000, 'x') + "\r";
+        messages[1].attribute = kJamAttrDeleted;
+        writeBase(base, messages, {userAt("Ann", 6, 6)});
+    }
+
     std::string server;
+    struct Unmount {
+        std::string path;
+        ~Unmount() {
+            if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+        }
+    } unmount;
 };
+
+// A process other than this one and except holds the file open (jamnntpd holds the base while it waits for the
+// lock of a post).
+bool heldOpenByAnother(const std::string& path, pid_t except) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    for (std::filesystem::directory_iterator proc("/proc", ec), end; !ec && proc != end; proc.increment(ec)) {
+        const std::string name = proc->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == except || pid == ::getpid()) continue;
+        std::error_code fdError;
+        for (std::filesystem::directory_iterator fd(proc->path() / "fd", fdError), fdEnd; !fdError && fd != fdEnd;
+             fd.increment(fdError)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(fd->path(), linkError) == target) return true;
+        }
+    }
+    return false;
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
 
 Served expectedAfterMaint() {
     Served s{5, 1, 5, {}};
@@ -139,6 +196,64 @@ TEST_F(MaintNntpTest, ReadsTheBaseAKilledMaintLeftAfterRecovery) {
     EXPECT_GT(sawNew, 1);
 }
 
+// jamnntpd posting while Maint holds the base at one of its file operations: the post opens the base and waits for
+// the lock Maint holds, Maint goes on and ends, and the post answered "240" is in the base afterwards, once, beside
+// what Maint left.
+TEST_F(MaintNntpTest, APostWaitingWhileMaintRewritesTheBaseIsKept) {
+    const std::vector<std::string> oldTexts = texts(1, 8);
+    const std::vector<std::string> newTexts = {"m1\r", "m3\r", "m5\r", "m6\r", "m8\r"};
+    const JamnntpdFiles files =
+        jamnntpdFilesIn(dir.path(), "TEST.AREA A 2:5020/999 " + base + "\n", dir.file("echomail.jam"));
+    int overlapped = 0;
+    bool held = true;
+    // Every third operation: the first ones come before Maint locks the base, the later ones while it holds it.
+    for (int n = 1; held && n <= 200; n += 3) {
+        SCOPED_TRACE("stop:" + std::to_string(n));
+        writeWorkBase();
+        HeldProgram maint(system, "TolkitW64", {"Maint", "TEST.AREA"}, n);
+        held = maint.held();
+        const std::string body = "posted at " + std::to_string(n);
+        const pid_t maintPid = maint.pid();
+        const std::string jhr = base + ".jhr";
+        const std::string reply = runJamnntpd(server, files, [&](uint16_t port) -> std::string {
+            auto fd = connectNntp(port);
+            if (!fd) return "cannot connect";
+            const int socket = *fd;
+            NntpClient client(*fd);
+            if (!client.line()) return "no greeting";
+            if (const std::string r = client.command("POST"); !r.starts_with("340")) return "POST refused: " + r;
+            client.send("From: Ann <ann@example.org>\r\nNewsgroups: TEST.AREA\r\nSubject: Post\r\n\r\n" + body +
+                        "\r\n.\r\n");
+            // Until the server holds the base (and waits for the lock) or has answered: then Maint goes on.
+            std::string overlap = "no overlap";
+            for (const int64_t deadline = monotonicMs() + 20000; monotonicMs() < deadline; sleepMs(2)) {
+                if (readable(socket)) break;
+                if (heldOpenByAnother(jhr, maintPid)) {
+                    overlap = "overlap";
+                    break;
+                }
+            }
+            kill(maintPid, SIGCONT);
+            const std::string posted = client.line().value_or("no reply");
+            // The server writes the text and index after its answer; its answer to the next command shows the post
+            // done (it is stopped as soon as the conversation ends).
+            client.command("QUIT");
+            return posted + "|" + overlap;
+        });
+        const ProgramResult result = maint.finish();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(reply.starts_with("240")) << reply << "\n" << dir.read("nntp.log");
+        overlapped += reply.ends_with("|overlap");
+
+        const MarkedTexts after = textsMarkedBy(base, body);
+        EXPECT_EQ(after.marked, 1) << result.output << "\n" << reply << "\n" << dir.read("nntp.log");
+        const std::vector<std::string>& rest = after.others;
+        EXPECT_TRUE(rest == oldTexts || rest == newTexts) << rest.size() << " other messages";
+    }
+    EXPECT_FALSE(held);
+    EXPECT_GT(overlapped, 3);
+}
+
 // Every Nth file operation failing: Maint reports the problem, and both jamnntpd and our reader find the old base
 // (or, for a failure after the switch-over, the new one) whole.
 TEST_F(MaintNntpTest, AFailingMaintLeavesABaseTheReadersRead) {
@@ -158,7 +273,7 @@ TEST_F(MaintNntpTest, AFailingMaintLeavesABaseTheReadersRead) {
         EXPECT_EQ(read.texts.size(), got == before ? 8u : 5u);
         if (got == before) {
             EXPECT_EQ(fileText(base + ".jdt"), oldJdt);
-            EXPECT_NE(result.output.find("*** Problem writing JAM base file ["), std::string::npos) << result.output;
+            EXPECT_NE(result.output.find("*** Problem writing JAM base file "), std::string::npos) << result.output;
         }
         openOnce();
         EXPECT_EQ(served(), got) << "the next open changes nothing the readers see";
@@ -179,22 +294,8 @@ TEST_F(MaintNntpTest, AStrayNewFileLinkedToAFullDeviceIsNotWrittenThrough) {
 
 // A base on a file system too small for its rewrite: Maint says so, and both readers find the old base.
 TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
-    // A tmpfs of our own in a private mount namespace (each test runs in a process of its own).
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no private mount namespace (needs root)";
-    const std::string msgbase = system.path("msgbase");
-    std::filesystem::create_directories(msgbase);
-    ASSERT_EQ(::mount("tolvo-test", msgbase.c_str(), "tmpfs", 0, "size=96k"), 0) << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{msgbase};
-
-    // 64 KB of text: the new text file does not fit beside the old one.
-    std::vector<RawMessage> messages = numbered(8);
-    for (RawMessage& m : messages) m.text += std::string(8000, 'x') + "\r";
-    messages[1].attribute = kJamAttrDeleted;
-    writeBase(base, messages, {userAt("Ann", 6, 6)});
+    if (!smallMessageBaseDisk()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    writeBigBase();
     writeArea(kAreaActive);
     const std::string oldFiles = fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx");
     const Served before = served();
@@ -202,13 +303,42 @@ TEST_F(MaintNntpTest, AMaintMeetingAFullDiskLeavesTheOldBase) {
 
     const ProgramResult result = maint({"TEST.AREA"});
     EXPECT_EQ(result.exitCode, 2) << result.output;
-    EXPECT_NE(result.output.find("*** Problem writing JAM base file [No space left on device]"), std::string::npos)
+    EXPECT_NE(
+        result.output.find(
+            "*** Problem writing JAM base file msgbase/test.jdt.new [No space left on device]; JAM area TEST.AREA "
+            "was left as it was"),
+        std::string::npos)
         << result.output;
     EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx"), oldFiles);
     for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"})
         EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
     EXPECT_EQ(readBase(base).texts.size(), 8u);
     EXPECT_EQ(served(), before);
+}
+
+// Two areas, the first on a disk too small for its rewrite: Maint names the file it could not write, leaves that
+// base as it was, still maintains the second, and ends with exit code 2.
+TEST_F(MaintNntpTest, AFullDiskUnderOneBaseLeavesTheOtherBasesMaintained) {
+    if (!smallMessageBaseDisk()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    writeBigBase();
+    const std::string oldFiles = fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx");
+    const std::string second = system.path("other/second");
+    std::filesystem::create_directories(system.path("other"));
+    std::vector<RawMessage> messages = numbered(8);
+    for (int deleted : {2, 4, 7}) messages[deleted - 1].attribute = kJamAttrDeleted;
+    writeBase(second, messages, {});
+    std::filesystem::remove(system.path("tolvo.ar"));
+    ASSERT_TRUE(writeAreaFile(system, {{.tag = "TEST.AREA", .jam = base}, {.tag = "SECOND.AREA", .jam = second}}));
+
+    const ProgramResult result = maint({"TEST.AREA", "SECOND.AREA"});
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file msgbase/test.jdt.new [No space left on device]; "
+                                 "JAM area TEST.AREA was left as it was"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdt") + fileText(base + ".jdx"), oldFiles);
+    EXPECT_EQ(readBase(second).texts, (std::vector<std::string>{"m1\r", "m3\r", "m5\r", "m6\r", "m8\r"}));
+    EXPECT_NE(result.output.find("Space saved (JAM)"), std::string::npos) << result.output;
 }
 
 }  // namespace

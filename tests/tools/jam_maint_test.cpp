@@ -1,6 +1,7 @@
 // TolkitW64 Maint on small JAM bases built byte by byte: purges, renumbering, reply chains and lastread pointers,
 // checked in the files it leaves; a rewrite killed or failing at any file operation leaves the old or the new base.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -8,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "held_program.h"
 #include "jam_raw_base.h"
 #include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_damage.h"
+#include "platform/clock.h"
+#include "platform/locks.h"
 
 namespace {
 
@@ -144,6 +149,56 @@ TEST_F(MaintTest, CasesOnSmallBases) {
     }
 }
 
+// Bases whose header counts more or fewer messages than they hold, as the toss finds them when it sends their mail
+// to the bad board: /D keeps the newest "# Messages" of the messages really there and not deleted, the count is
+// repaired, and the toss finds the base whole again.
+TEST_F(MaintTest, PurgeByCountGoesByTheMessagesReallyThere) {
+    struct Case {
+        const char* name;
+        int messages;
+        uint16_t maxMsgs;
+        uint32_t activeMsgs;  // what the damaged header says
+        int firstKept;
+        std::vector<int> deleted = {};
+    };
+    const Case cases[] = {
+        {"count far too high", 12, 5, 999999, 8},
+        {"count too high by a few", 12, 5, 15, 8},
+        {"count too low", 12, 5, 2, 8},
+        {"count zero", 12, 5, 0, 8},
+        {"count right", 12, 5, 12, 8},
+        {"count too high, fewer messages than the limit", 4, 5, 999999, 1},
+        {"count zero, fewer messages than the limit", 4, 5, 0, 1},
+        {"count too high, a deleted message among the newest", 12, 5, 999999, 7, {11}},
+        {"count too low, deleted messages among the oldest", 12, 5, 1, 8, {1, 2, 3}},
+        {"2,571 messages, count 999,999, limit 2,000", 2571, 2000, 999999, 572},
+        {"2,571 messages, count 1,000 too high, limit 2,000", 2571, 2000, 3571, 572},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawMessage> messages = numbered(c.messages);
+        for (int d : c.deleted) messages[d - 1].attribute = kJamAttrDeleted;
+        writeBase(base, messages, {});
+        std::string jhr = fileText(base + ".jhr");
+        std::memcpy(jhr.data() + offsetof(JamBaseHeader, activeMsgs), &c.activeMsgs, sizeof c.activeMsgs);
+        writeFile(base + ".jhr", jhr);
+        writeArea(kAreaActive, c.maxMsgs);
+
+        const ProgramResult result = maint({"TEST.AREA", "/D"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::vector<std::string> kept;
+        for (int i = c.firstKept; i <= c.messages; ++i)
+            if (std::find(c.deleted.begin(), c.deleted.end(), i) == c.deleted.end())
+                kept.push_back("m" + std::to_string(i) + "\r");
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, kept);
+        EXPECT_EQ(after.header.activeMsgs, kept.size());
+        JamBases bases{JamSettings{}};
+        ASSERT_NE(bases.open(base), nullptr);
+        EXPECT_EQ(jamDamageOf(bases.current()).value_or(""), "");
+    }
+}
+
 TEST_F(MaintTest, ReplyChainsFromMsgIdAndReplyCrcs) {
     // 1 is the thread's start; 2 and 3 answer it, 4 answers 2, 5 answers a message the base does not have.
     std::vector<RawMessage> messages = numbered(5);
@@ -233,6 +288,150 @@ TEST_F(MaintTest, KilledOrFailingRewriteLeavesOldOrNewBase) {
     }
 }
 
+// A writer that opened the base while Maint held it at each of its file operations, and waits for the lock as
+// jamnntpd does for a post: when it gets the lock it reads the old base or the new one whole through the files it
+// holds, and the message it then appends there is in the base afterwards, once.
+TEST_F(MaintTest, AWriterWaitingForTheLockFindsTheBaseWhole) {
+    std::vector<RawMessage> messages = numbered(8);
+    for (int deleted : {2, 4, 7}) messages[deleted - 1].attribute = kJamAttrDeleted;
+    const std::vector<std::string> oldTexts = texts(1, 8);
+    const std::vector<std::string> newTexts = {"m1\r", "m3\r", "m5\r", "m6\r", "m8\r"};
+    int sawOld = 0, sawNew = 0;
+    bool held = true;
+    for (int n = 1; held && n <= 200; ++n) {
+        SCOPED_TRACE("stop:" + std::to_string(n));
+        writeBase(base, messages, {userAt("Ann", 6, 6)});
+        writeArea(kAreaActive);
+        HeldProgram maint(system, "TolkitW64", {"Maint", "TEST.AREA"}, n);
+        held = maint.held();
+        HeldBase writer(base);
+        maint.resume();
+        const int64_t deadline = monotonicMs() + 30000;
+        LockResult lock;
+        while ((lock = lockRange(writer.jhr.fd(), 0, 1)) == LockResult::Busy && monotonicMs() < deadline) sleepMs(2);
+        ASSERT_EQ(lock, LockResult::Locked);
+        const Base seen = readBase(writer);
+        const bool isNew = seen.texts == newTexts;
+        EXPECT_TRUE(isNew || seen.texts == oldTexts) << seen.texts.size() << " messages";
+        sawOld += !isNew;
+        sawNew += isNew;
+        ASSERT_TRUE(appendMessage(writer, "posted\r"));
+        unlockRange(writer.jhr.fd(), 0, 1);
+        const ProgramResult result = maint.finish();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+
+        const std::vector<std::string> after = readBase(base).texts;
+        std::vector<std::string> expectedNew = newTexts, expectedOld = oldTexts;
+        expectedNew.push_back("posted\r");
+        expectedOld.push_back("posted\r");
+        EXPECT_TRUE(after == expectedNew || after == expectedOld) << after.size() << " messages";
+    }
+    EXPECT_FALSE(held);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 5);
+}
+
+// Killed at each file operation, then the next program to open the base is the tosser: it finishes or undoes what
+// Maint left before it appends, so the base holds the old or the new messages and the tossed one behind them.
+TEST_F(MaintTest, ATossAfterAKilledMaintFindsTheBaseWhole) {
+    const FtnAddress link{2, 5020, 1, 0};
+    ASSERT_TRUE(writeNodeFile(system, {sampleNode(link, "SECRET")}));
+    std::vector<RawMessage> messages = numbered(6);
+    messages[2].attribute = kJamAttrDeleted;
+    const std::vector<std::string> oldTexts = texts(1, 6);
+    const std::vector<std::string> newTexts = {"m1\r", "m2\r", "m4\r", "m5\r", "m6\r"};
+    int sawOld = 0, sawNew = 0;
+    bool killed = true;
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        writeBase(base, messages, {userAt("Ann", 4, 4)});
+        std::filesystem::remove(system.path("tolvo.ar"));
+        ASSERT_TRUE(writeAreaFile(system, {{.tag = "TEST.AREA", .jam = base, .exports = {exportTo(link)}}}));
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+
+        const std::string body = "tossed after kill " + std::to_string(n);
+        writeFile(
+            system.path("inbound/0000000" + std::to_string(n % 10) + ".pkt"),
+            packetFile(type2PlusHeader(link, {2, 5020, 999, 0}, "SECRET"), {echoMessage("TEST.AREA", body, link)}));
+        const ProgramResult toss = runProgram(system, "TolvoW64", {"Toss"});
+        ASSERT_EQ(toss.exitCode, 0) << toss.output;
+
+        const MarkedTexts after = textsMarkedBy(base, body);
+        EXPECT_EQ(after.marked, 1);
+        const std::vector<std::string>& rest = after.others;
+        EXPECT_TRUE(rest == oldTexts || rest == newTexts) << rest.size() << " other messages";
+        sawOld += rest == oldTexts;
+        sawNew += rest == newTexts;
+        for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"})
+            EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
+    }
+    EXPECT_FALSE(killed);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 1);
+}
+
+// Which of the two bases of the kill tests a base is: six messages with the third deleted and Ann's pointer on the
+// fourth, or the five kept ones renumbered with her pointer on the third; anything else is a mix.
+enum class Left { Old, New, Mixed };
+Left leftOf(const Base& b) {
+    const bool isNew = b.texts == std::vector<std::string>{"m1\r", "m2\r", "m4\r", "m5\r", "m6\r"};
+    if (!isNew && b.texts != texts(1, 6)) return Left::Mixed;
+    if (b.header.activeMsgs != 5 || b.lastRead.size() != 1 || b.lastRead[0].lastReadMsg != (isNew ? 3u : 4u))
+        return Left::Mixed;
+    for (size_t i = 0; i < b.messages.size(); ++i) {
+        const bool deleted = b.messages[i].attribute & kJamAttrDeleted;
+        if (b.messages[i].messageNumber != i + 1 || deleted != (!isNew && i == 2)) return Left::Mixed;
+    }
+    return isNew ? Left::New : Left::Old;
+}
+
+// Killed at each file operation, then another program that finds the base whole (it knows nothing of our
+// recovery) appends to it before our next open: what it wrote stays, also where the marker of the rewrite was
+// there already (the recovery then leaves the old base as the other program left it, or keeps the new one).
+TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
+    std::vector<RawMessage> messages = numbered(6);
+    messages[2].attribute = kJamAttrDeleted;
+    const std::string marker = base + ".jhr.replace";
+    int appendedToNew = 0, appendedBeforeTheMarkerWent = 0, appendedToOldUnderTheMarker = 0;
+    bool killed = true;
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        writeBase(base, messages, {userAt("Ann", 4, 4)});
+        writeArea(kAreaActive);
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+        const Base left = readBase(base);
+        const Left state = leftOf(left);
+        const bool marked = std::filesystem::exists(marker);
+        if (state == Left::Mixed) continue;
+        {
+            HeldBase writer(base);
+            ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
+            ASSERT_TRUE(appendMessage(writer, "appended\r"));
+        }
+        appendedToNew += state == Left::New;
+        appendedBeforeTheMarkerWent += state == Left::New && marked;
+        appendedToOldUnderTheMarker += state == Left::Old && marked;
+        {
+            JamBases bases{JamSettings{}};
+            ASSERT_NE(bases.open(base), nullptr);
+        }
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        std::vector<std::string> expected = left.texts;
+        expected.push_back("appended\r");
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, expected);
+        EXPECT_EQ(after.header.activeMsgs, 6u);
+    }
+    EXPECT_FALSE(killed);
+    EXPECT_GT(appendedToNew, 1);
+    EXPECT_GT(appendedBeforeTheMarkerWent, 0);
+    EXPECT_GT(appendedToOldUnderTheMarker, 0);
+}
+
 TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {
     std::vector<RawMessage> messages = numbered(4);
     messages[0].attribute = kJamAttrDeleted;
@@ -243,7 +442,7 @@ TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {
     const ProgramResult result = maint({"TEST.AREA"});
     unsetenv("TOLVO_FAULT");
     EXPECT_EQ(result.exitCode, 2) << result.output;
-    EXPECT_NE(result.output.find("*** Problem writing JAM base file ["), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("*** Problem writing JAM base file "), std::string::npos) << result.output;
     EXPECT_EQ(fileText(base + ".jdt"), oldJdt);
     EXPECT_EQ(fileText(base + ".jhr"), oldJhr);
     {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "common/text/crc32.h"
 #include "msgbase/jam/jam_date.h"
@@ -65,10 +67,10 @@ void writeBase(const std::string& base, const std::vector<RawMessage>& messages,
     writeFile(base + ".jlr", jlr);
 }
 
-Base readBase(const std::string& base) {
+namespace {
+
+Base readBaseFrom(const std::string& jhr, const std::string& jdt, const std::string& jdx, const std::string& jlr) {
     Base out;
-    const std::string jhr = fileText(base + ".jhr"), jdt = fileText(base + ".jdt"), jdx = fileText(base + ".jdx"),
-                      jlr = fileText(base + ".jlr");
     EXPECT_GE(jhr.size(), sizeof out.header);
     if (jhr.size() < sizeof out.header) return out;
     std::memcpy(&out.header, jhr.data(), sizeof out.header);
@@ -92,6 +94,62 @@ Base readBase(const std::string& base) {
         out.lastRead.push_back(r);
     }
     return out;
+}
+
+std::string heldText(File& file) {
+    std::string text(static_cast<size_t>(std::max<int64_t>(file.size(), 0)), '\0');
+    if (!file.readFullyAt(text.data(), text.size(), 0)) text.clear();
+    return text;
+}
+
+}  // namespace
+
+Base readBase(const std::string& base) {
+    return readBaseFrom(fileText(base + ".jhr"), fileText(base + ".jdt"), fileText(base + ".jdx"),
+                        fileText(base + ".jlr"));
+}
+
+MarkedTexts textsMarkedBy(const std::string& base, const std::string& mark) {
+    MarkedTexts out;
+    for (const std::string& text : readBase(base).texts) {
+        if (text.find(mark) != std::string::npos)
+            ++out.marked;
+        else
+            out.others.push_back(text);
+    }
+    return out;
+}
+
+HeldBase::HeldBase(const std::string& base) {
+    for (auto [file, extension] : {std::pair{&jhr, ".jhr"}, {&jdt, ".jdt"}, {&jdx, ".jdx"}, {&jlr, ".jlr"}})
+        EXPECT_TRUE(file->open(base + extension, kOpenReadWrite)) << base << extension;
+}
+
+Base readBase(HeldBase& files) {
+    return readBaseFrom(heldText(files.jhr), heldText(files.jdt), heldText(files.jdx), heldText(files.jlr));
+}
+
+bool appendMessage(HeldBase& files, const std::string& text) {
+    JamBaseHeader base;
+    if (!files.jhr.readFullyAt(&base, sizeof base, 0)) return false;
+    const int64_t jhrSize = files.jhr.size(), jdtSize = files.jdt.size(), jdxSize = files.jdx.size();
+    JamMessageHeader h = jamNewMessageHeader();
+    std::string sub;
+    putSubfield(sub, kJamSfSubject, "Posted");
+    h.subfieldLen = static_cast<uint32_t>(sub.size());
+    h.dateWritten = now();
+    h.messageNumber = base.baseMsgNum + static_cast<uint32_t>(jdxSize / sizeof(JamIndexRecord));
+    h.offset = static_cast<uint32_t>(jdtSize);
+    h.txtLen = static_cast<uint32_t>(text.size());
+    std::string header;
+    put(header, h);
+    header += sub;
+    const JamIndexRecord index{0, static_cast<uint32_t>(jhrSize)};
+    ++base.activeMsgs;
+    ++base.modCounter;
+    return files.jdt.writeFullyAt(text.data(), text.size(), jdtSize) &&
+           files.jhr.writeFullyAt(header.data(), header.size(), jhrSize) &&
+           files.jdx.writeFullyAt(&index, sizeof index, jdxSize) && files.jhr.writeFullyAt(&base, sizeof base, 0);
 }
 
 JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg) {

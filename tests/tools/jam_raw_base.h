@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "msgbase/jam/jam_records.h"
+#include "platform/file_handle.h"
 
 inline constexpr uint32_t kDay = 86400;
 
@@ -32,6 +33,25 @@ void writeBase(const std::string& base, const std::vector<RawMessage>& messages,
                const std::vector<JamLastRead>& lastRead, uint32_t baseMsgNum = 1);
 // Reads the base through its index, checking that every header and text lies inside its file.
 Base readBase(const std::string& base);
+
+// The texts of a base (through its index) that hold mark, counted, and the others in order: a message another
+// program added beside those of a known base.
+struct MarkedTexts {
+    int marked = 0;
+    std::vector<std::string> others;
+};
+MarkedTexts textsMarkedBy(const std::string& base, const std::string& mark);
+
+// The files of a base opened once and held, as another program that opened the base keeps them.
+struct HeldBase {
+    explicit HeldBase(const std::string& base);
+    File jhr, jdt, jdx, jlr;
+};
+// The base as read through the held files.
+Base readBase(HeldBase& files);
+// Appends a message with this text at the ends of the held files and counts it in the base header, as another
+// program that writes JAM does once it holds the lock. False when a write fails.
+bool appendMessage(HeldBase& files, const std::string& text);
 
 JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg);
 // Messages "m1\r" ... "mN\r".

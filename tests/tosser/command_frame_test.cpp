@@ -13,7 +13,7 @@
 #include "config/config_record.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
-#include "tosser/run/usage_texts.h"
+#include "tosser/dispatch/usage_texts.h"
 
 namespace {
 
@@ -96,17 +96,35 @@ TEST_F(FrameTest, BadConfigurationFilesEndWithExitCode4) {
     }
 }
 
-TEST_F(FrameTest, TolvoSelectsTheSystemDirectoryElseTheProgramDirectory) {
+TEST_F(FrameTest, TolvoSelectsTheSystemDirectoryElseTheProgramDirectoryWithItsConfiguration) {
     system.writeConfig();
     const std::string bin = programPath("TolvoW64");
+    const std::string binDir = bin.substr(0, bin.rfind('/') + 1);
     int exitCode = 0;
     // TOLVO names the system directory; the program is started from elsewhere.
     std::string output = shellOutput("cd / && TOLVO='" + system.root + "' '" + bin + "' Mgr 2>&1", exitCode);
     EXPECT_TRUE(contains(output, "Mgr Active: ")) << output;
-    // TOLVO naming no directory falls back to the program's own directory.
-    output = shellOutput("cd '" + system.root + "' && TOLVO=/nonexistent/dir '" + bin + "' Toss 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 4);
-    EXPECT_TRUE(contains(output, "Can't read: " + bin.substr(0, bin.rfind('/') + 1) + "tolvo.cfg")) << output;
+    // Without a usable TOLVO a directory of programs without tolvo.cfg is refused, and nothing is written there.
+    const struct {
+        std::string tolvo;
+        std::string why;
+    } refused[] = {
+        {"unset TOLVO", "TOLVO is not set"},
+        {"export TOLVO=/nonexistent/dir", "TOLVO=/nonexistent/dir is not a directory"},
+    };
+    for (const auto& r : refused) {
+        output = shellOutput("cd '" + system.root + "' && " + r.tolvo + " && '" + bin + "' Toss 2>&1", exitCode);
+        EXPECT_EQ(exitCode, 4) << output;
+        EXPECT_TRUE(contains(
+            output, "TOLVO must name the system directory: " + r.why + ", and " + binDir + " holds no tolvo.cfg"))
+            << output;
+        EXPECT_FALSE(contains(output, "Can't read")) << output;
+    }
+    EXPECT_NE(::access((binDir + "tolvo.log").c_str(), F_OK), 0);
+    // A self-contained install: the program beside its tolvo.cfg runs there without TOLVO.
+    ASSERT_EQ(shellOutput("cp '" + bin + "' '" + system.root + "/TolvoW64' 2>&1", exitCode), "");
+    output = shellOutput("cd / && unset TOLVO && '" + system.root + "/TolvoW64' Mgr 2>&1", exitCode);
+    EXPECT_TRUE(contains(output, "Mgr Active: ")) << output;
 }
 
 TEST_F(FrameTest, ARunWritesHeaderStampedLinesAndActiveLineInEveryStyle) {

@@ -406,7 +406,9 @@ namespace {
 // The log lines written while it lives.
 class LogFile {
 public:
-    LogFile() { configureLog({.logFileName = dir_.file("test.log"), .logStyle = 4, .logMask = 0xFFFF}); }
+    LogFile() {
+        configureLog({.logFileName = dir_.file("test.log"), .logStyle = 4, .logMask = 0xFFFF, .areaMgrLogName = {}});
+    }
     ~LogFile() { configureLog({}); }
     std::string text() const { return dir_.read("test.log"); }
 

@@ -47,7 +47,7 @@ protected:
 
     // The real export marks Hudson messages sent itself.
     ScanExporter exporter() {
-        return [this](MessageRecord& m, uint16_t board, size_t) {
+        return [this](MessageRecord& m, uint16_t board, size_t, uint32_t) {
             if (failAfter >= 0 && exported.size() == static_cast<size_t>(failAfter)) return 1;
             exported.emplace_back(board, std::string(m.subject.view()));
             return hudsonMarkSent(base, m);

@@ -27,7 +27,7 @@ protected:
     RunState state;
 
     ScanExporter exporter() {
-        return [this](MessageRecord& m, uint16_t board, size_t areaIndex) {
+        return [this](MessageRecord& m, uint16_t board, size_t areaIndex, uint32_t) {
             EXPECT_EQ(board, 0);
             if (failAfter >= 0 && exported.size() == static_cast<size_t>(failAfter)) return 1;
             exported.push_back({areaIndex, std::string(m.subject.view())});

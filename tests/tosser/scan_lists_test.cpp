@@ -121,12 +121,15 @@ TEST_F(ScanListTest, ListIsFoundInAnyCaseAndPutBackUnderItsOwnName) {
 }
 
 TEST_F(ScanListTest, ReadOnlyListIsReadWhereItIsAndKept) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-    tmp.write("echomail.jam", "/jam/a 1\n");
-    ASSERT_EQ(::chmod(tmp.file("echomail.jam").c_str(), 0444), 0);
-    ClaimedList list = claimScanList(dir, kEchomailJamName, ScanListKind::text);
-    EXPECT_TRUE(list.readOnly);
-    EXPECT_EQ(list.contents, "/jam/a 1\n");
-    EXPECT_TRUE(finishScanList(list, true, ScanListKind::text));
-    EXPECT_EQ(tmp.read("echomail.jam"), "/jam/a 1\n");
+    // Root may write any file: the list is made and read by a user without root's rights.
+    const int failed = inChildWithoutRoot(tmp.path(), [&] {
+        tmp.write("echomail.jam", "/jam/a 1\n");
+        if (::chmod(tmp.file("echomail.jam").c_str(), 0444) != 0) return 1;
+        ClaimedList list = claimScanList(dir, kEchomailJamName, ScanListKind::text);
+        if (!list.readOnly) return 2;
+        if (list.contents != "/jam/a 1\n") return 3;
+        if (!finishScanList(list, true, ScanListKind::text)) return 4;
+        return tmp.read("echomail.jam") == "/jam/a 1\n" ? 0 : 5;
+    });
+    EXPECT_EQ(failed, 0) << "2: not taken as read-only, 3: not read, 4: not finished, 5: changed";
 }

@@ -10,19 +10,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 
+#include "common/text/field_text.h"
+#include "platform/fault_hook.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/bundle_handover.h"
+#include "transport/bundles/inbound_bundles.h"
 
 namespace {
 
+// The one bundle of the outbound, by its name: packets, notes and busy flags lie beside it in any order.
 std::string bundleIn(const TossSystem& s) {
     for (const std::string& name : s.filesIn("outbound/"))
-        if (!matchFileMask("*.?lo", name)) return s.path("outbound/" + name);
+        if (isBundleName(name)) return s.path("outbound/" + name);
     return {};
 }
 
@@ -182,4 +189,86 @@ TEST(TossArchiverKill, BundleRemovedByAKilledArchiverIsPutBack) {
     const std::vector<std::string> texts = bundledTexts(s, bundle);
     EXPECT_TRUE(anyHas(texts, "in the bundle before"));
     EXPECT_TRUE(anyHas(texts, "handed over next"));
+}
+
+namespace {
+
+struct FaultEnvironment {
+    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
+    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
+};
+
+// How often each text is in the bundles the flow files list.
+std::map<std::string, int> textsInListedBundles(const TossSystem& s, const std::vector<std::string>& wanted) {
+    std::map<std::string, int> times;
+    for (const std::string& bundle : listedBundles(s)) {
+        std::filesystem::remove_all(s.path("unpacked/"));
+        for (const std::string& text : bundledTexts(s, bundle))
+            for (const std::string& w : wanted)
+                if (has(text, w)) ++times[w];
+    }
+    return times;
+}
+
+}  // namespace
+
+// The built-in archiver killed at each file operation of a run that unpacks a bundle and adds to the bundle of the
+// run before: the next run ends the unpack and the hand-over, and each message is in the bundles once, with no
+// temporary copy, note or unpack directory left.
+TEST(TossArchiverKill, BuiltInZipKilledAtEveryOperationLosesAndDoublesNothing) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    namespace fs = std::filesystem;
+    const std::vector<std::string> wanted{"in the bundle before", "added by the killed run"};
+    TossSystem s;
+    s.addNode(kLinkA, "SECRET").archiver = kArchiverZip;
+    s.addNode(kLinkB);
+    s.addArea({.tag = "PASS.ECHO", .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
+    setFieldText(s.config().arcCmd[kArchiverZip], "built-in");
+    setFieldText(s.config().unarcCmd[kArchiverZip], "built-in");
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
+                 {echoMessage("PASS.ECHO", wanted[0], kLinkB)});
+    ASSERT_EQ(s.toss().exitCode, 0);
+    // The second run's mail comes in a bundle, which the built-in archiver unpacks.
+    s.dropPacket("inbound/", "00000002.pkt", type2PlusHeader(kLinkB, kUs),
+                 {echoMessage("PASS.ECHO", wanted[1], kLinkB)});
+    ASSERT_TRUE(runProgram(std::vector<std::string>{"zip", "-j", "-q", "-m", s.path("inbound/0000FFFF.MO0"),
+                                                    s.path("inbound/00000002.pkt")})
+                    .succeeded());
+    // Each kill point starts from this state, put back in the same place (the configuration names its paths).
+    TempDir snapshot;
+    fs::copy(s.dir.path(), snapshot.path(), fs::copy_options::recursive);
+    int killed = 0;
+    for (unsigned at = 1; at < 400; ++at) {
+        SCOPED_TRACE("kill at operation " + std::to_string(at));
+        for (const auto& entry : fs::directory_iterator(s.dir.path())) fs::remove_all(entry.path());
+        fs::copy(snapshot.path(), s.dir.path(), fs::copy_options::recursive);
+        ProgramResult r;
+        {
+            FaultEnvironment fault("kill:" + std::to_string(at));
+            r = s.toss();
+        }
+        if (r.exitCode != 128 + SIGKILL) {
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            break;  // past the run's last operation: every point is swept
+        }
+        ++killed;
+        // Killed between creating its busy flag and writing its mark in it, the flag cannot be told from the
+        // mailer's: the sysop takes it away.
+        for (const std::string& name : s.filesIn("outbound/"))
+            if (matchFileMask("*.bsy", name) && sizeOf(s.path("outbound/" + name)) == 0)
+                ::unlink(s.path("outbound/" + name).c_str());
+        // Packets of a bundle whose unpack was interrupted come into inbound at the next run, for the one after.
+        for (int run = 0; run < 2 && (run == 0 || !s.filesIn("inbound/").empty()); ++run) {
+            r = s.toss();
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+        }
+        const std::map<std::string, int> times = textsInListedBundles(s, wanted);
+        for (const std::string& w : wanted) EXPECT_EQ(times.count(w) ? times.at(w) : 0, 1) << w << "\n" << r.output;
+        for (const std::string& name : s.filesIn("outbound/"))
+            EXPECT_TRUE(isBundleName(name) || matchFileMask("*.?lo", name)) << name << " left\n" << r.output;
+        EXPECT_TRUE(s.filesIn("inbound/").empty()) << r.output;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(killed, 5);
 }

@@ -2,12 +2,15 @@
 // and their packets tossed like loose ones; the bad board re-tossed with /B; the summary files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <algorithm>
 
 #include "platform/process.h"
 #include "toss_system.h"
+#include "transport/bundles/archive_type.h"
+#include "transport/bundles/inbound_bundles.h"
 
 namespace {
 
@@ -139,9 +142,10 @@ TEST_F(TossBundles, BundlesSetAsideAreLoggedWithTheReason) {
     EXPECT_EQ(tossedBodies(), (std::vector<std::string>{"fine"}));
     const std::string log = readFile(s.path("tolvo.log"));
     EXPECT_TRUE(has(log,
-                    "Bundle inbound/0000000e.mo0 renamed with extension '.unpack_error': the decompression "
-                    "program failed"))
+                    "Bundle inbound/0000000e.mo0 renamed with extension '.unpack_error': the built-in archiver "
+                    "found no readable mail in it"))
         << log;
+    EXPECT_TRUE(has(log, "Cannot read bundle 0000000e.mo0: ")) << log;
 }
 
 }  // namespace
@@ -173,3 +177,31 @@ TEST_F(TossBundles, DuplicateDatabaseOfTheWrongSizeIsKeptAside) {
 }
 
 }  // namespace
+
+// The bundles a toss makes with the default archivers: group-readable as the umask allows (arc writes 0600), and
+// what the archivers print reaches a pipe as lines only (arj draws its progress with backspaces).
+TEST(TossOwnBundles, DefaultArchiversMakeBundlesTheMailerCanRead) {
+    const mode_t saved = ::umask(022);
+    for (const uint8_t archiver : {kArchiverArc, kArchiverArj, kArchiverZip}) {
+        SCOPED_TRACE(std::string(archiverName(archiver)));
+        TossSystem s;
+        s.addNode(kLinkA).archiver = archiver;
+        s.addNode(kLinkB);
+        s.addArea({.tag = "HUDSON.ECHO", .board = 10, .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
+        s.write();
+        s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
+                     {echoMessage("HUDSON.ECHO", "for the bundle", kLinkB)});
+        const ProgramResult r = s.toss();
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find('\b'), std::string::npos) << r.output;
+        std::vector<std::string> bundles;
+        for (const std::string& name : s.filesIn("outbound/"))
+            if (isBundleName(name)) bundles.push_back(name);
+        ASSERT_EQ(bundles.size(), 1u) << r.output;
+        struct stat st {};
+        ASSERT_EQ(::stat(s.path("outbound/" + bundles[0]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(detectArchiveType(s.path("outbound/" + bundles[0])), archiver);
+    }
+    ::umask(saved);
+}

@@ -238,7 +238,7 @@ TEST_P(TossWriteFailureTest, WriteFailuresAtRandomPointsLoseAndDoubleNothing) {
 TEST_F(TossCrashTest, TermSignalEndsTheRunInOrder) {
     ProgramResult r;
     {
-        FaultEnvironment fault("term:300");
+        FaultEnvironment fault("term:350");
         r = s.toss();
     }
     EXPECT_EQ(r.exitCode, 1) << r.output;

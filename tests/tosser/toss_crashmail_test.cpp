@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/text/field_text.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/process.h"
 #include "support/crashmail.h"
 #include "support/crashmail_peer.h"
 #include "toss_system.h"
+#include "transport/bundles/archive_type.h"
 #include "transport/bundles/inbound_bundles.h"
 
 namespace {
@@ -91,6 +93,44 @@ TEST_F(TossCrashmail, OurForwardedPacketsAreTossedByItWithOurSeenByAndPath) {
     // Our SEEN-BY: what B had, B itself, crashmail and us; our PATH: B then us.
     EXPECT_TRUE(has(headers, "5020/1 2 999")) << headers;
     EXPECT_TRUE(has(headers, "5020/2 999")) << headers;
+}
+
+// The built-in archiver on both sides: crashmail's bundles are unpacked in-process, and the bundle packed
+// in-process for crashmail passes Debian's unzip test and is tossed by crashmail.
+TEST_F(TossCrashmail, BuiltInZipBothWays) {
+    setFieldText(s.config().arcCmd[kArchiverZip], "built-in");
+    setFieldText(s.config().unarcCmd[kArchiverZip], "built-in");
+    s.nodes[0].archiver = kArchiverZip;  // crashmail, link A
+    s.write();
+    ASSERT_EQ(peer.write("e",
+                         {"FROMNAME", "Far Writer", "FROMADDR", "2:280/7", "TONAME", "All", "SUBJECT", "Far", "AREA",
+                          "TEST.ECHO", "ORIGIN", "Far away"},
+                         "from crashmail to us\n"),
+              "");
+    ASSERT_EQ(peer.toss(CrashmailSecurity::ignore), "");
+    ASSERT_GE(peer.moveBundlesTo(s.path("inbound/")), 1) << peer.log();
+    s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkB, kUs),
+                 {echoMessage("TEST.ECHO", "from B to crashmail", kLinkB)});
+
+    const ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(has(r.output, "Executing")) << r.output;  // no archiver program ran
+    const auto stored = s.hudson(30);
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](auto& m) { return has(m.text, "from crashmail to us"); }))
+        << r.output;
+    EXPECT_TRUE(s.filesIn("inbound/").empty());
+
+    int bundles = 0;
+    for (const std::string& name : s.filesIn("outbound/")) {
+        if (!isBundleName(name)) continue;
+        ++bundles;
+        EXPECT_TRUE(runProgram(std::vector<std::string>{"unzip", "-tqq", s.path("outbound/" + name)}).succeeded());
+        ASSERT_TRUE(renameNoReplace(s.path("outbound/" + name), peer.path("in/" + name)));
+    }
+    ASSERT_EQ(bundles, 1) << r.output;
+    ASSERT_EQ(peer.toss(CrashmailSecurity::check), "");
+    EXPECT_TRUE(std::filesystem::is_empty(peer.path("in"))) << peer.log();
+    EXPECT_TRUE(has(readFile(peer.path("msg/TEST.ECHO.jdt")), "from B to crashmail")) << peer.log();
 }
 
 }  // namespace

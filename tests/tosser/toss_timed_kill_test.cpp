@@ -13,10 +13,12 @@
 #include <set>
 #include <thread>
 
+#include "flow_listed_mail.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/process.h"
 #include "support/message_builder.h"
+#include "timed_kill.h"
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 
@@ -28,11 +30,7 @@ constexpr int kRounds = 8;  // two new bundles arrive before each
 constexpr int kPacketsPerBundle = 3;
 constexpr int kEchoPerPacket = 12;
 
-long messageId(const std::string& text) {
-    const size_t at = text.find(kIdPrefix);
-    if (at == std::string::npos) return -1;
-    return std::strtol(text.c_str() + at + std::char_traits<char>::length(kIdPrefix), nullptr, 10);
-}
+long messageId(const std::string& text) { return numberAfter(text, kIdPrefix); }
 
 class TossTimedKillTest : public ::testing::Test {
 protected:
@@ -103,51 +101,21 @@ protected:
 
     // Starts a toss and kills it after the given time; its exit code (128 + 9 when the kill came first).
     int tossKilledAfter(std::chrono::milliseconds delay) {
-        setenv("TOLVO", s.path("").c_str(), 1);
-        const std::string log = s.path("runs.log");
-        const StartedProgram run =
-            startProgram({"sh", "-c", "exec \"$0\" Toss >>\"$1\" 2>&1", programPath("TolvoW64"), log});
-        unsetenv("TOLVO");
-        EXPECT_TRUE(run.running());
-        std::this_thread::sleep_for(delay);
-        ::kill(run.pid, SIGKILL);
-        return waitProgram(run).status;
+        return runKilledAfter(s.system, "Toss", delay, s.path("runs.log"));
     }
 
     // Mail to each link: unpacked from every bundle its flow file lists, each bundle once.
     std::map<std::pair<long, std::string>, int> bundledMail() {
+        const FlowListedMail listed = flowListedMail(s);
+        for (const std::string& line : listed.listedTwice) ADD_FAILURE() << line << " listed twice";
+        for (const std::string& name : listed.unlisted) ADD_FAILURE() << name << " is in no flow file";
         std::map<std::pair<long, std::string>, int> sent;
-        std::set<std::string> listed;
-        for (const std::string& name : s.filesIn("outbound/")) {
-            if (!matchFileMask("*.?lo", name)) continue;
-            std::string lines = readFile(s.path("outbound/" + name));
-            for (size_t at = 0; at < lines.size();) {
-                size_t end = lines.find('\n', at);
-                if (end == std::string::npos) end = lines.size();
-                std::string line = lines.substr(at, end - at);
-                at = end + 1;
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!line.empty() && (line[0] == '^' || line[0] == '#' || line[0] == '-')) line.erase(0, 1);
-                if (line.empty()) continue;
-                EXPECT_TRUE(listed.insert(line).second) << line << " listed twice";
-                const std::string dir = s.path("unpacked-" + std::to_string(listed.size()) + "/");
-                ::mkdir(dir.c_str(), 0755);
-                EXPECT_TRUE(runProgram({"unzip", "-o", "-qq", line, "-d", dir}).succeeded()) << line;
-                for (const StoredMessage& m : packetMessages(dir))
-                    ++sent[{messageId(m.text), formatAddress(m.destination)}];
-            }
-        }
-        for (const std::string& name : s.filesIn("outbound/")) {
-            if (!matchFileMask("*.?lo", name)) {
-                EXPECT_TRUE(listed.count(s.path("outbound/" + name))) << name << " is in no flow file";
-            }
-        }
+        for (const StoredMessage& m : listed.messages) ++sent[{messageId(m.text), formatAddress(m.destination)}];
         return sent;
     }
 
     void run(unsigned seed) {
-        if (const char* other = std::getenv("TOLVO_CRASH_SEED"))
-            seed = static_cast<unsigned>(std::strtoul(other, nullptr, 10));
+        seed = crashSeed(seed);
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> delay(20, 450);
@@ -164,8 +132,6 @@ protected:
                 ++kills;
                 writeInReader();
             }
-            // The mailer's stale-flag clean-up removes a killed run's busy flags.
-            deleteMatching(s.path("outbound/"), [](std::string_view name) { return matchFileMask("*.bsy", name); });
         }
         for (int round = 0; round < 3; ++round) {
             const ProgramResult r = s.toss();

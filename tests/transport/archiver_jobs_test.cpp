@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 
 namespace {
 
+void appendLine(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line; }
+
 ArchiverRun shell(const std::string& script, std::vector<std::string> keys) {
-    return {"sh", {"sh", "-c", script}, std::move(keys)};
+    return {"sh", {"sh", "-c", script}, std::move(keys), {}};
 }
 
 TEST(ArchiverJobs, RunsSharingAKeyKeepTheirOrderAndEndsAreReported) {
@@ -62,7 +65,7 @@ TEST(ArchiverJobs, AProgramThatCannotStartAndALimitOfOneEndAtOnce) {
     for (unsigned limit : {1u, 3u}) {
         ArchiverJobs jobs(limit);
         std::vector<int> results;
-        jobs.start({"zip", {"/nonexistent/archiver"}, {"node 1"}}, [&](int r) { results.push_back(r); });
+        jobs.start({"zip", {"/nonexistent/archiver"}, {"node 1"}, {}}, [&](int r) { results.push_back(r); });
         EXPECT_EQ(results, std::vector<int>{1}) << limit;
         jobs.start(shell("exit 0", {"node 2"}), [&](int r) { results.push_back(r); });
         if (limit == 1) {
@@ -71,6 +74,36 @@ TEST(ArchiverJobs, AProgramThatCannotStartAndALimitOfOneEndAtOnce) {
         jobs.finishAll();
         EXPECT_EQ(results, (std::vector<int>{1, 0})) << limit;
     }
+}
+
+// The built-in archiver's tasks run in threads beside the programs, under the same keys: a task waits for the
+// program holding its node, and what a task reports is logged in the calling thread as a failed run.
+TEST(ArchiverJobs, TasksRunInThreadsUnderTheSameKeys) {
+    TempDir temp;
+    const std::string log = temp.file("log");
+    std::vector<std::string> ends;
+    {
+        ArchiverJobs jobs(4);
+        jobs.start(shell("sleep 0.2; echo program >> " + log, {"node 1"}),
+                   [&](int r) { ends.push_back("program " + std::to_string(r)); });
+        const auto append = [log](const std::string& line) {
+            return [log, line] {
+                appendLine(log, line);
+                return std::string{};
+            };
+        };
+        jobs.start({"zip", {}, {"node 1"}, append("task after program\n")},
+                   [&](int r) { ends.push_back("task " + std::to_string(r)); });
+        jobs.start({"zip", {}, {"node 2"}, [] { return std::string("Cannot add x to bundle y: no room"); }},
+                   [&](int r) { ends.push_back("failed " + std::to_string(r)); });
+        EXPECT_TRUE(jobs.holds("node 2") || std::find(ends.begin(), ends.end(), "failed 1") != ends.end());
+        jobs.finishAll();
+    }
+    EXPECT_EQ(temp.read("log"), "program\ntask after program\n");
+    const auto pos = [&](const std::string& e) { return std::find(ends.begin(), ends.end(), e) - ends.begin(); };
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_LT(pos("program 0"), pos("task 0"));
+    EXPECT_LT(pos("failed 1"), 3);
 }
 
 }  // namespace

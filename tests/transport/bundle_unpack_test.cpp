@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "archive_builders.h"
 #include "common/text/crc32.h"
+#include "common/text/field_text.h"
+#include "config/archiver_commands.h"
+#include "config/config_defaults.h"
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
@@ -15,55 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); }
-uint32_t zipCrc(const std::string& data) { return ~crc32Update(kCrc32Start, data); }
-
-// A stored (uncompressed) zip written byte by byte, so that member names and types can be
-// anything a hostile sender would put there.
-struct ZipMember {
-    std::string name;
-    std::string data;
-    bool symlink = false;  // data is the link target
-};
-
-std::string zipArchive(const std::vector<ZipMember>& members) {
-    std::string local, central;
-    for (const ZipMember& m : members) {
-        const uint32_t offset = static_cast<uint32_t>(local.size());
-        const std::string common = le16(10) + le16(0) + le16(0) + le16(0) + le16(0x21) + le32(zipCrc(m.data)) +
-                                   le32(static_cast<uint32_t>(m.data.size())) +
-                                   le32(static_cast<uint32_t>(m.data.size())) +
-                                   le16(static_cast<uint16_t>(m.name.size())) + le16(0);
-        local += "PK\x03\x04" + common + m.name + m.data;
-        const uint32_t mode = m.symlink ? 0120777u : 0100644u;
-        central += std::string("PK\x01\x02") + le16(0x031E) + common + le16(0) + le16(0) + le16(0) + le32(mode << 16) +
-                   le32(offset) + m.name;
-    }
-    const uint16_t count = static_cast<uint16_t>(members.size());
-    return local + central + "PK\x05\x06" + le16(0) + le16(0) + le16(count) + le16(count) +
-           le32(static_cast<uint32_t>(central.size())) + le32(static_cast<uint32_t>(local.size())) + le16(0);
-}
-
-// A level-0 LZH archive with one stored (-lh0-) member.
-std::string lzhArchive(const std::string& name, const std::string& data) {
-    auto crc16 = [](const std::string& bytes) {
-        uint16_t crc = 0;
-        for (unsigned char b : bytes) {
-            crc ^= b;
-            for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-        }
-        return crc;
-    };
-    std::string body = "-lh0-" + le32(static_cast<uint32_t>(data.size())) + le32(static_cast<uint32_t>(data.size())) +
-                       le32(0x5A210000) + "\x20" + std::string(1, '\0') +
-                       std::string(1, static_cast<char>(name.size())) + name + le16(crc16(data));
-    unsigned sum = 0;
-    for (unsigned char b : body) sum += b;
-    return std::string(1, static_cast<char>(body.size())) + std::string(1, static_cast<char>(sum & 0xFF)) + body +
-           data + std::string(1, '\0');
-}
 
 class BundleUnpack : public ::testing::Test, protected OutboundFixture {
 protected:
@@ -188,18 +143,27 @@ TEST_F(BundleUnpack, FailuresRenameTheBundle) {
         int slot;
         std::string line;
         std::string renamedTo;
+        std::string said;
     };
     const Case cases[] = {
-        {"archiver fails", zip, 1, "false", "b.mo0.unpack_error"},
-        {"no command for the type", zip, 1, "", "b.mo0.undefined_archiver"},
-        {"unknown format", std::string(40, 'q'), 1, "unzip -o -j -qq %a -d %f", "b.mo0.unknown_archiver"},
+        {"archiver fails", zip, 1, "false", "b.mo0.unpack_error", "Decompressing"},
+        // Without GUS either, the message names the bundle's own method (a format the built-in archiver reads
+        // would fall back to it).
+        {"no command for the type", std::string("\x60\xEA") + std::string(40, 'j'), 5, "", "b.mo0.undefined_archiver",
+         "Archive decompression program for arj method not defined"},
+        {"unknown format", std::string(40, 'q'), 1, "unzip -o -j -qq %a -d %f", "b.mo0.unknown_archiver",
+         "Unknown archiving utility used"},
     };
     for (const Case& c : cases) {
         fs::remove_all(inbound());
         fs::create_directory(inbound());
         temp.write("in/b.mo0", c.bytes);
         setUnpack(c.slot, c.line);
+        setUnpack(kSlotGus, "");
+        testing::internal::CaptureStdout();
         EXPECT_TRUE(unpack("b.mo0").empty()) << c.what;
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(inboundNames(), (std::vector<std::string>{c.renamedTo})) << c.what;
     }
 }
@@ -224,9 +188,11 @@ TEST_F(BundleUnpack, NameWithControlBytesIsSkipped) {
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{name}));
 }
 
+// The shipped defaults ("" for the line) and other lines that work with Debian's archivers.
 TEST_F(BundleUnpack, OtherArchiversOfDebian) {
     temp.write("c0de0001.pkt", packet);
     const std::string member = temp.file("c0de0001.pkt");
+    const ConfigRecord defaults = newConfigRecord(0, ArchiverCommands::defaults);
     struct Case {
         const char* what;
         std::vector<std::string> make;  // empty: the bundle is written by the test
@@ -235,7 +201,10 @@ TEST_F(BundleUnpack, OtherArchiversOfDebian) {
         std::string unpackLine;
     };
     const Case cases[] = {
-        {"arj", {"arj", "a", "-e", "-y", inbound("j.mo0"), member}, "j.mo0", 5, "arj e -y %a %f/"},
+        {"arj", {"arj", "a", "-e", "-y", inbound("j.mo0"), member}, "j.mo0", 5, ""},
+        {"arc by default", {"arc", "aw", inbound("d.mo0"), member}, "d.mo0", 0, ""},
+        {"lhasa by default", {}, "g.mo0", 2, ""},
+        {"7zip as the general unpacker", {"arj", "a", "-e", "-y", inbound("u.mo0"), member}, "u.mo0", kSlotGus, ""},
         {"7zip reads arj", {"arj", "a", "-e", "-y", inbound("k.mo0"), member}, "k.mo0", 5, "7zz e -y -bd -o%f %a"},
         {"arc extracts into its current directory", {"arc", "aw", inbound("c.mo0"), member}, "c.mo0", 0, "arc xow %a"},
         {"7zip writes zip",
@@ -253,8 +222,11 @@ TEST_F(BundleUnpack, OtherArchiversOfDebian) {
             temp.write("in/" + c.bundle, lzhArchive("c0de0001.pkt", packet));
         else
             makeWith(c.make);
-        setUnpack(c.slot, c.unpackLine);
-        const std::string program = c.unpackLine.substr(0, c.unpackLine.find(' '));
+        const std::string line =
+            c.unpackLine.empty() ? std::string(fieldText(defaults.unarcCmd[c.slot])) : c.unpackLine;
+        setUnpack(c.slot, line);
+        if (c.slot == kSlotGus) setUnpack(kSlotArj, "");
+        const std::string program = line.substr(0, line.find(' '));
         ASSERT_TRUE(programOnPath(program)) << program << " is missing";
         EXPECT_EQ(unpack(c.bundle), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;
         EXPECT_EQ(inboundNames(), (std::vector<std::string>{"c0de0001.pkt"})) << c.what;

@@ -2,6 +2,7 @@
 // addresses, names, subjects, dates and texts it was given. crashmail missing is a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,7 @@ void run(const std::vector<std::string>& args) {
 std::vector<std::string> packetsIn(const std::string& dir) {
     std::vector<std::string> names = listDirectory(
         dir, [](std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".pkt"; });
+    std::sort(names.begin(), names.end());  // the same order on every file system
     for (std::string& name : names) name = dir + "/" + name;
     return names;
 }

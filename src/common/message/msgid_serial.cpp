@@ -9,6 +9,11 @@ uint32_t nextMsgIdSerial(MsgIdSerialState& state, uint32_t& lastMsgIdSerial) {
     } else {
         result = state.previous + 1;
     }
+    if (state.reserve && (!state.reserved || !serialAtOrAhead(state.reservedUpTo, result))) {
+        state.reservedUpTo = result + (kMsgIdSerialReserve - 1);
+        state.reserved = true;
+        state.reserve(state.reservedUpTo);
+    }
     state.previous = result;
     lastMsgIdSerial = result;
     return result;

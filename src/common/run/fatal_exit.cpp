@@ -3,10 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/run/logging.h"
+#include "common/text/printable_text.h"
 #include "common/text/string_printf.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -18,6 +21,14 @@ std::function<void()>& fatalHook() {
 }  // namespace
 
 void setFatalExitHook(std::function<void()> hook) { fatalHook() = std::move(hook); }
+
+std::string fileFailureDetail(std::string_view path, std::string_view reason) {
+    return printableText(absolutePath(path)) + ": " + std::string(reason);
+}
+
+std::string fileFailureDetail(std::string_view path, int errorNumber) {
+    return fileFailureDetail(path, errorNumber != 0 ? std::strerror(errorNumber) : "unknown reason");
+}
 
 void fatalExit(int exitCode, std::string_view text) { fatalExit(exitCode, text, {}); }
 

@@ -33,9 +33,6 @@ struct RunCounters {
     void commitAll() {
         for (CommittedCounter* c : {&netmail, &personal, &hudson, &echo, &dup, &bad}) c->commit();
     }
-    void rollBackAll() {
-        for (CommittedCounter* c : {&netmail, &personal, &hudson, &echo, &dup, &bad}) c->rollBack();
-    }
 };
 
 // State of the one command this process runs; everything starts at 0.

@@ -9,14 +9,27 @@
 #include "common/run/logging.h"
 #include "common/text/printable_text.h"
 
-uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed) {
+namespace {
+
+bool isSwitch(const char* arg, SwitchRules rules) {
+    return arg[0] == '/' && (rules == SwitchRules::tosser || std::strlen(arg) == 2);
+}
+
+void printIllegal(const char* arg, SwitchRules rules) {
+    std::printf("Illegal switch: %s\n", printableText(arg).c_str());
+    if (rules == SwitchRules::tosser) std::fflush(stdout);
+}
+
+}  // namespace
+
+uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed, SwitchRules rules) {
     uint32_t result = 0;
     int errors = 0;
     bool laterPlainWord = false;
     const int count = argc;
     for (int i = count - 1; i >= 1; --i) {
         const char* arg = argv[i];
-        if (arg[0] != '/') {
+        if (!isSwitch(arg, rules)) {
             laterPlainWord = true;
             continue;
         }
@@ -33,14 +46,20 @@ uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed) {
             if (allowed & (1u << bit)) {
                 result |= 1u << bit;
             } else {
-                logPrintf(LOG_ALWAYS, "Illegal switch: %s", printableText(arg).c_str());
+                if (rules == SwitchRules::tosser)
+                    logPrintf(LOG_ALWAYS, "Illegal switch: %s", printableText(arg).c_str());
+                else
+                    printIllegal(arg, rules);
                 ++errors;
             }
         } else {
-            std::printf("Illegal switch: %s\n", printableText(arg).c_str());
-            std::fflush(stdout);
+            printIllegal(arg, rules);
             ++errors;
         }
+    }
+    if (rules == SwitchRules::tools) {
+        std::fflush(stdout);
+        if (errors) std::exit(kExitConfigError);
     }
     if (errors) fatalExit(kExitConfigError, "Bad parameters");
     return result;

@@ -31,6 +31,24 @@ std::string versionNumber() {
            std::to_string(TOLVO_VERSION_PATCH) + '.' + std::to_string(TOLVO_VERSION_TWEAK);
 }
 
+std::string buildDateWords() {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[16];
+    std::snprintf(text, sizeof text, "%s %2u %04u", kMonths[(kBuildMonth - 1) % 12], kBuildDay, kBuildYear);
+    return text;
+}
+
+std::string versionLine() {
+    const char* program = "TolvoW64";
+    switch (currentKind) {
+        case ProgramKind::tools: program = "TolkitW64"; break;
+        case ProgramKind::setup: program = "TolconfW64"; break;
+        case ProgramKind::tosser: break;
+    }
+    return std::string(program) + " (Tolvo) " + versionNumber();
+}
+
 std::string versionShort() { return versionNumber() + "-B" + buildDate(); }
 
 std::string versionLong() { return programIdentifier() + '-' + versionNumber() + "-Beta" + buildDate(); }

@@ -21,6 +21,10 @@ std::string versionNumber();
 std::string versionShort();
 // "Tolvo-W64-2.1.9.1-Beta20230216" (identifier of the running program).
 std::string versionLong();
+// "Feb 16 2023": the build date as the setup program shows it.
+std::string buildDateWords();
+// "TolvoW64 (Tolvo) 2.1.9.1": the --version line of the running program, in the GNU form.
+std::string versionLine();
 // "Tolvo-W64 2.1.9.1-B20230216": value of PID kludges.
 std::string programId();
 // "--- Tolvo-W64 2.1.9.1-B20230216\r".

@@ -28,8 +28,6 @@ public:
     BaseSharing sharing() const { return sharing_; }
     void setSharing(BaseSharing sharing) { sharing_ = sharing; }
 
-    // The tools take the msginfo.bbs lock whatever the sharing mode.
-    void setInfoLock(HudsonInfoLock infoLock) { infoLock_ = infoLock; }
     [[nodiscard]] HudsonInfoLock infoLock() const { return infoLock_; }
 
     // The files hudsonOpenWrite opened, shared by the writer, the reader, the update after export and the

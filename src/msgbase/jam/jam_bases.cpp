@@ -25,8 +25,8 @@ bool openFiles(JamOpenBase& base, std::string_view basePath) {
     return true;
 }
 
-// Another program may have replaced the base's files (a pack renames new files over the old ones) while we kept
-// it open; appending to the old files would lose the messages.
+// Another program may have replaced the base's files (a pack that renames new files over the old ones) while we
+// kept it open; appending to the old files would lose the messages.
 bool stillTheSameFiles(const JamOpenBase& base) {
     struct stat named {
     }, held{};
@@ -102,7 +102,13 @@ const JamBaseHeader* JamBases::open(const std::string& basePath) {
         erase(base);
     }
     trimTo(openLimit() - 1);
-    jamRecoverRewrite(basePath);  // a maintenance stopped half way is completed or undone first
+    // A maintenance stopped half way is finished or undone first, under the lock, before anything reads the base.
+    switch (jamRecoverRewrite(basePath, settings_.lockTimeoutMs)) {
+        case JamRecovery::Nothing:
+        case JamRecovery::Completed: break;
+        case JamRecovery::Busy:
+        case JamRecovery::Failed: return nullptr;
+    }
     JamOpenBase& base = addFront(basePath);
     if (!openFiles(base, basePath) || !ensureBaseHeader(*this, base)) {
         closeOpenFiles();

@@ -9,7 +9,6 @@
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_header_io.h"
 #include "platform/clock.h"
-#include "platform/locks.h"
 
 namespace {
 
@@ -21,27 +20,31 @@ unsigned retryPauseMs() {
 
 }  // namespace
 
+LockResult jamLockWaiting(File& jhr, int64_t timeoutMs) {
+    const int64_t deadline = monotonicMs() + timeoutMs;
+    for (;;) {
+        const LockResult result = lockRange(jhr.fd(), 0, 1);
+        if (result != LockResult::Busy || monotonicMs() >= deadline) return result;
+        sleepMs(retryPauseMs());
+    }
+}
+
 bool jamHeaderLock(JamBases& bases, File& jhr) {
     if (bases.locking() == JamLocking::Off) return true;
-    const int64_t deadline = monotonicMs() + bases.settings().lockTimeoutMs;
-    for (;;) {
-        switch (lockRange(jhr.fd(), 0, 1)) {
-            case LockResult::Locked: bases.setLocking(JamLocking::On); return true;
-            case LockResult::Unsupported:
-                if (bases.settings().sharing == BaseSharing::on) {
-                    std::fputs("\n", stdout);
-                    logMessage("SHARE is required when Message Base Sharing is enabled", LOG_ALWAYS);
-                    return false;
-                }
-                if (bases.locking() == JamLocking::Unknown) bases.setLocking(JamLocking::Off);
-                return true;
-            case LockResult::Busy:
-                if (monotonicMs() >= deadline) return false;
-                sleepMs(retryPauseMs());
-                break;
-            case LockResult::Failed: return false;
-        }
+    switch (jamLockWaiting(jhr, bases.settings().lockTimeoutMs)) {
+        case LockResult::Locked: bases.setLocking(JamLocking::On); return true;
+        case LockResult::Unsupported:
+            if (bases.settings().sharing == BaseSharing::on) {
+                std::fputs("\n", stdout);
+                logMessage("SHARE is required when Message Base Sharing is enabled", LOG_ALWAYS);
+                return false;
+            }
+            if (bases.locking() == JamLocking::Unknown) bases.setLocking(JamLocking::Off);
+            return true;
+        case LockResult::Busy:
+        case LockResult::Failed: return false;
     }
+    return false;
 }
 
 void jamHeaderUnlock(const JamBases& bases, File& jhr) {

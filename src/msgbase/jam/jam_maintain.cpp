@@ -93,6 +93,18 @@ bool removedRecord(const JamIndexRecord& record) {
     return record.toCrc == kJamNoCrc && record.hdrOffset == kJamRemovedHeader;
 }
 
+// The messages really there and not deleted: purging by the base header's count, which may be wrong, would keep
+// too many or none.
+uint32_t liveMessages(const std::vector<JamIndexRecord>& index, JamReader& jhr) {
+    uint32_t live = 0;
+    for (const JamIndexRecord& record : index) {
+        JamMessageHeader header;
+        if (removedRecord(record) || !jhr.read(record.hdrOffset, &header, sizeof header)) continue;
+        if (!(header.attribute & kJamAttrDeleted)) ++live;
+    }
+    return live;
+}
+
 Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader,
               const std::vector<JamIndexRecord>& index, const std::vector<JamLastRead>& lastRead, JamReader& jhr,
               uint64_t jdtSize) {
@@ -100,8 +112,10 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
     Plan plan;
     plan.newNumber.assign(index.size(), 0);
     uint32_t surplus = 0;
-    if ((request.flags & kJamMaintPurge) && area.maxMsgs != 0 && area.maxMsgs < baseHeader.activeMsgs)
-        surplus = baseHeader.activeMsgs - area.maxMsgs;
+    if (request.options.purge == JamPurge::bySettings && area.maxMsgs != 0) {
+        const uint32_t live = liveMessages(index, jhr);
+        if (live > area.maxMsgs) surplus = live - area.maxMsgs;
+    }
     const uint32_t limit = sysopLimit(request, lastRead, baseHeader.baseMsgNum);
     const uint64_t oldAge = uint64_t{area.daysOld} * kSecondsPerDay;
     const uint64_t rcvdAge = uint64_t{area.daysRcvd} * kSecondsPerDay;
@@ -118,7 +132,7 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
         const uint64_t age =
             (area.options & kAreaArrivalDate) && header.dateProcessed != 0 ? header.dateProcessed : header.dateWritten;
         const bool deletable = header.messageNumber < limit;
-        if (request.flags & kJamMaintPurge) {
+        if (request.options.purge == JamPurge::bySettings) {
             if (surplus > 0) {
                 // A message deleted before is not one of the active ones the surplus counts.
                 if (deletable && !(header.attribute & kJamAttrDeleted)) {
@@ -131,7 +145,7 @@ Plan planBase(const JamMaintainRequest& request, const JamBaseHeader& baseHeader
                 if (expired && deletable) header.attribute |= kJamAttrDeleted;
             }
         }
-        if ((request.flags & kJamMaintDeleteAll) && deletable) header.attribute |= kJamAttrDeleted;
+        if (request.options.deletion == JamDeletion::everyDeletable && deletable) header.attribute |= kJamAttrDeleted;
         if (header.attribute & kJamAttrDeleted) continue;
         if (!textInside(header, jdtSize)) {
             plan.damaged = true;
@@ -186,7 +200,7 @@ bool writeMessages(const JamMaintainRequest& request, const std::vector<JamIndex
         if (!jhr.read(offset, &header, sizeof header)) return false;
         subfields.resize(header.subfieldLen);
         if (!jhr.read(offset + sizeof header, subfields.data(), subfields.size())) return false;
-        if (request.flags & kJamMaintStripRe) header.subfieldLen -= stripSubject(subfields);
+        if (request.options.subjects == JamSubjects::prefixesStripped) header.subfieldLen -= stripSubject(subfields);
         header.messageNumber = number;
         header.replyTo = links.replyTo[number - 1];
         header.reply1st = links.reply1st[number - 1];
@@ -219,21 +233,24 @@ bool sameRecords(const void* a, size_t aSize, const void* b, size_t bSize) {
 }
 
 // Creates "<file>.new" with the old file's permission bits.
-bool createNewFile(const std::string& file, File& created) {
+bool createNewFile(const std::string& file, File& created, JamFileError& failure) {
     struct stat status {};
     const mode_t mode = ::stat(file.c_str(), &status) == 0 ? (status.st_mode & 07777) : kSharedFileMode;
-    if (!created.open(jamNewFileName(file), kOpenWrite | kOpenCreate | kOpenTruncate, mode)) return false;
+    if (!created.open(jamNewFileName(file), kOpenWrite | kOpenCreate | kOpenTruncate, mode)) {
+        failure = {jamNewFileName(file), created.error()};
+        return false;
+    }
     ::fchmod(created.fd(), mode);
     return true;
 }
 
 template <class Record>
-bool writeWholeNew(const std::string& file, const std::vector<Record>& records, int& error) {
+bool writeWholeNew(const std::string& file, const std::vector<Record>& records, JamFileError& failure) {
     File created;
-    const bool ok = createNewFile(file, created) &&
-                    created.writeFully(records.data(), records.size() * sizeof(Record)) && created.sync() &&
-                    created.close();
-    if (!ok) error = created.error();
+    if (!createNewFile(file, created, failure)) return false;
+    const bool ok =
+        created.writeFully(records.data(), records.size() * sizeof(Record)) && created.sync() && created.close();
+    if (!ok) failure = {jamNewFileName(file), created.error()};
     return ok;
 }
 
@@ -266,12 +283,18 @@ JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& by
     logPrintf(LOG_NOSCREEN | LOG_INBOUND, "Processing jam area: %s", printableText(tag).c_str());
     printText("Processing jam area: " + printableText(tag) + "... ");
 
-    jamRecoverRewrite(basePath);
     BaseFiles files;
     const auto notOpened = [&] {
         printText("\n");
         logPrintf(LOG_ALWAYS, "*** JAM area %s was not found or was locked", printableText(tag).c_str());
         return JamMaintainResult::NotOpened;
+    };
+    const auto writeFailed = [&](const JamFileError& failure, const char* outcome) {
+        printText("\n");
+        logPrintf(LOG_ALWAYS, "*** Problem writing JAM base file %s [%s]; JAM area %s %s",
+                  printableText(failure.file).c_str(), std::strerror(failure.error ? failure.error : EIO),
+                  printableText(tag).c_str(), outcome);
+        return JamMaintainResult::WriteFailed;
     };
     if (!openBase(basePath, files)) return notOpened();
     // Other programs cannot be kept from opening the files; the header's byte 0 is what writers take.
@@ -284,6 +307,11 @@ JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& by
             return JamMaintainResult::NotOpened;
         case LockResult::Busy:
         case LockResult::Failed: return notOpened();
+    }
+    // What a stopped maintenance left is finished (or its copies removed) before the base is read.
+    if (jamRecoverRewriteLocked(basePath, files.file[Jhr]) == JamRecovery::Failed) {
+        printText("\n");
+        return JamMaintainResult::WriteFailed;
     }
 
     JamBaseHeader baseHeader;
@@ -318,48 +346,56 @@ JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& by
         newLastRead = movedLastRead(lastRead, plan.newNumber, baseHeader.baseMsgNum);
     }
 
-    // The new files, each complete and synced before anything replaces the old ones.
+    // The new files, each complete and synced before anything of the old ones is overwritten.
     NewFiles out;
     File newJhr, newJdt;
-    int error = 0;
-    bool ok = createNewFile(files.path[Jhr], newJhr);
+    JamFileError failure;
+    bool ok = createNewFile(files.path[Jhr], newJhr, failure);
     out.jhr.attach(newJhr);
     if (ok && plan.textMoves) {
-        ok = createNewFile(files.path[Jdt], newJdt);
+        ok = createNewFile(files.path[Jdt], newJdt, failure);
         out.jdt.attach(newJdt);
     }
     JamBaseHeader newHeader = baseHeader;
     ++newHeader.modCounter;
     newHeader.baseMsgNum = 1;
     newHeader.activeMsgs = static_cast<uint32_t>(links.replyTo.size());
-    ok = ok && out.jhr.write(&newHeader, sizeof newHeader) &&
-         writeMessages(request, index, plan, links, jhr, files.file[Jdt], out) && out.jhr.finish() &&
-         (!plan.textMoves || out.jdt.finish());
-    if (!ok) error = out.jhr.error() ? out.jhr.error() : out.jdt.error() ? out.jdt.error() : errno;
+    if (ok) {
+        ok = out.jhr.write(&newHeader, sizeof newHeader) &&
+             writeMessages(request, index, plan, links, jhr, files.file[Jdt], out) && out.jhr.finish() &&
+             (!plan.textMoves || out.jdt.finish());
+        if (!ok) {
+            const bool inText = out.jdt.error() != 0;
+            failure = {jamNewFileName(files.path[inText ? Jdt : Jhr]), inText            ? out.jdt.error()
+                                                                       : out.jhr.error() ? out.jhr.error()
+                                                                                         : errno};
+        }
+    }
 
     std::vector<std::string> replaced;
-    const bool indexChanged = !sameRecords(index.data(), index.size() * sizeof index[0], out.index.data(),
-                                           out.index.size() * sizeof index[0]);
     const bool lastReadChanged = !sameRecords(lastRead.data(), lastRead.size() * sizeof lastRead[0], newLastRead.data(),
                                               newLastRead.size() * sizeof lastRead[0]);
-    if (ok && lastReadChanged) {
-        ok = writeWholeNew(files.path[Jlr], newLastRead, error);
-        replaced.emplace_back(kJamExtLastRead);
-    }
-    if (ok && indexChanged) {
-        ok = writeWholeNew(files.path[Jdx], out.index, error);
+    // The index always, and first: a recovery tells by it whether the copy began, and it cuts what another program
+    // appended when the copy is done again.
+    if (ok) {
+        ok = writeWholeNew(files.path[Jdx], out.index, failure);
         replaced.emplace_back(kJamExtIndex);
+    }
+    if (ok && lastReadChanged) {
+        ok = writeWholeNew(files.path[Jlr], newLastRead, failure);
+        replaced.emplace_back(kJamExtLastRead);
     }
     if (plan.textMoves) replaced.emplace_back(kJamExtText);
     replaced.emplace_back(kJamExtHeader);
-    // Writers that open the new header file find byte 0 taken until every file is in place.
-    ok = ok && lockRange(newJhr.fd(), 0, 1) != LockResult::Failed;
-    if (!ok || !jamReplaceFiles(basePath, replaced)) {
-        if (!error) error = errno;
-        printText("\n");
-        jamRecoverRewrite(basePath);  // no marker yet: the new files go; with it: the renames are completed
-        logPrintf(LOG_ALWAYS, "*** Problem writing JAM base file [%s]", std::strerror(error ? error : EIO));
-        return JamMaintainResult::WriteFailed;
+    if (!ok) {
+        (void)jamRecoverRewriteLocked(basePath, files.file[Jhr]);  // no marker yet: the copies go
+        return writeFailed(failure, "was left as it was");
+    }
+    switch (jamReplaceFiles(basePath, files.file[Jhr], replaced,
+                            jamOldIndexOf(index.data(), index.size() * sizeof(JamIndexRecord)), failure)) {
+        case JamReplaceResult::Replaced: break;
+        case JamReplaceResult::NotStarted: return writeFailed(failure, "was left as it was");
+        case JamReplaceResult::Pending: return writeFailed(failure, "is finished by the next program that opens it");
     }
     const int64_t newSizes[3] = {static_cast<int64_t>(out.jhr.position()),
                                  plan.textMoves ? static_cast<int64_t>(out.jdt.position()) : oldSizes[Jdt],

@@ -9,21 +9,27 @@
 
 struct AreaRecord;
 
-// Flags of a maintenance run (the tools' switch bits).
-inline constexpr uint32_t kJamMaintPurge = 0x00000008;      // by "# Messages", "# Days old", "# Days rcvd"
-inline constexpr uint32_t kJamMaintDeleteAll = 0x00000400;  // every message that may be deleted
-inline constexpr uint32_t kJamMaintStripRe = 0x00020000;    // "Re:" prefixes off the subjects
+// What a maintenance run does beside dropping deleted messages and packing.
+enum class JamPurge { none, bySettings };                // by "# Messages", "# Days old", "# Days rcvd"
+enum class JamDeletion { deletedOnly, everyDeletable };  // also every message that may be deleted
+enum class JamSubjects { kept, prefixesStripped };       // "Re:" prefixes off the subjects
+struct JamMaintainOptions {
+    JamPurge purge = JamPurge::none;
+    JamDeletion deletion = JamDeletion::deletedOnly;
+    JamSubjects subjects = JamSubjects::kept;
+};
 
 enum class JamMaintainResult {
     Rewritten,    // the base was rewritten (or was already as the rewrite would leave it)
     NotOpened,    // missing, locked or unreadable: nothing changed
     Damaged,      // a header or text outside its file: nothing written
-    WriteFailed,  // the new files could not be written: the old base stays
+    WriteFailed,  // the new files could not be written or copied in (logged with the file): the old base stays,
+                  // or one that was being copied in is finished by the next program that opens it
 };
 
 struct JamMaintainRequest {
     const AreaRecord& area;
-    uint32_t flags = 0;
+    JamMaintainOptions options;
     std::string_view sysopName;
     uint32_t now = 0;  // the run's start as a JAM date
     BaseSharing sharing = BaseSharing::on;

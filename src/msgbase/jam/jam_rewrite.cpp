@@ -1,80 +1,300 @@
 #include "msgbase/jam/jam_rewrite.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "common/run/logging.h"
+#include "common/text/crc32.h"
 #include "common/text/printable_text.h"
 #include "msgbase/jam/jam_base.h"
+#include "msgbase/jam/jam_lock.h"
 #include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_stream.h"
 #include "platform/file_ops.h"
 
 namespace {
 
 constexpr std::string_view kAllExtensions[] = {kJamExtLastRead, kJamExtIndex, kJamExtText, kJamExtHeader};
-constexpr size_t kHeaderAt = 3;
-static_assert(kAllExtensions[kHeaderAt] == kJamExtHeader);
+constexpr size_t kCompareChunk = size_t{1} << 20;
 
 std::string markerName(const std::string& basePath) { return jamFileName(basePath, kJamExtHeader) + ".replace"; }
 
-// The extensions the marker lists, one a line; a marker is written whole (synced temporary, renamed).
-std::vector<std::string> markerList(const std::string& marker) {
+bool failed(JamFileError& failure, const std::string& file, int error) {
+    failure = {file, error ? error : EIO};
+    return false;
+}
+
+constexpr std::string_view kIndexLine = "index ";
+
+struct Marker {
+    std::vector<std::string> extensions;
+    std::optional<JamOldIndex> oldIndex;
+};
+
+// The marker: the extensions, one a line, and the old index; it is written whole (synced temporary, renamed).
+std::string markerText(const std::vector<std::string>& extensions, JamOldIndex oldIndex) {
+    std::string text;
+    for (const std::string& extension : extensions) text += extension + "\n";
+    return text + std::string(kIndexLine) + std::to_string(oldIndex.size) + " " + std::to_string(oldIndex.crc) + "\n";
+}
+
+Marker readMarker(const std::string& marker) {
     std::string text;
     File file;
     if (file.open(marker, kOpenRead)) {
         text.resize(static_cast<size_t>(openFileSize(file)));
         if (!file.readFully(text.data(), text.size())) text.clear();
     }
-    std::vector<std::string> extensions;
+    Marker out;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         for (std::string_view known : kAllExtensions)
-            if (line == known) extensions.push_back(line);
-    return extensions;
+            if (line == known) out.extensions.push_back(line);
+        JamOldIndex old;
+        if (line.starts_with(kIndexLine) &&
+            std::sscanf(line.c_str() + kIndexLine.size(), "%" SCNd64 " %" SCNu32, &old.size, &old.crc) == 2)
+            out.oldIndex = old;
+    }
+    return out;
 }
 
-bool renameAll(const std::string& basePath, const std::vector<std::string>& extensions) {
-    bool ok = true;
-    for (const std::string& extension : extensions) {
-        const std::string file = jamFileName(basePath, extension);
-        const std::string next = jamNewFileName(file);
-        if (!isRegularFile(next)) continue;  // renamed before a stop
-        if (!renameReplacing(next, file)) {
-            logPrintf(LOG_ALWAYS, "Can't rename %s: %s", printableText(next).c_str(), std::strerror(errno));
-            ok = false;
-        }
+// The original file of an extension: the locked header file as the caller holds it, the others opened here.
+bool openOriginal(const std::string& basePath, const std::string& extension, File& jhr, File& other, File*& original,
+                  JamFileError& failure) {
+    if (extension == kJamExtHeader) {
+        original = &jhr;
+        return true;
     }
-    return ok && syncDirectoryOf(jamFileName(basePath, kJamExtHeader));
+    const std::string file = jamFileName(basePath, extension);
+    if (!other.open(file, kOpenReadWrite | kOpenCreate)) return failed(failure, file, other.error());
+    original = &other;
+    return true;
+}
+
+// The synced .new copy of a file; only a plain file is taken (a link could point anywhere).
+bool openCopy(const std::string& file, File& copy, JamFileError& failure) {
+    const std::string next = jamNewFileName(file);
+    if (!isRegularFile(next)) return failed(failure, next, ENOENT);
+    return copy.open(next, kOpenRead) || failed(failure, next, copy.error());
+}
+
+bool sameBytes(File& a, File& b, int64_t from, int64_t to) {
+    std::vector<char> left(kCompareChunk), right(kCompareChunk);
+    for (int64_t at = from; at < to;) {
+        const size_t part = static_cast<size_t>(std::min<int64_t>(to - at, static_cast<int64_t>(kCompareChunk)));
+        if (!a.readFullyAt(left.data(), part, at) || !b.readFullyAt(right.data(), part, at) ||
+            std::memcmp(left.data(), right.data(), part) != 0)
+            return false;
+        at += static_cast<int64_t>(part);
+    }
+    return true;
+}
+
+// The original already holds its new copy: a program that appended after the copy was finished (before a stop
+// removed the marker) only added behind it and changed the counters of the base header.
+bool holdsCopy(File& original, File& copy, bool headerFile) {
+    const int64_t size = copy.size(), now = original.size();
+    if (size < 0 || now < size) return false;
+    int64_t from = 0;
+    if (headerFile && size >= static_cast<int64_t>(sizeof(JamBaseHeader))) {
+        JamBaseHeader mine, theirs;
+        if (!copy.readFullyAt(&mine, sizeof mine, 0) || !original.readFullyAt(&theirs, sizeof theirs, 0)) return false;
+        theirs.activeMsgs = mine.activeMsgs;
+        theirs.modCounter = mine.modCounter;
+        if (std::memcmp(&mine, &theirs, sizeof mine) != 0) return false;
+        from = sizeof mine;
+    }
+    return sameBytes(original, copy, from, size);
+}
+
+// Cut to the copy's length first (what the original held is no longer needed once the marker exists), then
+// written from the start, header first, and synced.
+bool copyInto(File& original, File& copy, const std::string& file, JamFileError& failure) {
+    const int64_t size = copy.size();
+    if (size < 0) return failed(failure, jamNewFileName(file), copy.error());
+    if (!original.truncate(size) || original.seek(0) != 0) return failed(failure, file, original.error());
+    JamWriter writer;
+    writer.attach(original);
+    if (!writer.copyFrom(copy, 0, static_cast<uint64_t>(size)) || !writer.finish())
+        return failed(failure, file, writer.error());
+    return true;
+}
+
+struct Opened {
+    std::string file;
+    File other, copy;
+    File* original = nullptr;
+    bool headerFile = false;
+};
+
+// The CRC of the first size bytes of a file; none when they cannot be read.
+std::optional<uint32_t> prefixCrc(File& file, int64_t size) {
+    std::vector<uint8_t> chunk(kCompareChunk);
+    uint32_t crc = kCrc32Start;
+    for (int64_t at = 0; at < size;) {
+        const size_t part = static_cast<size_t>(std::min<int64_t>(size - at, static_cast<int64_t>(kCompareChunk)));
+        if (!file.readFullyAt(chunk.data(), part, at)) return std::nullopt;
+        crc = crc32Update(crc, std::span<const uint8_t>(chunk.data(), part));
+        at += static_cast<int64_t>(part);
+    }
+    return crc;
+}
+
+// Another program appended to the base after a stop and before the copy began: the index still begins with the
+// old one (the copy cuts it to the new length first) and is longer. Not to be told where the new index is the old.
+bool appendedBeforeCopying(Opened& index, const std::optional<JamOldIndex>& old) {
+    if (!old) return false;
+    const int64_t now = index.original->size(), copy = index.copy.size();
+    if (now <= old->size || copy < 0) return false;
+    if (copy == old->size && prefixCrc(index.copy, copy) == old->crc) return false;
+    return prefixCrc(*index.original, old->size) == old->crc;
+}
+
+enum class Copied { In, AlreadyIn, LeftAsItIs, Failed };
+
+// Copies every listed file in, in the order listed. A recovery (finishedMayStand) leaves alone files that all hold
+// their copies already, and a base another program appended to before the copy began.
+Copied copyAll(const std::string& basePath, File& jhr, const Marker& marker, bool finishedMayStand,
+               JamFileError& failure) {
+    std::vector<Opened> files(marker.extensions.size());
+    for (size_t i = 0; i < marker.extensions.size(); ++i) {
+        Opened& f = files[i];
+        f.file = jamFileName(basePath, marker.extensions[i]);
+        f.headerFile = marker.extensions[i] == kJamExtHeader;
+        if (!openOriginal(basePath, marker.extensions[i], jhr, f.other, f.original, failure) ||
+            !openCopy(f.file, f.copy, failure))
+            return Copied::Failed;
+    }
+    if (finishedMayStand) {
+        if (std::all_of(files.begin(), files.end(),
+                        [](Opened& f) { return holdsCopy(*f.original, f.copy, f.headerFile); }))
+            return Copied::AlreadyIn;
+        if (!files.empty() && marker.extensions.front() == kJamExtIndex &&
+            appendedBeforeCopying(files.front(), marker.oldIndex))
+            return Copied::LeftAsItIs;
+    }
+    for (Opened& f : files)
+        if (!copyInto(*f.original, f.copy, f.file, failure)) return Copied::Failed;
+    return Copied::In;
+}
+
+void removeNewFiles(const std::string& basePath) {
+    for (std::string_view extension : kAllExtensions) {
+        const std::string next = jamNewFileName(jamFileName(basePath, extension));
+        struct stat status {};
+        if (::lstat(next.c_str(), &status) == 0) (void)deleteFile(next);
+    }
+}
+
+bool anyNewFile(const std::string& basePath) {
+    for (std::string_view extension : kAllExtensions) {
+        struct stat status {};
+        if (::lstat(jamNewFileName(jamFileName(basePath, extension)).c_str(), &status) == 0) return true;
+    }
+    return false;
+}
+
+// The marker goes first: without it a stop leaves only stray copies, which the next recovery removes.
+bool finish(const std::string& basePath, JamFileError& failure) {
+    const std::string marker = markerName(basePath);
+    if (!deleteFile(marker) || !syncDirectoryOf(marker)) return failed(failure, marker, errno);
+    removeNewFiles(basePath);
+    return true;
+}
+
+JamRecovery notCompleted(const std::string& basePath, const std::string& file, const char* error) {
+    logPrintf(LOG_ALWAYS, "*** Can't complete the rewrite of JAM base %s: %s [%s]", printableText(basePath).c_str(),
+              printableText(file).c_str(), error);
+    return JamRecovery::Failed;
+}
+
+Copied complete(const std::string& basePath, File& jhr, const Marker& marker, bool finishedMayStand,
+                JamFileError& failure) {
+    const Copied copied = copyAll(basePath, jhr, marker, finishedMayStand, failure);
+    if (copied == Copied::Failed || !finish(basePath, failure)) return Copied::Failed;
+    return copied;
 }
 
 }  // namespace
 
 std::string jamNewFileName(const std::string& file) { return file + ".new"; }
 
-bool jamReplaceFiles(const std::string& basePath, const std::vector<std::string>& extensions) {
-    std::string list;
-    for (const std::string& extension : extensions) list += extension + "\n";
-    const std::string marker = markerName(basePath);
-    if (!syncDirectoryOf(marker) || !replaceFileAtomic(marker, list)) return false;
-    if (!renameAll(basePath, extensions)) return false;
-    return deleteFile(marker) && syncDirectoryOf(marker);
+JamOldIndex jamOldIndexOf(const void* records, size_t bytes) {
+    return {static_cast<int64_t>(bytes),
+            crc32Update(kCrc32Start, std::span<const uint8_t>(static_cast<const uint8_t*>(records), bytes))};
 }
 
-void jamRecoverRewrite(const std::string& basePath) {
-    // The names resolved together: the base is opened here, often for the first time, when none of them exists.
-    const std::vector<std::string> files = jamFileNames(basePath, kAllExtensions);
-    const std::string marker = files[kHeaderAt] + ".replace";
-    if (isRegularFile(marker)) {
-        const std::vector<std::string> extensions = markerList(marker);
-        logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
-        if (renameAll(basePath, extensions)) (void)(deleteFile(marker) && syncDirectoryOf(marker));
-        return;
+JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions,
+                                 JamOldIndex oldIndex, JamFileError& failure) {
+    const Marker planned{extensions, oldIndex};
+    const std::string marker = markerName(basePath);
+    int error = 0;
+    if (!syncDirectoryOf(marker) ||
+        !replaceFileAtomic(marker, markerText(extensions, oldIndex), kSharedFileMode, &error)) {
+        failed(failure, marker, error ? error : errno);
+        // A marker that reached its name is whole (it is renamed into place); only its directory was not synced.
+        if (!isRegularFile(marker)) {
+            removeNewFiles(basePath);
+            return JamReplaceResult::NotStarted;
+        }
     }
-    for (const std::string& file : files) {
-        const std::string next = jamNewFileName(file);
-        struct stat status {};
-        if (::lstat(next.c_str(), &status) == 0) (void)deleteFile(next);
+    if (failure.error == 0 && complete(basePath, jhr, planned, false, failure) != Copied::Failed)
+        return JamReplaceResult::Replaced;
+    // A failing disk may take the second attempt; the first failure is the one reported.
+    JamFileError again;
+    return complete(basePath, jhr, planned, false, again) != Copied::Failed ? JamReplaceResult::Replaced
+                                                                            : JamReplaceResult::Pending;
+}
+
+JamRecovery jamRecoverRewriteLocked(const std::string& basePath, File& jhr) {
+    const std::string marker = markerName(basePath);
+    if (!isRegularFile(marker)) {
+        if (!anyNewFile(basePath)) return JamRecovery::Nothing;
+        removeNewFiles(basePath);
+        return JamRecovery::Completed;
     }
+    logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
+    JamFileError failure;
+    switch (complete(basePath, jhr, readMarker(marker), true, failure)) {
+        case Copied::In:
+        case Copied::AlreadyIn: return JamRecovery::Completed;
+        case Copied::LeftAsItIs:
+            logPrintf(LOG_ALWAYS,
+                      "JAM base %s was written by another program after its maintenance stopped; it stays as it is",
+                      printableText(basePath).c_str());
+            return JamRecovery::Completed;
+        case Copied::Failed: break;
+    }
+    return notCompleted(basePath, failure.file, std::strerror(failure.error));
+}
+
+JamRecovery jamRecoverRewrite(const std::string& basePath, int64_t lockWaitMs) {
+    const bool marked = isRegularFile(markerName(basePath));
+    if (!marked && !anyNewFile(basePath)) return JamRecovery::Nothing;
+    const std::string header = jamFileName(basePath, kJamExtHeader);
+    File jhr;
+    if (!jhr.open(header, kOpenReadWrite | (marked ? kOpenCreate : 0))) {
+        if (marked) return notCompleted(basePath, header, jhr.errorText().c_str());
+        // No base any more, so no maintenance of it can be running: the copies are only in the way.
+        removeNewFiles(basePath);
+        return JamRecovery::Completed;
+    }
+    switch (jamLockWaiting(jhr, lockWaitMs)) {
+        case LockResult::Locked:
+        case LockResult::Unsupported: break;  // nothing to wait for where nothing locks
+        case LockResult::Busy:
+            logPrintf(LOG_ALWAYS, "*** JAM base %s stayed locked; what its maintenance left is not finished yet",
+                      printableText(basePath).c_str());
+            return JamRecovery::Busy;
+        case LockResult::Failed: return notCompleted(basePath, header, std::strerror(errno));
+    }
+    return jamRecoverRewriteLocked(basePath, jhr);  // the lock ends with jhr
 }

@@ -21,6 +21,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/msg_header.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "msgbase/msg/request_journal.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
@@ -75,6 +76,15 @@ std::optional<FtnAddress> waitingBundleNode(const MsgPeek& peek) {
     return node;
 }
 
+// The replies written for a request, committed with the request marked received (kept) or deleted.
+bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const FileIdentity& identity, uint16_t received,
+                  bool keep) {
+    const MsgFileMark mark{request.path, identity, keep ? SentAction::markSent : SentAction::remove, received};
+    if (!commitRequestAnswer(netmail, mark)) return false;
+    if (!keep) ++netmail.run.state.counters.netmailDirChanged;
+    return true;
+}
+
 void deleteTempFiles(const std::string& dir) {
     if (dir.empty()) return;
     deleteMatching(dir, [](std::string_view name) { return matchFileMask("*.tlv", name); });
@@ -101,6 +111,9 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     state.printedDuringScan = false;
 
     const std::string netmailDir = run.directory(cfg.netmailPath);
+    state.tempNetmail.clear();
+    state.tempPersonal.clear();
+    finishRequestJournal(netmail);
     deleteTempFiles(netmailDir);
     deleteTempFiles(run.directory(cfg.persMailPath));
     state.tempNetmail.clear();
@@ -172,13 +185,11 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         const uint16_t received = record.attribute | kAttrReceived;
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
-        if (hooks.processAreaMgr(netmail, entry) == 0) {
-            if (keep)
-                setMsgAttributes(netmail, received, entry);
-            else
-                removeCounted(run, entry.path);
-        }
-        finishTempMsgs(netmail);
+        const auto identity = fileIdentity(entry.path);
+        if (identity && hooks.processAreaMgr(netmail, entry) == 0)
+            commitAnswer(netmail, entry, *identity, received, keep);
+        else
+            finishTempMsgs(netmail);
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
@@ -187,15 +198,14 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
             const int aka = findAka(akas, record.destination);
             if (aka < 0) continue;
             const uint16_t received = record.attribute | kAttrReceived;
-            if (hooks.processPing(netmail, entry, aka) == 0) {
-                if (!keepPingRequests(cfg)) {
-                    if (removeCounted(run, entry.path))
-                        logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
-                } else {
-                    setMsgAttributes(netmail, received, entry);
-                }
+            const bool keep = keepPingRequests(cfg);
+            const auto identity = fileIdentity(entry.path);
+            if (identity && hooks.processPing(netmail, entry, aka) == 0) {
+                if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
+                    logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
+            } else {
+                finishTempMsgs(netmail);
             }
-            finishTempMsgs(netmail);
             std::putchar('\n');
         }
     }

@@ -46,7 +46,6 @@ public:
     ColourTable& colours() { return colours_; }
     const ColourTable& colours() const { return colours_; }
     bool colourMode() const { return colourMode_; }
-    void setColourMode(bool on) { colourMode_ = on; }
     uint8_t attributeOf(const Paint& paint) const;
     // Foreground and background from the colour table, with a monochrome attribute.
     Paint paint(ColourEntry foreground, ColourEntry background, uint8_t mono) const;

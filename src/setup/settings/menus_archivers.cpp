@@ -1,60 +1,21 @@
-// The archiver command lines: "Compression programs" and "Decompression programs".
-#include "config/archiver_commands.h"
-#include "config/config_defaults.h"
+// The archiver command lines: "Compression programs" and "Decompression programs", in the order
+// of the settings' rows of the text form.
 #include "setup/settings/setting_rows.h"
+#include "setup/text_config/field_tables.h"
 
 namespace {
 
-constexpr char kCommandHelp[] = "<program name>.<extension> <switches>";
-
-struct Slot {
-    const char* label;
-    int slot;
-};
-// Menu order; the extra program's slot comes after JAR's.
-constexpr Slot kNamedSlots[] = {{"ARC", kSlotArc}, {"ZIP", kSlotZip}, {"LZH", kSlotLzh}, {"PAK", kSlotPak},
-                                {"ZOO", kSlotZoo}, {"ARJ", kSlotArj}, {"SQZ", kSlotSqz}, {"UC2", kSlotUc2},
-                                {"RAR", kSlotRar}, {"JAR", kSlotJar}};
-static_assert(kSlotGus == kSlotCustom);
-constexpr int kExtraSlot = kSlotCustom;
-
-ItemRow commandItem(std::string_view label, size_t offset, std::string_view help) {
-    return textItem(ItemType::text, label, 0, offset, kPathFieldSize, static_cast<int>(kCommandLineMaxChars), help);
-}
-
-std::vector<ItemRow> slotItems(size_t table, std::string_view extraLabel, std::string_view extraHelp) {
-    std::vector<ItemRow> items;
-    for (const Slot& s : kNamedSlots)
-        items.push_back(commandItem(s.label, table + kPathFieldSize * static_cast<size_t>(s.slot), kCommandHelp));
-    items.push_back(commandItem(extraLabel, table + kPathFieldSize * static_cast<size_t>(kExtraSlot), extraHelp));
-    return items;
-}
-
-MenuRows compressionMenu() {
-    MenuRows menu{MenuId::compression, "Compression programs", {}};
-    menu.items.push_back(choiceItem("Def", 0, SETTING_FIELD(defCompression), ChoiceId::compression,
-                                    "Compression program to be used for nodes not listed in the Node Manager"));
-    for (auto& item :
-         slotItems(SETTING_FIELD(arcCmd), "-?-", "<program name>.<extension> <switches> of extra compression utility"))
-        menu.items.push_back(std::move(item));
-    menu.items.push_back(commandItem("Pre", SETTING_FIELD(preArcCmd),
-                                     "<program name>.<extension> <switches> of program called before compression"));
-    menu.items.push_back(commandItem("Post", SETTING_FIELD(postArcCmd),
-                                     "<program name>.<extension> <switches> of program called after compression"));
-    return menu;
-}
-
-MenuRows decompressionMenu() {
-    MenuRows menu{
-        MenuId::decompression, "Decompression programs",
-        slotItems(SETTING_FIELD(unarcCmd), "GUS", "<program name>.<extension> <switches> of General Unpack Shell")};
-    menu.items.push_back(commandItem("Pre", SETTING_FIELD(preUnarcCmd),
-                                     "<program name>.<extension> <switches> of program called before decompression"));
-    menu.items.push_back(commandItem("Post", SETTING_FIELD(postUnarcCmd),
-                                     "<program name>.<extension> <switches> of program called after decompression"));
+MenuRows commandsMenu(MenuId id, std::string_view title, std::string_view table) {
+    MenuRows menu{id, std::string(title), {}};
+    for (const SettingsTable& t : configTables())
+        if (t.name == table)
+            for (const StoredField& f : t.fields) menu.items.push_back(settingItem(table, f.key));
     return menu;
 }
 
 }  // namespace
 
-std::vector<MenuRows> archiverMenus() { return {compressionMenu(), decompressionMenu()}; }
+std::vector<MenuRows> archiverMenus() {
+    return {commandsMenu(MenuId::compression, "Compression programs", "compression"),
+            commandsMenu(MenuId::decompression, "Decompression programs", "decompression")};
+}

@@ -1,18 +1,15 @@
 // The menus of one item per address, group, user or netmail board.
 #include "common/text/string_printf.h"
 #include "setup/settings/setting_rows.h"
+#include "setup/text_config/field_tables.h"
 
 namespace {
-
-constexpr char kMainHelp[] = "Main Address  zone:net/node[.point][-fakenet]";
-constexpr char kAkaHelp[] = "AKA  zone:net/node[.point][-fakenet]";
 
 std::string akaLabel(int aka) { return aka == 0 ? std::string("Main") : stringPrintf("AKA %2d", aka); }
 
 MenuRows addressMenu(MenuId id, std::string_view title, int first, int last) {
     MenuRows menu{id, std::string(title), {}};
-    for (int aka = first; aka <= last; ++aka)
-        menu.items.push_back(addressItem(akaLabel(aka), aka, aka == first ? kMainHelp : kAkaHelp));
+    for (int aka = first; aka <= last; ++aka) menu.items.push_back(settingItem("addresses", akaKey(aka)));
     return menu;
 }
 
@@ -22,9 +19,7 @@ MenuRows groupNamesMenu() {
     for (int row = 0; row < kPerColumn; ++row)
         for (int half = 0; half < 2; ++half) {
             int group = row + half * kPerColumn;
-            menu.items.push_back(textItem(ItemType::text, std::string(1, static_cast<char>('A' + group)), half * 32,
-                                          SETTING_FIELD(groupNames) + 27 * static_cast<size_t>(group), 27, 26,
-                                          "Description of a group of echomail conferences"));
+            menu.items.push_back(settingItem("group_names", groupKey(group), half * 32));
         }
     return menu;
 }
@@ -48,9 +43,7 @@ MenuRows netmailBoardsMenu() {
 MenuRows usersMenu() {
     MenuRows menu{MenuId::users, "Users", {}};
     for (int user = 0; user < kScanUserCount; ++user)
-        menu.items.push_back(textItem(ItemType::text, stringPrintf(" %d ", user + 1), 0,
-                                      SETTING_FIELD(users) + sizeof(ScanUserEntry) * static_cast<size_t>(user), 36, 35,
-                                      "Name of user"));
+        menu.items.push_back(settingItem("personal_mail", "user_" + std::to_string(user + 1)));
     return menu;
 }
 

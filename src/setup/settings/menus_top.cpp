@@ -113,33 +113,25 @@ MenuRows importConfigMenu() {
 }
 
 MenuRows autoExportMenu() {
-    auto dir = [](std::string_view label, size_t offset, std::string_view help) {
-        return textItem(ItemType::directory, label, 0, offset, kPathFieldSize, 47, help);
-    };
-    return {
-        MenuId::autoExport,
-        "AutoExport",
-        {
-            subMenuItem("* WARNING *", 0, MenuId::warning, "Read this message before using AutoExport !"),
-            blankRow(),
-            dir("Tolvo 1.02 cfg", SETTING_FIELD(aeOldCfgPath),
-                "CHANGE SOMETHING IN AREAMGR AND NODEMGR TO CREATE AREA AND NODE FILES !!!"),
-            dir("Areas.BBS path", SETTING_FIELD(aeAreasBbsPath), "Directory to create Areas.BBS in"),
-            under(yesNoItem("Include PT", 0, SETTING_FIELD(genOptions), 0x0100, "Include pass through areas")),
-            blankRow(),
-            dir("Folder.FD/IM path", SETTING_FIELD(aeFolderPath), "Directory to create Folder.FD or IMFolder.CFG in"),
-            under(yesNoItem("Use comment", 0, SETTING_FIELD(genOptions), 0x0080,
-                            "Use comment instead of area tag for Folder.FD or IMFolder.CFG")),
-            blankRow(),
-            dir("Areas.GLD path", SETTING_FIELD(aeAreasGldPath), "Directory to create GoldEd areas file in"),
-            blankRow(),
-            dir("BBS area file path", SETTING_FIELD(aeBbsAreaPath),
-                "Directory to create MESSAGES.RA / BOARDS.BBS / MESSAGES.PB in"),
-            under(yesNoItem("Include B/D/R", 0, SETTING_FIELD(genOptions), 0x0800,
-                            "Include the Bad msg board, the Duplicate msg board and the Recovery board")),
-            under(yesNoItem("Use comment", 0, SETTING_FIELD(genOptions), 0x0200,
-                            "Use comment instead of area tag for MESSAGES.RA / BOARDS.BBS")),
-        }};
+    const auto item = settingItems("autoexport");
+    return {MenuId::autoExport,
+            "AutoExport",
+            {
+                subMenuItem("* WARNING *", 0, MenuId::warning, "Read this message before using AutoExport !"),
+                blankRow(),
+                item("tolvo_1_02_cfg"),
+                item("areas_bbs_path"),
+                under(item("include_pt")),
+                blankRow(),
+                item("folder_fd_im_path"),
+                under(item("folder_use_comment")),
+                blankRow(),
+                item("areas_gld_path"),
+                blankRow(),
+                item("bbs_area_file_path"),
+                under(item("include_bdr")),
+                under(item("bbs_area_use_comment")),
+            }};
 }
 
 MenuRows warningMenu() {

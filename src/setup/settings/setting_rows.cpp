@@ -1,9 +1,38 @@
 #include "setup/settings/setting_rows.h"
 
-#include "setup/settings/choice_lists.h"
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "setup/settings/choice_lists.h"
+#include "setup/text_config/field_tables.h"
+
+namespace {
+
+int digitsOf(unsigned value) {
+    int digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
+
+// The menu's list for a row's choices: the same arrays, so the same address.
+ChoiceId choiceIdOf(std::span<const Choice> choices) {
+    const std::pair<ChoiceId, const Choice*> lists[] = {
+        {ChoiceId::compression, kCompressionChoices}, {ChoiceId::mailer, kMailerChoices},
+        {ChoiceId::logStyle, kLogStyleChoices},       {ChoiceId::bbsProgram, kBbsProgramChoices},
+        {ChoiceId::tearType, kTearlineChoices},       {ChoiceId::colorSet, kColorSetChoices}};
+    for (const auto& [id, list] : lists)
+        if (list == choices.data()) return id;
+    std::abort();  // a choice the menus have no list for
+}
+
+ItemType textKind(const StoredField& f) {
+    if (f.kind == FieldKind::directory) return ItemType::directory;
+    if ((f.textRules & kTextExistingFile) != 0) return ItemType::existingFile;
+    if ((f.textRules & kTextNoBlanks) != 0) return ItemType::textNoBlank;
+    return ItemType::text;
+}
+
+}  // namespace
 
 ItemRow blankRow() {
     ItemRow item;
@@ -38,65 +67,6 @@ ItemRow actionItem(std::string_view label, int column, ActionId action, std::str
     return item;
 }
 
-ItemRow yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help) {
-    ItemRow item;
-    item.kind = ItemType::yesNo;
-    item.label = std::string(label);
-    item.column = column;
-    item.offset = offset;
-    item.size = sizeof(uint16_t);
-    item.width = bit;
-    item.help = std::string(help);
-    return item;
-}
-
-ItemRow yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help) {
-    ItemRow item = yesNoItem(label, column, offset, bit, help);
-    item.kind = ItemType::yesNoInverted;
-    return item;
-}
-
-ItemRow numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
-                   unsigned maximum, unsigned minimum) {
-    ItemRow item;
-    item.kind = ItemType::number16;
-    item.label = std::string(label);
-    item.column = column;
-    item.offset = offset;
-    item.size = sizeof(uint16_t);
-    item.width = digits;
-    item.maximum = maximum;
-    item.minimum = minimum;
-    item.help = std::string(help);
-    return item;
-}
-
-ItemRow textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
-                 std::string_view help, uint16_t flags) {
-    ItemRow item;
-    item.kind = kind;
-    item.flags = flags;
-    item.label = std::string(label);
-    item.column = column;
-    item.offset = offset;
-    item.size = size;
-    item.width = chars;
-    item.help = std::string(help);
-    return item;
-}
-
-ItemRow choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help) {
-    ItemRow item;
-    item.kind = ItemType::choice;
-    item.label = std::string(label);
-    item.column = column;
-    item.offset = offset;
-    item.size = 1;  // a choice writes the low byte only
-    item.choice = choice;
-    item.help = std::string(help);
-    return item;
-}
-
 ItemRow boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help) {
     ItemRow item;
     item.kind = ItemType::board;
@@ -111,20 +81,77 @@ ItemRow boardItem(std::string_view label, int column, size_t offset, BoardRole r
     return item;
 }
 
-ItemRow addressItem(std::string_view label, int aka, std::string_view help) {
-    ItemRow item;
-    item.kind = ItemType::nodeNumber;
-    item.label = std::string(label);
-    item.offset = offsetof(ConfigRecord, akaList) + sizeof(AkaEntry) * static_cast<size_t>(aka);
-    item.size = sizeof(AkaEntry);
-    item.width = 1;  // with fakenet
-    item.index = aka;
-    item.help = std::string(help);
+ItemRow under(ItemRow item) {
+    item.belongs = Belongs::toAbove;
     return item;
 }
 
-ItemRow under(ItemRow item) {
-    item.belongs = Belongs::toAbove;
+ItemRow settingItem(std::string_view table, std::string_view key, int column) {
+    const auto [settings, f] = configField(table, key);
+    return rowItem(settings.name, f, column);
+}
+
+ItemRow rowItem(std::string_view table, const StoredField& f, int column) {
+    ItemRow item;
+    item.table = table;
+    item.field = &f;
+    item.label = std::string(f.label);
+    item.help = std::string(f.help);
+    item.column = column;
+    item.offset = f.offset;
+    switch (f.kind) {
+        case FieldKind::flag:
+        case FieldKind::invertedFlag:
+            item.kind = f.kind == FieldKind::flag ? ItemType::yesNo : ItemType::yesNoInverted;
+            item.size = sizeof(uint16_t);
+            item.width = static_cast<int>(f.mask);
+            break;
+        case FieldKind::number:
+        case FieldKind::signedNumber:
+            item.kind = ItemType::number16;
+            item.size = sizeof(uint16_t);
+            item.width = digitsOf(f.maxValue);
+            item.maximum = f.maxValue;
+            item.minimum = f.minValue;
+            break;
+        case FieldKind::text:
+        case FieldKind::directory:
+            item.kind = textKind(f);
+            item.size = f.width;
+            item.width = static_cast<int>(f.maxValue);
+            break;
+        case FieldKind::choice:
+            item.kind = ItemType::choice;
+            item.size = 1;  // a choice writes the low byte only
+            item.choice = choiceIdOf(f.choices);
+            break;
+        case FieldKind::akaAddress:
+            item.kind = ItemType::nodeNumber;
+            item.size = sizeof(AkaEntry);
+            item.width = 1;  // with fakenet
+            item.index = static_cast<int>((f.offset - offsetof(ConfigRecord, akaList)) / sizeof(AkaEntry));
+            break;
+        default: std::abort();  // a kind no menu item edits
+    }
+    return item;
+}
+
+ItemRow asPathName(ItemRow item) {
+    item.kind = ItemType::pathName;
+    return item;
+}
+
+ItemRow typedUpper(ItemRow item) {
+    item.flags |= item_flag::upperCase;
+    return item;
+}
+
+ItemRow asBoard(ItemRow item, BoardRole role, int index) {
+    item.kind = ItemType::board;
+    item.width = 4;
+    item.maximum = item.minimum = 0;  // the board list, not the number editor, limits it
+    item.boardRole = role;
+    item.index = index;
     return item;
 }
 

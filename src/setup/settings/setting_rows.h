@@ -1,7 +1,8 @@
 #pragma once
 // The settings menu tree as data: every menu is a list of item descriptions that name the
-// field of ConfigRecord by its byte offset. The tree builder turns them into menus bound to
-// one record; the tests walk the same lists.
+// field of ConfigRecord by its byte offset. The item of a stored setting is made from the
+// setting's one row in the text form's tables, so the menus, --dump, --load and --check agree.
+// The tree builder turns them into menus bound to one record; the tests walk the same lists.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,8 @@ enum class ActionId {
 enum class ChoiceId { compression, mailer, logStyle, bbsProgram, tearType, colorSet };
 inline constexpr size_t kChoiceCount = static_cast<size_t>(ChoiceId::colorSet) + 1;
 
+struct StoredField;
+
 enum class BoardRole { system, netmail };
 
 // Drawn with the "belongs to the item above" prefix: the last of a run gets the corner.
@@ -77,6 +80,9 @@ struct ItemRow {
     BoardRole boardRole = BoardRole::system;
     int index = 0;  // AKA of an address or netmail board item
     Belongs belongs = Belongs::no;
+    // The row of the text form the item was made from, none for the others.
+    std::string_view table;
+    const StoredField* field = nullptr;
 };
 
 // Constructors for the table rows, one per kind of row.
@@ -84,23 +90,27 @@ ItemRow blankRow();
 ItemRow infoLine(std::string_view text);
 ItemRow subMenuItem(std::string_view label, int column, MenuId target, std::string_view help);
 ItemRow actionItem(std::string_view label, int column, ActionId action, std::string_view help);
-ItemRow yesNoItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
-ItemRow yesNoInvertedItem(std::string_view label, int column, size_t offset, uint16_t bit, std::string_view help);
-ItemRow numberItem(std::string_view label, int column, size_t offset, int digits, std::string_view help,
-                   unsigned maximum, unsigned minimum = 0);
-ItemRow textItem(ItemType kind, std::string_view label, int column, size_t offset, size_t size, int chars,
-                 std::string_view help, uint16_t flags = 0);
-ItemRow choiceItem(std::string_view label, int column, size_t offset, ChoiceId choice, std::string_view help);
 ItemRow boardItem(std::string_view label, int column, size_t offset, BoardRole role, int aka, std::string_view help);
-ItemRow addressItem(std::string_view label, int aka, std::string_view help);
 // The row drawn as belonging to the row above it in the same column.
 ItemRow under(ItemRow item);
 
+// The item of a stored setting, made from its row in the text form's table `table` (label, help
+// line, field, limits); the menu adds only where the item goes.
+ItemRow settingItem(std::string_view table, std::string_view key, int column = 0);
+// The item of any row, its offset within the record the row's table describes (the editors of
+// areas, nodes and uplinks use the rows of field_tables.h the same way).
+ItemRow rowItem(std::string_view table, const StoredField& field, int column = 0);
+// settingItem of one table, for a menu of its settings.
+inline auto settingItems(std::string_view table) {
+    return [table](std::string_view key, int column = 0) { return settingItem(table, key, column); };
+}
+// The same item edited another way: a file name, typed in upper case, a board picked from a list.
+ItemRow asPathName(ItemRow item);
+ItemRow typedUpper(ItemRow item);
+ItemRow asBoard(ItemRow item, BoardRole role, int index);
+
 // Where a row's field lies in ConfigRecord.
 #define SETTING_FIELD(name) offsetof(ConfigRecord, name)
-
-// Size of the text fields of 48 bytes (directories, file names and command lines).
-inline constexpr size_t kPathFieldSize = 48;
 
 struct MenuRows {
     MenuId id;

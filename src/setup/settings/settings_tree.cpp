@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "setup/settings/text_form_help.h"
 #include "setup/ui/item_text.h"
 
 namespace {
@@ -36,6 +37,7 @@ MenuItem SettingsTree::bind(const MenuRows& menu, size_t index) {
     item.extra = row.maximum;
     item.minimum = row.minimum;
     item.help = row.help;
+    item.textForm = textFormHelp(row);
     if (item.displayOnly()) return item;
     if (isTextItem(row.kind)) {
         item.value = std::span<char>(fieldAt<char>(base_, row.offset), row.size);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
 #include "common/text/text_compare.h"
@@ -30,7 +31,6 @@
 #include "setup/settings/settings_tree.h"
 #include "setup/settings/setup_files.h"
 #include "setup/settings/setup_lock.h"
-#include "setup/settings/text_form_help.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_checks.h"
 #include "setup/ui/menu_loop.h"
@@ -204,7 +204,12 @@ int runSetupProgram(int argc, char** argv) {
     setProgramKind(ProgramKind::setup);
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit makes the write fail and be reported, not end the program
     auto run = std::make_unique<SetupRun>();
-    run->systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr).path;
+    const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
+    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
+        std::printf("%s\n", refusal.c_str());
+        return kExitConfigError;
+    }
+    run->systemDir = systemDir.path;
 
     const std::optional<FileIdentity> configLoaded = fileIdentity(configFilePath(run->systemDir));
     if (!loadConfig(*run)) return kExitFailure;
@@ -216,7 +221,6 @@ int runSetupProgram(int argc, char** argv) {
     settings.akas = std::span<const AkaEntry>(run->config.akaList, kAkaCount);
     settings.controlCodes = (run->config.genOptions & kGenControlCodes) != 0;
     settings.systemDirectory = run->systemDir;
-    settings.describedInText = [&run](const MenuItem& item) { return textFormHelp(run->config, item); };
     UiContext ui(screen, std::move(settings));
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);

@@ -1,11 +1,10 @@
 #pragma once
 // What the help window says of a tolvo.cfg setting in the text form: its table and key and what
-// it takes, read from the same rows that --dump and --load use.
+// it takes, read from the row the menu item was made from.
 #include <string>
 #include <vector>
 
-#include "config/config_record.h"
-#include "setup/ui/menu.h"
+#include "setup/settings/setting_rows.h"
 
-// Empty when the item edits no field of cfg that the text form names.
-std::vector<std::string> textFormHelp(const ConfigRecord& cfg, const MenuItem& item);
+// Empty when the item was made from no row of the text form.
+std::vector<std::string> textFormHelp(const ItemRow& row);

@@ -18,6 +18,19 @@ std::size_t entryOffset(std::size_t index) { return kAreaFixedSize + kExportEntr
 
 }  // namespace
 
+const std::vector<StoredField>& exportEntryFields() {
+    static const std::vector<StoredField> fields = {{.key = "exports",
+                                                     .kind = FieldKind::address,
+                                                     .offset = offsetof(ExportEntry, address),
+                                                     .width = sizeof(FtnAddress)},
+                                                    {.key = "exports",
+                                                     .kind = FieldKind::flag,
+                                                     .offset = offsetof(ExportEntry, flags),
+                                                     .width = sizeof(ExportEntry::flags),
+                                                     .mask = kNamedFlags}};
+    return fields;
+}
+
 void dumpExports(std::span<const uint8_t> record, unsigned maxExports, toml::table& area, ByteCoverage& coverage) {
     toml::array list;
     for (std::size_t i = 0; i < maxExports; ++i) {

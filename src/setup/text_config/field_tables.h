@@ -14,6 +14,13 @@ struct SettingsTable {
 
 // The tables of tolvo.cfg that map one to one onto menus, offsets within ConfigRecord.
 const std::vector<SettingsTable>& configTables();
+struct ConfigField {
+    const SettingsTable& table;
+    const StoredField& field;
+};
+// The row of tolvo.cfg's table `table` with `key`; aborts when there is none (a menu naming a
+// setting the tables lack).
+ConfigField configField(std::string_view table, std::string_view key);
 // One entry of the uplink table, offsets within UplinkEntry.
 const std::vector<StoredField>& uplinkFields();
 
@@ -26,6 +33,8 @@ enum class AreaLayout {
 // list is not among them.
 const std::vector<StoredField>& areaFields(AreaLayout layout, int aka = 0);
 const std::vector<StoredField>& nodeFields();
+// One entry of tolvo.pck, written as one text of the Pack Manager's "rules" list.
+const std::vector<StoredField>& packRuleFields();
 // The header times of a record file, offsets within RecordFileTimes.
 const std::vector<StoredField>& recordFileFields();
 

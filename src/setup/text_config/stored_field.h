@@ -52,4 +52,8 @@ struct StoredField {
     bool secret = false;          // a password: left out by --no-secrets, kept from the stored one when missing
     std::string_view group = {};  // sub-table of the entry ("bbs"), empty = the entry itself
     bool omitWhenZero = false;    // dumped only when its bytes are not all zero
+    // What the setup program's editor shows of it: the item's label and its help line (also the
+    // key's meaning in the manual). Empty for a field no menu edits.
+    std::string_view label = {};
+    std::string_view help = {};
 };

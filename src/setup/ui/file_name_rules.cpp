@@ -8,9 +8,9 @@
 namespace {
 
 constexpr std::string_view kSystemExtensions[] = {".AR", ".NOD", ".PCK", ".CFG", ".DUP", ".LOG"};
-constexpr std::string_view kSystemFiles[] = {"tolvo.cfg", "tolvo.ar",  "tolvo.nod",   "tolvo.ard",
-                                             "tolvo.pck", "tolvo.dup", "tolvo32.dup", "tolvo64.dup",
-                                             "tolvo.log", "tolvo.loc", "tolvo.bde",   "tolvo.jnl"};
+constexpr std::string_view kSystemFiles[] = {"tolvo.cfg", "tolvo.ar",    "tolvo.nod",   "tolvo.ard", "tolvo.pck",
+                                             "tolvo.dup", "tolvo32.dup", "tolvo64.dup", "tolvo.log", "tolvo.loc",
+                                             "tolvo.bde", "tolvo.jnl",   "tolvo.pkj",   "tolvo.scj", "tolvo.rqj"};
 
 bool equalNoCase(std::string_view a, std::string_view b) { return compareNoCase(a, b) == 0; }
 

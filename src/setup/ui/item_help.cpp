@@ -77,8 +77,7 @@ std::vector<std::string> itemHelpLines(const MenuItem& item, const std::vector<s
 }
 
 void showItemHelp(UiContext& ui, const MenuItem& item) {
-    std::vector<std::string> lines = itemHelpLines(
-        item, ui.settings.describedInText ? ui.settings.describedInText(item) : std::vector<std::string>{});
+    std::vector<std::string> lines = itemHelpLines(item, item.textForm);
     // Rows 2-22 at the most, so the window and its shadow stay above the help line.
     const size_t shown = std::min<size_t>(lines.size(), 18);
     const int x1 = (kScreenWidth - static_cast<int>(kItemHelpWidth) - 4) / 2;

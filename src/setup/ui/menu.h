@@ -99,6 +99,8 @@ struct MenuItem {
     unsigned extra = 0;    // maximum of a number (0: the type's own)
     unsigned minimum = 0;  // numbers below are raised to it
     std::string help;
+    // What F1 says of the item's setting in the text form; empty when the text form names none.
+    std::vector<std::string> textForm;
     bool globalMark = false;
 
     ItemType kind() const { return static_cast<ItemType>(type & item_flag::typeMask); }

@@ -1,5 +1,7 @@
 #include "setup/ui/menu_loop.h"
 
+#include "common/run/version_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -258,7 +260,7 @@ bool actOnItem(UiContext& ui, MenuItem& item, const Placed& at, uint16_t code) {
 
 }  // namespace
 
-std::string_view buildDateText() { return __DATE__; }
+std::string buildDateText() { return buildDateWords(); }
 
 bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
     size_t count = list.options.size();

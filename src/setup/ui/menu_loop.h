@@ -16,4 +16,4 @@ bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode
 bool runChoice(UiContext& ui, ChoiceList& list, int x, int y);
 
 // The date the program was built, as the Alt+A B O U T keys show it.
-std::string_view buildDateText();
+std::string buildDateText();

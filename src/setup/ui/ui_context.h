@@ -21,8 +21,6 @@ struct UiSettings {
     std::string systemDirectory;     // for bare file names and relative directories
     // The question for a bad pack string, none when it is good.
     std::function<std::optional<std::string>(std::string_view)> packStringProblem;
-    // The lines F1 shows of an item from the text form's description of its field; empty when it has none.
-    std::function<std::vector<std::string>(const MenuItem&)> describedInText;
 };
 
 struct UiContext {

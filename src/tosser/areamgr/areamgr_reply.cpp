@@ -51,7 +51,8 @@ int writeOne(NetmailDirectory& netmail, const ReplyAddressing& to, const FtnAddr
     if (node && node->outStatus >= kOutStatusHoldDirect && node->outStatus <= kOutStatusDirect)
         at = addKludge(message.text, at, "FLAGS", "DIR");
     message.text += text;
-    return writeLocalMsg(netmail, message, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial());
+    // Temporary until the request's answer is committed with it.
+    return writeLocalMsg(netmail, message, MsgTarget::netmail, MsgWriteMode::temporary, run.newMsgIdSerial());
 }
 
 }  // namespace

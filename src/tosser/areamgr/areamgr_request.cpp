@@ -298,9 +298,10 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     NodeRecord* managed = &requester;
     const size_t fromAt = findLine(text, "%FROM ");
     if (fromAt != std::string::npos) {
-        unsigned short zone = 0, net = 0, node = 0, point = 0;
-        const int got = std::sscanf(text.c_str() + fromAt + 6, "%hu:%hu/%hu.%hu", &zone, &net, &node, &point);
-        if (got < 3) {
+        std::string_view namedText = std::string_view(text).substr(fromAt + 6);
+        namedText.remove_prefix(std::min(namedText.find_first_not_of(" \t"), namedText.size()));
+        const std::optional<FtnAddress> parsed = parseAddress(namedText, PointRule::optional);
+        if (!parsed) {
             logAreaMgr("Bad FROM node used");
             refuse(command, to, "Bad FROM node used");
             return 0;
@@ -311,7 +312,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
             refuse(command, to, line);
             return 0;
         }
-        const FtnAddress named{zone, net, node, got == 4 ? point : uint16_t{0}};
+        const FtnAddress named = *parsed;
         NodeEntry* namedEntry = findNodeExact(command.nodes, named);
         logAreaMgr("Accepted AreaMgr request from " + requesterText);
         if (!namedEntry) {

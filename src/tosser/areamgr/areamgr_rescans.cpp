@@ -4,7 +4,7 @@
 #include "common/run/logging.h"
 #include "config/node_record.h"
 #include "tosser/areas/seenby_rebuild.h"
-#include "tosser/run/command_open.h"
+#include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/rescan_area.h"
 #include "transport/bundles/bundle_pack.h"
@@ -19,8 +19,7 @@ void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestLis
         reply += line + "\r";
         return;
     }
-    PacketOutput packets(run.config, command.areas.links, run.msgIdSerial);
-    bundleCommandOutput(command, packets);
+    PacketOutput packets = commandPacketOutput(command, command.areas.links, PacketBundling::workingName);
     SeenByWork work;
     MessageRecord message(run.config.maxMsgSizeKb < kMinMessageSizeKb ? kMinMessageSizeKb : run.config.maxMsgSizeKb);
     RescanContext rescan{command.areas, packets, work, message, command.hudson, command.jam};

@@ -29,8 +29,9 @@ void saveAreas(RunContext& run, AreaTable& table, AreaRun kind, int64_t runStart
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = run.config.maxExports;
-    if (file.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok ||
-        !stampAreas(table, file, kind, runStart) || !file.closeRecordFile())
-        fatalExit(kExitFileError, "Bad or missing tolvo.ar");
+    const RecordFileStatus opened = file.openRecordFile(run.systemDir, RecordFileKind::areas, options);
+    if (opened != RecordFileStatus::ok || !stampAreas(table, file, kind, runStart) || !file.closeRecordFile())
+        fatalExit(kExitFileError, "Bad or missing tolvo.ar",
+                  file.failureDetail(opened != RecordFileStatus::ok ? opened : RecordFileStatus::ioError));
     table.clear();
 }

@@ -81,6 +81,7 @@ public:
     // Removes the journal: what it covers is complete.
     [[nodiscard]] bool clear();
     const std::string& path() const { return path_; }
+    int error() const { return file_.error(); }
 
 private:
     std::string path_;

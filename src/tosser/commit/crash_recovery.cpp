@@ -13,8 +13,8 @@
 #include "common/text/printable_text.h"
 #include "common/text/string_printf.h"
 #include "common/text/wildcard.h"
-#include "config/config_write_back.h"
 #include "config/run_context.h"
+#include "config/startup.h"
 #include "msgbase/jam/jam_commit.h"
 #include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/netmail_dir.h"
@@ -147,10 +147,9 @@ bool takeSerial(RunContext& run, uint32_t serial) {
 }  // namespace
 
 bool saveMsgIdSerial(const RunContext& run) {
-    const uint32_t serial = run.config.lastMsgIdSerial;
-    File config;
-    return config.open(run.configPath, kOpenWrite) &&
-           config.writeFullyAt(&serial, sizeof serial, kMsgIdSerialRange.offset) && config.dataSync() && config.close();
+    // A reservation of this run is on the disk already and covers every serial given out.
+    if (run.msgIdSerial.reserved && run.serialToKeep() == run.msgIdSerial.reservedUpTo) return true;
+    return writeMsgIdSerial(run.configPath, run.serialToKeep());
 }
 
 std::string commitJournalPath(const RunContext& run) { return run.systemDir + std::string(kCommitJournalName); }

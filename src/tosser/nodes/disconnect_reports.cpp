@@ -71,10 +71,15 @@ void loadAreas(NetmailDirectory& netmail, AreaTable& table, const NodeLookup& fi
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = run.config.maxExports;
-    if (file.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok)
-        fatalExit(areaLoadExitCode(AreaLoadStatus::readFailed), areaLoadStatusText(AreaLoadStatus::readFailed));
+    if (const RecordFileStatus opened = file.openRecordFile(run.systemDir, RecordFileKind::areas, options);
+        opened != RecordFileStatus::ok)
+        fatalExit(areaLoadExitCode(AreaLoadStatus::readFailed), areaLoadStatusText(AreaLoadStatus::readFailed),
+                  file.failureDetail(opened));
     AreaLoadResult result = buildAreaTable(table, file, run.config, findNode, fallbackNode);
     if (!file.closeRecordFile() && result.status == AreaLoadStatus::ok) result.status = AreaLoadStatus::readFailed;
+    if (result.status == AreaLoadStatus::readFailed)
+        fatalExit(areaLoadExitCode(result.status), areaLoadStatusText(result.status),
+                  file.failureDetail(RecordFileStatus::ioError));
     if (result.status != AreaLoadStatus::ok)
         fatalExit(areaLoadExitCode(result.status), areaLoadStatusText(result.status));
     if (run.message) run.message->clear();

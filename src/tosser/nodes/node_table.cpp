@@ -48,18 +48,24 @@ void resetDefaultEntry(NodeTable& table, uint16_t defCompression) {
     table.defaultEntry.record.archiver = static_cast<uint8_t>(defCompression);
 }
 
-NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression) {
+NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression,
+                             std::string* failure) {
     table = NodeTable{};
     resetDefaultEntry(table, defCompression);
     RecordFile file;
-    if (file.openRecordFile(systemDir, RecordFileKind::nodes) != RecordFileStatus::ok)
-        return NodeLoadStatus::openFailed;
+    const auto failed = [&](NodeLoadStatus status, RecordFileStatus fileStatus) {
+        if (failure) *failure = file.failureDetail(fileStatus);
+        return status;
+    };
+    if (const RecordFileStatus opened = file.openRecordFile(systemDir, RecordFileKind::nodes);
+        opened != RecordFileStatus::ok)
+        return failed(NodeLoadStatus::openFailed, opened);
 
     table.storedCount = file.recordCount();
     const size_t count = std::min<size_t>(table.storedCount, kMaxNodes);
     std::vector<NodeEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
-        if (!file.readRecord(i)) return NodeLoadStatus::readFailed;
+        if (!file.readRecord(i)) return failed(NodeLoadStatus::readFailed, RecordFileStatus::ioError);
         NodeRecord& record = entries[i].record;
         record = file.nodeRecord();
         terminateText(record.sysopName);
@@ -77,12 +83,13 @@ NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uin
 
 void loadNodes(NodeTable& table, const RunContext& run) {
     NodeLoadStatus status = NodeLoadStatus::ok;
+    std::string failure;
     try {
-        status = readNodeTable(table, run.systemDir, run.config.defCompression);
+        status = readNodeTable(table, run.systemDir, run.config.defCompression, &failure);
     } catch (const std::bad_alloc&) {
         fatalExit(kExitResources, "Not enough memory available");
     }
-    if (status != NodeLoadStatus::ok) fatalExit(kExitResources, "Bad or missing tolvo.nod");
+    if (status != NodeLoadStatus::ok) fatalExit(kExitResources, "Bad or missing tolvo.nod", failure);
     if (table.storedCount > kMaxNodes)
         logPrintf(LOG_ALWAYS, "tolvo.nod holds %u nodes: only the first %zu are used, the others are kept",
                   static_cast<unsigned>(table.storedCount), kMaxNodes);

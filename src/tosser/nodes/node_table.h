@@ -35,7 +35,9 @@ enum class NodeLoadStatus { ok, openFailed, readFailed };
 
 // Reads tolvo.nod of systemDir into table (which is replaced) and builds the indexes. On failure the table is
 // left empty.
-[[nodiscard]] NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression);
+// failure, when given, receives the file and the reason of a failure.
+[[nodiscard]] NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uint16_t defCompression,
+                                           std::string* failure = nullptr);
 
 // readNodeTable for the run; a missing or unreadable tolvo.nod, or no memory, ends the program (exit code 2).
 void loadNodes(NodeTable& table, const RunContext& run);

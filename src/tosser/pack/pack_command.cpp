@@ -6,12 +6,10 @@
 #include "common/run/switch_parser.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
-#include "tosser/dupe/dupe_database.h"
-#include "tosser/nodes/node_activity.h"
 #include "tosser/pack/pack_commit.h"
 #include "tosser/pack/pack_netmail.h"
 #include "tosser/pack/smtp_pass.h"
-
+#include "tosser/run/command_close.h"
 #include "tosser/run/command_open.h"
 #include "tosser/run/command_run.h"
 
@@ -40,8 +38,8 @@ int packCommand(CommandRun& command, int argc, char** argv) {
     packNetmail(command, commandLineRule(argc, argv), sw & ~switchBit('A'));
     command.archivers->finishAll();
     sendWaitingSmtpMail(command);
-
-    saveNodes(command.nodes, command.netmail);
-    dupSave(command.dupes);
+    // The packed netmail is committed by its journal already: a failed save is logged and does not change the exit
+    // code.
+    static_cast<void>(closeCommand(command));
     return kExitOk;
 }

@@ -9,44 +9,15 @@
 #include "common/text/printable_text.h"
 #include "common/text/wildcard.h"
 #include "config/run_context.h"
-#include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
-#include "platform/paths.h"
 
 namespace {
-
-// The journal is small: written whole by one AtomicFile.
-std::string readWholeFile(const std::string& path) {
-    File file = File::opened(path, kOpenRead);
-    std::string text;
-    const int64_t size = file ? file.size() : -1;
-    if (size <= 0 || size > (1 << 24)) return text;
-    text.resize(static_cast<size_t>(size));
-    if (!file.readFully(text.data(), text.size())) text.clear();
-    return text;
-}
 
 bool isPackWorkingFile(std::string_view name) {
     return matchFileMask("*" + std::string(kPackWorkingExtension), name) ||
            matchFileMask("*" + std::string(kPackClosedExtension), name);
-}
-
-MsgEntry entryOf(const std::string& path) {
-    MsgEntry entry;
-    entry.name = std::string(fileNamePart(path));
-    entry.number = msgNumberOf(entry.name, kMsgExtension).value_or(0);
-    entry.path = path;
-    return entry;
-}
-
-// A mark is done once: the file it was made for has changed (rewritten, moved, deleted) once it is done.
-void applyMark(NetmailDirectory& netmail, const PackedMessageMark& mark) {
-    const auto now = fileIdentity(mark.path);
-    if (!now || !(*now == mark.identity)) return;
-    if (mark.action == SentAction::remove && openForReadWriteError(mark.path) == 0 && deleteMsgFile(mark.path)) return;
-    setMsgAttributes(netmail, mark.attributes, entryOf(mark.path));
 }
 
 bool commitPackets(const std::vector<std::string>& packets) {
@@ -81,7 +52,7 @@ bool commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
     }
     const bool renamed = commitPackets(journal.packets);
     if (renamed && !journal.packets.empty()) syncDirectoryOf(journal.packets.front());
-    for (const PackedMessageMark& mark : journal.messages) applyMark(netmail, mark);
+    for (const MsgFileMark& mark : journal.messages) applyMsgFileMark(netmail, mark);
     // A rename that failed is tried again by the next run, which finds the journal.
     if (renamed) {
         deleteFile(path);
@@ -96,11 +67,11 @@ void recoverPackJournal(NetmailDirectory& netmail) {
     bool ok = true;
     if (fileSize(path) >= 0) {
         PackJournal journal;
-        if (decodePackJournal(readWholeFile(path), journal)) {
+        if (decodePackJournal(readSmallJournal(path), journal)) {
             logPrintf(LOG_ALWAYS, "Finishing the netmail packing of an interrupted run (%zu messages)",
                       journal.messages.size());
             ok = commitPackets(journal.packets);
-            for (const PackedMessageMark& mark : journal.messages) applyMark(netmail, mark);
+            for (const MsgFileMark& mark : journal.messages) applyMsgFileMark(netmail, mark);
         }
     }
     const std::string outbound = run.directory(run.config.outboundPath);

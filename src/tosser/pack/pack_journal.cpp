@@ -1,9 +1,5 @@
 #include "tosser/pack/pack_journal.h"
 
-#include <cinttypes>
-#include <cstdio>
-
-#include "common/text/string_printf.h"
 #include "transport/packets/outbound_packets.h"
 
 namespace {
@@ -26,11 +22,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 std::string encodePackJournal(const PackJournal& journal) {
     std::string text;
     for (const std::string& packet : journal.packets) text += "P " + packet + "\n";
-    for (const PackedMessageMark& m : journal.messages)
-        text += stringPrintf("M %c %u %" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " ", static_cast<char>(m.action),
-                             static_cast<unsigned>(m.attributes), m.identity.inode, m.identity.changeSeconds,
-                             m.identity.changeNanoseconds, m.identity.size) +
-                m.path + "\n";
+    for (const MsgFileMark& m : journal.messages) text += encodeMsgFileMark(m) + "\n";
     text += std::string(kEndLine) + "\n";
     return text;
 }
@@ -45,18 +37,8 @@ bool decodePackJournal(std::string_view text, PackJournal& journal) {
             journal.packets.push_back(line.substr(2));
             continue;
         }
-        PackedMessageMark m;
-        char action = 0;
-        unsigned attributes = 0;
-        int used = 0;
-        if (std::sscanf(line.c_str(), "M %c %u %" SCNu64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %n", &action,
-                        &attributes, &m.identity.inode, &m.identity.changeSeconds, &m.identity.changeNanoseconds,
-                        &m.identity.size, &used) != 6 ||
-            used == 0 || (action != 'S' && action != 'D'))
-            return false;
-        m.action = static_cast<SentAction>(action);
-        m.attributes = static_cast<uint16_t>(attributes);
-        m.path = line.substr(static_cast<size_t>(used));
+        MsgFileMark m;
+        if (!decodeMsgFileMark(line, m)) return false;
         journal.messages.push_back(std::move(m));
     }
     return true;

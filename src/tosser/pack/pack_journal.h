@@ -8,24 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "msgbase/msg/msg_file_marks.h"
 
 inline constexpr std::string_view kPackJournalName = "tolvo.pkj";
 inline constexpr std::string_view kPackWorkingExtension = ".pkw";
 inline constexpr std::string_view kPackClosedExtension = ".pkc";
 
-enum class SentAction : char { markSent = 'S', remove = 'D' };
-
-struct PackedMessageMark {
-    std::string path;       // the N.msg file
-    FileIdentity identity;  // as it was read for packing: a later file under the name is left alone
-    SentAction action = SentAction::markSent;
-    uint16_t attributes = 0;  // the attributes to write (Sent added)
-};
-
 struct PackJournal {
-    std::vector<std::string> packets;  // complete packets under their ".pkc" names
-    std::vector<PackedMessageMark> messages;
+    std::vector<std::string> packets;   // complete packets under their ".pkc" names
+    std::vector<MsgFileMark> messages;  // Sent added, or deleted (Kill/sent)
 };
 
 std::string encodePackJournal(const PackJournal& journal);

@@ -22,6 +22,7 @@
 #include "tosser/nodes/node_table.h"
 #include "tosser/pack/pack_commit.h"
 #include "tosser/pack/pack_rules.h"
+#include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/personal_mail.h"
 #include "transport/links/link_table.h"
@@ -140,19 +141,15 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
     routeCandidates(command, candidates.list, commandRule, switches);
 
     LinkTable links;
-    PacketOutput out(run.config, links, run.msgIdSerial);
-    out.outboundDir = run.directory(run.config.outboundPath);
-    out.inboundDir = run.directory(run.config.inboundPath);
-    out.runStart = run.state.startTime;
-    out.tempExtension = kPackWorkingExtension;
     std::vector<std::string> closed;
-    out.handOver = [&closed](LinkEntry&, const std::string& path) {
+    const auto closeName = [&closed](LinkEntry&, const std::string& path) {
         std::string target =
             path.substr(0, path.size() - kPackWorkingExtension.size()) + std::string(kPackClosedExtension);
         if (!renameNoReplace(path, target)) return 1;
         closed.push_back(std::move(target));
         return 0;
     };
+    PacketOutput out = commandPacketOutput(command, links, closeName, kPackWorkingExtension);
     const PacketHandOver bundle = bundlerHandOver(*command.outbound);
 
     int result = 0;

@@ -67,13 +67,11 @@ uint32_t switchWord(std::string_view word) {
 
 FtnAddress parseViaNode(std::string_view rest, std::string_view line) {
     const std::vector<std::string_view> w = words(rest);
-    FtnAddress a{};
-    int read = 0;
     if (!w.empty()) {
+        // The whole word is the address, in one of the two forms we write.
         const std::string word(w[0]);
-        read = std::sscanf(word.c_str(), "%hu:%hu/%hu.%hu", &a.zone, &a.net, &a.node, &a.point);
-        if (read < 4) a.point = 0;
-        if (read >= 3 && (word == formatAddress(a) || word == formatAddressFull(a))) return a;
+        const std::optional<FtnAddress> a = parseAddress(word, PointRule::optional);
+        if (a && (word == formatAddress(*a) || word == formatAddressFull(*a))) return *a;
     }
     fatalPrintf(kExitConfigError, "Bad VIA node in line: \"%.*s\"", static_cast<int>(line.size()), line.data());
 }

@@ -105,7 +105,8 @@ int answerPing(NetmailDirectory& netmail, const MessageRecord& request, int akaI
     response.text += quotedText(request.text);
     response.text += kRule;
 
-    const int written = writeMsg(netmail, response, MsgTarget::netmail, MsgWriteMode::final);
+    // Temporary until the request's answer (or the toss of the packet that brought it) is committed with it.
+    const int written = writeMsg(netmail, response, MsgTarget::netmail, MsgWriteMode::temporary);
     logPrintf(LOG_ALWAYS, "Processed PING request message from %s to %s", formatAddress(request.origin).c_str(),
               formatAddress(request.destination).c_str());
     return written < 0 ? 1 : 0;

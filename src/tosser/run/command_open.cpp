@@ -1,20 +1,19 @@
 #include "tosser/run/command_open.h"
 
-#include <cerrno>
-
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/nodes/disconnect_reports.h"
 #include "tosser/run/command_run.h"
+#include "tosser/scan/scan_journal.h"
 #include "transport/bundles/bundle_pack.h"
 #include "transport/bundles/file_attach.h"
-#include "transport/packets/outbound_packets.h"
 
 void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks& hooks) {
     RunContext& run = command.run;
     recoverCrashedRun(command);
+    recoverScanJournal(command);
     loadNodes(command.nodes, run);
     command.routePoints = routePointNodes(command.nodes);
     command.netmail.state.routePoints = command.routePoints;
@@ -33,22 +32,4 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     hudsonCountExisting(command.hudson);
     dupOpen(command.dupes, run.config, run.systemDir);
     setFatalExitHook([&dupes = command.dupes] { dupSave(dupes); });
-}
-
-void bundleCommandOutput(CommandRun& command, PacketOutput& packets) {
-    RunContext& run = command.run;
-    packets.outboundDir = run.directory(run.config.outboundPath);
-    packets.inboundDir = run.directory(run.config.inboundPath);
-    packets.runStart = run.state.startTime;
-    packets.handOver = [&outbound = *command.outbound](LinkEntry& link, const std::string& path) {
-        std::string packetPath = path;
-        return bundlePacket(outbound, packetPath, link.ownAddress, link.exportAddress, *link.node);
-    };
-}
-
-bool closeCommandOutput(CommandRun& command, PacketOutput& packets) {
-    const bool closed = closeAllPackets(packets) == 0;
-    command.archivers->finishAll();
-    if (!closed) command.run.state.fail(ErrorState::closePacketWrite, packets.outboundDir, errno);
-    return closed;
 }

@@ -1,16 +1,14 @@
 #include "tosser/run/run_end.h"
 #include "common/run/error_state.h"
-#include "common/text/printable_text.h"
-#include "platform/paths.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
+#include "config/program_frame.h"
 #include "config/run_context.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"
@@ -65,19 +63,14 @@ int finishRun(RunContext& run, int bodyExitCode) {
     if (state.errorState != ErrorState::none) {
         std::fputc('\n', stdout);
         const std::string detail =
-            state.errorFile.empty()
-                ? std::string()
-                : printableText(absolutePath(state.errorFile)) + ": " +
-                      (state.errorNumber != 0 ? std::strerror(state.errorNumber) : "unknown reason");
+            state.errorFile.empty() ? std::string() : fileFailureDetail(state.errorFile, state.errorNumber);
         fatalExit(kExitFileError, errorStateText(state.errorState), detail);
     }
     if (state.mailBomb != 0) {
         std::fputc('\n', stdout);
         fatalExit(kExitMailBomb, "Mail bomb protection");
     }
-    logActiveTime();
-    writeBackConfig(run);
-    run.lock = ProgramLock{};
+    closeRun(run, ActiveLine::beforeWriteBack, [&run] { writeBackConfig(run); });
     if (stopRequested()) {
         logPrintf(LOG_ALWAYS, "Stopped by signal %d", stopSignal());
         return kExitFileError;

@@ -2,11 +2,15 @@
 #include "common/run/error_state.h"
 #include "tosser/uplinks/bcl_create.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "common/run/switch_parser.h"
 #include "config/area_record.h"
@@ -21,14 +25,15 @@
 #include "tosser/areas/area_save.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
-#include "tosser/dupe/dupe_database.h"
-#include "tosser/nodes/node_activity.h"
 #include "tosser/nodes/node_table.h"
+#include "tosser/run/command_close.h"
 #include "tosser/run/command_open.h"
+#include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"
 #include "tosser/scan/scan_export.h"
 #include "tosser/scan/scan_hudson.h"
 #include "tosser/scan/scan_jam.h"
+#include "tosser/scan/scan_journal.h"
 #include "transport/bundles/bundle_pack.h"
 #include "transport/packets/outbound_packets.h"
 
@@ -65,12 +70,14 @@ int scanCommand(CommandRun& command, int, char**) {
     AreaTable& areas = command.areas;
     hudsonOpenWrite(hudson, HudsonFiles::real);
 
-    PacketOutput packets(run.config, areas.links, run.msgIdSerial);
-    bundleCommandOutput(command, packets);
+    PacketOutput packets = commandPacketOutput(command, areas.links, PacketBundling::workingName);
     SeenByWork work;
-    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial};
-    const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex) {
-        return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr);
+    ScanJournal journal(scanJournalPath(run.systemDir), run.state.startTime);
+    if (!journal.begin())
+        fatalPrintf(kExitFileError, "Can't write %s: %s", scanJournalPath(run.systemDir).c_str(), std::strerror(errno));
+    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial, &journal};
+    const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex, uint32_t number) {
+        return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr, number);
     };
 
     if (!(sw & (switchBit('H') | switchBit('N')))) {
@@ -89,10 +96,12 @@ int scanCommand(CommandRun& command, int, char**) {
         scanHudsonBase(hudson, run.state, options, exporter, *run.message);
     }
 
-    closeCommandOutput(command, packets);
+    // Packets that could not be handed over keep their working names: the next run ends them by the journal.
+    if (closeCommandOutput(command, packets) && !journal.clear())
+        logPrintf(LOG_ALWAYS, "Can't remove %s", scanJournalPath(run.systemDir).c_str());
     hudsonCloseWrite(hudson, HudsonFiles::real);
-    saveNodes(command.nodes, command.netmail);
+    // The exported messages are sent and marked already: a failed save is logged and does not change the exit code.
+    static_cast<void>(closeCommand(command));
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);
-    dupSave(command.dupes);
     return kExitOk;
 }

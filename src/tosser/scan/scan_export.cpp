@@ -1,5 +1,8 @@
 #include "tosser/scan/scan_export.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/address/aka_lookup.h"
 #include "common/message/kludge_addressing.h"
 #include "common/message/kludge_lines.h"
@@ -9,6 +12,7 @@
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "config/area_record.h"
 #include "config/config_options.h"
@@ -21,11 +25,18 @@
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/run/command_run.h"
+#include "tosser/scan/scan_journal.h"
 #include "transport/packets/packet_writer.h"
 
 namespace {
 
 constexpr std::string_view kOriginLine = " * Origin:";
+
+int journalFailed(const RunContext& run) {
+    logPrintf(LOG_ALWAYS, "Can't write %s: %s", printableText(scanJournalPath(run.systemDir)).c_str(),
+              std::strerror(errno));
+    return 1;
+}
 
 int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     RunContext& run = scan.command.run;
@@ -44,6 +55,8 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     if (writeMsg(scan.command.netmail, message, MsgTarget::netmail, MsgWriteMode::temporary) < 0) return 1;
     logPrintf(LOG_NETEXP, "Netmail message for %s moved to netmail directory",
               formatAddress(message.destination).c_str());
+    const ScanSource source{static_cast<uint32_t>(scan.command.hudson.writer().lastRead), {}};
+    if (scan.journal && !scan.journal->recordNetmail(scan.command.netmail, source)) return journalFailed(run);
     if (hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     finishTempMsgs(scan.command.netmail);
     ++run.state.counters.baseNetmail;
@@ -94,7 +107,8 @@ bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg)
 
 }  // namespace
 
-int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea) {
+int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea,
+                         uint32_t jamNumber) {
     RunContext& run = scan.command.run;
     const ConfigRecord& cfg = run.config;
     const TearLine tear = tearLine(cfg.tearType, fieldText(cfg.customTear));
@@ -117,6 +131,12 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
 
     buildSeenByPath(message, bits, *area, nullptr, scan.table.links, cfg, scan.work);
     if (writeEchomail(scan.out, message, area->options, bits) != 0) return 1;
+    if (scan.journal) {
+        const ScanSource source = board != 0
+                                      ? ScanSource{static_cast<uint32_t>(scan.command.hudson.writer().lastRead), {}}
+                                      : ScanSource{jamNumber, area->jamPath};
+        if (!scan.journal->record(scan.out, source)) return journalFailed(run);
+    }
     if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;
 

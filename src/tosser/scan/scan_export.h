@@ -12,6 +12,7 @@ struct PacketOutput;
 struct CommandRun;
 struct RunContext;
 struct SeenByWork;
+class ScanJournal;
 
 struct ScanExport {
     CommandRun& command;
@@ -19,9 +20,11 @@ struct ScanExport {
     PacketOutput& out;
     SeenByWork& work;
     MsgIdSerialState& serial;
+    ScanJournal* journal = nullptr;  // records each echomail export before its message is marked sent
 };
 
-// board: the Hudson board of the message, 0 for JAM (then jamArea is its area). Hudson
+// board: the Hudson board of the message, 0 for JAM (then jamArea is its area and jamNumber its number). Hudson
 // messages are marked sent here; a JAM message keeps the AREA line in front of its text,
 // which Scan removes before it marks the message sent. 0, or 1 on a write failure.
-int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea);
+int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea,
+                         uint32_t jamNumber = 0);

@@ -49,7 +49,7 @@ public:
 
 private:
     bool exportMessage(uint16_t board) {
-        if (exporter_(message_, board, 0) != 0) {
+        if (exporter_(message_, board, 0, 0) != 0) {
             state.errorState = ErrorState::scanHandling;
             return false;
         }

@@ -43,7 +43,7 @@ public:
     // Exports a found message (echo areas only) and marks it sent. False when the export failed.
     bool handle(const JamScanBase& base, uint32_t number) {
         if (base.echoArea) {
-            if (exporter_(message_, 0, base.areaIndex) != 0) {
+            if (exporter_(message_, 0, base.areaIndex, number) != 0) {
                 state.errorState = ErrorState::scanHandling;
                 return false;
             }

@@ -1,7 +1,8 @@
 #include "tosser/toss/toss_finish.h"
 #include "common/run/error_state.h"
 #include "tosser/areamgr/request_hooks.h"
-#include "tosser/run/command_open.h"
+#include "tosser/run/command_close.h"
+#include "tosser/run/command_output.h"
 
 #include <set>
 #include "common/message/message_record.h"
@@ -19,10 +20,8 @@
 #include "msgbase/jam/jam_maintain.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areas/area_save.h"
-#include "tosser/commit/toss_commit.h"
-#include "tosser/dupe/dupe_database.h"
-#include "tosser/nodes/node_activity.h"
 #include "tosser/run/command_run.h"
+#include "tosser/toss/toss_commit.h"
 #include "tosser/toss/toss_run.h"
 #include "tosser/toss/toss_summary.h"
 
@@ -75,7 +74,7 @@ void updateReplyChains(TossRun& toss) {
         AreaRecord record{};
         record.areaName.set(area.areaTag);
         record.jamBase.set(area.jamPath);
-        const JamMaintainRequest request{record, 0, fieldText(toss.cfg.sysopName),
+        const JamMaintainRequest request{record, JamMaintainOptions{}, fieldText(toss.cfg.sysopName),
                                          static_cast<uint32_t>(state.startTime + jamDateOffset()),
                                          toss.command.jam.settings().sharing};
         (void)jamMaintainArea(request, saved);
@@ -140,13 +139,12 @@ void finishToss(TossRun& toss) {
     sendNewMailWarning(toss);
     hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing);
     answerTossedRequests(toss);
-    saveNodes(toss.nodes, toss.command.netmail);
-    const bool saved = dupSave(toss.command.dupes);
+    const CommandClosed commandClosed = closeCommand(toss.command);
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the
     // recovery, as the next start deletes temporary names.
     const MsgRunState& msgs = toss.command.netmail.state;
     const bool named = (msgs.tempNetmail.empty() && msgs.tempPersonal.empty()) || finishTempMsgs(toss.command.netmail);
-    endTossJournal(toss, closed && saved && named);
+    endTossJournal(toss, closed && commandClosed.dupesSaved && named);
     writeSummaryFiles(toss);
     updateReplyChains(toss);
     noteSkippedMaintenance(toss);

@@ -7,6 +7,7 @@
 #include "msgbase/msg/netmail_scan.h"
 #include "tosser/areamgr/request_hooks.h"
 #include "tosser/run/command_open.h"
+#include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/area_of_message.h"
 #include "tosser/toss/toss_run.h"
@@ -31,15 +32,6 @@ private:
     TossRun& toss_;
 };
 
-void makePacketOutput(TossRun& toss) {
-    RunContext& run = toss.run;
-    toss.output = std::make_unique<PacketOutput>(run.config, toss.areas.links, run.msgIdSerial);
-    toss.output->outboundDir = run.directory(run.config.outboundPath);
-    toss.output->inboundDir = toss.inboundDir;
-    toss.output->runStart = run.state.startTime;
-    toss.output->handOver = bundlerHandOver(*toss.command.outbound);
-}
-
 }  // namespace
 
 void startToss(TossRun& toss) {
@@ -53,7 +45,8 @@ void startToss(TossRun& toss) {
     toss.reader = std::make_unique<PacketReader>(
         run.config, [&toss](const FtnAddress& a) { return toss.nodeRecord(a); }, run.state.startTime);
     indexAliasTags(toss);
-    makePacketOutput(toss);
+    toss.output =
+        std::make_unique<PacketOutput>(commandPacketOutput(toss.command, toss.areas.links, PacketBundling::closedName));
     toss.badEchoPath = run.systemDir + "tolvo.bde";
     toss.badEchoes = readBadEchoList(toss.badEchoPath);
 }

@@ -35,10 +35,11 @@ std::optional<BclFile> openBclFile(const std::string& path, BclOpenFailure* fail
     if (std::memcmp(bcl.header.signature, kSignature, sizeof kSignature) != 0)
         return fail(BclOpenFailure::invalidHeader);
     const std::string origin = fieldString(bcl.header.origin, sizeof bcl.header.origin);
-    unsigned short zone = 0, net = 0, node = 0, point = 0;
-    if (std::sscanf(origin.c_str(), "%hu:%hu/%hu.%hu", &zone, &net, &node, &point) < 3)
-        return fail(BclOpenFailure::invalidHeader);
-    bcl.origin = FtnAddress{zone, net, node, point};
+    std::string_view originText = origin;
+    originText.remove_prefix(std::min(originText.find_first_not_of(" \t"), originText.size()));
+    const std::optional<FtnAddress> parsed = parseAddress(originText, PointRule::optional);
+    if (!parsed) return fail(BclOpenFailure::invalidHeader);
+    bcl.origin = *parsed;
     bcl.software = fieldString(bcl.header.software, sizeof bcl.header.software);
     return bcl;
 }

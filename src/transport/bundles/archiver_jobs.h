@@ -6,16 +6,23 @@
 // object, with the program's messages printed just before it, as for a run waited for.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
+
+// The built-in archiver's work, run in a thread: it touches only its files and logs nothing. Returns the
+// line for the log when it failed, else nothing.
+using ArchiverTask = std::function<std::string()>;
 
 struct ArchiverRun {
     std::string name;               // the archiver's name, for the messages
     std::vector<std::string> args;  // from externalProgramArguments
     std::vector<std::string> keys;  // what the run uses (node, bundle path); runs sharing one wait
+    ArchiverTask task;              // set: a thread runs it instead of a program
 };
 
 using ArchiverDone = std::function<void(int result)>;  // result: 0 when the archiver exited with status 0
@@ -42,8 +49,13 @@ private:
         StartedProgram program;
         ArchiverRun run;
         ArchiverDone done;
+        std::future<std::pair<std::string, int64_t>> task;  // valid for a task's run: its failure and its end
+        int64_t startedMs = 0;
     };
     void finishOne();
+    // A task's run that ended, else the oldest one when only tasks run and wait is set; running_.end() for none.
+    std::vector<Job>::iterator endedTask(bool wait);
+    void finishJob(std::vector<Job>::iterator it, const ProcessStatus& status, int64_t now);
 
     unsigned limit_;
     std::vector<Job> running_;

@@ -15,6 +15,7 @@
 #include "common/run/run_state.h"
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "common/text/wildcard.h"
 #include "config/archiver_commands.h"
@@ -30,6 +31,7 @@
 #include "platform/process.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/archiver_jobs.h"
+#include "transport/bundles/builtin_pack.h"
 #include "transport/bundles/bundle_handover.h"
 #include "transport/bundles/bundle_names.h"
 #include "transport/bundles/bundle_table.h"
@@ -38,6 +40,7 @@
 #include "transport/bundles/flow_files.h"
 #include "transport/bundles/outbound_paths.h"
 #include "transport/bundles/outgoing_backup.h"
+#include "transport/bundles/zip_directory.h"
 
 namespace {
 
@@ -227,6 +230,9 @@ int finishBundle(BundleWork& work, int archiverResult) {
     NodeRecord* node = work.node;
     const std::string& bundlePath = work.bundlePath;
     if (archiverResult != 0) return endWith(work, work.packet.backOff());
+    // The mailer's group reads the bundles as it reads our packets.
+    if (work.compressed && !giveSharedMode(bundlePath))
+        logPrintf(LOG_ALWAYS, "Can't set the mode of %s: %s", printableText(bundlePath).c_str(), std::strerror(errno));
     const std::string fileBox(node->fileBox.view());
     const std::string_view post = fieldText(cfg.postArcCmd);
     if (!post.empty() && !work.resumed)
@@ -394,11 +400,20 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
         return finishBundle(*work, moved ? 0 : 1);
     }
     const std::string_view name = archiverName(type);
+    if (packsBuiltIn(cfg, type)) {
+        ArchiverTask task = [type, bundlePath, readyPath = packet.readyPath()] {
+            return packBuiltIn(type, bundlePath, readyPath);
+        };
+        if (!out.jobs) return finishBundle(*work, builtInPackResult(task()));
+        out.jobs->start({std::string(name), {}, {nodeKey(destination), bundlePath}, std::move(task)},
+                        [work](int result) { finishBundle(*work, result); });
+        return 0;
+    }
     std::vector<std::string> args =
         externalProgramArguments(name, compressionCommand(cfg, type), bundlePath, packet.readyPath(), fileBox);
     if (args.empty()) return endWith(*work, packet.backOff());
     if (!out.jobs) return finishBundle(*work, runAnnouncedProgram(name, args));
-    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}},
+    out.jobs->start({std::string(name), std::move(args), {nodeKey(destination), bundlePath}, {}},
                     [work](int result) { finishBundle(*work, result); });
     return 0;
 }
@@ -416,27 +431,10 @@ std::vector<std::string> archiverLeftovers(const std::string& bundleDir) {
 }
 
 // zip removes the bundle before it renames its finished copy into place: killed in between, only that copy holds
-// the bundle. Finished: it ends with the zip directory (zip -q writes no comment), which names the packet.
+// the bundle. Finished: it ends with the zip directory, which names the packet.
 bool isFinishedZipWith(const std::string& path, std::string_view member) {
-    constexpr size_t kEndRecord = 22;
-    constexpr uint32_t kMaxDirectory = 16u * 1024 * 1024;
-    File file;
-    if (!file.open(path, kOpenRead)) return false;
-    const int64_t size = file.size();
-    unsigned char end[kEndRecord];
-    if (size < static_cast<int64_t>(kEndRecord) || !file.readFullyAt(end, sizeof end, size - int64_t{kEndRecord}))
-        return false;
-    if (std::memcmp(end, "PK\x05\x06", 4) != 0) return false;
-    auto u32 = [&](size_t at) {
-        return uint32_t{end[at]} | uint32_t{end[at + 1]} << 8 | uint32_t{end[at + 2]} << 16 |
-               uint32_t{end[at + 3]} << 24;
-    };
-    const uint32_t directorySize = u32(12), directoryOffset = u32(16);
-    if (directorySize > kMaxDirectory || int64_t{directoryOffset} + directorySize + int64_t{kEndRecord} != size)
-        return false;
-    std::string directory(directorySize, '\0');
-    return file.readFullyAt(directory.data(), directory.size(), directoryOffset) &&
-           directory.find(member) != std::string::npos;
+    const std::optional<std::string> directory = finishedZipDirectory(path);
+    return directory && directory->find(member) != std::string::npos;
 }
 
 void removeArchiverLeftovers(const std::vector<std::string>& leftovers) {
@@ -499,6 +497,10 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
             logPrintf(LOG_ALWAYS, "Removed %s that the interrupted archiver left unfinished", note.bundlePath.c_str());
         else  // the archiver fails on it and the packet goes into another bundle
             logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
+    }
+    if (packsBuiltIn(cfg, note.archiver)) {
+        finishBundle(work, builtInPackResult(packBuiltIn(note.archiver, note.bundlePath, note.readyPath)));
+        return;
     }
     const std::string_view name = archiverName(note.archiver);
     const std::string_view command = compressionCommand(cfg, note.archiver);

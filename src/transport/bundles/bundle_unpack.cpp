@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,7 @@
 #include "common/text/printable_text.h"
 #include "common/text/wildcard.h"
 #include "config/archiver_commands.h"
+#include "config/builtin_archiver.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
 #include "platform/clock.h"
@@ -25,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "transport/bundles/archive_type.h"
+#include "transport/bundles/builtin_unpack.h"
 #include "transport/bundles/external_program.h"
 
 namespace {
@@ -153,16 +156,32 @@ void logArchiveInfo(const InboundBundle& entry) {
 struct UnpackPlan {
     ArchiverType type = kArchiverUnknown;
     std::string_view method;
-    std::string_view command;  // empty: no program for the type
+    std::string_view command;               // empty: no program for the type
+    std::optional<BuiltInSetting> builtIn;  // the command is the built-in archiver
+    std::optional<BuiltInFormat> format;    // what the built-in archiver reads the bundle as
 };
 
-UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type) {
-    UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type)};
-    if (plan.command.empty()) {
+// A configured command runs as always; the built-in archiver takes the formats it reads when it is chosen
+// or when neither the type's slot nor the General Unpack Shell names a program.
+UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type, const std::string& path) {
+    UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type), {}, {}};
+    // Without GUS either the method stays the bundle's own, for the message that names it.
+    if (plan.command.empty() && !fieldText(cfg.unarcCmd[kSlotGus]).empty()) {
         plan.command = fieldText(cfg.unarcCmd[kSlotGus]);
         plan.method = "gus";
     }
+    plan.builtIn = builtInSetting(plan.command);
+    if (plan.command.empty() || plan.builtIn) {
+        plan.format = builtInFormat(path, type);
+        if (plan.format && !plan.builtIn) plan.builtIn = BuiltInSetting{};
+        if (plan.format && plan.method == "gus") plan.method = archiverName(type);
+        if (plan.format == BuiltInFormat::sevenZip) plan.method = "7z";
+    }
     return plan;
+}
+
+void logBuiltInNotes(const BuiltInUnpack& result) {
+    for (const BuiltInNote& note : result.notes) logMessage(note.text, note.category);
 }
 
 // The archiver gets a directory of its own (also as its current directory, for the
@@ -221,6 +240,7 @@ void recoverUnpackDirectories(const std::string& inboundDir) {
 
 UnpackAhead::~UnpackAhead() {
     if (program.running()) waitProgram(program);
+    if (builtIn.valid()) builtIn.wait();
     if (!privateDir.empty()) removeTree(privateDir);  // never holds its bundle
 }
 
@@ -229,13 +249,21 @@ std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const Inb
     if (!fieldText(cfg.preUnarcCmd).empty() || hasControlBytes(fileNamePart(entry.path))) return nullptr;
     const ArchiverType type = detectArchiveType(entry.path);
     if (type == kArchiverUnreadable) return nullptr;
-    const UnpackPlan plan = planUnpack(cfg, type);
-    if (plan.command.empty()) return nullptr;
+    const UnpackPlan plan = planUnpack(cfg, type, entry.path);
+    if (plan.command.empty() && !plan.builtIn) return nullptr;
+    if (plan.builtIn && !plan.format) return nullptr;
     auto ahead = std::make_unique<UnpackAhead>();
     ahead->path = entry.path;
     if (!makePrivateDirectory(directorySetting(fieldText(cfg.inboundPath)), entry.path, ahead->privateDir)) {
         ahead->privateDir.clear();
         return nullptr;
+    }
+    if (plan.builtIn) {
+        // In a thread of its own, as the external archiver in its process: it only writes its directory.
+        ahead->builtIn = std::async(std::launch::async, unpackBuiltIn, archiveLinkOf(ahead->privateDir),
+                                    std::string(fileNamePart(entry.path)), *plan.format, filesDirOf(ahead->privateDir),
+                                    *plan.builtIn);
+        return ahead;
     }
     ahead->args = archiverArguments(plan, ahead->privateDir);
     if (ahead->args.empty()) return nullptr;
@@ -256,12 +284,17 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     const ArchiverType type = detectArchiveType(path);
     if (type == kArchiverUnreadable) return {};
 
-    const UnpackPlan plan = planUnpack(cfg, type);
+    const UnpackPlan plan = planUnpack(cfg, type, path);
     logPrintf(LOG_INBOUND, "Decompressing %s (%s)", path.c_str(), std::string(archiverName(type)).c_str());
     logArchiveInfo(entry);
     const std::string_view method = plan.method;
 
-    if (plan.command.empty()) {
+    if (plan.builtIn && !plan.format) {
+        logPrintf(LOG_ALWAYS, "The built-in archiver does not read %s bundles", std::string(method).c_str());
+        setBundleAside(path, ".undefined_archiver", "no decompression program is set for its method");
+        return {};
+    }
+    if (plan.command.empty() && !plan.builtIn) {
         if (type == kArchiverUnknown) {
             logMessage("Unknown archiving utility used", LOG_ALWAYS);
             setBundleAside(path, ".unknown_archiver", "its archive type is not known");
@@ -276,13 +309,6 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     ProcessStatus status;
     std::string privateDir;
     if (ahead) {
-        // Started while the bundle before was tossed: only its messages are still to come, and its time is
-        // the time the toss still had to wait for it.
-        announceExternalProgram(method, ahead->args);
-        const int64_t waitStart = monotonicMs();
-        status = waitProgram(ahead->program);
-        status.elapsedMs = monotonicMs() - waitStart;
-        ahead->program = {};
         privateDir = std::move(ahead->privateDir);
         ahead->privateDir.clear();
     } else {
@@ -293,6 +319,33 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
                       std::strerror(errno));
             return {};
         }
+    }
+    if (plan.builtIn) {
+        // Its time, as for a program: what the toss waited for it.
+        const int64_t start = monotonicMs();
+        const BuiltInUnpack done = ahead && ahead->builtIn.valid()
+                                       ? ahead->builtIn.get()
+                                       : unpackBuiltIn(archiveLinkOf(privateDir), fileNamePart(path), *plan.format,
+                                                       filesDirOf(privateDir), *plan.builtIn);
+        const double seconds = static_cast<double>(monotonicMs() - start) / 1000.0;
+        std::printf("<-- %s built-in End [%.*f] -->\n", std::string(method).c_str(), seconds < 0.01 ? 4 : 3, seconds);
+        logBuiltInNotes(done);
+        if (done.written == 0 && done.outcome != BuiltInOutcome::complete) {
+            removeTree(privateDir);
+            logPrintf(LOG_ALWAYS, "Cannot unpack bundle %s", path.c_str());
+            setBundleAside(path, ".unpack_error", "the built-in archiver found no readable mail in it");
+            std::fputc('\n', stdout);
+            return {};
+        }
+    } else if (ahead) {
+        // Started while the bundle before was tossed: only its messages are still to come, and its time is
+        // the time the toss still had to wait for it.
+        announceExternalProgram(method, ahead->args);
+        const int64_t waitStart = monotonicMs();
+        status = waitProgram(ahead->program);
+        status.elapsedMs = monotonicMs() - waitStart;
+        ahead->program = {};
+    } else {
         const std::vector<std::string> args = archiverArguments(plan, privateDir);
         if (args.empty()) {
             removeTree(privateDir);
@@ -301,7 +354,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         announceExternalProgram(method, args);
         status = runProgram(args, filesDirOf(privateDir));
     }
-    const int failed = externalProgramResult(method, status);
+    const int failed = plan.builtIn ? 0 : externalProgramResult(method, status);
     if (failed != 0) {
         removeTree(privateDir);
         logPrintf(LOG_ALWAYS, "Cannot unpack bundle %s", path.c_str());

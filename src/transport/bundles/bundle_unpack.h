@@ -1,5 +1,6 @@
 #pragma once
 // Unpacking received mail bundles with the configured archivers.
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "platform/process.h"
 
+#include "transport/bundles/builtin_unpack.h"
 #include "transport/bundles/inbound_bundles.h"
 
 struct ConfigRecord;
@@ -41,6 +43,7 @@ struct UnpackAhead {
     std::string privateDir;
     std::vector<std::string> args;
     StartedProgram program;
+    std::future<BuiltInUnpack> builtIn;  // instead of program, for the built-in archiver
 };
 // Null when the bundle needs more than its archiver (a Pre-Unpack program, a name or type
 // that is reported): unpackBundle then does it all in its turn.

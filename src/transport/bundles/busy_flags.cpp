@@ -1,13 +1,17 @@
 #include "transport/bundles/busy_flags.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
+#include "common/run/logging.h"
 #include "common/text/crc32.h"
+#include "common/text/printable_text.h"
 #include "common/text/wildcard.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
@@ -44,6 +48,8 @@ namespace {
 
 constexpr std::string_view kOwnFlagMark = " TolvoW64\n";
 
+bool processIsGone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
 // A flag of ours whose run was killed before it could remove it: it names our program and a process that is gone.
 // Anyone else's flag, and a flag of a live run, stays.
 bool staleOwnFlag(const std::string& path) {
@@ -60,21 +66,57 @@ bool staleOwnFlag(const std::string& path) {
         if (c < '0' || c > '9' || pid > 99999999) return false;
         pid = pid * 10 + (c - '0');
     }
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return processIsGone(pid);
+}
+
+// A flag name of ours: "*.bsy" of the flow-file mailers, "*TV" of FrontDoor and InterMail.
+bool isOwnFlagName(std::string_view name) { return matchFileMask("*.bsy", name) || matchFileMask("*TV", name); }
+
+// The name a flag is written under before it is renamed into place: the flag's name, a dot and our pid.
+std::optional<long> flagWorkPid(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size() || !isOwnFlagName(name.substr(0, dot)))
+        return std::nullopt;
+    long pid = 0;
+    for (char c : name.substr(dot + 1)) {
+        if (c < '0' || c > '9' || pid > 99999999) return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
 }
 
 }  // namespace
 
+void removeStaleOwnFlags(const std::string& dir) {
+    for (const DirectoryItem& item : listDirectoryWithStatus(dir)) {
+        if (!item.statusOk || !S_ISREG(item.status.st_mode)) continue;
+        const std::string path = dir + item.name;
+        const std::optional<long> workPid = flagWorkPid(item.name);
+        const bool stale = workPid ? processIsGone(*workPid) : isOwnFlagName(item.name) && staleOwnFlag(path);
+        if (stale && ::unlink(path.c_str()) == 0)
+            logPrintf(LOG_ALWAYS, "Removed busy flag %s of an interrupted run", printableText(path).c_str());
+    }
+}
+
 bool BusyFlag::create(const std::string& path) {
     release();
-    file_ = createExclusive(path);
-    if (!file_.isOpen() && errno == EEXIST && staleOwnFlag(path) && ::unlink(path.c_str()) == 0)
-        file_ = createExclusive(path);
-    if (!file_.isOpen()) return false;
     // Our process id first, as mailers write theirs, then our name, so a later run can tell a flag left by a
-    // killed run of ours.
+    // killed run of ours. Written whole under a name of our own and renamed into place: a flag never stands
+    // without them, not even after a kill.
+    const std::string temp = path + "." + std::to_string(::getpid());
+    File file = File::opened(temp, kOpenWrite | kOpenCreate | kOpenTruncate);
     const std::string content = std::to_string(::getpid()) + std::string(kOwnFlagMark);
-    file_.writeFully(content.data(), content.size());
+    bool placed = file && file.writeFully(content.data(), content.size()) && renameNoReplace(temp, path);
+    if (!placed && file && errno == EEXIST && staleOwnFlag(path) && ::unlink(path.c_str()) == 0)
+        placed = renameNoReplace(temp, path);
+    if (!placed) {
+        const int saved = errno;
+        file.close();
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    file_ = std::move(file);
     path_ = path;
     return true;
 }

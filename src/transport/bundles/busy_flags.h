@@ -47,3 +47,7 @@ struct BusySettings {
 // Takes the node for this program as the mailer expects it. False when the mailer (or
 // another program) is on line with the node. flag receives the flag created, if any.
 [[nodiscard]] bool acquireBusyFlag(const BusySettings& settings, const FtnAddress& destination, BusyFlag& flag);
+
+// Removes from dir the flags that a killed run of ours left (our name, a process that is gone) and the ones it was
+// still writing: they would keep the mailer and our later runs off the node.
+void removeStaleOwnFlags(const std::string& dir);

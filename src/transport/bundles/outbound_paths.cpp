@@ -1,8 +1,10 @@
 #include "transport/bundles/outbound_paths.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
+#include "common/text/text_compare.h"
 #include "common/text/wildcard.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
@@ -15,7 +17,39 @@ std::string hexText(const char* format, unsigned a, unsigned b = 0) {
     return text;
 }
 
+// name is base + "." + 3 or 4 hex digits.
+bool isZoneDirectoryName(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + 4 && name.size() != base.size() + 5) return false;
+    if (compareNoCaseN(name, base, base.size()) != 0 || name[base.size()] != '.') return false;
+    for (char c : name.substr(base.size() + 1))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool isDirectoryItem(const DirectoryItem& item) { return item.statusOk && S_ISDIR(item.status.st_mode); }
+
+void addWithPoints(std::vector<OutboundDirectory>& out, const std::string& dir) {
+    out.push_back({dir, false});
+    for (const DirectoryItem& item :
+         listDirectoryWithStatus(dir, [](std::string_view n) { return matchFileMask("*.pnt", n); }))
+        if (isDirectoryItem(item)) out.push_back({dir + item.name + "/", true});
+}
+
 }  // namespace
+
+std::vector<OutboundDirectory> outboundDirectories(const std::string& outbound, int* error) {
+    std::vector<OutboundDirectory> out;
+    addWithPoints(out, outbound);
+    const std::string own = withoutTerminator(outbound);
+    const std::string ownName(fileNamePart(own));
+    const std::string parent(directoryPart(own));
+    const std::string base = ownName.substr(0, ownName.find('.'));
+    const std::vector<DirectoryItem> zones = listDirectoryWithStatus(
+        parent, [&](std::string_view n) { return isZoneDirectoryName(n, base); }, error);
+    for (const DirectoryItem& item : zones)
+        if (isDirectoryItem(item)) addWithPoints(out, parent + item.name + "/");
+    return out;
+}
 
 std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone, const FtnAddress& node,
                                                  MissingDirectories missing) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/address/ftn_address.h"
 
@@ -34,3 +35,12 @@ char flowFlavour(uint8_t outStatus);
 
 // An existing flow file base + ".?lo" of any flavour in dir (full path), else none.
 std::optional<std::string> findFlowFile(const std::string& dir, std::string_view base);
+
+// A directory a flow-file mailer takes mail from.
+struct OutboundDirectory {
+    std::string path;  // '/'-terminated
+    bool point = false;
+};
+// outbound with its point directories, then each zone directory beside it ("out.002") with its own; a directory
+// comes before its points. *error is set (and the zone directories left out) when the parent cannot be read.
+std::vector<OutboundDirectory> outboundDirectories(const std::string& outbound, int* error = nullptr);

@@ -27,29 +27,6 @@ void removeBundle(const std::string& path) {
     ::unlink(path.c_str());
 }
 
-bool isDirectoryItem(const DirectoryItem& item) { return item.statusOk && S_ISDIR(item.status.st_mode); }
-
-// The directory and its point subdirectories; a point directory left empty goes.
-void purgeWithPoints(const std::string& dir, uint16_t mailer, const BundleTable& table, int today) {
-    purgeSentBundles(dir, mailer, table, today);
-    for (const DirectoryItem& item :
-         listDirectoryWithStatus(dir, [](std::string_view n) { return matchFileMask("*.pnt", n); })) {
-        if (!isDirectoryItem(item)) continue;
-        const std::string pointDir = dir + item.name + "/";
-        purgeSentBundles(pointDir, mailer, table, today);
-        removeDirectory(pointDir);
-    }
-}
-
-// name is base + "." + 3 or 4 hex digits.
-bool isZoneDirectoryName(std::string_view name, std::string_view base) {
-    if (name.size() != base.size() + 4 && name.size() != base.size() + 5) return false;
-    if (compareNoCaseN(name, base, base.size()) != 0 || name[base.size()] != '.') return false;
-    for (char c : name.substr(base.size() + 1))
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 }  // namespace
 
 void purgeSentBundles(const std::string& directory, uint16_t mailer, const BundleTable& table, int today) {
@@ -85,19 +62,13 @@ void purgeOutbound(const ConfigRecord& cfg, const BundleTable& table) {
         purgeSentBundles(outbound, cfg.mailer, table, today);
         return;
     }
-    purgeWithPoints(outbound, cfg.mailer, table, today);
-
-    const std::string own = withoutTerminator(outbound);
-    const std::string ownName(fileNamePart(own));
-    const std::string parent(directoryPart(own));
-    const std::string base = ownName.substr(0, ownName.find('.'));
     int error = 0;
-    const std::vector<DirectoryItem> zones = listDirectoryWithStatus(
-        parent, [&](std::string_view n) { return isZoneDirectoryName(n, base); }, &error);
-    if (error != 0) {
-        logPrintf(LOG_ALWAYS, "*** Error opendir on: %s [%s]", parent.c_str(), std::strerror(error));
-        return;
-    }
-    for (const DirectoryItem& item : zones)
-        if (isDirectoryItem(item)) purgeWithPoints(parent + item.name + "/", cfg.mailer, table, today);
+    const std::vector<OutboundDirectory> dirs = outboundDirectories(outbound, &error);
+    if (error != 0)
+        logPrintf(LOG_ALWAYS, "*** Error opendir on: %s [%s]",
+                  std::string(directoryPart(withoutTerminator(outbound))).c_str(), std::strerror(error));
+    for (const OutboundDirectory& dir : dirs) purgeSentBundles(dir.path, cfg.mailer, table, today);
+    // A point directory left empty goes.
+    for (const OutboundDirectory& dir : dirs)
+        if (dir.point) removeDirectory(dir.path);
 }

@@ -150,14 +150,16 @@ PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now) {
 int createPacket(PacketOutput& out, LinkEntry& link) {
     OutboundPacket& packet = link.packet;
     forgetCurrent(out, packet);
-    // A serial that a run which could not save it gave out already may name a packet still waiting here.
+    // A serial given out before (a serial wound back, a name taken by hand) may name a packet still waiting here
+    // or inside a waiting bundle, which the archiver would replace.
     std::string name;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint32_t last = out.config.lastMsgIdSerial;
         const uint32_t serial = nextMsgIdSerial(out.serial, last);
         out.config.lastMsgIdSerial = last;
         name = packetTempName(out.outboundDir, serial, out.tempExtension);
-        if (fileSize(name) < 0 && fileSize(packetRetryName(name)) < 0) break;
+        if (fileSize(name) < 0 && fileSize(packetRetryName(name)) < 0 && !out.waiting.holds(out.outboundDir, serial))
+            break;
     }
 
     File file = openExclusive(name, kOpenReadWrite | kOpenCreate | kOpenTruncate);

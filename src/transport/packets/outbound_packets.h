@@ -10,6 +10,7 @@
 #include "common/message/msgid_serial.h"
 #include "common/run/commit_mode.h"
 #include "platform/file_ops.h"
+#include "transport/bundles/waiting_packet_names.h"
 #include "transport/packets/outbound_packet.h"
 #include "transport/packets/packet_header.h"
 
@@ -48,6 +49,7 @@ struct PacketOutput {
     CommitMode commitMode = CommitMode::quick;  // durable: a commit flushes the packets it covers to the disk
     bool createdSinceCommit = false;            // a packet file was created since the last commit
     uint64_t committedBytes = 0;                // sum of the committed lengths of all current packets
+    WaitingPacketNames waiting;                 // names a new packet must not take
 };
 
 // outboundDir + "%08x" + extension.

@@ -28,7 +28,9 @@ TEST_F(TolconfCommandLine, MistakesAreCommandLineErrors) {
                                                  {"--dump", "--load", "x"},
                                                  {"--frobnicate"},
                                                  {"--check"},
-                                                 {"--load", "x", "--no-secrets"}}) {
+                                                 {"--load", "x", "--no-secrets"},
+                                                 {"--dump", "a", "b"},
+                                                 {"--version", "x"}}) {
         const ProgramResult r = tolconf(system, args);
         EXPECT_EQ(r.exitCode, 4) << args[0];
         EXPECT_TRUE(has(r.output, "Usage:")) << r.output;
@@ -39,6 +41,28 @@ TEST_F(TolconfCommandLine, DumpWithoutAConfigurationSaysSo) {
     const ProgramResult r = tolconf(other, {"--dump"});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_TRUE(has(r.output, "There is no tolvo.cfg")) << r.output;
+}
+
+// FILE and the switches in any order; a load names the directory it wrote to.
+TEST_F(TolconfCommandLine, OptionsInAnyOrder) {
+    writeEverySetting(system);
+    const std::string withSecrets = dump();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--dump", "--no-secrets", dumpPath()},
+                                                 {"--no-secrets", "--dump", dumpPath()},
+                                                 {dumpPath(), "--dump", "--no-secrets"}}) {
+        std::filesystem::remove(dumpPath());
+        const ProgramResult r = tolconf(system, args);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string text = readFile(dumpPath());
+        EXPECT_FALSE(text.empty());
+        EXPECT_LT(text.size(), withSecrets.size()) << "the passwords are left out";
+    }
+    const ProgramResult loaded = tolconf(system, {dumpPath(), "--load"});
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+    EXPECT_TRUE(has(loaded.output, "The configuration files are in " + dir.path() + "/\n")) << loaded.output;
+    const ProgramResult checked = tolconf(system, {"--check", "--load", dumpPath()});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    EXPECT_FALSE(has(checked.output, "The configuration files are in")) << checked.output;
 }
 
 }  // namespace

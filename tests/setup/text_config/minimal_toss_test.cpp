@@ -134,6 +134,14 @@ TEST_F(MinimalText, KeysLeftOutTakeTheNewConfigurationDefaults) {
     // A new node as the Node Manager makes one: type 2+, active, netmail packed.
     EXPECT_TRUE(has(dumped.output, "capability = 'Type 2+'"));
     EXPECT_TRUE(has(dumped.output, "pack_netm = true"));
+    // ZIP is packed and unpacked by the archiver inside the program; the others by Debian's programs.
+    const size_t compression = dumped.output.find("[compression]");
+    const size_t decompression = dumped.output.find("[decompression]");
+    ASSERT_NE(compression, std::string::npos);
+    ASSERT_NE(decompression, std::string::npos);
+    EXPECT_LT(dumped.output.find("zip = 'built-in'", compression), decompression) << dumped.output;
+    EXPECT_NE(dumped.output.find("zip = 'built-in'", decompression), std::string::npos) << dumped.output;
+    EXPECT_TRUE(has(dumped.output, "arj = 'arj a -e -y -i %a %f'")) << dumped.output;
     // Areas are stored by tag.
     EXPECT_LT(dumped.output.find("tag = 'HUDSON.ECHO'"), dumped.output.find("tag = 'JAM.ECHO'"));
 }

@@ -86,7 +86,9 @@ TEST(NestingBound, RandomTextsAreRefusedPastTheBoundAndParsedWithinIt) {
         const bool over = n.dots > kBound || n.brackets > kBound;
         const bool refusedForNesting = has(r.errors.front(), "nest deeper than a configuration does");
         EXPECT_EQ(refusedForNesting, over) << n.line.substr(0, 200) << "\n" << r.errors.front();
-        if (over) EXPECT_TRUE(has(r.errors.front(), "random.toml:3: ")) << r.errors.front();
+        if (over) {
+            EXPECT_TRUE(has(r.errors.front(), "random.toml:3: ")) << r.errors.front();
+        }
         ++(over ? refused : parsed);
     }
     EXPECT_GT(refused, 50u);

@@ -132,7 +132,9 @@ TEST_F(AreaMgrLimitsTest, NewAreasStayWithinWhatTheTosserLoads) {
         std::set<std::string> tags, bases;
         for (const AreaRecord& a : stored) {
             tags.insert(std::string(a.areaName.view()));
-            if (!a.jamBase.empty()) EXPECT_TRUE(bases.insert(std::string(a.jamBase.view())).second) << a.jamBase.view();
+            if (!a.jamBase.empty()) {
+                EXPECT_TRUE(bases.insert(std::string(a.jamBase.view())).second) << a.jamBase.view();
+            }
         }
         const std::string toUplink = fresh.uplinkRequests();
         for (const std::string& tag : c.created) {

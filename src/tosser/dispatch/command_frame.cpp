@@ -1,4 +1,4 @@
-#include "tosser/run/command_frame.h"
+#include "tosser/dispatch/command_frame.h"
 
 #include <sys/utsname.h>
 #include <cstdio>
@@ -6,24 +6,23 @@
 #include <string_view>
 
 #include "common/run/exit_codes.h"
-#include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "common/run/switch_parser.h"
 #include "common/run/version_text.h"
-#include "common/text/printable_text.h"
-#include "common/text/text_compare.h"
+#include "config/program_frame.h"
 #include "config/run_context.h"
 #include "config/startup.h"
-#include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/system_dir.h"
 #include "tosser/areamgr/mgr_command.h"
+#include "tosser/dispatch/usage_texts.h"
 #include "tosser/pack/pack_command.h"
 #include "tosser/run/command_run.h"
 #include "tosser/run/run_end.h"
-#include "tosser/run/usage_texts.h"
 #include "tosser/scan/scan_command.h"
 #include "tosser/toss/toss_command.h"
+#include "transport/bundles/busy_flags.h"
+#include "transport/bundles/outbound_paths.h"
 
 namespace {
 
@@ -31,6 +30,7 @@ using CommandBody = int (*)(CommandRun& command, int argc, char** argv);
 
 struct TosserCommand {
     std::string_view word;
+    char shortForm;
     uint32_t allowedSwitches;
     std::string_view usage;
     CommandBody body;  // nullptr: not built into this version
@@ -44,11 +44,11 @@ constexpr uint32_t switches(std::string_view letters) {
 
 // The run names are the command words; each also answers to its first letter.
 const TosserCommand kCommands[] = {
-    {"Toss", switches("AB"), kTossUsage, tossCommand},
-    {"Scan", switches("AEHJNS"), kScanUsage, scanCommand},
-    {"Import", switches("A"), kImportUsage, nullptr},
-    {"Pack", switches("ACHILO"), kPackUsage, packCommand},
-    {"Mgr", 0, kMgrUsage, mgrCommand},
+    {"Toss", 'T', switches("AB"), kTossUsage, tossCommand},
+    {"Scan", 'S', switches("AEHJNS"), kScanUsage, scanCommand},
+    {"Import", 'I', switches("A"), kImportUsage, nullptr},
+    {"Pack", 'P', switches("ACHILO"), kPackUsage, packCommand},
+    {"Mgr", 'M', 0, kMgrUsage, mgrCommand},
 };
 
 void printLine(std::string_view text) {
@@ -73,36 +73,27 @@ void printAbout() {
     std::fflush(stdout);
 }
 
-bool matchesCommand(std::string_view word, std::string_view command) {
-    return compareNoCase(word, command) == 0 || (word.size() == 1 && compareNoCaseN(word, command, 1) == 0);
-}
+// Also "--help", as Linux users try first.
+bool asksForCommandUsage(const char* arg) { return asksForUsage(arg) || (arg && std::string_view(arg) == "--help"); }
 
-// "?", "/?" and, as Linux users try first, "--help".
-bool asksForUsage(const char* arg) {
-    return arg && (arg[0] == '?' || (arg[0] != '\0' && arg[1] == '?') || std::string_view(arg) == "--help");
-}
-
-int notAvailable(std::string_view name) {
-    logPrintf(LOG_ALWAYS, "The %.*s command is not available in this version", static_cast<int>(name.size()),
-              name.data());
-    return kExitConfigError;
-}
-
-// The run's start: taken before anything else, so the banner, the log and the stamps share it.
-RunState startRunClock() {
-    initTimeZone();
-    RunState state;
-    state.startTime = timeNow();
-    state.utcOffset = utcOffsetByReadBack(state.startTime);
-    return state;
+// Busy flags a killed run of ours left keep the mailer and our bundling off their nodes until they go.
+void removeStaleBusyFlags(const RunContext& run) {
+    const std::string outbound = run.directory(run.config.outboundPath);
+    if (!outbound.empty())
+        for (const OutboundDirectory& dir : outboundDirectories(outbound)) removeStaleOwnFlags(dir.path);
+    const std::string semaphores = run.directory(run.config.semaphorePath);
+    if (!semaphores.empty()) removeStaleOwnFlags(semaphores);
 }
 
 }  // namespace
 
 int tolvoMain(int argc, char** argv) {
-    setProgramKind(ProgramKind::tosser);
-    RunState startState = startRunClock();
+    RunState startState = startProgramRun(ProgramKind::tosser);
     ignoreBrokenPipe();
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        printLine(versionLine());
+        return kExitOk;
+    }
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
     printBanner();
 
@@ -111,30 +102,30 @@ int tolvoMain(int argc, char** argv) {
         return kExitOk;
     }
     const std::string_view word = argv[1];
-    if (matchesCommand(word, "About") || word == "--version") {
+    if (matchesCommandWord(word, "About", 'A')) {
         printAbout();
         return kExitOk;
     }
-    const TosserCommand* command = nullptr;
-    for (const TosserCommand& c : kCommands)
-        if (matchesCommand(word, c.word)) command = &c;
+    const TosserCommand* command = findCommand<TosserCommand>(kCommands, word);
     if (!command) {  // --help too
         printLine(kGeneralUsage);
         return kExitOk;
     }
-    if (argc > 2 && asksForUsage(argv[2])) {
+    if (argc > 2 && asksForCommandUsage(argv[2])) {
         printLine(command->usage);
         return kExitOk;
     }
     const uint32_t switchBits = parseSwitches(argc, argv, command->allowedSwitches);
+    if (refusesSystemDirectory(systemDir)) return kExitConfigError;
 
     RunContext run;
     run.state = startState;
     run.systemDir = systemDir.path;
     installStopSignalHandlers();  // a stop while waiting for the program lock ends the run as one during it
     startUp(run, command->word, switchBits);
+    removeStaleBusyFlags(run);
     // Lives through the run end: a fatal exit there still finds what the command holds.
     CommandRun commandRun(run);
-    const int bodyExit = command->body ? command->body(commandRun, argc, argv) : notAvailable(command->word);
+    const int bodyExit = command->body ? command->body(commandRun, argc, argv) : commandNotAvailable(command->word);
     return finishRun(run, bodyExit);
 }

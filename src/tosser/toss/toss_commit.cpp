@@ -1,4 +1,4 @@
-#include "tosser/commit/toss_commit.h"
+#include "tosser/toss/toss_commit.h"
 
 #include <cerrno>
 
@@ -102,6 +102,7 @@ bool beginTossJournal(TossRun& toss) {
     begin.msgIdSerial = toss.cfg.lastMsgIdSerial;
     if (!toss.journal.open(path, toss.commitMode) || !toss.journal.append(encodeJournalBegin(begin))) {
         logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path).c_str());
+        logMessage(fileFailureDetail(path, toss.journal.error()), LOG_ALWAYS);
         return false;
     }
     jamTrackAppends(
