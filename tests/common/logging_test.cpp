@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/run/fatal_exit.h"
@@ -156,6 +157,48 @@ TEST(Logging, AreaMgrLogGetsItsOpeningOnce) {
     EXPECT_NE(log.find("  second\n"), std::string::npos);
     EXPECT_EQ(log.find("------------", 5), std::string::npos) << "opening written twice";
     EXPECT_EQ(dir.read("tolvo.log"), "");
+}
+
+// The log stays open for the run, yet every line is in the file when the call returns, in order, with the
+// AreaMgr log's lines kept apart; a new configuration writes to its own file.
+TEST(Logging, EachLineIsInTheFileWhenTheCallReturns) {
+    TempDir dir;
+    LogSettings s = settingsFor(dir, 4, LOG_STATS);
+    s.areaMgrLogName = dir.file("areamgr.log");
+    configureLog(s);
+    testing::internal::CaptureStdout();
+    logMessage("one", LOG_STATS);
+    const std::string afterOne = dir.read("tolvo.log");
+    logAreaMgr("request");
+    logMessage("two", LOG_STATS);
+    const std::string afterTwo = dir.read("tolvo.log");
+    s.logFileName = dir.file("other.log");
+    configureLog(s);
+    logMessage("three", LOG_STATS);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(afterOne.find("  one\n"), std::string::npos) << afterOne;
+    EXPECT_LT(afterTwo.find("  one\n"), afterTwo.find("  two\n")) << afterTwo;
+    EXPECT_EQ(afterTwo.find("request"), std::string::npos) << afterTwo;
+    EXPECT_NE(dir.read("areamgr.log").find("  request\n"), std::string::npos);
+    EXPECT_EQ(dir.read("tolvo.log"), afterTwo);
+    EXPECT_NE(dir.read("other.log").find("  three\n"), std::string::npos);
+}
+
+// A log removed or renamed during the run (rotated) is made again under its name for the next line.
+TEST(Logging, ARemovedOrRenamedLogIsMadeAgain) {
+    TempDir dir;
+    configureLog(settingsFor(dir, 4, LOG_STATS));
+    testing::internal::CaptureStdout();
+    logMessage("first", LOG_STATS);
+    ASSERT_EQ(std::rename(dir.file("tolvo.log").c_str(), dir.file("tolvo.log.1").c_str()), 0);
+    logMessage("second", LOG_STATS);
+    ASSERT_EQ(std::remove(dir.file("tolvo.log").c_str()), 0);
+    logMessage("third", LOG_STATS);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(dir.read("tolvo.log.1").find("  first\n"), std::string::npos);
+    EXPECT_EQ(dir.read("tolvo.log.1").find("second"), std::string::npos);
+    EXPECT_EQ(dir.read("tolvo.log").find("second"), std::string::npos);
+    EXPECT_NE(dir.read("tolvo.log").find("  third\n"), std::string::npos);
 }
 
 TEST(SwitchText, LettersInOrder) {

@@ -39,6 +39,14 @@ TEST(ParseSeenByPath, EntriesOfOneLine) {
     }
 }
 
+// A word ends at a blank or where the line ends (CR, LF, soft CR 0x8D or a NUL), and the next line is read as
+// its own; any other character, a tab too, makes the word unreadable.
+TEST(ParseSeenByPath, WordsEndAtBlanksAndLineEnds) {
+    std::string text = std::string("SEEN-BY: 280/1 2\t3 4\x8dSEEN-BY: 5 290/6\r\nSEEN-BY: 7") + '\0' + " 8\r";
+    EXPECT_EQ(parse(text), (std::vector<NetNode>{{280, 1}, {280, 4}, {280, 5}, {290, 6}, {290, 7}}));
+    EXPECT_EQ(text, std::string(1, '\0') + " 8\r");
+}
+
 TEST(ParseSeenByPath, ReadsTheBlockBehindTheOriginAndRemovesIt) {
     std::string text =
         "AREA:TEST\rSEEN-BY: 1/1\rquoted text\r--- x\r * Origin: here (2:280/1)\r"

@@ -1,78 +1,110 @@
 #include "common/message/seen_by_path.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "common/address/ftn_address.h"
 #include "common/message/control_lines.h"
-#include "common/text/number_scan.h"
 #include "common/text/text_compare.h"
 
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == '\x8d'; }
 
 // A line of entries ends at a line end or a NUL.
-size_t entriesEnd(std::string_view text, size_t from) {
-    return static_cast<size_t>(std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                            [](char c) { return isLineEnd(c) || c == '\0'; }) -
-                               text.begin());
-}
+bool endsEntries(char c) { return isLineEnd(c) || c == '\0'; }
 
 // One word of a line: "net/node", "node", or either with ".point".
 struct Word {
-    std::optional<uint16_t> net;
+    bool hasNet = false;
+    uint16_t net = 0;
     uint16_t node = 0;
     bool hasPoint = false;
 };
 
-// Digits only, at pos: the words of a line hold no blanks.
-std::optional<uint16_t> number(std::string_view word, size_t& pos) { return scanDigitsU16(word, pos); }
+// The text read is a std::string, so a NUL follows its last character: it ends a line of entries (as a NUL
+// within the text does), and every loop below stops at it without a bounds test.
 
-std::optional<Word> readWord(std::string_view word) {
-    size_t pos = 0;
-    Word result;
-    auto first = number(word, pos);
-    if (!first) return std::nullopt;
-    result.node = *first;
-    if (pos < word.size() && word[pos] == '/') {
-        ++pos;
-        auto node = number(word, pos);
-        if (!node) return std::nullopt;
-        result.net = *first;
-        result.node = *node;
+// At least one digit, up to 65535, at p; p moves past them.
+bool readNumber(const char*& p, uint16_t& value) {
+    const char* const start = p;
+    uint32_t n = 0;
+    while (*p >= '0' && *p <= '9') {
+        n = n * 10 + static_cast<uint32_t>(*p - '0');
+        if (n > 0xFFFF) return false;
+        ++p;
     }
-    if (pos < word.size() && word[pos] == '.') {
-        ++pos;
-        if (!number(word, pos)) return std::nullopt;
-        result.hasPoint = true;
-    }
-    if (pos != word.size()) return std::nullopt;
-    return result;
+    value = static_cast<uint16_t>(n);
+    return p != start;
 }
 
-void appendNumber(std::string& out, uint16_t value) {
-    char digits[8];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<size_t>(end - digits));
+// The word at p, which ends at the next blank or at the end of the line; p is left at that end whatever the word
+// holds, so that one pass over the line reads all its words.
+bool readWord(const char*& p, Word& word) {
+    uint16_t first = 0;
+    uint16_t point = 0;
+    bool ok = readNumber(p, first);
+    word.node = first;
+    if (ok && *p == '/') {
+        ++p;
+        ok = readNumber(p, word.node);
+        word.net = first;
+        word.hasNet = true;
+    }
+    if (ok && *p == '.') {
+        ++p;
+        ok = readNumber(p, point);
+        word.hasPoint = true;
+    }
+    const auto wordGoesOn = [&] { return *p != ' ' && !endsEntries(*p); };
+    if (ok && wordGoesOn()) ok = false;
+    while (wordGoesOn()) ++p;
+    return ok;
 }
 
-void appendNetNode(std::string& out, const NetNode& e) {
-    appendNumber(out, e.net);
-    out += '/';
-    appendNumber(out, e.node);
+// Digits written straight into the line being built: a formatted list has one number per entry.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* putNumber(char* out, uint16_t value) {
+    const size_t count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    char* digit = out + count;
+    unsigned rest = value;
+    while (rest >= 100) {
+        const unsigned pair = rest % 100;
+        rest /= 100;
+        digit -= 2;
+        digit[0] = kDigitPairs[2 * pair];
+        digit[1] = kDigitPairs[2 * pair + 1];
+    }
+    if (rest >= 10) {
+        digit -= 2;
+        digit[0] = kDigitPairs[2 * rest];
+        digit[1] = kDigitPairs[2 * rest + 1];
+    } else {
+        *--digit = static_cast<char>('0' + rest);
+    }
+    return out + count;
+}
+
+char* putNetNode(char* out, const NetNode& e) {
+    out = putNumber(out, e.net);
+    *out++ = '/';
+    return putNumber(out, e.node);
 }
 }  // namespace
 
 std::string_view netNodePrefix(NetNodeKind kind) { return kind == NetNodeKind::seenBy ? kSeenByLine : kPathLine; }
 
 size_t netNodeMaximum(NetNodeKind kind) { return kind == NetNodeKind::seenBy ? kSeenByMaxEntries : kPathMaxEntries; }
-
-bool NetNodeList::push(NetNode entry) {
-    if (full()) return false;
-    items_.push_back(entry);
-    return true;
-}
 
 bool NetNodeList::insertAt(size_t position, NetNode entry) {
     if (full()) return false;
@@ -97,24 +129,22 @@ NetNodeParse parseSeenByPath(std::string& text, NetNodeKind kind, NetNodeList& l
     size_t pos = blockStart;
     std::optional<uint16_t> net;
     while (view.substr(pos).starts_with(prefix)) {
-        size_t lineStart = pos + prefix.size();
-        size_t lineEnd = entriesEnd(view, lineStart);
-        std::string_view line = view.substr(lineStart, lineEnd - lineStart);
-        while (!line.empty()) {
-            size_t blank = line.find(' ');
-            std::string_view word = line.substr(0, blank);
-            line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
-            if (word.empty()) continue;
-            auto parsed = readWord(word);
-            if (!parsed) continue;
-            if (parsed->net) net = parsed->net;
-            if (parsed->hasPoint || !net) continue;
+        const char* word = text.c_str() + pos + prefix.size();  // NUL-terminated
+        while (!endsEntries(*word)) {
+            if (*word == ' ') {
+                ++word;
+                continue;
+            }
+            Word parsed;
+            if (!readWord(word, parsed)) continue;
+            if (parsed.hasNet) net = parsed.net;
+            if (parsed.hasPoint || !net) continue;
             if (list.size() < limit)
-                list.push({*net, parsed->node});
+                list.push({*net, parsed.node});
             else
                 ++result.dropped;
         }
-        pos = lineEnd;
+        pos = static_cast<size_t>(word - text.c_str());
         while (pos < view.size() && isLineEnd(view[pos])) ++pos;
     }
     text.erase(blockStart, pos - blockStart);
@@ -139,26 +169,25 @@ std::string formatSeenByPath(NetNodeKind kind, std::span<const NetNode> list) {
     // At most 12 characters per entry ("65535/65535 ") and a prefix and CR per about 6.
     out.reserve(list.size() * 12 + (list.size() / 5 + 1) * (prefix.size() + 1) + 1);
 
-    size_t lineStart = 0;
+    // A line is built here and appended whole. It is cut once it is longer than 67 characters, so it never holds
+    // more than 67 + 12 of them.
+    char line[96];
+    std::memcpy(line, prefix.data(), prefix.size());
+    char* end = putNetNode(line + prefix.size(), list[0]);
     bool firstLine = true;
-    out += prefix;
-    appendNetNode(out, list[0]);
     for (size_t i = 1; i < list.size(); ++i) {
-        size_t lineLimit = firstLine ? 67 : 66;
-        if (out.size() - lineStart > lineLimit) {
-            out += '\r';
-            lineStart = out.size();
+        const size_t lineLimit = firstLine ? 67 : 66;
+        if (static_cast<size_t>(end - line) > lineLimit) {
+            *end++ = '\r';
+            out.append(line, static_cast<size_t>(end - line));
             firstLine = false;
-            out += prefix;
-            appendNetNode(out, list[i]);
+            end = putNetNode(line + prefix.size(), list[i]);
             continue;
         }
-        out += ' ';
-        if (list[i].net == list[i - 1].net)
-            appendNumber(out, list[i].node);
-        else
-            appendNetNode(out, list[i]);
+        *end++ = ' ';
+        end = list[i].net == list[i - 1].net ? putNumber(end, list[i].node) : putNetNode(end, list[i]);
     }
-    out += '\r';
+    *end++ = '\r';
+    out.append(line, static_cast<size_t>(end - line));
     return out;
 }

@@ -42,8 +42,12 @@ public:
     bool full() const { return items_.size() >= capacity_; }
     void clear() { items_.clear(); }
 
-    // False when the list is full.
-    bool push(NetNode entry);
+    // False when the list is full. Inline: it runs once per entry read.
+    bool push(NetNode entry) {
+        if (full()) return false;
+        items_.push_back(entry);
+        return true;
+    }
     // False when the list is full; position is clamped to the end.
     [[nodiscard]] bool insertAt(size_t position, NetNode entry);
 

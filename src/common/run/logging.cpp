@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "common/text/string_printf.h"
 #include "platform/clock.h"
@@ -13,6 +16,27 @@
 #include "platform/paths.h"
 
 namespace {
+
+// A log file kept open for the run: a stat of its name per line instead of an open and a close. Each line is
+// still one append write, so a crash loses nothing and readers see whole lines between writes; a log removed or
+// renamed meanwhile (rotated) is opened anew under its name. Plain descriptors, not File: a run's exit handler
+// writes its last lines after the static objects with destructors are gone (the system closes them at the exit).
+enum class LogRole { main, areaMgr };
+
+struct OpenLog {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+OpenLog& openLog(LogRole role) {
+    static OpenLog logs[2];
+    return logs[role == LogRole::main ? 0 : 1];
+}
+
+void closeLog(OpenLog& log) {
+    if (log.fd >= 0) static_cast<void>(File(std::exchange(log.fd, -1)).close());
+}
 
 struct LogState {
     LogSettings settings;
@@ -44,12 +68,32 @@ LogClock nowClock() {
     return clockOf(now.seconds, static_cast<int>(now.milliseconds));
 }
 
-// One write per line, appended: other programs may read the log between our writes.
-bool appendToFile(const std::string& path, std::string_view data) {
+// One write per line, appended: other programs may read the log between our writes. A failed write closes the
+// file, so that the next line opens it again.
+bool appendToFile(const std::string& path, std::string_view data, LogRole role = LogRole::main) {
     if (path.empty()) return false;
-    File log;
-    if (!log.open(path, kOpenWrite | kOpenAppend | kOpenCreate)) return false;
-    return log.writeFully(data.data(), data.size()) && log.close();
+    OpenLog& log = openLog(role);
+    struct stat named {};
+    if (log.fd >= 0 && (::stat(path.c_str(), &named) != 0 || named.st_dev != log.device || named.st_ino != log.inode))
+        closeLog(log);
+    if (log.fd < 0) {
+        File file;
+        struct stat held {};
+        if (!file.open(path, kOpenWrite | kOpenAppend | kOpenCreate) || ::fstat(file.fd(), &held) != 0) return false;
+        log.device = held.st_dev;
+        log.inode = held.st_ino;
+        log.fd = file.release();
+    }
+    File writer(log.fd);
+    const bool written = writer.writeFully(data.data(), data.size());
+    static_cast<void>(writer.release());
+    if (!written) closeLog(log);
+    return written;
+}
+
+void closeLogs() {
+    closeLog(openLog(LogRole::main));
+    closeLog(openLog(LogRole::areaMgr));
 }
 
 std::string stampedLine(std::string_view text) {
@@ -86,6 +130,7 @@ std::string logLinePrefix(unsigned style, const LogClock& c) {
 }
 
 void configureLog(const LogSettings& settings, LogFlavour flavour) {
+    closeLogs();
     state().settings = settings;
     state().flavour = flavour;
     state().headerWritten = false;
@@ -174,16 +219,18 @@ void logAreaMgr(std::string_view text) {
     if (opening) {
         // Styles 1 to 3 open with the text itself as the first stamped line.
         switch (s.settings.logStyle) {
-            case 1: appendToFile(areaLog, stampedLine(kAsterisks) + stampedLine(text)); return;
-            case 2: appendToFile(areaLog, stampedLine(text)); return;
-            case 3: appendToFile(areaLog, std::string("\n").append(stampedLine(text))); return;
+            case 1: appendToFile(areaLog, stampedLine(kAsterisks) + stampedLine(text), LogRole::areaMgr); return;
+            case 2: appendToFile(areaLog, stampedLine(text), LogRole::areaMgr); return;
+            case 3: appendToFile(areaLog, std::string("\n").append(stampedLine(text)), LogRole::areaMgr); return;
             default:
-                appendToFile(areaLog, headerDateText(s.settings.logStyle == 4 ? "------------" : "----------",
-                                                     s.versionText + " - AreaMgr"));
+                appendToFile(areaLog,
+                             headerDateText(s.settings.logStyle == 4 ? "------------" : "----------",
+                                            s.versionText + " - AreaMgr"),
+                             LogRole::areaMgr);
                 break;
         }
     }
-    appendToFile(areaLog, stampedLine(text));
+    appendToFile(areaLog, stampedLine(text), LogRole::areaMgr);
 }
 
 void logActiveTime() {

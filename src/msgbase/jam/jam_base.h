@@ -2,8 +2,10 @@
 // An open JAM base: as many as the descriptors allow (JamBases::openLimit) are kept open, so a toss that
 // alternates between areas does not reopen four files and reread a header per message.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgbase/jam/jam_records.h"
 #include "platform/file_handle.h"
@@ -27,3 +29,6 @@ size_t jamOpenBaseLimitFor(size_t descriptors);
 // The file of a base for an extension: an existing file of that name in any letter case,
 // else the name to create.
 std::string jamFileName(std::string_view basePath, std::string_view extension);
+// jamFileName of each extension, in their order, with at most one pass over the directory: a new base misses
+// all of its files, and each miss would read the whole directory.
+std::vector<std::string> jamFileNames(std::string_view basePath, std::span<const std::string_view> extensions);

@@ -14,12 +14,10 @@
 
 namespace {
 
-// The four files of a base, resolved together: a new base misses all of them, and each
-// miss would read the whole directory.
+// The four files of a base, resolved together.
 bool openFiles(JamOpenBase& base, std::string_view basePath) {
-    std::string name(fileNamePart(basePath));
-    const std::string names[] = {name + kJamExtHeader, name + kJamExtLastRead, name + kJamExtText, name + kJamExtIndex};
-    const std::vector<std::string> paths = resolveExistingAll(std::string(directoryPart(basePath)), names);
+    constexpr std::string_view extensions[] = {kJamExtHeader, kJamExtLastRead, kJamExtText, kJamExtIndex};
+    const std::vector<std::string> paths = jamFileNames(basePath, extensions);
     File* files[] = {&base.jhr, &base.jlr, &base.jdt, &base.jdx};
     for (size_t i = 0; i < std::size(files); ++i)
         if (!files[i]->open(paths[i], kOpenReadWrite | kOpenCreate)) return false;

@@ -49,6 +49,8 @@ private:
 
 // Takes a line into lines when it belongs to a subfield; false for a body line.
 bool takeLine(std::string_view line, KludgeLines& lines) {
+    // Every key starts with ^A but SEEN-BY's: most lines, the body's, are passed by at their first character.
+    if (line.empty() || (line.front() != kKludgeKey.front() && line.front() != kSeenByLine.front())) return false;
     auto take = [&](std::string_view key, std::string_view& value, bool& has) {
         if (has || !line.starts_with(key)) return false;
         value = line.substr(key.size());
@@ -83,6 +85,7 @@ JamSubfieldBuild jamBuildSubfields(const MessageRecord& message) {
     // CR or LF; a line taken out goes with its CR and one LF behind it.
     KludgeLines lines;
     size_t pos = 0;
+    size_t bodyFrom = 0;  // the body lines since the last line taken out, appended in one piece
     while (pos < text.size()) {
         size_t end = findLineEnd(text, pos);
         if (end == std::string_view::npos) end = text.size();
@@ -91,9 +94,13 @@ JamSubfieldBuild jamBuildSubfields(const MessageRecord& message) {
             if (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ++next;
             ++next;
         }
-        if (!takeLine(text.substr(pos, end - pos), lines)) build.text.append(text.substr(pos, next - pos));
+        if (takeLine(text.substr(pos, end - pos), lines)) {
+            build.text.append(text.substr(bodyFrom, pos - bodyFrom));
+            bodyFrom = next;
+        }
         pos = next;
     }
+    build.text.append(text.substr(bodyFrom, pos - bodyFrom));
 
     SubfieldWriter writer(build.subfields);
     // Readers show the sender's address from OADDRESS: the origin line's, else the packet's.

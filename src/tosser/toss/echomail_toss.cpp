@@ -76,7 +76,12 @@ TossOutcome storeDuplicate(TossRun& toss, MessageRecord& m, AreaEntry& area, siz
 
 // Every line that begins with prefix is removed, the first of them at first.
 void removeLines(std::string& text, std::string_view prefix, size_t first) {
-    for (size_t at = first; at != std::string::npos; at = findLineFrom(text, prefix, at)) deleteFirstLine(text, at);
+    // The lines mostly follow each other: the next one is looked for only when the line now at "at" is another.
+    for (size_t at = first; at != std::string::npos;) {
+        deleteFirstLine(text, at);
+        if (!std::string_view(text).substr(std::min(at, text.size())).starts_with(prefix))
+            at = findLineFrom(text, prefix, at);
+    }
 }
 
 // A message nobody else gets keeps its SEEN-BY and PATH only where the area imports them; in a Hudson base they
