@@ -10,7 +10,7 @@
 #include "config/archiver_commands.h"
 #include "config/config_defaults.h"
 #include "config/config_options.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "platform/directory.h"
 #include "support/test_system.h"
 #include "tosser/dupe/dupe_file_layout.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "mail_synth.h"
 #include "transport/bundles/bundle_names.h"
 #include "transport/links/link_table.h"

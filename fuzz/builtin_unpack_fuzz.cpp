@@ -9,7 +9,7 @@
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
-#include "transport/bundles/builtin_unpack.h"
+#include "transport/bundles/zip/builtin_unpack.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "common/text/string_printf.h"
 #include "config/config_record.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 
 namespace {
 

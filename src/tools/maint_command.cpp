@@ -11,7 +11,7 @@
 #include "common/text/field_text.h"
 #include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_maintain.h"
 #include "msgbase/jam/jam_settings.h"

@@ -10,7 +10,7 @@
 #include "config/config_normalise.h"
 #include "config/config_write_back.h"
 #include "config/program_frame.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"

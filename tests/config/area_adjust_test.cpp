@@ -1,4 +1,4 @@
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "common/text/field_text.h"
 #include "config/config_options.h"
 #include "config/directory_setting.h"
-#include "config/netmail_board.h"
+#include "config/records/netmail_board.h"
 
 TEST(PingSettings, StoredBitsAreInverted) {
     ConfigRecord cfg{};

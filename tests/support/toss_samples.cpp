@@ -9,7 +9,7 @@
 #include "common/address/ftn_address.h"
 #include "common/message/message_record.h"
 #include "common/text/wildcard.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/msg/msg_file.h"

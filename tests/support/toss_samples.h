@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "config/area_record.h"
-#include "config/node_record.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
 #include "transport/packet_builder.h"
 
 struct TestSystem;

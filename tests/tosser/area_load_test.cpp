@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_options.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "support/temp_dir.h"
 #include "tosser/areas/area_load.h"
 #include "tosser/areas/area_save.h"

@@ -10,7 +10,7 @@
 #include "common/message/message_record.h"
 #include "common/text/field_text.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "msgbase/msg/point_routing.h"
 #include "support/temp_dir.h"
 #include "tosser/toss/netmail_rules.h"

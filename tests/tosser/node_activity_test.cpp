@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/message/message_record.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/node_file_fixture.h"
 #include "tosser/nodes/node_activity.h"

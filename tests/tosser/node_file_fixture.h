@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/run/run_state.h"
-#include "config/record_file_fixture.h"
+#include "config/records/record_file_fixture.h"
 #include "config/run_context.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"

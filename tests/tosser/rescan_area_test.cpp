@@ -7,10 +7,10 @@
 
 #include "common/message/message_record.h"
 #include "common/message/msgid_serial.h"
-#include "config/area_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
-#include "config/node_record.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_reader.h"

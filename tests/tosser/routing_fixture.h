@@ -6,7 +6,7 @@
 
 #include "common/address/ftn_address.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "transport/links/link_table.h"
 
 struct RoutingFixture {

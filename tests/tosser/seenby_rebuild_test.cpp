@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/message/message_record.h"
-#include "config/area_record.h"
 #include "config/config_options.h"
+#include "config/records/area_record.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/routing_fixture.h"

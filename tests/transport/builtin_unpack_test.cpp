@@ -9,8 +9,8 @@
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
-#include "transport/bundles/builtin_unpack.h"
 #include "transport/bundles/bundle_unpack.h"
+#include "transport/bundles/zip/builtin_unpack.h"
 
 namespace {
 

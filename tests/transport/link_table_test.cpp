@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "tosser/routing_fixture.h"
 #include "transport/links/export_map.h"
 

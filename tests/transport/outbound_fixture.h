@@ -12,7 +12,7 @@
 #include "common/text/field_text.h"
 #include "config/config_defaults.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "support/temp_dir.h"
 
 // The archiver tests run the real programs; a missing one is a failure, not a skip.

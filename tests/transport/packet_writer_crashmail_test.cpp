@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "common/message/message_record.h"
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "support/crashmail.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "common/message/message_record.h"
-#include "config/area_record.h"
 #include "config/config_options.h"
+#include "config/records/area_record.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "support/message_builder.h"

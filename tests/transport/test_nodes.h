@@ -2,7 +2,7 @@
 // A stand-in for the node table: entries by address, handed to the packet reader as its lookup.
 #include <vector>
 
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "transport/packets/packet_reader.h"
 
 struct TestNodes {

@@ -8,7 +8,7 @@
 #include "outbound_fixture.h"
 #include "platform/directory.h"
 #include "platform/process.h"
-#include "transport/bundles/zip_append.h"
+#include "transport/bundles/zip/zip_append.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "common/time/date_time.h"
 #include "common/time/packet_date.h"
 #include "config/config_options.h"
-#include "config/netmail_board.h"
+#include "config/records/netmail_board.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"

@@ -14,7 +14,7 @@
 #include "common/run/run_state.h"
 #include "common/time/date_time.h"
 #include "config/config_options.h"
-#include "config/netmail_board.h"
+#include "config/records/netmail_board.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_damage.h"
 #include "msgbase/hudson/hudson_files.h"

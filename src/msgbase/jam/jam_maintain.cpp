@@ -12,7 +12,7 @@
 #include "common/text/crc32.h"
 #include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "msgbase/jam/jam_base.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_reply_chains.h"

@@ -17,7 +17,7 @@
 #include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "common/time/date_time.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "config/run_context.h"
 #include "msgbase/msg/msg_file.h"
 #include "platform/file_handle.h"

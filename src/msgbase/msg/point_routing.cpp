@@ -6,7 +6,7 @@
 #include "common/message/kludge_lines.h"
 #include "common/message/message_record.h"
 #include "common/text/text_compare.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 
 bool routeToOwnPoint(MessageRecord& message, std::span<const NodeRecord* const> routePoints,
                      std::span<const AkaEntry> akas) {

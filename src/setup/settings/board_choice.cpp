@@ -1,7 +1,7 @@
 #include "setup/settings/board_choice.h"
 
 #include "config/config_options.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 

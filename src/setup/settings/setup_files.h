@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "config/area_record.h"
 #include "config/config_record.h"
 #include "config/config_setup_load.h"
+#include "config/records/area_record.h"
 
 enum class ConfigFileState { read, missing, unreadable };
 

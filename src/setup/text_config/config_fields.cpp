@@ -7,9 +7,9 @@
 
 #include "common/text/string_printf.h"
 #include "config/archiver_commands.h"
-#include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
+#include "config/records/area_record.h"
 #include "setup/text_config/field_rows.h"
 
 namespace {

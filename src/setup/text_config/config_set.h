@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "config/pack_rules_file.h"
+#include "config/records/pack_rules_file.h"
 
 struct RecordFileImage {
     uint32_t creationTime = 0;  // 0: not known (a missing file); the load takes the present time

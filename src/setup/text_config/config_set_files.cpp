@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/area_record.h"
 #include "config/config_bytes.h"
 #include "config/config_set_change.h"
 #include "config/config_setup_load.h"
 #include "config/config_version.h"
-#include "config/node_record.h"
-#include "config/record_file_header.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
+#include "config/records/record_file_header.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"

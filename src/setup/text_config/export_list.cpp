@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
-#include "config/area_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
+#include "config/records/area_record.h"
 #include "platform/file_ops.h"
 #include "setup/screen/cp437.h"
 #include "setup/text_config/field_tables.h"

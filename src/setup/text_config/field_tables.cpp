@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
-#include "config/pack_rules_file.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
+#include "config/records/pack_rules_file.h"
 #include "setup/text_config/field_rows.h"
 
 namespace {

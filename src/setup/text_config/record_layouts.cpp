@@ -1,9 +1,9 @@
 #include "setup/text_config/record_layouts.h"
 
-#include "config/area_record.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
-#include "config/pack_rules_file.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
+#include "config/records/pack_rules_file.h"
 #include "setup/text_config/export_list.h"
 #include "setup/text_config/field_tables.h"
 

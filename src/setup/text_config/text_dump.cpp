@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "common/text/field_text.h"
-#include "config/area_record.h"
 #include "config/config_bytes.h"
-#include "config/node_record.h"
-#include "config/pack_rules_file.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
+#include "config/records/pack_rules_file.h"
 #include "setup/text_config/export_list.h"
 #include "setup/text_config/field_tables.h"
 

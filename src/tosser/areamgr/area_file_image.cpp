@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "platform/file_ops.h"
 
 bool AreaFileImage::load(const std::string& systemDir, unsigned maxExports) {

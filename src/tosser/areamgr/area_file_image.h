@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config/area_record.h"
-#include "config/record_file_header.h"
+#include "config/records/area_record.h"
+#include "config/records/record_file_header.h"
 
 class AreaFileImage {
 public:

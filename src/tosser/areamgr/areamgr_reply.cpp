@@ -8,7 +8,7 @@
 #include "common/run/logging.h"
 #include "common/text/field_text.h"
 #include "config/config_options.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/file_handle.h"

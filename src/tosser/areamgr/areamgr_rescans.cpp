@@ -2,7 +2,7 @@
 
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "tosser/run/command_output.h"
 #include "tosser/run/command_run.h"

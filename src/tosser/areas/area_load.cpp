@@ -6,7 +6,7 @@
 #include "common/text/crc32.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "config/run_context.h"
 #include "tosser/areas/area_table.h"
 

@@ -4,9 +4,9 @@
 
 #include "common/message/control_lines.h"
 #include "common/message/message_record.h"
-#include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
+#include "config/records/area_record.h"
 #include "tosser/areas/area_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/nodes/node_table.h"

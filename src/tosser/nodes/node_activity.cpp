@@ -7,7 +7,7 @@
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "config/run_context.h"
 
 void propagateViaNodes(NodeTable& table) {

@@ -7,7 +7,7 @@
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "config/run_context.h"
 
 namespace {

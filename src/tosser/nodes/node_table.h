@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/address/ftn_address.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 
 struct RunContext;
 

@@ -12,7 +12,7 @@
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
 #include "config/config_options.h"
-#include "config/pack_rules_file.h"
+#include "config/records/pack_rules_file.h"
 #include "config/run_context.h"
 #include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/msg_flags.h"

@@ -11,7 +11,7 @@
 #include "common/run/logging.h"
 #include "common/text/text_compare.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/jam/jam_bases.h"

@@ -5,7 +5,7 @@
 
 #include "common/message/message_record.h"
 #include "common/run/run_state.h"
-#include "config/netmail_board.h"
+#include "config/records/netmail_board.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_reader.h"
 #include "tosser/scan/scan_lists.h"

@@ -2,7 +2,7 @@
 
 #include "common/run/logging.h"
 #include "common/text/printable_text.h"
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "tosser/areas/area_tag.h"
 #include "tosser/toss/toss_run.h"
 

@@ -9,7 +9,7 @@
 #include "common/text/field_text.h"
 #include "common/text/text_compare.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 
 bool isSysopName(const ConfigRecord& cfg, std::string_view name) {
     return compareNoCase(name, "SysOp") == 0 || (!name.empty() && compareNoCase(name, fieldText(cfg.sysopName)) == 0);

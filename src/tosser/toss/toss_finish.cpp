@@ -13,7 +13,7 @@
 #include "config/config_options.h"
 #include "config/run_context.h"
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_date.h"

@@ -12,7 +12,7 @@
 #include "common/text/string_printf.h"
 #include "common/text/text_compare.h"
 #include "config/config_options.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"

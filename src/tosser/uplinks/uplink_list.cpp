@@ -2,7 +2,7 @@
 
 #include "common/text/field_text.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/paths.h"

@@ -6,7 +6,7 @@
 #include "common/text/string_printf.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
 #include "tosser/uplinks/bcl_file.h"

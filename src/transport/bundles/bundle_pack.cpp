@@ -22,7 +22,7 @@
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
@@ -31,7 +31,6 @@
 #include "platform/process.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/archiver_jobs.h"
-#include "transport/bundles/builtin_pack.h"
 #include "transport/bundles/bundle_handover.h"
 #include "transport/bundles/bundle_names.h"
 #include "transport/bundles/bundle_table.h"
@@ -40,7 +39,8 @@
 #include "transport/bundles/flow_files.h"
 #include "transport/bundles/outbound_paths.h"
 #include "transport/bundles/outgoing_backup.h"
-#include "transport/bundles/zip_directory.h"
+#include "transport/bundles/zip/builtin_pack.h"
+#include "transport/bundles/zip/zip_directory.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "transport/bundles/archive_type.h"
-#include "transport/bundles/builtin_unpack.h"
 #include "transport/bundles/external_program.h"
+#include "transport/bundles/zip/builtin_unpack.h"
 
 namespace {
 

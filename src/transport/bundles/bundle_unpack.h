@@ -8,8 +8,8 @@
 
 #include "platform/process.h"
 
-#include "transport/bundles/builtin_unpack.h"
 #include "transport/bundles/inbound_bundles.h"
+#include "transport/bundles/zip/builtin_unpack.h"
 
 struct ConfigRecord;
 

@@ -3,7 +3,7 @@
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
 #include "common/time/date_time.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "msgbase/msg/netmail_dir.h"
 
 namespace {

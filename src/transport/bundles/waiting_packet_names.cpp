@@ -11,7 +11,7 @@
 #include "platform/file_handle.h"
 #include "transport/bundles/inbound_bundles.h"
 #include "transport/bundles/outbound_paths.h"
-#include "transport/bundles/zip_directory.h"
+#include "transport/bundles/zip/zip_directory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "transport/links/export_map.h"
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 
 uint8_t exportBitsForFlags(uint16_t flags) {
     if (flags & kExportLocked) return 0;

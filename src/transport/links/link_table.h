@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/address/ftn_address.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "transport/packets/outbound_packet.h"
 
 // Requested AKA of links made for a single node: the own AKA is matched to the node.

@@ -10,7 +10,7 @@
 
 #include "common/address/ftn_address.h"
 #include "config/config_record.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "platform/file_handle.h"
 #include "transport/packets/packet_header.h"
 #include "transport/packets/packet_read_buffer.h"

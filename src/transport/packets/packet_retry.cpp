@@ -8,7 +8,7 @@
 #include "common/text/wildcard.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "transport/bundles/archiver_jobs.h"

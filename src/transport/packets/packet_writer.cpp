@@ -8,9 +8,9 @@
 #include "common/message/message_record.h"
 #include "common/run/logging.h"
 #include "common/text/text_compare.h"
-#include "config/area_record.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
+#include "config/records/area_record.h"
 #include "transport/links/export_map.h"
 #include "transport/links/link_table.h"
 

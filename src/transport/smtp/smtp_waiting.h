@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "transport/smtp/smtp_client.h"
 
 struct NetmailDirectory;

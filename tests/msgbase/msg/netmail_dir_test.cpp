@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 #include "msgbase/msg/msg_file.h"
 #include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/netmail_scan.h"

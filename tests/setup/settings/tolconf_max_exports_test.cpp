@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "tolconf_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // UTF-8 in the text form: both ways, and a character code page 437 has no byte for is refused.
 #include <cstring>
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "text_config_fixture.h"
 
 namespace {

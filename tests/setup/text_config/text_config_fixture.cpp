@@ -6,8 +6,8 @@
 #include "common/text/field_text.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
-#include "config/pack_rules_file.h"
-#include "config/record_file.h"
+#include "config/records/pack_rules_file.h"
+#include "config/records/record_file.h"
 #include "support/toss_samples.h"
 
 namespace {

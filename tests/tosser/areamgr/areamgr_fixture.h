@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/config_options.h"
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "msgbase/msg/netmail_test_base.h"
 #include "tosser/toss_system.h"
 

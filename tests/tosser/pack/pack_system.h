@@ -7,7 +7,7 @@
 
 #include "common/address/ftn_address.h"
 #include "common/message/message_record.h"
-#include "config/pack_rules_file.h"
+#include "config/records/pack_rules_file.h"
 #include "msgbase/msg/msg_file.h"
 #include "msgbase/msg/msg_files.h"
 #include "tosser/toss_system.h"

@@ -2,9 +2,9 @@
 // tolvo.nod, tolvo.ar and tolvo.ard: a header and fixed-size records addressed by position.
 // The file is held under an exclusive whole-file lock while it is open, so a second program
 // (or a second RecordFile in this one) fails to open it.
-#include "config/area_record.h"
-#include "config/node_record.h"
-#include "config/record_file_header.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
+#include "config/records/record_file_header.h"
 #include "platform/file_handle.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "transport/bundles/builtin_unpack.h"
+#include "transport/bundles/zip/builtin_unpack.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "platform/paths.h"
-#include "transport/bundles/libarchive_handles.h"
+#include "transport/bundles/zip/libarchive_handles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Record files built byte by byte, for the record file tests.
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 #include "platform/file_ops.h"
 #include "record_file_fixture.h"
 

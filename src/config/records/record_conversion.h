@@ -1,6 +1,6 @@
 #pragma once
 // Rewrites a record file with another record size through the temporary "tolvo.$$$".
-#include "config/record_file_header.h"
+#include "config/records/record_file_header.h"
 #include "platform/file_handle.h"
 
 #include <string>

@@ -1,6 +1,6 @@
-#include "config/record_file_header.h"
+#include "config/records/record_file_header.h"
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 
 #include <string>
 

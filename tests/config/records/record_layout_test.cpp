@@ -1,8 +1,8 @@
 // Every stored field at its byte offset and width: bytes placed by hand read back through
 // the structs, and fields set through the structs land on exactly those bytes.
-#include "config/area_record.h"
-#include "config/node_record.h"
-#include "config/record_file_header.h"
+#include "config/records/area_record.h"
+#include "config/records/node_record.h"
+#include "config/records/record_file_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "config/record_conversion.h"
+#include "config/records/record_conversion.h"
 
-#include "config/area_record.h"
+#include "config/records/area_record.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"

@@ -1,4 +1,4 @@
-#include "config/node_record.h"
+#include "config/records/node_record.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "config/pack_rules_file.h"
+#include "config/records/pack_rules_file.h"
 
 int packRulesInUse(const PackRulesFile& file) {
     int count = 0;

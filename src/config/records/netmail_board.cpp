@@ -1,4 +1,4 @@
-#include "config/netmail_board.h"
+#include "config/records/netmail_board.h"
 
 int netmailBoardOf(const ConfigRecord& cfg, const FtnAddress& addr) {
     for (int a = kAkaCount - 1; a >= 0; --a) {

@@ -1,5 +1,5 @@
-#include "config/record_conversion.h"
-#include "config/record_file.h"
+#include "config/records/record_conversion.h"
+#include "config/records/record_file.h"
 #include "platform/locks.h"
 #include "record_file_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "transport/bundles/zip_directory.h"
+#include "transport/bundles/zip/zip_directory.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "config/record_file.h"
+#include "config/records/record_file.h"
 
 #include "common/run/fatal_exit.h"
 
-#include "config/record_conversion.h"
+#include "config/records/record_conversion.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/locks.h"

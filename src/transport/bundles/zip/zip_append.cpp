@@ -1,4 +1,4 @@
-#include "transport/bundles/zip_append.h"
+#include "transport/bundles/zip/zip_append.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

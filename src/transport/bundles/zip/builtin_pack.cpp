@@ -1,10 +1,10 @@
-#include "transport/bundles/builtin_pack.h"
+#include "transport/bundles/zip/builtin_pack.h"
 
 #include "common/run/logging.h"
 #include "config/archiver_commands.h"
 #include "config/builtin_archiver.h"
 #include "transport/bundles/archive_type.h"
-#include "transport/bundles/zip_append.h"
+#include "transport/bundles/zip/zip_append.h"
 
 bool packsBuiltIn(const ConfigRecord& cfg, uint8_t archiverType) {
     return builtInSetting(compressionCommand(cfg, archiverType)).has_value();
