@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/text/ascii_case.h"
@@ -76,15 +77,18 @@ std::string markerText(std::span<const NewConfigFile> files, std::span<const std
     return text;
 }
 
-// Lines naming no file of the set are passed over: a marker never makes us touch another file.
-MarkerList readMarker(const std::string& path) {
+// Lines naming no file of the set are passed over: a marker never makes us touch another file. None when it cannot
+// be read or names no file of the set: such a marker is never taken for an empty change, which would remove the
+// only copies of the new files.
+std::optional<MarkerList> readMarker(const std::string& path) {
     MarkerList list;
     File file;
     std::string text;
-    if (file.open(path, kOpenRead)) {
-        text.resize(static_cast<std::size_t>(std::min<int64_t>(openFileSize(file), 4096)));
-        if (file.read(text.data(), text.size()) < 0) text.clear();
-    }
+    if (!file.open(path, kOpenRead)) return std::nullopt;
+    const int64_t size = openFileSize(file);
+    if (size <= 0) return std::nullopt;
+    text.resize(static_cast<std::size_t>(std::min<int64_t>(size, 4096)));
+    if (file.read(text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
@@ -95,6 +99,7 @@ MarkerList readMarker(const std::string& path) {
         else if (line.starts_with(kRemoveWord) && isSetFile(line.substr(kRemoveWord.size())))
             list.removed.emplace_back(line.substr(kRemoveWord.size()));
     }
+    if (list.replaced.empty() && list.removed.empty()) return std::nullopt;
     return list;
 }
 
@@ -102,13 +107,19 @@ std::string failure(std::string_view what, const std::string& path, int error) {
     return std::string(what) + " " + printableText(path) + ": " + std::strerror(error);
 }
 
-// Renames the new files over the old ones and removes the others; what failed, else empty. A new file that is not
-// there was renamed before a stop.
-std::string applyMarker(const std::string& systemDir, const MarkerList& list) {
+// Who applies a marker: the program that wrote it, for which every new file must still be there (one that went is
+// another program's doing), or the next start, for which a missing one was renamed before a stop.
+enum class MissingNewFile { failure, renamedBefore };
+
+// Renames the new files over the old ones and removes the others; what failed, else empty.
+std::string applyMarker(const std::string& systemDir, const MarkerList& list, MissingNewFile missing) {
     for (const std::string& name : list.replaced) {
         const std::string path = resolveExisting(systemDir, name);
         const std::string next = newPath(path);
-        if (!isRegularFile(next)) continue;
+        if (!isRegularFile(next)) {
+            if (missing == MissingNewFile::failure) return failure("Can't replace", path, ENOENT);
+            continue;
+        }
         if (!renameReplacing(next, path) && errno != ENOENT) return failure("Can't replace", path, errno);
     }
     for (const std::string& name : list.removed) {
@@ -165,14 +176,22 @@ std::string replaceConfigSet(const std::string& systemDir, std::span<const NewCo
             FileBackup backup(resolveExisting(systemDir, name));
             (void)backup.keep();
         }
-    return applyMarker(systemDir, list);
+    return applyMarker(systemDir, list, MissingNewFile::failure);
 }
 
 ConfigSetRecoveryResult recoverConfigSetChange(const std::string& systemDir) {
     ConfigSetRecoveryResult result;
     const std::string marker = markerPath(systemDir);
     if (isRegularFile(marker)) {
-        if (std::string failed = applyMarker(systemDir, readMarker(marker)); !failed.empty()) {
+        const std::optional<MarkerList> list = readMarker(marker);
+        if (!list) {
+            result.status = ConfigSetRecovery::failed;
+            result.message =
+                "Can't complete the interrupted change of the configuration files: " + printableText(marker) +
+                " cannot be read or names no file";
+            return result;
+        }
+        if (std::string failed = applyMarker(systemDir, *list, MissingNewFile::renamedBefore); !failed.empty()) {
             result.status = ConfigSetRecovery::failed;
             result.message = "Can't complete the interrupted change of the configuration files: " + failed;
             return result;

@@ -160,6 +160,7 @@ bool AtomicFile::commit() {
         return false;
     }
     tempPath_.clear();
+    inPlace_ = true;
     if (!syncDirectoryOf(path_)) {
         error_ = errno;
         return false;

@@ -80,6 +80,9 @@ public:
     File& file() { return file_; }
     [[nodiscard]] bool write(const void* data, size_t count);
     [[nodiscard]] bool commit();
+    // The new file took the name: a commit that failed after that (its directory sync) still left it in
+    // place, and whoever reads the name finds the new contents.
+    bool inPlace() const { return inPlace_; }
     void discard();
     int error() const { return error_; }
     const std::string& tempPath() const { return tempPath_; }
@@ -89,6 +92,7 @@ private:
     std::string tempPath_;
     File file_;
     int error_ = 0;
+    bool inPlace_ = false;
 };
 
 // AtomicFile in one call; errno of the failing step in *error.

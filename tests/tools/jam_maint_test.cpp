@@ -199,6 +199,49 @@ TEST_F(MaintTest, PurgeByCountGoesByTheMessagesReallyThere) {
     }
 }
 
+// A journal of an interrupted TolvoW64 run records sizes and places of the bases; a rewrite under it would have
+// its recovery write zeros over messages and toss some again. Maint waits until a TolvoW64 run has settled it.
+TEST_F(MaintTest, AJournalOfAnInterruptedTosserRunKeepsTheBasesAsTheyAre) {
+    for (const char* journal : {"tolvo.jnl", "tolvo.scj"}) {
+        SCOPED_TRACE(journal);
+        std::vector<RawMessage> messages = numbered(12);
+        messages[2].attribute = kJamAttrDeleted;
+        writeBase(base, messages, {});
+        writeArea(kAreaActive, 5);
+        const std::string before = fileText(base + ".jhr") + fileText(base + ".jdx") + fileText(base + ".jdt");
+        writeFile(system.path(journal), "left by a killed run\n");
+        const ProgramResult refused = maint({"TEST.AREA", "/D"});
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_NE(refused.output.find("is left by an interrupted TolvoW64 run: run TolvoW64 first, then Maint"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdx") + fileText(base + ".jdt"), before);
+        std::filesystem::remove(system.path(journal));
+        const ProgramResult result = maint({"TEST.AREA", "/D"});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(readBase(base).texts.size(), 5u);
+    }
+}
+
+// A rewrite marker that is empty or names no file is damage: the base and the copies stay as they are, and it is
+// said, instead of the copies being removed as those of a finished rewrite.
+TEST_F(MaintTest, ADamagedRewriteMarkerLeavesTheBaseAndItsCopies) {
+    for (const char* text : {"", "index 0 0\n"}) {
+        SCOPED_TRACE(text);
+        writeBase(base, numbered(4), {});
+        writeArea(kAreaActive);
+        const std::string before = fileText(base + ".jhr") + fileText(base + ".jdx") + fileText(base + ".jdt");
+        writeFile(base + ".jhr.replace", text);
+        writeFile(base + ".jdt.new", "the only copy");
+        const ProgramResult result = maint({"TEST.AREA"});
+        EXPECT_NE(result.output.find("Can't complete the rewrite of JAM base"), std::string::npos) << result.output;
+        EXPECT_EQ(fileText(base + ".jhr") + fileText(base + ".jdx") + fileText(base + ".jdt"), before);
+        EXPECT_EQ(fileText(base + ".jdt.new"), "the only copy");
+        std::filesystem::remove(base + ".jhr.replace");
+        std::filesystem::remove(base + ".jdt.new");
+    }
+}
+
 TEST_F(MaintTest, ReplyChainsFromMsgIdAndReplyCrcs) {
     // 1 is the thread's start; 2 and 3 answer it, 4 answers 2, 5 answers a message the base does not have.
     std::vector<RawMessage> messages = numbered(5);

@@ -46,13 +46,16 @@ std::string markerText(const std::vector<std::string>& extensions, JamOldIndex o
     return text + std::string(kIndexLine) + std::to_string(oldIndex.size) + " " + std::to_string(oldIndex.crc) + "\n";
 }
 
-Marker readMarker(const std::string& marker) {
+// None when it cannot be read or names no file: damage is never taken for a copy with nothing to do, which would
+// remove the only whole copies.
+std::optional<Marker> readMarker(const std::string& marker) {
     std::string text;
     File file;
-    if (file.open(marker, kOpenRead)) {
-        text.resize(static_cast<size_t>(openFileSize(file)));
-        if (!file.readFully(text.data(), text.size())) text.clear();
-    }
+    if (!file.open(marker, kOpenRead)) return std::nullopt;
+    const int64_t size = openFileSize(file);
+    if (size <= 0 || size > 4096) return std::nullopt;
+    text.resize(static_cast<size_t>(size));
+    if (!file.readFully(text.data(), text.size())) return std::nullopt;
     Marker out;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -63,6 +66,7 @@ Marker readMarker(const std::string& marker) {
             std::sscanf(line.c_str() + kIndexLine.size(), "%" SCNd64 " %" SCNu32, &old.size, &old.crc) == 2)
             out.oldIndex = old;
     }
+    if (out.extensions.empty()) return std::nullopt;
     return out;
 }
 
@@ -262,8 +266,10 @@ JamRecovery jamRecoverRewriteLocked(const std::string& basePath, File& jhr) {
         return JamRecovery::Completed;
     }
     logPrintf(LOG_ALWAYS, "Completing the interrupted rewrite of JAM base %s", printableText(basePath).c_str());
+    const std::optional<Marker> planned = readMarker(marker);
+    if (!planned) return notCompleted(basePath, marker, "it cannot be read or names no file");
     JamFileError failure;
-    switch (complete(basePath, jhr, readMarker(marker), true, failure)) {
+    switch (complete(basePath, jhr, *planned, true, failure)) {
         case Copied::In:
         case Copied::AlreadyIn: return JamRecovery::Completed;
         case Copied::LeftAsItIs:

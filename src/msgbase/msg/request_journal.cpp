@@ -34,9 +34,12 @@ bool commitRequestAnswer(NetmailDirectory& netmail, const MsgFileMark& request) 
     AtomicFile file;
     if (!file.open(path) || !file.write(text.data(), text.size()) || !file.commit()) {
         logPrintf(LOG_ALWAYS, "Can't write %s: %s", printableText(path).c_str(), std::strerror(errno));
-        file.discard();
-        discardUncommittedTempMsgs(netmail);
-        return false;
+        // A journal in place commits the answer all the same: the next run would apply its mark.
+        if (!file.inPlace()) {
+            file.discard();
+            discardUncommittedTempMsgs(netmail);
+            return false;
+        }
     }
     finish(netmail, request, path);
     return true;

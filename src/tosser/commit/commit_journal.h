@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "config/run_journals.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_commit.h"
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "tosser/dupe/dupe_database.h"
 #include "transport/packets/outbound_packets.h"
-
-inline constexpr std::string_view kCommitJournalName = "tolvo.jnl";
 
 // A file that the commit finishes after the record is written: the inbound packet, or a temporary netmail.
 struct JournalFile {

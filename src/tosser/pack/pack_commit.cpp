@@ -46,9 +46,13 @@ bool commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
     const std::string text = encodePackJournal(journal);
     if (!synced || !file.open(path) || !file.write(text.data(), text.size()) || !file.commit()) {
         logPrintf(LOG_ALWAYS, "Can't write %s: %s", printableText(path).c_str(), std::strerror(errno));
-        file.discard();
-        for (const std::string& packet : journal.packets) deleteFile(packet);
-        return false;
+        // A journal in place commits the step all the same: the next run would apply its marks, so its
+        // packets must stay.
+        if (!synced || !file.inPlace()) {
+            file.discard();
+            for (const std::string& packet : journal.packets) deleteFile(packet);
+            return false;
+        }
     }
     const bool renamed = commitPackets(journal.packets);
     if (renamed && !journal.packets.empty()) syncDirectoryOf(journal.packets.front());

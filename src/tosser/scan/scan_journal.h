@@ -9,14 +9,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "config/run_journals.h"
 
 #include "platform/file_handle.h"
 #include "transport/packets/outbound_packets.h"
 
 struct CommandRun;
 struct NetmailDirectory;
-
-inline constexpr std::string_view kScanJournalName = "tolvo.scj";
 
 // The message a record is for: number in the JAM base at basePath, or (empty basePath) the Hudson header record.
 struct ScanSource {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <chrono>
@@ -208,6 +209,25 @@ TEST_F(LoadFailure, AMarkerTouchesOnlyTheConfigurationFiles) {
     EXPECT_EQ(dir.read("tolvo.log.new"), "not ours to rename");
     EXPECT_EQ(readFile(system.path("tolvo.cfg.replace")), "");
     EXPECT_EQ(readFile(system.path("tolvo.pck")), "") << "the one line that names a file of the set";
+}
+
+// A marker that is empty or names nothing of the set is damage, not an empty change: every program refuses to start
+// and the new files it may stand for stay for the sysop.
+TEST_F(LoadFailure, ADamagedMarkerStopsTheProgramsAndRemovesNothing) {
+    for (const char* text : {"", "replace tolvo.log\n"}) {
+        SCOPED_TRACE(text);
+        dir.write("tolvo.cfg.replace", text);
+        dir.write("tolvo.ar.new", "the only copy of the new areas");
+        for (int turn = 0; turn < 3; ++turn) {
+            const ProgramResult next = startNext(turn);
+            EXPECT_EQ(next.exitCode, 1) << next.output;
+            EXPECT_NE(next.output.find("cannot be read or names no file"), std::string::npos) << next.output;
+        }
+        EXPECT_EQ(dir.read("tolvo.ar.new"), "the only copy of the new areas");
+        EXPECT_TRUE(std::filesystem::exists(dir.file("tolvo.cfg.replace")));
+        std::filesystem::remove(dir.file("tolvo.cfg.replace"));
+        std::filesystem::remove(dir.file("tolvo.ar.new"));
+    }
 }
 
 // Kills at random moments instead of counted operations: inside a write, between a write and its sync.
