@@ -51,10 +51,11 @@ bool decodeMsgFileMark(std::string_view text, MsgFileMark& m) {
     return true;
 }
 
-void applyMsgFileMark(NetmailDirectory& netmail, const MsgFileMark& mark) {
-    if (!sameFile(mark.path, mark.identity)) return;
-    if (mark.action == SentAction::remove && openForReadWriteError(mark.path) == 0 && deleteMsgFile(mark.path)) return;
-    setMsgAttributes(netmail, mark.attributes, entryOf(mark.path, kMsgExtension));
+bool applyMsgFileMark(NetmailDirectory& netmail, const MsgFileMark& mark) {
+    if (!sameFile(mark.path, mark.identity)) return true;
+    if (mark.action == SentAction::remove && openForReadWriteError(mark.path) == 0 && deleteMsgFile(mark.path))
+        return true;
+    return setMsgAttributes(netmail, mark.attributes, entryOf(mark.path, kMsgExtension)) == 0;
 }
 
 std::string encodeTempMsgFile(const TempMsgFile& t) {

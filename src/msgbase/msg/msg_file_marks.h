@@ -23,7 +23,9 @@ struct MsgFileMark {
 // "M ..." and back; false when the line is not one.
 std::string encodeMsgFileMark(const MsgFileMark& mark);
 [[nodiscard]] bool decodeMsgFileMark(std::string_view line, MsgFileMark& mark);
-void applyMsgFileMark(NetmailDirectory& netmail, const MsgFileMark& mark);
+// False when the file is still the one marked and could not be changed: the mark is to be tried again. A file that
+// changed since (the mark applied before a stop, or another program's doing) counts as done.
+[[nodiscard]] bool applyMsgFileMark(NetmailDirectory& netmail, const MsgFileMark& mark);
 
 // A temporary (".tlv") message of the netmail or the personal mail directory.
 struct TempMsgFile {

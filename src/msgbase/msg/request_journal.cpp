@@ -20,8 +20,9 @@ std::string journalPath(const NetmailDirectory& netmail) {
 // The replies get their final names, then the request changes; the journal goes once both are done.
 void finish(NetmailDirectory& netmail, const MsgFileMark& request, const std::string& path) {
     const bool named = finishTempMsgs(netmail);
-    applyMsgFileMark(netmail, request);
-    if (named && deleteFile(path)) syncDirectoryOf(path);
+    const bool marked = applyMsgFileMark(netmail, request);
+    // Either undone keeps the journal, so that the next run finishes it and the request is not answered again.
+    if (named && marked && deleteFile(path)) syncDirectoryOf(path);
 }
 
 }  // namespace

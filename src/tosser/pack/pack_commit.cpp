@@ -36,7 +36,7 @@ bool commitPackets(const std::vector<std::string>& packets) {
 
 std::string packJournalPath(const RunContext& run) { return run.systemDir + std::string(kPackJournalName); }
 
-bool commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
+PackStepCommit commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
     RunContext& run = netmail.run;
     bool synced = true;
     for (const std::string& packet : journal.packets) synced = syncFileData(packet) && synced;
@@ -51,18 +51,18 @@ bool commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
         if (!synced || !file.inPlace()) {
             file.discard();
             for (const std::string& packet : journal.packets) deleteFile(packet);
-            return false;
+            return PackStepCommit::notCommitted;
         }
     }
     const bool renamed = commitPackets(journal.packets);
     if (renamed && !journal.packets.empty()) syncDirectoryOf(journal.packets.front());
-    for (const MsgFileMark& mark : journal.messages) applyMsgFileMark(netmail, mark);
-    // A rename that failed is tried again by the next run, which finds the journal.
-    if (renamed) {
-        deleteFile(path);
-        syncDirectoryOf(path);
-    }
-    return true;
+    bool marked = true;
+    for (const MsgFileMark& mark : journal.messages) marked = applyMsgFileMark(netmail, mark) && marked;
+    // A rename or a mark that failed is tried again by the next run, which finds the journal.
+    if (!renamed || !marked) return PackStepCommit::leftToNextRun;
+    deleteFile(path);
+    syncDirectoryOf(path);
+    return PackStepCommit::done;
 }
 
 void recoverPackJournal(NetmailDirectory& netmail) {
@@ -75,7 +75,7 @@ void recoverPackJournal(NetmailDirectory& netmail) {
             logPrintf(LOG_ALWAYS, "Finishing the netmail packing of an interrupted run (%zu messages)",
                       journal.messages.size());
             ok = commitPackets(journal.packets);
-            for (const MsgFileMark& mark : journal.messages) applyMsgFileMark(netmail, mark);
+            for (const MsgFileMark& mark : journal.messages) ok = applyMsgFileMark(netmail, mark) && ok;
         }
     }
     const std::string outbound = run.directory(run.config.outboundPath);

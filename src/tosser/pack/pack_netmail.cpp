@@ -181,7 +181,8 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
             continue;
         }
         step.journal.packets = closed;
-        if (!commitPackStep(command.netmail, step.journal)) {
+        const PackStepCommit committed = commitPackStep(command.netmail, step.journal);
+        if (committed == PackStepCommit::notCommitted) {
             run.state.counters.netmail.rollBack();
             discardUncommittedTempMsgs(command.netmail);
             result = 6;
@@ -189,6 +190,11 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
         }
         finishTempMsgs(command.netmail);
         run.state.counters.netmail.commit();
+        if (committed == PackStepCommit::leftToNextRun) {
+            // Its journal names what the next run renames and bundles; another step would write over it.
+            result = 6;
+            break;
+        }
         for (const std::string& path : closed) bundle(link, committedPacketName(path));
     }
     if (warnings != 0) std::fputs("\n", stdout);

@@ -101,6 +101,25 @@ TEST_F(PackBundleKillTest, KilledAtEachOperationLosesAndDoublesNothing) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
+// A Pack whose Nth counted operation fails (a write, a sync, a rename), then a Pack that runs to its end: nothing
+// lost or doubled.
+TEST_F(PackBundleKillTest, AFailedOperationLosesAndDoublesNothing) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    for (int n = 1; n < 160; n += 2) {
+        makeSystem();
+        writeNetmail(6);
+        const std::string fault = "fail:" + std::to_string(n) + "-" + std::to_string(n);
+        const ProgramResult failed = runProgramUnder({"env", "TOLVO_FAULT=" + fault}, s->system, "TolvoW64", {"Pack"});
+        const ProgramResult again = s->pack();
+        ASSERT_EQ(again.exitCode, 0) << fault << "\n" << failed.output << again.output;
+        expectEachOnce(fault + " ");
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << fault << "\n" << failed.output << "---- again\n" << again.output;
+            return;
+        }
+    }
+}
+
 // A serial wound back (an older tolvo.cfg put back): the next packet's name is that of a member of the waiting
 // bundle, which the archiver would replace. It takes another name, and both packets go.
 TEST_F(PackBundleKillTest, ANewPacketNeverTakesTheNameOfAWaitingBundlesMember) {
