@@ -1,0 +1,119 @@
+// Dialogs and the line editor driven through a scripted key source: no terminal.
+#include <gtest/gtest.h>
+
+#include "scripted_keys.h"
+#include "setup/ui/dialogs.h"
+#include "setup/ui/line_editor.h"
+#include "setup/ui/menu.h"
+
+namespace {
+
+constexpr uint16_t kText = static_cast<uint16_t>(ItemType::text);
+const std::string kPadding(1, static_cast<char>(176));
+
+std::string padded(std::string text, size_t width) {
+    while (text.size() < width) text += kPadding;
+    return text;
+}
+
+}  // namespace
+
+TEST(ScriptedKeysTest, YesNoIgnoresOtherKeysAndRestoresTheScreen) {
+    Screen screen;
+    UiContext ui(screen);
+    screen.colours()[ColourEntry::windowStyle] = 0;  // saves what is under the window
+    CellBuffer before = screen.cells();
+    ScriptedKeys keys(screen, {'x', key::f1, 'y'});
+    EXPECT_EQ(askYesNo(ui, "Delete this entry ?", 'N'), 'Y');
+    EXPECT_EQ(keys.waits(), 3u);
+    EXPECT_EQ(keys.overrun(), 0);
+    // Width 19 + 4 centred: the window spans columns 28-51, the question at column 30.
+    const CellBuffer& shown = keys.seen(0);
+    EXPECT_EQ(rowText(shown, 11, 30, 19), "Delete this entry ?");
+    EXPECT_EQ(rowText(shown, 12, 37, 5), "[y/N]");
+    EXPECT_EQ(shown.at(28, 9).character, frameChars(screen.colours()[ColourEntry::windowStyle]).topLeft);
+    EXPECT_EQ(rowText(keys.seen(2), 11, 30, 19), "Delete this entry ?");  // x and F1 left it open
+    for (int y = 0; y < kScreenHeight; ++y) EXPECT_EQ(rowText(screen.cells(), y), rowText(before, y)) << y;
+}
+
+TEST(ScriptedKeysTest, YesNoEnterGivesTheDefaultAndEscIsEsc) {
+    Screen screen;
+    UiContext ui(screen);
+    {
+        ScriptedKeys keys(screen, {key::enter});
+        EXPECT_EQ(askYesNo(ui, "Save changes ?", 'y'), 'Y');
+        EXPECT_EQ(rowText(keys.seen(0), 12, 37, 5), "[Y/n]");
+    }
+    {
+        ScriptedKeys keys(screen, {'n'});
+        EXPECT_EQ(askYesNo(ui, "Save changes ?", 'Y'), 'N');
+    }
+    ScriptedKeys keys(screen, {key::esc});
+    EXPECT_EQ(askYesNo(ui, "Save changes ?", 'Y'), key::esc);
+    EXPECT_EQ(keys.left(), 0u);
+}
+
+TEST(ScriptedKeysTest, MessageBoxTakesOneKeyAndClearsTheHelpLine) {
+    Screen screen;
+    UiContext ui(screen);
+    screen.colours()[ColourEntry::windowStyle] = 0;
+    ScriptedKeys keys(screen, {key::down, 'a'});
+    showHelpLine(ui, "Some help");
+    messageBox(ui, "Not available in this version\nsecond line");
+    EXPECT_EQ(keys.waits(), 1u);
+    EXPECT_EQ(keys.left(), 1u);  // any key closes it: the second stays unread
+    const CellBuffer& shown = keys.seen(0);
+    EXPECT_EQ(rowText(shown, 11, 25, 29), "Not available in this version");
+    EXPECT_EQ(rowText(shown, 11).find("second"), std::string::npos);
+    EXPECT_EQ(rowText(shown, kHelpRow), std::string(kScreenWidth, ' '));
+    EXPECT_EQ(rowText(screen.cells(), 11, 25, 29), std::string(29, ' '));
+}
+
+TEST(ScriptedKeysTest, LineEditorMovesInsertsOverwritesAndTrims) {
+    Screen screen;
+    UiContext ui(screen);
+    std::string text = "hello world";
+    // Ctrl+Left to "world", insert X, Ins to overwrite, Y over the w, End, two blanks trimmed.
+    ScriptedKeys keys(screen, {key::ctrlLeft, 'X', key::ins, 'Y', key::end, ' ', ' ', key::enter});
+    EXPECT_EQ(editLine(ui, text, 21, 5, 7, kText | item_flag::keepOnFirstKey), key::enter);
+    EXPECT_EQ(text, "hello XYorld");
+    EXPECT_EQ(rowText(keys.seen(0), 7, 5, 20), padded("hello world", 20));
+    EXPECT_EQ(rowText(keys.seen(3), 7, 5, 20), padded("hello Xworld", 20));
+    EXPECT_EQ(rowText(keys.seen(7), 7, 5, 20), padded("hello XYorld  ", 20));
+    EXPECT_EQ(rowText(screen.cells(), 7, 5, 20), padded("hello XYorld", 20));
+    EXPECT_EQ(keys.left(), 0u);
+}
+
+TEST(ScriptedKeysTest, LineEditorFirstKeyReplacesAndTheFieldIsFull) {
+    Screen screen;
+    UiContext ui(screen);
+    std::string text = "old";
+    std::vector<uint16_t> script = typed("abcdef");
+    script.push_back(key::backspace);
+    script.push_back(key::home);
+    script.push_back(key::del);
+    script.push_back(key::enter);
+    ScriptedKeys keys(screen, script);
+    // Size 5 holds four characters: e and f are refused.
+    EXPECT_EQ(editLine(ui, text, 5, 0, 3, kText), key::enter);
+    EXPECT_EQ(text, "bc");
+    EXPECT_EQ(rowText(keys.seen(1), 3, 0, 4), padded("a", 4));
+    EXPECT_EQ(rowText(keys.seen(6), 3, 0, 4), "abcd");
+}
+
+TEST(ScriptedKeysTest, LineEditorEscAndTheTextDialog) {
+    Screen screen;
+    UiContext ui(screen);
+    std::string text = "keep";
+    {
+        ScriptedKeys keys(screen, {'z', key::esc});
+        EXPECT_EQ(editLine(ui, text, 10, 0, 3, kText), key::esc);
+    }
+    {
+        ScriptedKeys keys(screen, {'!', key::enter});
+        EXPECT_EQ(askText(ui, "Origin line", "Tolvo"), "Tolvo!");
+        EXPECT_EQ(rowText(keys.seen(1), 13, 8, 6), "Tolvo!");
+    }
+    ScriptedKeys keys(screen, {'!', key::esc});
+    EXPECT_EQ(askText(ui, "Origin line", "Tolvo"), "");
+}
