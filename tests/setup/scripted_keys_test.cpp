@@ -3,6 +3,7 @@
 
 #include "scripted_keys.h"
 #include "setup/ui/dialogs.h"
+#include "setup/ui/group_set.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/menu.h"
 
@@ -116,4 +117,17 @@ TEST(ScriptedKeysTest, LineEditorEscAndTheTextDialog) {
     }
     ScriptedKeys keys(screen, {'!', key::esc});
     EXPECT_EQ(askText(ui, "Origin line", "Tolvo"), "");
+}
+
+TEST(ScriptedKeysTest, GroupSetEnterKeepsTheChangeAndEscCancels) {
+    Screen screen;
+    UiContext ui(screen);
+    const std::vector<std::string> names = {"Fidonet"};
+    {
+        ScriptedKeys keys(screen, {'+', 'b', key::enter});
+        EXPECT_EQ(selectGroupSet(ui, 0, names), 67108861);  // all 26 but B
+        EXPECT_EQ(rowText(keys.seen(0), 8, 17, 9), "A Fidonet");
+    }
+    ScriptedKeys keys(screen, {'+', key::esc});
+    EXPECT_EQ(selectGroupSet(ui, 5, names), -1);
 }
