@@ -6,6 +6,7 @@
 #include "setup/ui/group_set.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/menu.h"
+#include "setup/ui/menu_loop.h"
 
 namespace {
 
@@ -130,4 +131,33 @@ TEST(ScriptedKeysTest, GroupSetEnterKeepsTheChangeAndEscCancels) {
     }
     ScriptedKeys keys(screen, {'+', key::esc});
     EXPECT_EQ(selectGroupSet(ui, 5, names), -1);
+}
+
+TEST(ScriptedKeysTest, ChoiceListLetterJumpsAndEnterStores) {
+    Screen screen;
+    UiContext ui(screen);
+    uint8_t stored = 2;
+    ChoiceList list{&stored, {{"Hudson", 1}, {"JAM", 2}, {"Squish", 3}, {"Passthrough", 4}}};
+    {
+        ScriptedKeys keys(screen, {'h', key::up, key::enter});
+        EXPECT_TRUE(runChoice(ui, list, 10, 5));
+        EXPECT_EQ(stored, 4);  // h to Hudson, Up wraps round to Passthrough
+    }
+    ScriptedKeys keys(screen, {key::down, key::esc});
+    EXPECT_FALSE(runChoice(ui, list, 10, 5));
+    EXPECT_EQ(stored, 4);
+    // The window's first row holds the first option, the current one in the selection colours.
+    EXPECT_EQ(rowText(keys.seen(0), 5, 10, 7), " Hudson");
+}
+
+TEST(ScriptedKeysTest, AskChoiceTakesOnlyItsLetters) {
+    Screen screen;
+    UiContext ui(screen);
+    {
+        ScriptedKeys keys(screen, {'x', key::f2, 'a'});
+        EXPECT_EQ(askChoice(ui, "[S]kip, [A]bort", "SA"), 'A');
+        EXPECT_EQ(keys.waits(), 3u);
+    }
+    ScriptedKeys keys(screen, {key::esc});
+    EXPECT_EQ(askChoice(ui, "[S]kip, [A]bort", "SA"), 0);
 }
