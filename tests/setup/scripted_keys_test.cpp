@@ -1,6 +1,8 @@
 // Dialogs and the line editor driven through a scripted key source: no terminal.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "scripted_keys.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/group_set.h"
@@ -160,4 +162,44 @@ TEST(ScriptedKeysTest, AskChoiceTakesOnlyItsLetters) {
     }
     ScriptedKeys keys(screen, {key::esc});
     EXPECT_EQ(askChoice(ui, "[S]kip, [A]bort", "SA"), 0);
+}
+
+TEST(ScriptedKeysTest, MenuHotKeyEditsAFieldAndF10KeepsTheSelection) {
+    Screen screen;
+    UiContext ui(screen);
+    std::array<char, 31> name{};
+    uint16_t count = 7;
+    Menu menu = newMenu(" Demo menu ");
+    MenuItem nameItem;
+    nameItem.type = kText;
+    nameItem.label = "Name";
+    nameItem.width = 30;
+    nameItem.value = std::span<char>(name.data(), name.size());
+    ASSERT_EQ(addItem(menu, nameItem), 0);
+    MenuItem countItem;
+    countItem.type = static_cast<uint16_t>(ItemType::number16);
+    countItem.label = "Count";
+    countItem.width = 5;
+    countItem.value = &count;
+    ASSERT_EQ(addItem(menu, countItem), 0);
+    std::vector<uint16_t> script = {'c', key::enter};
+    for (uint16_t code : typed("42")) script.push_back(code);
+    script.push_back(key::enter);
+    script.push_back(key::f10);
+    int selection = 0;
+    {
+        ScriptedKeys keys(screen, script);
+        EXPECT_TRUE(runMenu(ui, menu, 10, 4, &selection, GlobalMode::off));
+        EXPECT_EQ(keys.left(), 0u);
+        EXPECT_EQ(keys.overrun(), 0);
+    }
+    EXPECT_EQ(count, 42);
+    EXPECT_EQ(selection, 1);
+    ScriptedKeys keys(screen, {key::up, key::esc});
+    EXPECT_FALSE(runMenu(ui, menu, 10, 4, &selection, GlobalMode::off));
+    EXPECT_EQ(selection, 1);  // Esc leaves the selection as it was
+    bool labelShown = false;
+    for (int y = 0; y < kScreenHeight; ++y)
+        labelShown = labelShown || rowText(keys.seen(0), y).find("Count") != std::string::npos;
+    EXPECT_TRUE(labelShown);
 }
