@@ -339,6 +339,7 @@ std::optional<uint16_t> Screen::readAfterEscape() {
 }
 
 uint16_t Screen::getKey() {
+    if (keySource_ != nullptr) return keySource_->waitKey();
     ensureInit();
     lastClockMinute_ = -1;
     wtimeout(stdscr, kPollMs);
@@ -354,6 +355,7 @@ uint16_t Screen::getKey() {
 }
 
 std::optional<uint16_t> Screen::pollKey() {
+    if (keySource_ != nullptr) return keySource_->pollKey();
     ensureInit();
     wtimeout(stdscr, kPollMs);
     if (terminalStopRequested()) {

@@ -11,6 +11,7 @@
 #include "setup/screen/cell_buffer.h"
 #include "setup/screen/colour_table.h"
 #include "setup/screen/key_decoder.h"
+#include "setup/screen/key_source.h"
 
 enum class ColourMode { keep = 0, monochrome = 1, colour = 2 };
 
@@ -69,10 +70,13 @@ public:
     std::optional<uint16_t> pollKey();
     // Shows the changed cells.
     void refresh();
+    // Keys from source instead of the terminal, which is then never opened: the cells are kept
+    // but not shown. nullptr goes back to the terminal. The source must outlive its use.
+    void useKeySource(KeySource* source) { keySource_ = source; }
 
 private:
     void ensureInit() {
-        if (!initialised_) screenInit(ColourMode::keep);
+        if (!initialised_ && keySource_ == nullptr) screenInit(ColourMode::keep);
     }
     void setUpColours();
     void drawMargins();
@@ -96,4 +100,5 @@ private:
     int lastClockMinute_ = -1;
     int cursesCursorState_ = -1;  // what curs_set was last told (-1 not yet)
     bool tooSmall_ = false;       // the terminal shrank below 80 x 25: only the size message shows
+    KeySource* keySource_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "common/text/string_printf.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/dialogs.h"
+#include "setup/ui/key_loop.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/menu.h"
 
@@ -64,44 +65,44 @@ std::optional<uint16_t> selectBoard(UiContext& ui, const UsedBoards& used, uint1
     showHelpLine(ui, "Select board number (None = Don't import messages into the message base)");
     int cursor = current >= 1 && current <= kBoardCount && isFree(used, current) ? current : firstFree(used);
     std::optional<uint16_t> result;
-    for (;;) {
-        drawBoards(ui, used, cursor);
-        uint16_t code = ui.screen.getKey();
-        if (code == key::esc) break;
-        if (code == key::enter) {
-            result = static_cast<uint16_t>(cursor);
-            break;
-        }
-        switch (code) {
-            case key::left: cursor = moveTo(used, cursor, -1); break;
-            case key::right: cursor = moveTo(used, cursor, 1); break;
-            case key::up: cursor = moveTo(used, cursor, -kPerRow); break;
-            case key::down: cursor = moveTo(used, cursor, kPerRow); break;
-            case key::home:
-            case key::ctrlPageUp: cursor = firstFree(used); break;
-            case key::end:
-            case key::ctrlPageDown: cursor = kNone; break;
-            default:
-                if (code >= '0' && code <= '9') {
-                    if (!ui.windows.openWindow(" Board number ", 33, 11, 47, 13)) break;
-                    std::string text(1, static_cast<char>(code));
-                    uint16_t end = editLine(ui, text, 4, 38, 12,
-                                            static_cast<uint16_t>(ItemType::number16) | item_flag::keepOnFirstKey);
-                    ui.windows.closeWindow();
-                    if (end == key::esc) break;
-                    unsigned number = 0;
-                    std::from_chars(text.data(), text.data() + text.size(), number);
-                    if (number < 1 || number > kBoardCount)
-                        cursor = kNone;
-                    else if (isFree(used, static_cast<int>(number))) {
-                        result = static_cast<uint16_t>(number);
-                    } else {
-                        cursor = moveTo(used, static_cast<int>(number), 1);
+    runKeyLoop(
+        ui.screen, [&] { drawBoards(ui, used, cursor); },
+        [&](uint16_t code) {
+            if (code == key::esc) return KeyAction::leave;
+            if (code == key::enter) {
+                result = static_cast<uint16_t>(cursor);
+                return KeyAction::leave;
+            }
+            switch (code) {
+                case key::left: cursor = moveTo(used, cursor, -1); break;
+                case key::right: cursor = moveTo(used, cursor, 1); break;
+                case key::up: cursor = moveTo(used, cursor, -kPerRow); break;
+                case key::down: cursor = moveTo(used, cursor, kPerRow); break;
+                case key::home:
+                case key::ctrlPageUp: cursor = firstFree(used); break;
+                case key::end:
+                case key::ctrlPageDown: cursor = kNone; break;
+                default:
+                    if (code >= '0' && code <= '9') {
+                        if (!ui.windows.openWindow(" Board number ", 33, 11, 47, 13)) break;
+                        std::string text(1, static_cast<char>(code));
+                        uint16_t end = editLine(ui, text, 4, 38, 12,
+                                                static_cast<uint16_t>(ItemType::number16) | item_flag::keepOnFirstKey);
+                        ui.windows.closeWindow();
+                        if (end == key::esc) break;
+                        unsigned number = 0;
+                        std::from_chars(text.data(), text.data() + text.size(), number);
+                        if (number < 1 || number > kBoardCount)
+                            cursor = kNone;
+                        else if (isFree(used, static_cast<int>(number))) {
+                            result = static_cast<uint16_t>(number);
+                        } else {
+                            cursor = moveTo(used, static_cast<int>(number), 1);
+                        }
                     }
-                }
-        }
-        if (result) break;
-    }
+            }
+            return result ? KeyAction::leave : KeyAction::stay;
+        });
     ui.windows.closeWindow();
     return result;
 }

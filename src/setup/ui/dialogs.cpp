@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "setup/screen/key_codes.h"
 #include "setup/ui/file_name_rules.h"
+#include "setup/ui/key_loop.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/menu.h"
 #include "setup/ui/node_number.h"
@@ -58,7 +59,7 @@ void messageBox(UiContext& ui, std::string_view text) {
     showHelpLine(ui, "");
     if (!openCentred(ui, static_cast<int>(line.size()))) return;
     ui.screen.putText(line, centredColumn(line.size()), 11, labelPaint(ui));
-    ui.screen.getKey();
+    waitAnyKey(ui.screen);
     ui.windows.closeWindow();
 }
 
@@ -69,15 +70,15 @@ int askYesNo(UiContext& ui, std::string_view question, char defaultAnswer) {
     ui.screen.putText(line, centredColumn(line.size()), 11, questionPaint(ui));
     ui.screen.putText(fallback == 'Y' ? "[Y/n]" : "[y/N]", 37, 12, questionPaint(ui));
     int answer = 0;
-    while (answer == 0) {
-        uint16_t code = ui.screen.getKey();
+    runKeyLoop(ui.screen, {}, [&](uint16_t code) {
         if (code == key::enter)
             answer = fallback;
         else if (code == key::esc)
             answer = key::esc;
         else if (!key::isExtended(code) && (toUpperAscii(char(code)) == 'Y' || toUpperAscii(char(code)) == 'N'))
             answer = toUpperAscii(char(code));
-    }
+        return answer == 0 ? KeyAction::stay : KeyAction::leave;
+    });
     ui.windows.closeWindow();
     return answer;
 }
@@ -87,16 +88,14 @@ char askChoice(UiContext& ui, std::string_view question, std::string_view letter
     if (!openCentred(ui, static_cast<int>(line.size()))) return 0;
     ui.screen.putText(line, centredColumn(line.size()), 11, questionPaint(ui));
     char answer = 0;
-    for (;;) {
-        uint16_t code = ui.screen.getKey();
-        if (code == key::esc) break;
-        if (key::isExtended(code)) continue;
+    runKeyLoop(ui.screen, {}, [&](uint16_t code) {
+        if (code == key::esc) return KeyAction::leave;
+        if (key::isExtended(code)) return KeyAction::stay;
         char c = toUpperAscii(static_cast<char>(code));
-        if (c != 0 && letters.find(c) != std::string_view::npos) {
-            answer = c;
-            break;
-        }
-    }
+        if (c == 0 || letters.find(c) == std::string_view::npos) return KeyAction::stay;
+        answer = c;
+        return KeyAction::leave;
+    });
     ui.windows.closeWindow();
     return answer;
 }

@@ -2,6 +2,7 @@
 
 #include "common/text/ascii_case.h"
 #include "setup/screen/key_codes.h"
+#include "setup/ui/key_loop.h"
 
 namespace {
 constexpr uint32_t kAllGroups = (1u << 26) - 1;
@@ -19,7 +20,7 @@ uint32_t groupSetAfterKey(uint32_t set, uint16_t code) {
 int64_t selectGroupSet(UiContext& ui, uint32_t set, std::span<const std::string> groupNames) {
     if (!ui.windows.openWindow(" Groups ", 15, 7, 76, 21)) return 0;
     uint8_t background = ui.screen.colours()[ColourEntry::windowBackground];
-    for (;;) {
+    auto draw = [&] {
         for (int j = 0; j < 13; ++j) {
             for (int half = 0; half < 2; ++half) {
                 int group = j + half * 13;
@@ -35,14 +36,17 @@ int64_t selectGroupSet(UiContext& ui, uint32_t set, std::span<const std::string>
                 ui.screen.putTextFill(groupName.substr(0, 27), ' ', 27, x + 2, 8 + j, name);
             }
         }
-        uint16_t code = ui.screen.getKey();
-        if (code == key::enter) break;
+    };
+    bool cancelled = false;
+    runKeyLoop(ui.screen, draw, [&](uint16_t code) {
+        if (code == key::enter) return KeyAction::leave;
         if (code == key::esc) {
-            ui.windows.closeWindow();
-            return -1;
+            cancelled = true;
+            return KeyAction::leave;
         }
         set = groupSetAfterKey(set, code);
-    }
+        return KeyAction::stay;
+    });
     ui.windows.closeWindow();
-    return set;
+    return cancelled ? int64_t{-1} : int64_t{set};
 }

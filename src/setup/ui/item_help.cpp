@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "setup/screen/console_screen.h"
+#include "setup/ui/key_loop.h"
 
 namespace {
 
@@ -86,6 +87,6 @@ void showItemHelp(UiContext& ui, const MenuItem& item) {
     if (!ui.windows.openWindow(" Help ", x1, y1, x1 + static_cast<int>(kItemHelpWidth) + 3, y2)) return;
     const Paint text = ui.paint(ColourEntry::label, ColourEntry::windowBackground, 15);
     for (size_t i = 0; i < shown; ++i) ui.screen.putText(lines[i], x1 + 2, y1 + 1 + static_cast<int>(i), text);
-    ui.screen.getKey();
+    waitAnyKey(ui.screen);
     ui.windows.closeWindow();
 }

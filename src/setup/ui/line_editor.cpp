@@ -5,6 +5,7 @@
 #include "setup/screen/key_codes.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_filter.h"
+#include "setup/ui/key_loop.h"
 #include "setup/ui/menu.h"
 
 namespace {
@@ -42,14 +43,17 @@ uint16_t editLine(UiContext& ui, std::string& text, size_t size, int x, int y, u
     size_t pos = text.size();
     bool clearOnFirst = !(type & item_flag::keepOnFirstKey);
     int savedCursor = ui.screen.cursorSize();
-    for (;;) {
+    uint16_t ending = key::esc;
+    auto draw = [&] {
         drawField(ui, text, cells, x, y);
         ui.screen.setCursorSize(mode == EditMode::insert ? kCursorLarge : kCursorSmall);
         ui.screen.moveCursor(x + static_cast<int>(std::min(pos, cells > 0 ? cells - 1 : 0)), y);
-        uint16_t code = ui.screen.getKey();
+    };
+    runKeyLoop(ui.screen, draw, [&](uint16_t code) {
         if (code == key::esc) {
             ui.screen.setCursorSize(savedCursor);
-            return key::esc;
+            ending = key::esc;
+            return KeyAction::leave;
         }
         if (code == key::enter) {
             while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -57,13 +61,14 @@ uint16_t editLine(UiContext& ui, std::string& text, size_t size, int x, int y, u
             if (outcome == CheckOutcome::editAgain) {
                 pos = std::min(pos, text.size());
                 clearOnFirst = false;
-                continue;
+                return KeyAction::stay;
             }
             if (outcome == CheckOutcome::emptied) text.clear();
             if (outcome == CheckOutcome::restored) text = before;
             drawField(ui, text, cells, x, y);
             ui.screen.setCursorSize(savedCursor);
-            return key::enter;
+            ending = key::enter;
+            return KeyAction::leave;
         }
         switch (code) {
             case key::left: pos = pos > 0 ? pos - 1 : 0; break;
@@ -104,9 +109,11 @@ uint16_t editLine(UiContext& ui, std::string& text, size_t size, int x, int y, u
                 }
                 ++pos;
                 clearOnFirst = false;
-                continue;
+                return KeyAction::stay;
             }
         }
         if (code != key::ctrlY) clearOnFirst = false;  // the cursor was moved or the text changed
-    }
+        return KeyAction::stay;
+    });
+    return ending;
 }

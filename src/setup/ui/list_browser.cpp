@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "setup/screen/key_codes.h"
+#include "setup/ui/key_loop.h"
 
 std::optional<size_t> browseList(UiContext& ui, BrowseList& list) {
     const CellRect& w = list.window;
@@ -11,7 +12,7 @@ std::optional<size_t> browseList(UiContext& ui, BrowseList& list) {
     const int width = std::max(w.width() - 2, 1);
     size_t top = 0;
     std::optional<size_t> chosen;
-    for (;;) {
+    auto draw = [&] {
         size_t count = list.lines.size();
         if (count > 0) list.current = std::min(list.current, count - 1);
         if (list.current < top) top = list.current;
@@ -26,12 +27,14 @@ std::optional<size_t> browseList(UiContext& ui, BrowseList& list) {
             if (count == 0 && r == rows / 2) text = list.emptyText;
             ui.screen.putTextFill(text, ' ', width, w.x1 + 1, y, paint);
         }
-        uint16_t code = ui.screen.getKey();
-        if (code == key::esc) break;
-        if (count == 0) continue;
+    };
+    runKeyLoop(ui.screen, draw, [&](uint16_t code) {
+        size_t count = list.lines.size();
+        if (code == key::esc) return KeyAction::leave;
+        if (count == 0) return KeyAction::stay;
         if (code == key::enter) {
             chosen = list.current;
-            break;
+            return KeyAction::leave;
         }
         switch (code) {
             case key::up:
@@ -52,7 +55,8 @@ std::optional<size_t> browseList(UiContext& ui, BrowseList& list) {
                 break;
             default: break;
         }
-    }
+        return KeyAction::stay;
+    });
     ui.windows.closeWindow();
     return chosen;
 }

@@ -12,6 +12,7 @@
 #include "setup/ui/dialogs.h"
 #include "setup/ui/item_help.h"
 #include "setup/ui/item_text.h"
+#include "setup/ui/key_loop.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/node_number.h"
 
@@ -279,7 +280,7 @@ bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
     if (!ui.windows.openWindow(std::nullopt, x1, y1, x1 + width - 1, y1 + height - 1)) return false;
     size_t current = list.currentIndex();
     bool chosen = false;
-    for (;;) {
+    auto draw = [&] {
         for (size_t i = 0; i < count; ++i) {
             int cx = x1 + 1 + static_cast<int>(i / perColumn) * columnWidth;
             int cy = y1 + 1 + static_cast<int>(i % perColumn);
@@ -288,12 +289,13 @@ bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
                               : ui.paint(ColourEntry::value, ColourEntry::windowBackground, 7);
             ui.screen.putTextFill(" " + list.options[i].text, ' ', columnWidth, cx, cy, paint);
         }
-        uint16_t code = ui.screen.getKey();
-        if (code == key::esc) break;
+    };
+    runKeyLoop(ui.screen, draw, [&](uint16_t code) {
+        if (code == key::esc) return KeyAction::leave;
         if (code == key::enter) {
             chosen = list.stored && *list.stored != list.options[current].value;
             if (list.stored) *list.stored = list.options[current].value;
-            break;
+            return KeyAction::leave;
         }
         if (code == key::up) current = (current + count - 1) % count;
         if (code == key::down) current = (current + 1) % count;
@@ -313,7 +315,8 @@ bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
                 }
             }
         }
-    }
+        return KeyAction::stay;
+    });
     ui.windows.closeWindow();
     return chosen;
 }
@@ -337,65 +340,67 @@ bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode
     bool changed = false;
     static constexpr uint16_t kAboutKeys[] = {key::altA, key::altB, key::altO, key::altU, key::altT};
     size_t aboutProgress = 0;
-    for (;;) {
-        drawMenu(ui, menu, layout, current, global);
-        uint16_t code = ui.screen.getKey();
-        if (code == kAboutKeys[aboutProgress]) {
-            if (++aboutProgress == std::size(kAboutKeys)) {
-                aboutProgress = 0;
-                messageBox(ui, "This program was compiled on " + std::string(buildDateText()));
+    runKeyLoop(
+        ui.screen, [&] { drawMenu(ui, menu, layout, current, global); },
+        [&](uint16_t code) {
+            if (code == kAboutKeys[aboutProgress]) {
+                if (++aboutProgress == std::size(kAboutKeys)) {
+                    aboutProgress = 0;
+                    messageBox(ui, "This program was compiled on " + std::string(buildDateText()));
+                }
+                return KeyAction::stay;
             }
-            continue;
-        }
-        aboutProgress = code == key::altA ? 1 : 0;
-        MenuItem& item = menu.items[current];
-        const Placed& at = layout.items[current];
-        switch (code) {
-            case key::esc: ui.windows.closeWindow(); return changed;
-            case key::f1: showItemHelp(ui, item); break;
-            case key::f7:
-            case key::f10:
-                if (selection) *selection = static_cast<int>(current);
-                ui.windows.closeWindow();
-                return changed;
-            case key::up: current = verticalStep(menu, layout, current, -1); break;
-            case key::down: current = verticalStep(menu, layout, current, 1); break;
-            case key::left: current = stepItem(menu, current, -1); break;
-            case key::right: current = stepItem(menu, current, 1); break;
-            case key::home:
-            case key::ctrlPageUp: current = firstSelectable(menu); break;
-            case key::end:
-            case key::ctrlPageDown: current = lastSelectable(menu); break;
-            case key::ins:
-                if (global == GlobalMode::on) item.globalMark = true;
-                break;
-            case key::del:
-                if (global == GlobalMode::on) item.globalMark = false;
-                break;
-            case key::enter:
-                if (item.displayOnly()) break;
-                if (actOnItem(ui, item, at, code)) changed = true;
-                if (global == GlobalMode::on) item.globalMark = true;
-                break;
-            default: {
-                if (key::isExtended(code)) break;
-                bool flagKey = item.kind() == ItemType::flags && code >= '1' && code <= '8';
-                bool choiceBack = item.kind() == ItemType::choice && code == key::backspace;
-                if (flagKey || choiceBack) {
+            aboutProgress = code == key::altA ? 1 : 0;
+            MenuItem& item = menu.items[current];
+            const Placed& at = layout.items[current];
+            switch (code) {
+                case key::esc: return KeyAction::leave;
+                case key::f1: showItemHelp(ui, item); break;
+                case key::f7:
+                case key::f10:
+                    if (selection) *selection = static_cast<int>(current);
+                    return KeyAction::leave;
+                case key::up: current = verticalStep(menu, layout, current, -1); break;
+                case key::down: current = verticalStep(menu, layout, current, 1); break;
+                case key::left: current = stepItem(menu, current, -1); break;
+                case key::right: current = stepItem(menu, current, 1); break;
+                case key::home:
+                case key::ctrlPageUp: current = firstSelectable(menu); break;
+                case key::end:
+                case key::ctrlPageDown: current = lastSelectable(menu); break;
+                case key::ins:
+                    if (global == GlobalMode::on) item.globalMark = true;
+                    break;
+                case key::del:
+                    if (global == GlobalMode::on) item.globalMark = false;
+                    break;
+                case key::enter:
+                    if (item.displayOnly()) break;
                     if (actOnItem(ui, item, at, code)) changed = true;
                     if (global == GlobalMode::on) item.globalMark = true;
                     break;
-                }
-                char wanted = toUpperAscii(static_cast<char>(code));
-                size_t n = menu.items.size();
-                for (size_t step = 1; step <= n; ++step) {
-                    size_t i = (current + step) % n;
-                    if (selectable(menu.items[i]) && menu.items[i].hotKey() == wanted && wanted != 0) {
-                        current = i;
+                default: {
+                    if (key::isExtended(code)) break;
+                    bool flagKey = item.kind() == ItemType::flags && code >= '1' && code <= '8';
+                    bool choiceBack = item.kind() == ItemType::choice && code == key::backspace;
+                    if (flagKey || choiceBack) {
+                        if (actOnItem(ui, item, at, code)) changed = true;
+                        if (global == GlobalMode::on) item.globalMark = true;
                         break;
+                    }
+                    char wanted = toUpperAscii(static_cast<char>(code));
+                    size_t n = menu.items.size();
+                    for (size_t step = 1; step <= n; ++step) {
+                        size_t i = (current + step) % n;
+                        if (selectable(menu.items[i]) && menu.items[i].hotKey() == wanted && wanted != 0) {
+                            current = i;
+                            break;
+                        }
                     }
                 }
             }
-        }
-    }
+            return KeyAction::stay;
+        });
+    ui.windows.closeWindow();
+    return changed;
 }
