@@ -44,6 +44,14 @@ protected:
         keys({"Escape", "Escape"});
         ASSERT_TRUE(shows("Miscellaneous options"));
     }
+    // From the main menu: leave, save, and answer the question about another program's tolvo.cfg.
+    void saveOverAnotherWrite(const std::string& answer) {
+        keys({"Escape"});
+        ASSERT_TRUE(shows("Save changes ?"));
+        keys({"y"});
+        ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
+        keys({answer});
+    }
     std::string helpLine() const {
         auto lines = session->lines();
         return lines.size() >= 25 ? lines[24] : std::string();

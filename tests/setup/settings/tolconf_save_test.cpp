@@ -200,20 +200,12 @@ TEST_F(TolconfTest, FailedSaveKeepsTheEditsForAnotherTry) {
     // Something in the way of tolvo.cfg: the rename over it fails.
     std::filesystem::remove(dir.file("tolvo.cfg"));
     std::filesystem::create_directories(dir.file("tolvo.cfg/in-the-way"));
-    keys({"Escape"});
-    ASSERT_TRUE(shows("Save changes ?"));
-    keys({"y"});
-    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
-    keys({"y"});
+    saveOverAnotherWrite("y");
     ASSERT_TRUE(shows("Can't replace " + systemDir() + "tolvo.cfg: Is a directory"));
     keys({"Enter"});
     ASSERT_TRUE(shows("Miscellaneous options"));
     std::filesystem::remove_all(dir.file("tolvo.cfg"));
-    keys({"Escape"});
-    ASSERT_TRUE(shows("Save changes ?"));
-    keys({"y"});
-    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
-    keys({"y"});
+    saveOverAnotherWrite("y");
     ASSERT_TRUE(shows("EXIT=0"));
     EXPECT_EQ(text(readConfig().sysopName), "Second Try");
     EXPECT_TRUE(std::filesystem::exists(dir.file("tolvo.ard")));

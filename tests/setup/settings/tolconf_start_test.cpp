@@ -109,18 +109,10 @@ TEST_F(TolconfTest, AnotherProgramsSaveIsNotOverwrittenUnseen) {
     std::memcpy(theirs.sysopName, "Their Sysop", 12);
     writeConfig(theirs);
 
-    keys({"Escape"});
-    ASSERT_TRUE(shows("Save changes ?"));
-    keys({"y"});
-    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
-    keys({"n"});
+    saveOverAnotherWrite("n");
     ASSERT_TRUE(shows("Miscellaneous options"));
     EXPECT_EQ(text(readConfig().sysopName), "Their Sysop");
-    keys({"Escape"});
-    ASSERT_TRUE(shows("Save changes ?"));
-    keys({"y"});
-    ASSERT_TRUE(shows("tolvo.cfg was changed by another program. Overwrite ?"));
-    keys({"y"});
+    saveOverAnotherWrite("y");
     ASSERT_TRUE(shows("EXIT=0"));
     EXPECT_EQ(text(readConfig().sysopName), "Screen Sysop");
 }
