@@ -523,6 +523,7 @@ std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
     unsigned line = 1;
     unsigned dotsOnLine = 0;
     unsigned openBrackets = 0;
+    char lastNonBlank = '\n';  // outside strings and comments
     std::size_t i = 0;
     const auto startsWith = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
     // Moves behind the closing delimiter (or to the line end of an unclosed one-line string).
@@ -547,7 +548,12 @@ std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
         for (const StringForm& f : kForms)
             if (!form && startsWith(f.delimiter)) form = &f;
         if (form) {
+            // A string starts only where a key or a value may: elsewhere (behind a bare value) toml++ does not
+            // take the quote for one and reads on into what this scan would pass over as its text.
+            if (std::string_view("\n=[{,.").find(lastNonBlank) == std::string_view::npos)
+                return problem("a quote where no key or value begins");
             skipString(*form);
+            lastNonBlank = '"';
             continue;
         }
         if (c == '#') {
@@ -556,6 +562,7 @@ std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
         }
         if (static_cast<unsigned char>(c) >= 0x80)
             return problem("only ASCII characters can stand outside quotes and comments");
+        if (c != ' ' && c != '\t' && c != '\r') lastNonBlank = c;
         if (c == '\n') {
             ++line;
             dotsOnLine = 0;

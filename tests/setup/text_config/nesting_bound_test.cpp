@@ -106,4 +106,26 @@ TEST(NestingBound, TheDeepestTextLetThroughIsParsed) {
     EXPECT_TRUE(has(r.errors[0], "unknown table or key")) << r.errors[0];
 }
 
+// Characters beyond ASCII where toml++ looks for blanks (outside what it reads as strings) reach an unreachable
+// branch of its whitespace table. A quote behind a bare value does not begin a string for toml++, so the text after
+// it is refused here, not passed over as a string's. In-process, so the sanitizers watch the parser.
+TEST(TextBeforeTheParser, NonAsciiBehindAQuoteThatBeginsNoStringIsRefused) {
+    const struct {
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"[addresses]\nmain = 22:5020/999\".a\xd1\x9e.a\"\n", true},
+        {"[addresses]\nmain = \"2:5020/999\" \"\xc3\xb6\"\n", true},
+        {"[general]\nsysop_name = \"J\xc3\xb6rg\"\n", false},
+        {"[[node]]\nsystem = '2:5020/1'\nsysop_name = '''\xc3\x85sa'''\n", false},
+        {"x = [\"\xc3\xa4\", { y = \"\xc3\xb6\" }]\n\"q\xc3\xb6\".z = 1\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextLoadResult r = loadConfigText(c.text, "quotes.toml", nullptr, 1700000000);
+        const bool refused = !r.errors.empty() && has(r.errors.front(), "a quote where no key or value begins");
+        EXPECT_EQ(refused, c.refused) << (r.errors.empty() ? std::string() : r.errors.front());
+    }
+}
+
 }  // namespace
