@@ -1,0 +1,10 @@
+#pragma once
+// The tools' way into the Hudson maintenance pass: the board table's settings and the run's clock.
+#include <cstdint>
+
+struct ToolsRun;
+
+// flags: hudson_maint::k... ; board and toBoard for Delete, Undelete and Move.
+void runHudsonPass(const ToolsRun& tools, uint32_t flags, uint16_t board = 0, uint16_t toBoard = 0);
+// A TolvoW64 run left its journal: the maintenance must wait for it (logged). True when it did.
+[[nodiscard]] bool tosserWorkLeft(const ToolsRun& tools);
