@@ -11,6 +11,7 @@
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
 #include "platform/system_dir.h"
+#include "tools/export/export_command.h"
 #include "tools/hudson_maint/board_commands.h"
 #include "tools/maint_command.h"
 #include "tools/tools_run.h"
@@ -35,7 +36,7 @@ const ToolEntry kCommands[] = {
     {"Sort", 'T', {}, nullptr},
     {"Stat", 'S', {}, nullptr},
     {"Post", 'P', {}, nullptr},
-    {"Export", 'E', {}, nullptr},
+    {"Export", 'E', kExportUsage, exportCommand},
     {"Notify", 'N', {}, nullptr},
     {"MsgM", 'G', {}, nullptr},
     {"AddNew", 'W', {}, nullptr},

@@ -13,6 +13,10 @@ namespace {
 // Every work file a run may leave; the journal's own list is what counts when it exists.
 constexpr std::string_view kWorkNames[] = {"msghdr", "msgidx", "msgtoidx", "msgtxt", "msginfo", "lastread", "users"};
 
+constexpr std::string_view kJournalEnd = "end";
+
+std::string directoryOf(const std::string& baseDir) { return baseDir.empty() ? std::string(".") : baseDir; }
+
 std::string journalPath(const std::string& baseDir) { return baseDir + std::string(kHudsonMaintJournalName); }
 
 std::string bakPath(const std::string& real) {
@@ -40,12 +44,12 @@ void logFailure(const char* what, const std::string& path, int error) {
     logPrintf(LOG_ALWAYS, "%s %s: %s", what, printableText(path).c_str(), std::strerror(error));
 }
 
-// One entry: work file, real file and whether the real one is kept as .bak, a line each: "W\nR\nB\n".
+// One entry: work file, real file and whether the real one is kept as .bak, a line each; "end" closes it.
 std::string journalText(const std::vector<HudsonWorkFile>& files, ReplacedFile replaced) {
     std::string text;
     for (const HudsonWorkFile& f : files)
         text += f.work + "\n" + f.real + "\n" + (replaced == ReplacedFile::keptAsBak ? "bak" : "del") + "\n";
-    return text;
+    return text + std::string(kJournalEnd) + "\n";
 }
 
 struct JournalEntry {
@@ -63,6 +67,9 @@ std::vector<JournalEntry> parseJournal(const std::string& text) {
         at = end + 1;
     }
     std::vector<JournalEntry> entries;
+    // Torn (killed while it was written, before any rename): nothing to finish.
+    if (lines.empty() || lines.back() != kJournalEnd) return entries;
+    lines.pop_back();
     for (size_t n = 0; n + 2 < lines.size(); n += 3)
         entries.push_back(
             {{lines[n], lines[n + 1]}, lines[n + 2] == "bak" ? ReplacedFile::keptAsBak : ReplacedFile::removed});
@@ -88,11 +95,11 @@ bool finishEntry(const JournalEntry& entry) {
 bool finishJournal(const std::string& baseDir, const std::vector<JournalEntry>& entries) {
     for (const JournalEntry& entry : entries)
         if (!finishEntry(entry)) return false;
-    if (!syncDirectory(baseDir)) {
+    if (!syncDirectory(directoryOf(baseDir))) {
         logFailure("Can't sync", baseDir, errno);
         return false;
     }
-    if (!deleteFileIfPresent(journalPath(baseDir)) || !syncDirectory(baseDir)) {
+    if (!deleteFileIfPresent(journalPath(baseDir)) || !syncDirectory(directoryOf(baseDir))) {
         logFailure("Can't remove", journalPath(baseDir), errno);
         return false;
     }
@@ -115,7 +122,7 @@ bool hudsonSettleMaintenance(const std::string& baseDir) {
         }
         const std::vector<JournalEntry> entries = parseJournal(*text);
         if (entries.empty()) {
-            // Not one of ours, or unreadable: nothing of it can be finished.
+            // Torn before anything was renamed, or not one of ours: nothing to finish.
             (void)deleteFile(journal);
         } else {
             logMessage("Finishing the Hudson maintenance of an interrupted run", LOG_ALWAYS);
@@ -140,9 +147,14 @@ bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<Hu
             logFailure("Can't sync", f.work, errno);
             return false;
         }
-    int error = 0;
-    if (!replaceFileAtomic(journalPath(baseDir), journalText(files, replaced), kSharedFileMode, &error)) {
-        logFailure("Can't write", journalPath(baseDir), error);
+    // Written in place: a torn journal lacks its end line and is ignored, and no temporary file is left.
+    const std::string journal = journalPath(baseDir);
+    const std::string text = journalText(files, replaced);
+    File file;
+    if (!(file.open(journal, kOpenWrite | kOpenCreate | kOpenTruncate) && file.writeFully(text.data(), text.size()) &&
+          file.sync() && file.close() && syncDirectory(directoryOf(baseDir)))) {
+        logFailure("Can't write", journal, file.error() ? file.error() : errno);
+        (void)deleteFileIfPresent(journal);
         return false;
     }
     std::vector<JournalEntry> entries;
