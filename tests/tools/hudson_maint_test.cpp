@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hudson_raw_base.h"
+#include "jam_raw_base.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "support/toss_samples.h"
@@ -19,6 +20,7 @@ struct Kept {
     unsigned board;
     std::string subject;
     bool deleted = false;
+    std::string text = {};  // empty: the subject's text of msg()
 };
 
 struct BoardCase {
@@ -118,6 +120,26 @@ std::vector<BoardCase> boardCases() {
                      .args = {"Move", "HUD.ONE", "HUD.TWO"},
                      .after = {{11, "a"}, {11, "b"}, {11, "c"}},
                      .output = {"Moving all messages in board 10 to board 11"}});
+    cases.push_back(
+        {.name = "Re: prefixes are taken off with /R",
+         .messages = {msg(10, "Re: Re:  Hello"), msg(10, "(R) World")},
+         .args = {"Maint", "/R", "/H"},
+         .after = {{10, "Hello", false, "Re: Re:  Hello text\r"}, {10, "World", false, "(R) World text\r"}}});
+    {
+        // The first record is short but not the last: the text ends there, the record behind it is dropped.
+        BoardCase c{.name = "a bad text length is fixed with /T",
+                    .messages = {msg(10, "short"), msg(10, "gone", kHudsonDeleted)},
+                    .args = {"Maint", "/T", "/P", "/H"},
+                    .after = {{10, "short"}},
+                    .output = {"Bad txt len : 1 msgs (fixed)"}};
+        c.messages[0].numRecs = 2;
+        cases.push_back(c);
+    }
+    cases.push_back({.name = "Undelete of every board with /U",
+                     .messages = {msg(10, "a", kHudsonDeleted), msg(11, "b", kHudsonDeleted)},
+                     .args = {"Maint", "/U", "/H"},
+                     .after = {{10, "a"}, {11, "b"}},
+                     .output = {"Undeleted   : 2 msgs"}});
     return cases;
 }
 
@@ -159,7 +181,8 @@ TEST_F(HudsonMaintTest, CommandsOnSmallBases) {
             EXPECT_EQ(rawSubject(h), c.after[n].subject) << n;
             EXPECT_EQ((h.msgAttr & kHudsonDeleted) != 0, c.after[n].deleted) << n;
             if (!c.after[n].deleted) {
-                EXPECT_EQ(rawText(base, h), c.after[n].subject + " text\r") << n;
+                const std::string& text = c.after[n].text;
+                EXPECT_EQ(rawText(base, h), text.empty() ? c.after[n].subject + " text\r" : text) << n;
             }
             if (c.args[0] == "Move") {
                 EXPECT_EQ(h.msgAttr & (kHudsonUnmovedEchomail | kHudsonUnmovedNetmail), 0) << n;
@@ -168,6 +191,102 @@ TEST_F(HudsonMaintTest, CommandsOnSmallBases) {
         for (const char* work : {"msghdr.$$$", "msgtxt.$$$", "msginfo.$$$", "msgmaint.jnl"})
             EXPECT_FALSE(std::filesystem::exists(system.path(std::string("msgbase/") + work))) << work;
     }
+}
+
+// lastread.bbs of two users and a users.bbs of short records, both pointing at messages of board 10.
+std::string pointerFile(const std::vector<std::pair<size_t, uint16_t>>& values, size_t size) {
+    std::string bytes(size, '\0');
+    for (const auto& [at, value] : values) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(HudsonMaintTest, RenumberingMovesTheUsersPointersAndRelinksTheChains) {
+    BoardCase c{.name = "renumber", .messages = {}, .args = {}, .after = {}};
+    for (const char* subject : {"Topic", "Other", "Re: Topic", "gone", "RE: topic", "Other"})
+        c.messages.push_back(msg(10, subject, std::string(subject) == "gone" ? kHudsonDeleted : 0));
+    c.messages[1].board = 11;
+    c.messages[5].board = 11;
+    for (size_t n = 0; n < c.messages.size(); ++n) c.messages[n].number = static_cast<int16_t>(10 * (n + 1));
+    setUp(c);
+    const std::string base = system.path("msgbase/");
+    // SysOp on board 10 at the deleted 40 (-> the message before it, 30 -> 3), a second user at 50 -> 4.
+    writeFile(base + "lastread.bbs", pointerFile({{9 * 2, 40}, {400 + 9 * 2, 50}, {400 + 10 * 2, 60}}, 800));
+    writeFile(base + "users.bbs", pointerFile({{130, 20}, {158 + 130, 60}}, 2 * 158));
+    const ProgramResult r = runProgram(system, "TolkitW64", {"Maint", "/N", "/P", "/H"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Updating lastread.bbs...")) << r.output;
+    const RawHudson after = readRawHudson(base);
+    EXPECT_EQ(rawHudsonFaults(after), "");
+    ASSERT_EQ(after.headers.size(), 5u);
+    struct Expect {
+        int16_t number, prev, next;
+    };
+    // Topic (1) <- Re: Topic (3) <- RE: topic (4) on board 10; Other (2) <- Other (5) on board 11.
+    const Expect expected[] = {{1, 0, 3}, {2, 0, 5}, {3, 1, 4}, {4, 3, 0}, {5, 2, 0}};
+    for (size_t n = 0; n < 5; ++n) {
+        EXPECT_EQ(after.headers[n].msgNum, expected[n].number) << n;
+        EXPECT_EQ(after.headers[n].prevReply, expected[n].prev) << n;
+        EXPECT_EQ(after.headers[n].nextReply, expected[n].next) << n;
+    }
+    EXPECT_EQ(after.info.lowMsg, 1);
+    EXPECT_EQ(after.info.highMsg, 5);
+    EXPECT_EQ(readFile(base + "lastread.bbs"), pointerFile({{9 * 2, 3}, {400 + 9 * 2, 4}, {400 + 10 * 2, 5}}, 800));
+    EXPECT_EQ(readFile(base + "users.bbs"), pointerFile({{130, 2}, {158 + 130, 5}}, 2 * 158));
+}
+
+TEST_F(HudsonMaintTest, AutoRenumberAndAUsersFileOfTheWrongSize) {
+    BoardCase c{.name = "auto", .messages = {msg(10, "a"), msg(10, "b")}, .args = {}, .after = {}};
+    c.messages[0].number = 7;
+    c.messages[1].number = 9;
+    setUp(c);
+    system.config.autoRenumber = 0;  // 0: every Maint renumbers
+    system.config.bbsProgram = 4;    // records of 1016 bytes
+    system.writeConfig();
+    const std::string users(1017, 'u');
+    writeFile(system.path("msgbase/users.bbs"), users);
+    const ProgramResult r = runProgram(system, "TolkitW64", {"Maint", "/H"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Message base AutoRenumbering activated")) << r.output;
+    EXPECT_TRUE(has(r.output, "Incorrect users.bbs version, check BBS program settings!")) << r.output;
+    EXPECT_EQ(readFile(system.path("msgbase/users.bbs")), users);
+    const RawHudson after = readRawHudson(system.path("msgbase/"));
+    ASSERT_EQ(after.headers.size(), 2u);
+    EXPECT_EQ(after.headers[0].msgNum, 1);
+    EXPECT_EQ(after.headers[1].msgNum, 2);
+}
+
+TEST_F(HudsonMaintTest, UsagesAndJamRefusals) {
+    setUp({.name = "usage", .messages = {msg(10, "a")}, .args = {}, .after = {}});
+    std::filesystem::remove(system.path("tolvo.ar"));
+    ASSERT_TRUE(
+        writeAreaFile(system, {{.tag = "HUD.ONE", .board = 10}, {.tag = "JAM.ONE", .jam = system.path("msgbase/j")}}));
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"Delete"}, 0, "Tolkit Delete <board>"},
+        {{"Undelete", "?"}, 0, "Tolkit Undelete <board>"},
+        {{"Move", "HUD.ONE"}, 0, "Tolkit Move <old board> <new board>"},
+        {{"Undelete", "JAM.ONE"}, 232, "This function does not yet support the JAM base"},
+        {{"Move", "JAM.ONE", "10"}, 232, "This function does not support the JAM base"},
+        {{"Move", "10", "JAM.ONE"}, 232, "This function does not support the JAM base"},
+        {{"Delete", "NO.SUCH"}, 4, "Bad or missing area tag"},
+        {{"Delete", "JAM.ONE"}, 0, "Deleting all messages in area JAM.ONE (JAM base"},
+    };
+    writeBase(system.path("msgbase/j"), numbered(3), {});
+    const std::string before = readFile(system.path("msgbase/msghdr.bbs"));
+    for (const Case& c : cases) {
+        const ProgramResult r = runProgram(system, "TolkitW64", c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << "\n" << r.output;
+        EXPECT_TRUE(has(r.output, c.text)) << c.args[0] << "\n" << r.output;
+    }
+    EXPECT_EQ(readFile(system.path("msgbase/msghdr.bbs")), before);
+    EXPECT_TRUE(readBase(system.path("msgbase/j")).messages.empty());
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ uint16_t mapped(const std::vector<uint16_t>& map, uint32_t number) {
 
 void warn(const char* format, const std::string& path) { logPrintf(LOG_ALWAYS, format, printableText(path).c_str()); }
 
-// Copies path into its work file with every pointer mapped. False (warned) when it cannot be read or written.
+// Copies path into its work file with every pointer mapped. False (warned) when it cannot be read; a work file
+// that cannot be written ends the run, since the pointers must change with the numbers or not at all.
 template <typename MapBlock>
 bool copyMapped(const std::string& path, const std::string& work, size_t block, MapBlock mapBlock) {
     File from;
@@ -42,10 +43,7 @@ bool copyMapped(const std::string& path, const std::string& work, size_t block, 
         return false;
     }
     File to;
-    if (!to.open(work, kOpenWrite | kOpenCreate | kOpenTruncate)) {
-        warn("Warning: can't open file: %s for update", work);
-        return false;
-    }
+    if (!to.open(work, kOpenWrite | kOpenCreate | kOpenTruncate)) maintWriteFailed(work, to.error());
     std::vector<uint8_t> bytes(block);
     for (int64_t at = 0;; at += static_cast<int64_t>(block)) {
         const ssize_t got = from.readAt(bytes.data(), block, at);
@@ -55,15 +53,9 @@ bool copyMapped(const std::string& path, const std::string& work, size_t block, 
         }
         if (got == 0) break;
         mapBlock(std::span<uint8_t>(bytes.data(), static_cast<size_t>(got)));
-        if (!to.writeFully(bytes.data(), static_cast<size_t>(got))) {
-            warn("Warning: can't write file: %s", work);
-            return false;
-        }
+        if (!to.writeFully(bytes.data(), static_cast<size_t>(got))) maintWriteFailed(work, to.error());
     }
-    if (!to.close()) {
-        warn("Warning: can't write file: %s", work);
-        return false;
-    }
+    if (!to.close()) maintWriteFailed(work, to.error());
     return true;
 }
 

@@ -172,6 +172,10 @@ void maintReadFailed(const std::string& path, int error) {
     fatalExit(kExitFileError, "Can't read the message base files", fileFailureDetail(path, error));
 }
 
+void maintWriteFailed(const std::string& path, int error) {
+    fatalExit(kExitFileError, "Can't create purged/packed message files", fileFailureDetail(path, error));
+}
+
 void analyseHudsonHeaders(MaintState& state) {
     maintProgress("Analyzing the message base...");
     File headers = openMaintInput(state.headerPath, "Can't open MsgHdr.bbs for update");

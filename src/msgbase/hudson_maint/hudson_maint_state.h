@@ -76,6 +76,8 @@ void maintProgress(const char* text);
 // A real file opened for reading; the run ends with failure (exit code 1) when it cannot be opened.
 File openMaintInput(const std::string& path, const char* failure);
 [[noreturn]] void maintReadFailed(const std::string& path, int error);
+// A work file that cannot be written ends the run; the fatal exit removes the work files.
+[[noreturn]] void maintWriteFailed(const std::string& path, int error);
 // count records of T from the start of file, chunk at a time: visit(first position, records).
 template <typename T, typename Visit>
 void readInChunks(File& file, const std::string& path, size_t count, size_t chunk, Visit visit) {

@@ -14,24 +14,20 @@ namespace {
 constexpr size_t kTextBlock = 4488;  // text records copied at a time
 constexpr std::string_view kReceivedToText = "* Received *";
 
-[[noreturn]] void writeFailed(const std::string& path, int error) {
-    fatalExit(kExitFileError, "Can't create purged/packed message files", fileFailureDetail(path, error));
-}
-
 File createWork(const std::string& path) {
     File file;
-    if (!file.open(path, kOpenWrite | kOpenCreate | kOpenTruncate)) writeFailed(path, file.error());
+    if (!file.open(path, kOpenWrite | kOpenCreate | kOpenTruncate)) maintWriteFailed(path, file.error());
     return file;
 }
 
 template <typename T>
 void writeAll(File& file, const std::string& path, const std::vector<T>& records) {
     if (!records.empty() && !file.writeFully(records.data(), records.size() * sizeof(T)))
-        writeFailed(path, file.error());
+        maintWriteFailed(path, file.error());
 }
 
 void closeWork(File& file, const std::string& path) {
-    if (!file.close()) writeFailed(path, file.error());
+    if (!file.close()) maintWriteFailed(path, file.error());
 }
 
 // The kept records' new places: how many used records lie before each one.
@@ -75,7 +71,7 @@ public:
         if (s_.has(hudson_maint::kStripRe)) stripSubject(h);
         if (s_.has(hudson_maint::kPack)) {
             const uint32_t at = before_[std::min<size_t>(h.startRec, before_.size() - 1)];
-            if (at > kHudsonMaxTextRecords) writeFailed(out_.text, EFBIG);
+            if (at > kHudsonMaxTextRecords) maintWriteFailed(out_.text, EFBIG);
             h.startRec = static_cast<uint16_t>(at);
         }
         HudsonIndex& index = indexes_.emplace_back();
@@ -156,6 +152,6 @@ void writeHudsonWorkFiles(const MaintState& state, MaintOutput& out) {
     closeWork(toIndex, out.toIndex);
     if (state.has(hudson_maint::kPack)) packText(state, out);
     File info = createWork(out.info);
-    if (!info.writeFully(&out.newInfo, sizeof out.newInfo)) writeFailed(out.info, info.error());
+    if (!info.writeFully(&out.newInfo, sizeof out.newInfo)) maintWriteFailed(out.info, info.error());
     closeWork(info, out.info);
 }
