@@ -11,6 +11,7 @@
 #include "config/program_frame.h"
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"
+#include "tools/sort_stat/sort_stat_commands.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
 
@@ -30,8 +31,8 @@ const ToolEntry kCommands[] = {
     {"Delete", 'D', {}, nullptr},
     {"Undelete", 'U', {}, nullptr},
     {"Move", 'V', {}, nullptr},
-    {"Sort", 'T', {}, nullptr},
-    {"Stat", 'S', {}, nullptr},
+    {"Sort", 'T', kSortUsage, sortCommand},
+    {"Stat", 'S', kStatUsage, statCommand},
     {"Post", 'P', {}, nullptr},
     {"Export", 'E', {}, nullptr},
     {"Notify", 'N', {}, nullptr},

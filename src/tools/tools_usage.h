@@ -42,8 +42,16 @@ inline std::string toolsHelp() {
     const std::string_view usage = kToolsUsage;
     const size_t later = usage.find("   Delete");
     const size_t end = usage.find("\n\nEnter");
-    return std::string(usage.substr(0, later)) +
+    std::string built(usage.substr(0, later));
+    std::string notBuilt(usage.substr(later, end - later));
+    for (std::string_view word : {"   Sort ", "   Stat "}) {  // built, though listed among the later ones
+        const size_t at = notBuilt.find(word);
+        const size_t length = notBuilt.find('\n', at) + 1 - at;
+        built += notBuilt.substr(at, length);
+        notBuilt.erase(at, length);
+    }
+    return built +
            "\nNot available in this version (they end with exit code 4):\n\n"
            "   Maint     of the Hudson base (/H)\n" +
-           std::string(usage.substr(later, end - later)) + std::string(usage.substr(end));
+           notBuilt + std::string(usage.substr(end));
 }
