@@ -15,69 +15,13 @@
 #include "msgbase/hudson_sort/hudson_reply_links.h"
 #include "msgbase/hudson_sort/hudson_sort.h"
 #include "msgbase/hudson_sort/hudson_sorted_files.h"
+#include "support/hudson_raw.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// One message of a hand-made base.
-struct Raw {
-    int number;
-    int board;
-    std::string subject;
-    std::string date;  // MM-DD-YY
-    std::string time = "10:00";
-    uint8_t attr = 0;
-    std::string to = "All";
-};
-
-std::string field(std::string_view text, size_t width) {
-    std::string f(width, '\0');
-    f[0] = static_cast<char>(text.size());
-    f.replace(1, text.size(), text);
-    return f;
-}
-
-void put16(std::string& bytes, size_t at, int value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-int s16(const std::string& bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
-}
-std::string lengthText(const std::string& bytes, size_t at) {
-    return bytes.substr(at + 1, static_cast<uint8_t>(bytes[at]));
-}
-
-std::string rawHeader(const Raw& m) {
-    std::string h(187, '\0');
-    put16(h, 0, m.number);
-    put16(h, 10, 1);  // NumRecs
-    h[24] = static_cast<char>(m.attr);
-    h[26] = static_cast<char>(m.board);
-    h.replace(27, 6, field(m.time, 6));
-    h.replace(33, 9, field(m.date, 9));
-    h.replace(42, 36, field(m.to, 36));
-    h.replace(78, 36, field("Sender", 36));
-    h.replace(114, 73, field(m.subject, 73));
-    return h;
-}
-
-// What the three files say about one record.
-struct Seen {
-    int number;
-    int board;
-    std::string subject;
-    int prev;
-    int next;
-    int indexNumber;
-    int indexBoard;
-    std::string toIndex;
-    bool operator==(const Seen&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    return out << "#" << s.number << " b" << s.board << " '" << s.subject << "' prev " << s.prev << " next " << s.next
-               << " idx " << s.indexNumber << "/" << s.indexBoard << " to '" << s.toIndex << "'";
-}
+using Raw = RawHudsonMessage;
+using Seen = SeenHudsonRecord;
 
 class HudsonSortTest : public ::testing::Test {
 protected:
@@ -90,37 +34,12 @@ protected:
         base.setSharing(BaseSharing::off);
     }
 
-    void build(const std::vector<Raw>& messages) {
-        std::string hdr, idx, toidx;
-        for (const Raw& m : messages) {
-            hdr += rawHeader(m);
-            std::string ix(3, '\0');
-            const bool deleted = (m.attr & kHudsonDeleted) != 0;
-            put16(ix, 0, deleted ? -1 : m.number);
-            ix[2] = static_cast<char>(m.board);
-            idx += ix;
-            toidx += field(deleted ? "* Deleted *" : m.to, 36);
-        }
-        tmp.write("msghdr.bbs", hdr);
-        tmp.write("msgidx.bbs", idx);
-        tmp.write("msgtoidx.bbs", toidx);
-        tmp.write("msgtxt.bbs", std::string(256 * messages.size(), 'x'));
-        tmp.write("msginfo.bbs", std::string(406, '\0'));
-    }
+    void build(const std::vector<Raw>& messages) { writeRawHudsonBase(tmp.path(), messages); }
 
     std::vector<Seen> seen() const {
-        const std::string hdr = tmp.read("msghdr.bbs");
-        const std::string idx = tmp.read("msgidx.bbs");
-        const std::string to = tmp.read("msgtoidx.bbs");
-        EXPECT_EQ(idx.size() * 187, hdr.size() * 3);
-        EXPECT_EQ(to.size() * 187, hdr.size() * 36);
-        std::vector<Seen> all;
-        for (size_t i = 0; i < hdr.size() / 187 && (i + 1) * 36 <= to.size() && (i + 1) * 3 <= idx.size(); ++i) {
-            const size_t at = i * 187;
-            all.push_back({s16(hdr, at), static_cast<uint8_t>(hdr[at + 26]), lengthText(hdr, at + 114),
-                           s16(hdr, at + 2), s16(hdr, at + 4), s16(idx, i * 3), static_cast<uint8_t>(idx[i * 3 + 2]),
-                           lengthText(to, i * 36)});
-        }
+        bool inStep = false;
+        std::vector<Seen> all = readRawHudsonBase(tmp.path(), inStep);
+        EXPECT_TRUE(inStep);
         return all;
     }
 
@@ -266,17 +185,17 @@ TEST_F(HudsonSortTest, NothingBehindTheFirstRecordTouchesNothing) {
 }
 
 TEST_F(HudsonSortTest, SortsTheTemporaryFilesInSharingMode) {
-    build({{1, 2, "b", "01-02-23"}, {2, 2, "a", "01-01-23"}});
-    for (const char* name : {"msghdr", "msgidx", "msgtoidx"})
-        std::filesystem::rename(tmp.file(std::string(name) + ".bbs"), tmp.file(std::string(name) + ".tlv"));
+    writeRawHudsonBase(tmp.path(), {{1, 2, "b", "01-02-23"}, {2, 2, "a", "01-01-23"}}, ".tlv");
     build({{1, 1, "real", "01-01-23"}});
     base.setSharing(BaseSharing::on);
     ASSERT_EQ(run(kSort, 0, HudsonSortCaller::tosser), HudsonSortOutcome::done);
-    const std::string tlv = tmp.read("msghdr.tlv");
-    ASSERT_EQ(tlv.size(), 2u * 187);
-    EXPECT_EQ(lengthText(tlv, 114), "a");
-    EXPECT_EQ(lengthText(tlv, 187 + 114), "b");
-    EXPECT_EQ(tmp.read("msghdr.bbs"), rawHeader({1, 1, "real", "01-01-23"}));
+    bool inStep = false;
+    const std::vector<Seen> sorted = readRawHudsonBase(tmp.path(), inStep, ".tlv");
+    EXPECT_TRUE(inStep);
+    ASSERT_EQ(sorted.size(), 2u);
+    EXPECT_EQ(sorted[0].subject, "a");
+    EXPECT_EQ(sorted[1].subject, "b");
+    EXPECT_EQ(tmp.read("msghdr.bbs"), rawHudsonHeader({1, 1, "real", "01-01-23"}));
 }
 
 TEST_F(HudsonSortTest, AFailedSizeCheckReplacesNone) {
