@@ -6,8 +6,9 @@
 #include "common/message/message_lines.h"
 #include "common/text/crc32.h"
 
+// Always from the subject itself: the CRC a date stamp carries is of the whole subject, "Re:" included, and would
+// keep a reply out of its thread.
 uint32_t hudsonSubjectKey(const HudsonHeader& header) {
-    if (const auto stamp = hudsonStamp(header)) return stamp->subjectCrc;
     return crc32UpperNoDigits(stripReplyPrefix(hudsonText(header.subject)));
 }
 

@@ -17,7 +17,7 @@ struct HudsonThreadEntry {
     int16_t nextReply = 0;
 };
 
-// The subject key: the CRC of a valid date stamp, else crc32UpperNoDigits of the subject without "Re:".
+// The subject key: crc32UpperNoDigits of the subject without "Re:".
 uint32_t hudsonSubjectKey(const HudsonHeader& header);
 
 // Sets prevReply and nextReply of every entry; inOrder is the base's order after any sorting. Boards outside

@@ -27,9 +27,13 @@ std::string targetPath(const std::string& dir, std::string_view name, std::strin
     return resolveExisting(dir, std::string(name) + "." + std::string(ext));
 }
 
+// Looked for first: every open of the base comes here, and nothing is there to remove almost always.
 bool removeTemporaries(const std::string& dir) {
     bool ok = true;
-    for (std::string_view name : kNames) ok = deleteFileIfPresent(dir + tempName(name)) && ok;
+    for (std::string_view name : kNames) {
+        const std::string path = dir + tempName(name);
+        if (fileSize(path) >= 0) ok = deleteFileIfPresent(path) && ok;
+    }
     return ok;
 }
 
