@@ -14,6 +14,7 @@
 #include "tools/export/export_command.h"
 #include "tools/hudson_maint/board_commands.h"
 #include "tools/maint_command.h"
+#include "tools/sort_stat/sort_stat_commands.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
 
@@ -33,8 +34,8 @@ const ToolEntry kCommands[] = {
     {"Delete", 'D', kDeleteUsage, deleteCommand},
     {"Undelete", 'U', kUndeleteUsage, undeleteCommand},
     {"Move", 'V', kMoveUsage, moveCommand},
-    {"Sort", 'T', {}, nullptr},
-    {"Stat", 'S', {}, nullptr},
+    {"Sort", 'T', kSortUsage, sortCommand},
+    {"Stat", 'S', kStatUsage, statCommand},
     {"Post", 'P', {}, nullptr},
     {"Export", 'E', kExportUsage, exportCommand},
     {"Notify", 'N', {}, nullptr},

@@ -18,8 +18,8 @@ bool has(const std::string& text, std::string_view part) { return text.find(part
 const std::string kEquals(79, '=');
 const std::string kDashes(79, '-');
 
-RawHudsonMessage message(uint8_t board, std::string subject, std::string text, uint8_t attribute = 0) {
-    RawHudsonMessage m;
+HudsonSample message(uint8_t board, std::string subject, std::string text, uint8_t attribute = 0) {
+    HudsonSample m;
     m.board = board;
     m.subject = std::move(subject);
     m.text = std::move(text);

@@ -39,9 +39,9 @@ protected:
 
     // Twelve messages over three boards (one undefined), some deleted, long texts, two users' pointers.
     void writeOldBase() {
-        std::vector<RawHudsonMessage> messages;
+        std::vector<HudsonSample> messages;
         for (int n = 0; n < 12; ++n) {
-            RawHudsonMessage m;
+            HudsonSample m;
             m.board = static_cast<uint8_t>(n % 4 == 3 ? 77 : 10 + n % 2);
             m.subject = n % 3 ? "Re: Topic" : "Topic";
             m.text = "Message " + std::to_string(n) + "\r" + std::string(100 + 90 * static_cast<size_t>(n), 't');

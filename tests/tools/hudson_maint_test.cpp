@@ -2,12 +2,18 @@
 // independent read of the five files: what stays, on which board, with which numbers, links and counts.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hudson_raw_base.h"
 #include "jam_raw_base.h"
+#include "platform/clock.h"
+#include "platform/file_handle.h"
+#include "platform/locks.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "support/toss_samples.h"
@@ -25,7 +31,7 @@ struct Kept {
 
 struct BoardCase {
     const char* name;
-    std::vector<RawHudsonMessage> messages;
+    std::vector<HudsonSample> messages;
     std::vector<std::string> args;
     std::vector<Kept> after;  // every header left, in file order
     std::vector<std::string> output = {};
@@ -33,8 +39,8 @@ struct BoardCase {
     uint16_t recoveryBoard = 0;
 };
 
-RawHudsonMessage msg(uint8_t board, std::string subject, uint8_t attribute = 0) {
-    RawHudsonMessage m;
+HudsonSample msg(uint8_t board, std::string subject, uint8_t attribute = 0) {
+    HudsonSample m;
     m.board = board;
     m.subject = std::move(subject);
     m.text = m.subject + " text\r";
@@ -43,8 +49,8 @@ RawHudsonMessage msg(uint8_t board, std::string subject, uint8_t attribute = 0) 
     return m;
 }
 
-RawHudsonMessage dated(uint8_t board, std::string subject, int daysAgo, uint8_t attribute = 0) {
-    RawHudsonMessage m = msg(board, std::move(subject), attribute);
+HudsonSample dated(uint8_t board, std::string subject, int daysAgo, uint8_t attribute = 0) {
+    HudsonSample m = msg(board, std::move(subject), attribute);
     m.date = hudsonDateDaysAgo(daysAgo);
     return m;
 }
@@ -97,7 +103,7 @@ std::vector<BoardCase> boardCases() {
     cases.push_back({.name = "bad dates and bad boards with /X",
                      .messages = {msg(10, "a"),
                                   [] {
-                                      RawHudsonMessage m = msg(10, "undated");
+                                      HudsonSample m = msg(10, "undated");
                                       m.date = "xx-yy";
                                       return m;
                                   }(),
@@ -287,6 +293,32 @@ TEST_F(HudsonMaintTest, UsagesAndJamRefusals) {
     }
     EXPECT_EQ(readFile(system.path("msgbase/msghdr.bbs")), before);
     EXPECT_TRUE(readBase(system.path("msgbase/j")).messages.empty());
+}
+
+// A toss (or a reader) holding byte 407 of msginfo.bbs keeps the maintenance waiting until it lets go.
+TEST_F(HudsonMaintTest, WaitsWhileAnotherProgramHoldsTheHudsonLock) {
+    setUp({.name = "lock", .messages = {msg(10, "a"), msg(10, "gone", kHudsonDeleted)}, .args = {}, .after = {}});
+    const std::string base = system.path("msgbase/");
+    const std::string before = readFile(base + "msghdr.bbs");
+    File info;
+    ASSERT_TRUE(info.open(base + "msginfo.bbs", kOpenReadWrite));
+    ASSERT_EQ(lockRange(info.fd(), kHudsonLockByte, 1), LockResult::Locked);
+    const std::string outputPath = system.path("maint.out");
+    const pid_t pid = fork();
+    if (pid == 0) execProgramInChild(system, outputPath, {programPath("TolkitW64"), "Maint", "/P", "/H"});
+    ASSERT_GT(pid, 0);
+    bool waiting = false;
+    for (int tries = 0; tries < 1000 && !waiting; ++tries) {
+        waiting = has(readFile(outputPath), "Retrying to lock the message base");
+        if (!waiting) sleepMs(10);
+    }
+    EXPECT_TRUE(waiting) << readFile(outputPath);
+    EXPECT_EQ(readFile(base + "msghdr.bbs"), before);
+    ASSERT_TRUE(unlockRange(info.fd(), kHudsonLockByte, 1));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {}
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(outputPath);
+    EXPECT_EQ(readRawHudson(base).headers.size(), 1u);
 }
 
 }  // namespace

@@ -35,14 +35,14 @@ std::vector<T> records(const std::string& bytes) {
 
 }  // namespace
 
-void writeRawHudson(const std::string& dir, const std::vector<RawHudsonMessage>& messages) {
+void writeRawHudson(const std::string& dir, const std::vector<HudsonSample>& messages) {
     std::vector<HudsonHeader> headers;
     std::vector<HudsonIndex> index;
     std::vector<HudsonToIndex> toIndex;
     std::vector<HudsonTextRecord> text;
     HudsonInfo info{};
     int16_t next = 0;
-    for (const RawHudsonMessage& m : messages) {
+    for (const HudsonSample& m : messages) {
         HudsonHeader h{};
         h.msgNum = m.number ? m.number : static_cast<int16_t>(next + 1);
         next = h.msgNum;

@@ -7,7 +7,7 @@
 
 #include "msgbase/hudson/hudson_records.h"
 
-struct RawHudsonMessage {
+struct HudsonSample {
     uint8_t board = 10;
     std::string subject = "Subject";
     std::string text = "Body\r";
@@ -20,7 +20,7 @@ struct RawHudsonMessage {
 };
 
 // The five files in dir ('/' terminated), numbered from 1; msginfo counts the messages not deleted.
-void writeRawHudson(const std::string& dir, const std::vector<RawHudsonMessage>& messages);
+void writeRawHudson(const std::string& dir, const std::vector<HudsonSample>& messages);
 
 struct RawHudson {
     std::vector<HudsonHeader> headers;
