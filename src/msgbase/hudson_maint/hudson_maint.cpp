@@ -13,6 +13,7 @@
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson_maint/hudson_maint_state.h"
 #include "msgbase/hudson_maint/hudson_maint_work.h"
+#include "msgbase/hudson_sort/hudson_sorted_files.h"
 #include "platform/directory.h"
 #include "platform/disk_space.h"
 #include "platform/file_ops.h"
@@ -89,7 +90,8 @@ void maintainHudson(const HudsonMaintRequest& request) {
     base.setInfoLock(HudsonInfoLock::always);
     MaintState state(request);
     state.baseDir = hudsonDirectory(base);
-    if (!hudsonSettleMaintenance(state.baseDir))
+    // An earlier maintenance or sort cut short is finished (or its work files removed) before the base is read.
+    if (!hudsonSettleMaintenance(state.baseDir) || !hudsonFinishSort(base))
         fatalExit(kExitFileError, "Can't finish or remove the work files of an earlier maintenance");
     state.headerPath = hudsonFileName(base, kHudsonHeaderName, HudsonFiles::real);
     state.textPath = hudsonFileName(base, kHudsonTextName, HudsonFiles::real);

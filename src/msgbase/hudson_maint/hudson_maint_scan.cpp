@@ -1,17 +1,15 @@
 #include <cinttypes>
 #include <cstdio>
-#include <unordered_map>
 
-#include "common/message/message_lines.h"
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
-#include "common/text/crc32.h"
 #include "common/time/date_time.h"
 #include "config/config_options.h"
 #include "config/config_record.h"
 #include "config/records/area_record.h"
 #include "msgbase/hudson_maint/hudson_maint_state.h"
+#include "msgbase/hudson_sort/hudson_reply_links.h"
 #include "platform/clock.h"
 #include "platform/file_handle.h"
 
@@ -116,8 +114,7 @@ private:
 
     // A message that stays: its subject key for the reply chains, its text checked and claimed.
     void keep(const HudsonHeader& h, MaintMessage& m) {
-        const std::optional<HudsonStamp> stamp = hudsonStamp(h);
-        m.subjectCrc = stamp ? stamp->subjectCrc : crc32UpperNoDigits(stripReplyPrefix(hudsonText(h.subject)));
+        m.subjectCrc = hudsonSubjectKey(h);
         const uint32_t start = h.startRec;
         // A message without text needs no record (its StartRec may point at the end of the file).
         if (m.numRecs != 0 && (start >= s_.textRecords || start + m.numRecs > s_.textRecords)) return;
@@ -211,19 +208,14 @@ void numberAndLinkHudson(MaintState& state) {
         }
     }
     maintProgress("Updating reply-chains in memory...");
-    // The nearest earlier kept message of the same board with the same subject key.
-    std::unordered_map<uint64_t, size_t> last;
-    for (size_t n = 0; n < state.messages.size(); ++n) {
-        MaintMessage& m = state.messages[n];
-        m.prevReply = m.nextReply = 0;
-        if (!m.valid || !inRange(m.board)) continue;
-        const uint64_t key = uint64_t{m.board} << 32 | m.subjectCrc;
-        const auto [at, fresh] = last.try_emplace(key, n);
-        if (!fresh) {
-            MaintMessage& earlier = state.messages[at->second];
-            m.prevReply = static_cast<int16_t>(earlier.number);
-            earlier.nextReply = static_cast<int16_t>(m.number);
-            at->second = n;
-        }
+    std::vector<HudsonThreadEntry> threads(state.messages.size());
+    for (size_t n = 0; n < threads.size(); ++n) {
+        const MaintMessage& m = state.messages[n];
+        threads[n] = {static_cast<int16_t>(m.number), m.board, !m.valid, m.subjectCrc};
+    }
+    linkHudsonThreads(threads);
+    for (size_t n = 0; n < threads.size(); ++n) {
+        state.messages[n].prevReply = threads[n].prevReply;
+        state.messages[n].nextReply = threads[n].nextReply;
     }
 }

@@ -19,12 +19,12 @@ inline constexpr size_t kHudsonMaintChunk = 6144;                        // head
 inline constexpr uint16_t kHudsonMaintMapLast = 32759;                   // numbers from here share one map entry
 
 struct MaintMessage {
-    uint16_t number = 0;   // the number it is written with
-    uint16_t numRecs = 0;  // corrected with /T
-    uint8_t board = 0;     // after Move and recovery
-    bool valid = false;    // kept: not deleted, text inside the file, not crosslinked
-    bool moved = false;    // loses the unmoved-outgoing bits
-    uint32_t subjectCrc = 0;
+    uint16_t number = 0;      // the number it is written with
+    uint16_t numRecs = 0;     // corrected with /T
+    uint8_t board = 0;        // after Move and recovery
+    bool valid = false;       // kept: not deleted, text inside the file, not crosslinked
+    bool moved = false;       // loses the unmoved-outgoing bits
+    uint32_t subjectCrc = 0;  // the reply chains' subject key
     int16_t prevReply = 0;
     int16_t nextReply = 0;
 };
