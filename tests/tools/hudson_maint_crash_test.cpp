@@ -87,31 +87,70 @@ protected:
     std::vector<std::string> args = {"Maint", "/D", "/C", "/N", "/P", "/H"};
 };
 
+// Delete and Move go through the same pass; each is finished by the same command run again.
 TEST_F(HudsonMaintCrashTest, KilledAtEveryFileOperationThenRunAgain) {
-    writeOldBase();
-    const Snapshot old = snapshot();
-    ASSERT_EQ(maint("").exitCode, 0);
-    const Snapshot finished = snapshot();
-    ASSERT_FALSE(finished == old);
-    int sawOld = 0, sawPending = 0;
-    bool killed = true;
-    for (int n = 1; killed && n <= 200; ++n) {
-        SCOPED_TRACE("kill:" + std::to_string(n));
+    const std::vector<std::vector<std::string>> commands = {
+        {"Maint", "/D", "/C", "/N", "/P", "/H"}, {"Delete", "HUD.ONE"}, {"Move", "10", "11"}};
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        args = command;
         writeOldBase();
-        killed = maint("kill:" + std::to_string(n)).exitCode == 128 + SIGKILL;
-        const Snapshot left = snapshot();
-        const bool pending = std::filesystem::exists(base() + "msgmaint.jnl");
-        // Before the journal the old base is untouched; once it is written the renames are finished next time.
-        EXPECT_TRUE(left == old || left == finished || pending);
-        sawOld += left == old;
-        sawPending += pending;
-        const ProgramResult again = maint("");
-        ASSERT_EQ(again.exitCode, 0) << again.output;
-        expectFinished(finished);
+        const Snapshot old = snapshot();
+        ASSERT_EQ(maint("").exitCode, 0);
+        const Snapshot finished = snapshot();
+        ASSERT_FALSE(finished == old);
+        int sawOld = 0, sawPending = 0;
+        bool killed = true;
+        for (int n = 1; killed && n <= 200; ++n) {
+            SCOPED_TRACE("kill:" + std::to_string(n));
+            writeOldBase();
+            killed = maint("kill:" + std::to_string(n)).exitCode == 128 + SIGKILL;
+            const Snapshot left = snapshot();
+            const bool pending = std::filesystem::exists(base() + "msgmaint.jnl");
+            // Before the journal the old base is untouched; once it is written the renames are finished next time.
+            EXPECT_TRUE(left == old || left == finished || pending);
+            sawOld += left == old;
+            sawPending += pending;
+            const ProgramResult again = maint("");
+            ASSERT_EQ(again.exitCode, 0) << again.output;
+            expectFinished(finished);
+        }
+        EXPECT_FALSE(killed);
+        EXPECT_GT(sawOld, 0);
+        EXPECT_GT(sawPending, 0);
     }
-    EXPECT_FALSE(killed);
-    EXPECT_GT(sawOld, 0);
-    EXPECT_GT(sawPending, 0);
+}
+
+// A toss meeting a base whose renames are pending stores nothing in it and keeps the packet for later.
+TEST_F(HudsonMaintCrashTest, ATossWaitsForTheRenamesOfAKilledMaint) {
+    const FtnAddress link{2, 5020, 1, 0};
+    ASSERT_TRUE(writeNodeFile(system, {sampleNode(link, "SECRET")}));
+    std::filesystem::remove(system.path("tolvo.ar"));
+    ASSERT_TRUE(writeAreaFile(system, {{.tag = "HUD.ONE", .board = 10, .exports = {exportTo(link)}}}));
+    bool pending = false;
+    for (int n = 1; !pending && n <= 200; ++n) {
+        writeOldBase();
+        ASSERT_EQ(maint("kill:" + std::to_string(n)).exitCode, 128 + SIGKILL);
+        pending = std::filesystem::exists(base() + "msgmaint.jnl");
+    }
+    ASSERT_TRUE(pending);
+    const std::string packet = system.path("inbound/00000001.pkt");
+    writeFile(packet, packetFile(type2PlusHeader(link, {2, 5020, 999, 0}, "SECRET"),
+                                 {echoMessage("HUD.ONE", "tossed after the kill", link)}));
+    const ProgramResult toss = runProgram(system, "TolvoW64", {"Toss"});
+    EXPECT_TRUE(std::filesystem::exists(packet)) << toss.output;
+    EXPECT_TRUE(std::filesystem::exists(base() + "msgmaint.jnl"));
+    ASSERT_EQ(maint("").exitCode, 0);
+    EXPECT_EQ(rawHudsonFaults(readRawHudson(base())), "");
+    const ProgramResult again = runProgram(system, "TolvoW64", {"Toss"});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_FALSE(std::filesystem::exists(packet));
+    const RawHudson after = readRawHudson(base());
+    EXPECT_EQ(rawHudsonFaults(after), "");
+    int tossed = 0;
+    for (const HudsonHeader& h : after.headers)
+        tossed += !(h.msgAttr & kHudsonDeleted) && rawText(after, h).find("tossed after the kill") != std::string::npos;
+    EXPECT_EQ(tossed, 1);
 }
 
 TEST_F(HudsonMaintCrashTest, FailingWritesLeaveTheOldBaseOrFinishIt) {
