@@ -183,7 +183,7 @@ TEST_F(HudsonMaintTest, CommandsOnSmallBases) {
         ASSERT_EQ(base.headers.size(), c.after.size()) << r.output;
         for (size_t n = 0; n < c.after.size(); ++n) {
             const HudsonHeader& h = base.headers[n];
-            EXPECT_EQ(h.board, c.after[n].board) << n;
+            EXPECT_EQ(unsigned{h.board}, c.after[n].board) << n;
             EXPECT_EQ(rawSubject(h), c.after[n].subject) << n;
             EXPECT_EQ((h.msgAttr & kHudsonDeleted) != 0, c.after[n].deleted) << n;
             if (!c.after[n].deleted) {
@@ -233,12 +233,12 @@ TEST_F(HudsonMaintTest, RenumberingMovesTheUsersPointersAndRelinksTheChains) {
     // Topic (1) <- Re: Topic (3) <- RE: topic (4) on board 10; Other (2) <- Other (5) on board 11.
     const Expect expected[] = {{1, 0, 3}, {2, 0, 5}, {3, 1, 4}, {4, 3, 0}, {5, 2, 0}};
     for (size_t n = 0; n < 5; ++n) {
-        EXPECT_EQ(after.headers[n].msgNum, expected[n].number) << n;
-        EXPECT_EQ(after.headers[n].prevReply, expected[n].prev) << n;
-        EXPECT_EQ(after.headers[n].nextReply, expected[n].next) << n;
+        EXPECT_EQ(int{after.headers[n].msgNum}, expected[n].number) << n;
+        EXPECT_EQ(int{after.headers[n].prevReply}, expected[n].prev) << n;
+        EXPECT_EQ(int{after.headers[n].nextReply}, expected[n].next) << n;
     }
-    EXPECT_EQ(after.info.lowMsg, 1);
-    EXPECT_EQ(after.info.highMsg, 5);
+    EXPECT_EQ(int{after.info.lowMsg}, 1);
+    EXPECT_EQ(int{after.info.highMsg}, 5);
     EXPECT_EQ(readFile(base + "lastread.bbs"), pointerFile({{9 * 2, 3}, {400 + 9 * 2, 4}, {400 + 10 * 2, 5}}, 800));
     EXPECT_EQ(readFile(base + "users.bbs"), pointerFile({{130, 2}, {158 + 130, 5}}, 2 * 158));
 }
@@ -260,8 +260,8 @@ TEST_F(HudsonMaintTest, AutoRenumberAndAUsersFileOfTheWrongSize) {
     EXPECT_EQ(readFile(system.path("msgbase/users.bbs")), users);
     const RawHudson after = readRawHudson(system.path("msgbase/"));
     ASSERT_EQ(after.headers.size(), 2u);
-    EXPECT_EQ(after.headers[0].msgNum, 1);
-    EXPECT_EQ(after.headers[1].msgNum, 2);
+    EXPECT_EQ(int{after.headers[0].msgNum}, 1);
+    EXPECT_EQ(int{after.headers[1].msgNum}, 2);
 }
 
 TEST_F(HudsonMaintTest, UsagesAndJamRefusals) {
