@@ -101,8 +101,10 @@ int maintCommand(ToolsRun& tools, int argc, char** argv) {
     std::vector<AreaTag> tags;
     for (int i = 2; i < argc; ++i) tags.push_back({argv[i]});
     // An empty Hudson base (or none) has nothing to maintain.
-    if (!(switches & switchBit('J')) && hudsonBasePresent(tools.run.config))
+    if (!(switches & switchBit('J')) && hudsonBasePresent(tools.run.config)) {
+        reportBoardConflicts(tools);
         runHudsonPass(tools, switches & hudson_maint::kMaintSwitches);
+    }
     // With area tags /H is ignored: the tags name JAM areas.
     if ((switches & switchBit('H')) && tags.empty()) return kExitOk;
     return maintainJamAreas(tools, switches, tags) == JamWrites::AllWritten ? kExitOk : kExitResources;

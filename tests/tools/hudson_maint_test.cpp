@@ -141,6 +141,12 @@ std::vector<BoardCase> boardCases() {
         c.messages[0].numRecs = 2;
         cases.push_back(c);
     }
+    cases.push_back({.name = "a board given twice is reported",
+                     .messages = {msg(10, "a")},
+                     .args = {"Maint", "/H"},
+                     .after = {{10, "a"}},
+                     .output = {"Hudson board 10 is given to 2 areas or special boards"},
+                     .recoveryBoard = 10});
     cases.push_back({.name = "Undelete of every board with /U",
                      .messages = {msg(10, "a", kHudsonDeleted), msg(11, "b", kHudsonDeleted)},
                      .args = {"Maint", "/U", "/H"},

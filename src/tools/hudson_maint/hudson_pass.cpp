@@ -13,6 +13,13 @@
 #include "platform/file_ops.h"
 #include "tools/tools_run.h"
 
+void reportBoardConflicts(const ToolsRun& tools) {
+    for (unsigned b = 1; b <= kHudsonBoards; ++b)
+        if (tools.boards[b].uses > 1)
+            logPrintf(LOG_ALWAYS, "Hudson board %u is given to %u areas or special boards", b,
+                      static_cast<unsigned>(tools.boards[b].uses));
+}
+
 void runHudsonPass(const ToolsRun& tools, uint32_t flags, uint16_t board, uint16_t toBoard) {
     HudsonBoardSettingsTable settings{};
     for (unsigned b = 1; b <= kHudsonBoards; ++b) {
