@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hudson_raw_base.h"
@@ -14,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "support/toss_samples.h"
+#include "tosser/timed_kill.h"
 
 namespace {
 
@@ -169,6 +177,54 @@ TEST_F(HudsonMaintCrashTest, FailingWritesLeaveTheOldBaseOrFinishIt) {
         EXPECT_EQ(failed.exitCode, 1) << failed.output;
         const Snapshot left = snapshot();
         EXPECT_TRUE(left == old || std::filesystem::exists(base() + "msgmaint.jnl")) << failed.output;
+        ASSERT_EQ(maint("").exitCode, 0);
+        expectFinished(finished);
+    }
+}
+
+// Killed at wall-clock moments across a run on a larger base (chosen within the length of a whole run, so that
+// they fall into every stage on a fast or a slow machine), then run again.
+TEST_F(HudsonMaintCrashTest, TimedKillsOnALargerBase) {
+    const auto writeLarge = [this] {
+        std::vector<HudsonSample> messages;
+        for (int n = 0; n < 4000; ++n) {
+            HudsonSample m;
+            m.board = static_cast<uint8_t>(10 + n % 2);
+            m.subject = "Topic " + std::to_string(n % 50);
+            m.text = std::string(200 + static_cast<size_t>(n % 7) * 150, 'm');
+            m.attribute = n % 3 == 0 ? kHudsonDeleted : 0;
+            m.date = hudsonDateDaysAgo(1);
+            messages.push_back(m);
+        }
+        writeRawHudson(base(), messages);
+        writeFile(base() + "lastread.bbs", std::string(400 * 50, '\x05'));
+    };
+    writeLarge();
+    const Snapshot old = snapshot();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(maint("").exitCode, 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const Snapshot finished = snapshot();
+    std::mt19937 random(crashSeed(36));
+    std::uniform_int_distribution<int64_t> moment(0, whole.count());
+    for (int round = 0; round < 8; ++round) {
+        const std::chrono::microseconds delay(moment(random));
+        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
+        writeLarge();
+        const pid_t pid = fork();
+        if (pid == 0)
+            execProgramInChild(system, system.path("killed.out"), [this] {
+                std::vector<std::string> words = {programPath("TolkitW64")};
+                words.insert(words.end(), args.begin(), args.end());
+                return words;
+            }());
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {}
+        const Snapshot left = snapshot();
+        EXPECT_TRUE(left == old || left == finished || std::filesystem::exists(base() + "msgmaint.jnl"));
         ASSERT_EQ(maint("").exitCode, 0);
         expectFinished(finished);
     }
