@@ -288,6 +288,7 @@ TEST_F(HudsonMaintTest, UsagesAndJamRefusals) {
         {{"Move", "JAM.ONE", "10"}, 232, "This function does not support the JAM base"},
         {{"Move", "10", "JAM.ONE"}, 232, "This function does not support the JAM base"},
         {{"Delete", "NO.SUCH"}, 4, "Bad or missing area tag"},
+        {{"Undelete", "@netm"}, 4, "Bad or missing area tag"},  // no netmail board: no board at all
         {{"Delete", "JAM.ONE"}, 0, "Deleting all messages in area JAM.ONE (JAM base"},
     };
     writeBase(system.path("msgbase/j"), numbered(3), {});

@@ -128,18 +128,19 @@ void maintainHudson(const HudsonMaintRequest& request) {
     if (state.has(hudson_maint::kPack)) output.text = hudsonWorkPath(state.baseDir, kHudsonTextName);
     writeHudsonWorkFiles(state, output);
 
-    std::vector<HudsonWorkFile> files = {
-        {output.headers, state.headerPath},
-        {output.index, hudsonFileName(base, kHudsonIndexName, HudsonFiles::real)},
-        {output.toIndex, hudsonFileName(base, kHudsonToIndexName, HudsonFiles::real)},
-        {output.info, infoPath},
-    };
-    if (state.has(hudson_maint::kPack)) files.push_back({output.text, state.textPath});
-    if (state.has(hudson_maint::kRenumber)) renumberUserPointers(state, output, files);
+    // With /P and /B the five files of the base stay as .bak.
     const ReplacedFile replaced = state.has(hudson_maint::kPack) && state.has(hudson_maint::kKeepBak)
                                       ? ReplacedFile::keptAsBak
                                       : ReplacedFile::removed;
-    if (!hudsonReplaceWithWorkFiles(state.baseDir, files, replaced))
+    std::vector<HudsonWorkFile> files = {
+        {output.headers, state.headerPath, replaced},
+        {output.index, hudsonFileName(base, kHudsonIndexName, HudsonFiles::real), replaced},
+        {output.toIndex, hudsonFileName(base, kHudsonToIndexName, HudsonFiles::real), replaced},
+        {output.info, infoPath, replaced},
+    };
+    if (state.has(hudson_maint::kPack)) files.push_back({output.text, state.textPath, replaced});
+    if (state.has(hudson_maint::kRenumber)) renumberUserPointers(state, output, files);
+    if (!hudsonReplaceWithWorkFiles(state.baseDir, files))
         fatalExit(kExitFileError, "Can't create purged/packed message files");
     hudsonUnlockInfo(base);
     if (state.has(hudson_maint::kPack)) {

@@ -45,19 +45,14 @@ void logFailure(const char* what, const std::string& path, int error) {
 }
 
 // One entry: work file, real file and whether the real one is kept as .bak, a line each; "end" closes it.
-std::string journalText(const std::vector<HudsonWorkFile>& files, ReplacedFile replaced) {
+std::string journalText(const std::vector<HudsonWorkFile>& files) {
     std::string text;
     for (const HudsonWorkFile& f : files)
-        text += f.work + "\n" + f.real + "\n" + (replaced == ReplacedFile::keptAsBak ? "bak" : "del") + "\n";
+        text += f.work + "\n" + f.real + "\n" + (f.replaced == ReplacedFile::keptAsBak ? "bak" : "del") + "\n";
     return text + std::string(kJournalEnd) + "\n";
 }
 
-struct JournalEntry {
-    HudsonWorkFile file;
-    ReplacedFile replaced = ReplacedFile::removed;
-};
-
-std::vector<JournalEntry> parseJournal(const std::string& text) {
+std::vector<HudsonWorkFile> parseJournal(const std::string& text) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
@@ -66,22 +61,20 @@ std::vector<JournalEntry> parseJournal(const std::string& text) {
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    std::vector<JournalEntry> entries;
+    std::vector<HudsonWorkFile> entries;
     // Torn (killed while it was written, before any rename): nothing to finish.
     if (lines.empty() || lines.back() != kJournalEnd) return entries;
     lines.pop_back();
     for (size_t n = 0; n + 2 < lines.size(); n += 3)
         entries.push_back(
-            {{lines[n], lines[n + 1]}, lines[n + 2] == "bak" ? ReplacedFile::keptAsBak : ReplacedFile::removed});
+            {lines[n], lines[n + 1], lines[n + 2] == "bak" ? ReplacedFile::keptAsBak : ReplacedFile::removed});
     return entries;
 }
 
 // Each step can be done again: a work file already renamed is no longer there.
-bool finishEntry(const JournalEntry& entry) {
-    const HudsonWorkFile& f = entry.file;
+bool finishEntry(const HudsonWorkFile& f) {
     if (fileSize(f.work) < 0) return true;
-    if (entry.replaced == ReplacedFile::keptAsBak && fileSize(f.real) >= 0 &&
-        !renameReplacing(f.real, bakPath(f.real))) {
+    if (f.replaced == ReplacedFile::keptAsBak && fileSize(f.real) >= 0 && !renameReplacing(f.real, bakPath(f.real))) {
         logFailure("Can't rename", f.real, errno);
         return false;
     }
@@ -92,8 +85,8 @@ bool finishEntry(const JournalEntry& entry) {
     return true;
 }
 
-bool finishJournal(const std::string& baseDir, const std::vector<JournalEntry>& entries) {
-    for (const JournalEntry& entry : entries)
+bool finishJournal(const std::string& baseDir, const std::vector<HudsonWorkFile>& entries) {
+    for (const HudsonWorkFile& entry : entries)
         if (!finishEntry(entry)) return false;
     if (!syncDirectory(directoryOf(baseDir))) {
         logFailure("Can't sync", baseDir, errno);
@@ -120,7 +113,7 @@ bool hudsonSettleMaintenance(const std::string& baseDir) {
             logFailure("Can't read", journal, errno);
             return false;
         }
-        const std::vector<JournalEntry> entries = parseJournal(*text);
+        const std::vector<HudsonWorkFile> entries = parseJournal(*text);
         if (entries.empty()) {
             // Torn before anything was renamed, or not one of ours: nothing to finish.
             (void)deleteFile(journal);
@@ -140,8 +133,7 @@ bool hudsonSettleMaintenance(const std::string& baseDir) {
     return removed;
 }
 
-bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<HudsonWorkFile>& files,
-                                ReplacedFile replaced) {
+bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<HudsonWorkFile>& files) {
     for (const HudsonWorkFile& f : files)
         if (!syncFileData(f.work)) {
             logFailure("Can't sync", f.work, errno);
@@ -149,7 +141,7 @@ bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<Hu
         }
     // Written in place: a torn journal lacks its end line and is ignored, and no temporary file is left.
     const std::string journal = journalPath(baseDir);
-    const std::string text = journalText(files, replaced);
+    const std::string text = journalText(files);
     File file;
     if (!(file.open(journal, kOpenWrite | kOpenCreate | kOpenTruncate) && file.writeFully(text.data(), text.size()) &&
           file.sync() && file.close() && syncDirectory(directoryOf(baseDir)))) {
@@ -157,7 +149,5 @@ bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<Hu
         (void)deleteFileIfPresent(journal);
         return false;
     }
-    std::vector<JournalEntry> entries;
-    for (const HudsonWorkFile& f : files) entries.push_back({f, replaced});
-    return finishJournal(baseDir, entries);
+    return finishJournal(baseDir, files);
 }

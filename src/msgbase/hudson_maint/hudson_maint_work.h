@@ -15,6 +15,7 @@ enum class ReplacedFile { removed, keptAsBak };
 struct HudsonWorkFile {
     std::string work;  // e.g. msghdr.$$$ in the message base directory
     std::string real;  // the file it replaces (its name as found on disk)
+    ReplacedFile replaced = ReplacedFile::removed;
 };
 
 // The work file of a real file: the same directory, the given base name and ".$$$".
@@ -26,5 +27,4 @@ std::string hudsonWorkPath(const std::string& baseDir, std::string_view name);
 
 // Makes the synced work files the real ones. False (logged with the file) when the journal could not be written
 // (nothing replaced) or a rename failed (the journal stays, hudsonSettleMaintenance finishes it).
-[[nodiscard]] bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<HudsonWorkFile>& files,
-                                              ReplacedFile replaced);
+[[nodiscard]] bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<HudsonWorkFile>& files);

@@ -1,6 +1,7 @@
 #include "tools/hudson_maint/board_commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,26 @@
 
 namespace {
 
+// A board the pass can work on: a netmail pseudo name whose AKA has no board is none.
+uint16_t hudsonBoard(const ResolvedBoard& resolved) {
+    if (resolved.location.board == 0) fatalExit(kExitConfigError, "Bad or missing area tag");
+    return resolved.location.board;
+}
+
 int usage(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::putchar('\n');
     std::fflush(stdout);
     return kExitOk;
+}
+
+// The start the three share: the usage when an argument is missing, the run header, a toss's leftovers. None:
+// the command goes on.
+std::optional<int> refused(const ToolsRun& tools, int argc, int needed, std::string_view usageText) {
+    if (argc < needed) return usage(usageText);
+    writeRunHeader(0);
+    if (tosserWorkLeft(tools)) return kExitFileError;
+    return std::nullopt;
 }
 
 // Every message that may be deleted goes, then the base is packed as Maint packs it.
@@ -51,36 +67,34 @@ int deleteJamArea(ToolsRun& tools, const ResolvedBoard& resolved) {
 }  // namespace
 
 int deleteCommand(ToolsRun& tools, int argc, char** argv) {
-    if (argc < 3) return usage(kDeleteUsage);
-    writeRunHeader(0);
-    if (tosserWorkLeft(tools)) return kExitFileError;
-    const ResolvedBoard board = resolveBoardArgument(tools, argv[2]);
-    if (board.isJam()) return deleteJamArea(tools, board);
-    logPrintf(LOG_ALWAYS, "Deleting all messages in Hudson board %u", static_cast<unsigned>(board.location.board));
-    runHudsonPass(tools, hudson_maint::kDeleteBoard, board.location.board);
+    if (const std::optional<int> code = refused(tools, argc, 3, kDeleteUsage)) return *code;
+    const ResolvedBoard resolved = resolveBoardArgument(tools, argv[2]);
+    if (resolved.isJam()) return deleteJamArea(tools, resolved);
+    const uint16_t board = hudsonBoard(resolved);
+    logPrintf(LOG_ALWAYS, "Deleting all messages in Hudson board %u", static_cast<unsigned>(board));
+    runHudsonPass(tools, hudson_maint::kDeleteBoard, board);
     return kExitOk;
 }
 
 int undeleteCommand(ToolsRun& tools, int argc, char** argv) {
-    if (argc < 3) return usage(kUndeleteUsage);
-    writeRunHeader(0);
-    if (tosserWorkLeft(tools)) return kExitFileError;
-    const ResolvedBoard board = resolveBoardArgument(tools, argv[2]);
-    if (board.isJam()) fatalExit(kExitNoJamSupport, "This function does not yet support the JAM base");
-    logPrintf(LOG_ALWAYS, "Undeleting all deleted messages in board %u", static_cast<unsigned>(board.location.board));
-    runHudsonPass(tools, hudson_maint::kUndelete, board.location.board);
+    if (const std::optional<int> code = refused(tools, argc, 3, kUndeleteUsage)) return *code;
+    const ResolvedBoard resolved = resolveBoardArgument(tools, argv[2]);
+    if (resolved.isJam()) fatalExit(kExitNoJamSupport, "This function does not yet support the JAM base");
+    const uint16_t board = hudsonBoard(resolved);
+    logPrintf(LOG_ALWAYS, "Undeleting all deleted messages in board %u", static_cast<unsigned>(board));
+    runHudsonPass(tools, hudson_maint::kUndelete, board);
     return kExitOk;
 }
 
 int moveCommand(ToolsRun& tools, int argc, char** argv) {
-    if (argc < 4) return usage(kMoveUsage);
-    writeRunHeader(0);
-    if (tosserWorkLeft(tools)) return kExitFileError;
+    if (const std::optional<int> code = refused(tools, argc, 4, kMoveUsage)) return *code;
     const ResolvedBoard from = resolveBoardArgument(tools, argv[2]);
     const ResolvedBoard to = resolveBoardArgument(tools, argv[3]);
     if (from.isJam() || to.isJam()) fatalExit(kExitNoJamSupport, "This function does not support the JAM base");
-    logPrintf(LOG_ALWAYS, "Moving all messages in board %u to board %u", static_cast<unsigned>(from.location.board),
-              static_cast<unsigned>(to.location.board));
-    runHudsonPass(tools, hudson_maint::kMoveBoard, from.location.board, to.location.board);
+    const uint16_t oldBoard = hudsonBoard(from);
+    const uint16_t newBoard = hudsonBoard(to);
+    logPrintf(LOG_ALWAYS, "Moving all messages in board %u to board %u", static_cast<unsigned>(oldBoard),
+              static_cast<unsigned>(newBoard));
+    runHudsonPass(tools, hudson_maint::kMoveBoard, oldBoard, newBoard);
     return kExitOk;
 }
