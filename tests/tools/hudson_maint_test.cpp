@@ -37,6 +37,7 @@ struct BoardCase {
     std::vector<std::string> output = {};
     uint16_t maxMsgs = 0, daysOld = 0, daysRcvd = 0;
     uint16_t recoveryBoard = 0;
+    bool staleInfo = false;  // msginfo.bbs counts nothing
 };
 
 HudsonSample msg(uint8_t board, std::string subject, uint8_t attribute = 0) {
@@ -63,6 +64,12 @@ std::vector<BoardCase> boardCases() {
                      .after = {{11, "x"}, {10, "c"}, {10, "d"}},
                      .output = {"Deleted     : 2 msgs"},
                      .maxMsgs = 2});
+    cases.push_back({.name = "purge by count goes by the messages there, not a stale msginfo.bbs",
+                     .messages = {msg(10, "a"), msg(10, "b"), msg(10, "c")},
+                     .args = {"Maint", "/D", "/P", "/H"},
+                     .after = {{10, "b"}, {10, "c"}},
+                     .maxMsgs = 2,
+                     .staleInfo = true});
     cases.push_back({.name = "purge by days old",
                      .messages = {dated(10, "old", 40), dated(10, "new", 2), dated(11, "other", 40)},
                      .args = {"Maint", "/D", "/P", "/H"},
@@ -171,6 +178,7 @@ protected:
         one.daysRcvd = c.daysRcvd;
         ASSERT_TRUE(writeAreaFile(system, {one, {.tag = "HUD.TWO", .board = 11}}));
         writeRawHudson(system.path("msgbase/"), c.messages);
+        if (c.staleInfo) writeFile(system.path("msgbase/msginfo.bbs"), std::string(sizeof(HudsonInfo), '\0'));
     }
 
     TempDir dir;

@@ -173,6 +173,17 @@ void maintWriteFailed(const std::string& path, int error) {
     fatalExit(kExitFileError, "Can't create purged/packed message files", fileFailureDetail(path, error));
 }
 
+// "# Messages" goes by the messages really there, not by msginfo.bbs, which may be stale.
+void countActive(MaintState& state, File& headers, size_t count) {
+    std::fill(std::begin(state.info.activeMsgs), std::end(state.info.activeMsgs), uint16_t{0});
+    readInChunks<HudsonHeader>(headers, state.headerPath, count, kHudsonMaintChunk,
+                               [&](size_t, std::span<const HudsonHeader> chunk) {
+                                   for (const HudsonHeader& h : chunk)
+                                       if (!(h.msgAttr & kHudsonDeleted) && inRange(h.board))
+                                           ++hudsonBoardCount(state.info, h.board);
+                               });
+}
+
 void analyseHudsonHeaders(MaintState& state) {
     maintProgress("Analyzing the message base...");
     File headers = openMaintInput(state.headerPath, "Can't open MsgHdr.bbs for update");
@@ -183,6 +194,7 @@ void analyseHudsonHeaders(MaintState& state) {
     if (count > static_cast<int64_t>(kHudsonMaintMaxHeaders))
         fatalPrintf(kExitFileError, "MsgHdr.bbs holds %" PRId64 " headers, more than the %zu a Hudson base can have",
                     count, kHudsonMaintMaxHeaders);
+    if (state.has(hudson_maint::kPurge)) countActive(state, headers, static_cast<size_t>(count));
     state.messages.reserve(static_cast<size_t>(count));
     state.textUsed.assign(std::min(state.textRecords, kHudsonMaintMaxTextRecords), false);
     const bool yield = (state.request.config.genOptions & kGenTolvoMtAware) != 0;

@@ -7,6 +7,7 @@
 #include "common/run/logging.h"
 #include "common/text/printable_text.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -139,9 +140,15 @@ bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<Hu
             logFailure("Can't sync", f.work, errno);
             return false;
         }
-    // Written in place: a torn journal lacks its end line and is ignored, and no temporary file is left.
+    // Written in place: a torn journal lacks its end line and is ignored, and no temporary file is left. Its
+    // paths are absolute, whatever directory the run that finishes it starts in.
     const std::string journal = journalPath(baseDir);
-    const std::string text = journalText(files);
+    std::vector<HudsonWorkFile> absolute = files;
+    for (HudsonWorkFile& f : absolute) {
+        f.work = absolutePath(f.work);
+        f.real = absolutePath(f.real);
+    }
+    const std::string text = journalText(absolute);
     File file;
     if (!(file.open(journal, kOpenWrite | kOpenCreate | kOpenTruncate) && file.writeFully(text.data(), text.size()) &&
           file.sync() && file.close() && syncDirectory(directoryOf(baseDir)))) {

@@ -93,8 +93,9 @@ int exportCommand(ToolsRun& tools, int argc, char** argv) {
     const std::string outputPath = argv[3];
 
     HudsonBase base(tools.run.config, tools.run.state.startTime);
+    const std::string headerPath = hudsonFileName(base, kHudsonHeaderName, HudsonFiles::real);
     File headers, text;
-    if (!headers.open(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::real), kOpenRead) ||
+    if (!headers.open(headerPath, kOpenRead) ||
         !text.open(hudsonFileName(base, kHudsonTextName, HudsonFiles::real), kOpenRead))
         fatalExit(kExitFileError, "Can't open message base files for input");
     // The file appears whole or not at all: a killed run leaves an older file of that name as it was.
@@ -106,7 +107,7 @@ int exportCommand(ToolsRun& tools, int argc, char** argv) {
     std::vector<HudsonHeader> chunk(kHeadersAtATime);
     for (int64_t at = 0;; at += static_cast<int64_t>(kHeadersAtATime * sizeof(HudsonHeader))) {
         const ssize_t got = headers.readAt(chunk.data(), kHeadersAtATime * sizeof(HudsonHeader), at);
-        if (got < 0) fatalExit(kExitFileError, "Can't read MsgHdr.bbs", fileFailureDetail(outputPath, headers.error()));
+        if (got < 0) fatalExit(kExitFileError, "Can't read MsgHdr.bbs", fileFailureDetail(headerPath, headers.error()));
         const size_t count = static_cast<size_t>(got) / sizeof(HudsonHeader);
         for (size_t i = 0; i < count; ++i) {
             const HudsonHeader& h = chunk[i];
