@@ -103,7 +103,8 @@ int maintCommand(ToolsRun& tools, int argc, char** argv) {
     // An empty Hudson base (or none) has nothing to maintain.
     if (!(switches & switchBit('J')) && hudsonBasePresent(tools.run.config)) {
         reportBoardConflicts(tools);
-        runHudsonPass(tools, switches & hudson_maint::kMaintSwitches);
+        if (const int code = runHudsonPass(tools, switches & hudson_maint::kMaintSwitches); code != kExitOk)
+            return code;
     }
     // With area tags /H is ignored: the tags name JAM areas.
     if ((switches & switchBit('H')) && tags.empty()) return kExitOk;

@@ -336,4 +336,29 @@ TEST_F(HudsonMaintTest, WaitsWhileAnotherProgramHoldsTheHudsonLock) {
     EXPECT_EQ(readRawHudson(base).headers.size(), 1u);
 }
 
+// What an interrupted TolvoW64 run left keeps the Hudson base as it is: its journal (for every command), or
+// sharing mode's set of new messages not yet merged (for the Hudson pass only).
+TEST_F(HudsonMaintTest, LeftoversOfATossKeepTheBase) {
+    setUp({.name = "left", .messages = {msg(10, "a"), msg(10, "gone", kHudsonDeleted)}, .args = {}, .after = {}});
+    const std::string before = readFile(system.path("msgbase/msghdr.bbs"));
+    struct Case {
+        const char* leftover;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"msgbase/MSGHDR.TLV", {"Maint", "/P", "/H"}, 1},
+        {"msgbase/MSGHDR.TLV", {"Maint", "/P", "/J"}, 0},
+        {"tolvo.jnl", {"Delete", "10"}, 1},
+    };
+    for (const Case& c : cases) {
+        writeFile(system.path(c.leftover), "");
+        const ProgramResult r = runProgram(system, "TolkitW64", c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.leftover << "\n" << r.output;
+        EXPECT_EQ(has(r.output, "run TolvoW64 first, then Maint"), c.exitCode != 0) << r.output;
+        EXPECT_EQ(readFile(system.path("msgbase/msghdr.bbs")), before);
+        std::filesystem::remove(system.path(c.leftover));
+    }
+}
+
 }  // namespace

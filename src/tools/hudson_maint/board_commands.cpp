@@ -72,8 +72,7 @@ int deleteCommand(ToolsRun& tools, int argc, char** argv) {
     if (resolved.isJam()) return deleteJamArea(tools, resolved);
     const uint16_t board = hudsonBoard(resolved);
     logPrintf(LOG_ALWAYS, "Deleting all messages in Hudson board %u", static_cast<unsigned>(board));
-    runHudsonPass(tools, hudson_maint::kDeleteBoard, board);
-    return kExitOk;
+    return runHudsonPass(tools, hudson_maint::kDeleteBoard, board);
 }
 
 int undeleteCommand(ToolsRun& tools, int argc, char** argv) {
@@ -82,8 +81,7 @@ int undeleteCommand(ToolsRun& tools, int argc, char** argv) {
     if (resolved.isJam()) fatalExit(kExitNoJamSupport, "This function does not yet support the JAM base");
     const uint16_t board = hudsonBoard(resolved);
     logPrintf(LOG_ALWAYS, "Undeleting all deleted messages in board %u", static_cast<unsigned>(board));
-    runHudsonPass(tools, hudson_maint::kUndelete, board);
-    return kExitOk;
+    return runHudsonPass(tools, hudson_maint::kUndelete, board);
 }
 
 int moveCommand(ToolsRun& tools, int argc, char** argv) {
@@ -95,6 +93,5 @@ int moveCommand(ToolsRun& tools, int argc, char** argv) {
     const uint16_t newBoard = hudsonBoard(to);
     logPrintf(LOG_ALWAYS, "Moving all messages in board %u to board %u", static_cast<unsigned>(oldBoard),
               static_cast<unsigned>(newBoard));
-    runHudsonPass(tools, hudson_maint::kMoveBoard, oldBoard, newBoard);
-    return kExitOk;
+    return runHudsonPass(tools, hudson_maint::kMoveBoard, oldBoard, newBoard);
 }

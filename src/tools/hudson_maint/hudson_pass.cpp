@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/run/exit_codes.h"
 #include "common/run/logging.h"
 #include "common/text/field_text.h"
 #include "common/text/printable_text.h"
@@ -20,7 +21,14 @@ void reportBoardConflicts(const ToolsRun& tools) {
                       static_cast<unsigned>(tools.boards[b].uses));
 }
 
-void runHudsonPass(const ToolsRun& tools, uint32_t flags, uint16_t board, uint16_t toBoard) {
+int runHudsonPass(const ToolsRun& tools, uint32_t flags, uint16_t board, uint16_t toBoard) {
+    // Sharing mode's set of new messages, not yet merged: the merge appends behind the numbers it knew.
+    const std::string baseDir = directorySetting(fieldText(tools.run.config.messageBasePath));
+    if (const std::optional<std::string> left = findExisting(baseDir.empty() ? "." : baseDir, "msghdr.tlv")) {
+        logPrintf(LOG_ALWAYS, "%s is left by an interrupted TolvoW64 run: run TolvoW64 first, then Maint",
+                  printableText(*left).c_str());
+        return kExitFileError;
+    }
     HudsonBoardSettingsTable settings{};
     for (unsigned b = 1; b <= kHudsonBoards; ++b) {
         const BoardEntry& entry = tools.boards[b];
@@ -28,6 +36,7 @@ void runHudsonPass(const ToolsRun& tools, uint32_t flags, uint16_t board, uint16
     }
     const HudsonMaintRequest request{tools.run.config, settings, flags, board, toBoard, tools.run.state.startTime};
     maintainHudson(request);
+    return kExitOk;
 }
 
 // Its recovery goes by the sizes and places of the bases it recorded, which a rewrite would change under it
@@ -40,13 +49,6 @@ bool tosserWorkLeft(const ToolsRun& tools) {
                       printableText(path).c_str());
             return true;
         }
-    }
-    // Sharing mode's set of new messages, not yet merged: the merge appends behind the numbers it knew.
-    const std::string baseDir = directorySetting(fieldText(tools.run.config.messageBasePath));
-    if (const std::optional<std::string> left = findExisting(baseDir.empty() ? "." : baseDir, "msghdr.tlv")) {
-        logPrintf(LOG_ALWAYS, "%s is left by an interrupted TolvoW64 run: run TolvoW64 first, then Maint",
-                  printableText(*left).c_str());
-        return true;
     }
     return false;
 }
