@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,22 @@ TEST_F(HudsonMaintTest, LeftoversOfATossKeepTheBase) {
         EXPECT_EQ(readFile(system.path("msgbase/msghdr.bbs")), before);
         std::filesystem::remove(system.path(c.leftover));
     }
+}
+
+// /B keeps the five old files as .bak (an older .bak goes first); lastread.bbs is not among them.
+TEST_F(HudsonMaintTest, PackWithBKeepsTheOldFiles) {
+    setUp({.name = "bak", .messages = {msg(10, "a"), msg(10, "gone", kHudsonDeleted)}, .args = {}, .after = {}});
+    const std::string base = system.path("msgbase/");
+    writeFile(base + "msghdr.bak", "an older backup");
+    writeFile(base + "lastread.bbs", std::string(400, '\0'));
+    std::map<std::string, std::string> old;
+    for (const char* name : {"msghdr", "msgidx", "msgtoidx", "msgtxt", "msginfo"})
+        old[name] = readFile(base + name + ".bbs");
+    const ProgramResult r = runProgram(system, "TolkitW64", {"Maint", "/P", "/B", "/N", "/H"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const auto& [name, bytes] : old) EXPECT_EQ(readFile(base + name + ".bak"), bytes) << name;
+    EXPECT_FALSE(std::filesystem::exists(base + "lastread.bak"));
+    EXPECT_EQ(readRawHudson(base).headers.size(), 1u);
 }
 
 }  // namespace
