@@ -38,7 +38,9 @@ struct BoardCase {
     std::vector<std::string> output = {};
     uint16_t maxMsgs = 0, daysOld = 0, daysRcvd = 0;
     uint16_t recoveryBoard = 0;
-    bool staleInfo = false;  // msginfo.bbs counts nothing
+    bool staleInfo = false;          // msginfo.bbs counts nothing
+    uint16_t options = kAreaActive;  // of HUD.ONE
+    int sysopLastread = -1;          // on board 10, in lastread.bbs
 };
 
 HudsonSample msg(uint8_t board, std::string subject, uint8_t attribute = 0) {
@@ -149,6 +151,30 @@ std::vector<BoardCase> boardCases() {
         c.messages[0].numRecs = 2;
         cases.push_back(c);
     }
+    cases.push_back({.name = "Keep SysOp spares what the SysOp has not read",
+                     .messages = {dated(10, "read", 40), dated(10, "unread", 40)},
+                     .args = {"Maint", "/D", "/H"},
+                     .after = {{10, "read", true}, {10, "unread"}},
+                     .daysOld = 30,
+                     .options = kAreaActive | kAreaKeepSysop,
+                     .sysopLastread = 2});
+    cases.push_back({.name = "an undated message is not old",
+                     .messages = {dated(10, "old", 40),
+                                  [] {
+                                      HudsonSample m = msg(10, "undated");
+                                      m.date = "13-45-xx";
+                                      return m;
+                                  }()},
+                     .args = {"Maint", "/D", "/H"},
+                     .after = {{10, "old", true}, {10, "undated"}},
+                     .output = {"Bad date in message base: message #2 in board #10"},
+                     .daysOld = 30});
+    cases.push_back({.name = "a message /X deleted is not recovered",
+                     .messages = {msg(0, "board zero"), msg(77, "undefined")},
+                     .args = {"Maint", "/X", "/C", "/H"},
+                     .after = {{0, "board zero", true}, {20, "undefined"}},
+                     .output = {"Bad board # : 1 msgs (fixed)", "Recovered   : 1 msgs"},
+                     .recoveryBoard = 20});
     cases.push_back({.name = "a board given twice is reported",
                      .messages = {msg(10, "a")},
                      .args = {"Maint", "/H"},
@@ -173,13 +199,19 @@ protected:
         system.config.recoveryBoard = c.recoveryBoard;
         system.writeConfig();
         std::filesystem::remove(system.path("tolvo.ar"));
-        AreaSetup one{.tag = "HUD.ONE", .board = 10};
+        AreaSetup one{.tag = "HUD.ONE", .board = 10, .options = c.options};
         one.maxMsgs = c.maxMsgs;
         one.daysOld = c.daysOld;
         one.daysRcvd = c.daysRcvd;
         ASSERT_TRUE(writeAreaFile(system, {one, {.tag = "HUD.TWO", .board = 11}}));
         writeRawHudson(system.path("msgbase/"), c.messages);
         if (c.staleInfo) writeFile(system.path("msgbase/msginfo.bbs"), std::string(sizeof(HudsonInfo), '\0'));
+        std::filesystem::remove(system.path("msgbase/lastread.bbs"));
+        if (c.sysopLastread >= 0) {
+            std::string lastread(400, '\0');
+            lastread[9 * 2] = static_cast<char>(c.sysopLastread);
+            writeFile(system.path("msgbase/lastread.bbs"), lastread);
+        }
     }
 
     TempDir dir;
