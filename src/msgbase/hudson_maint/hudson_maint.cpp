@@ -104,7 +104,7 @@ void maintainHudson(const HudsonMaintRequest& request) {
     if (fileSize(infoPath) < 0)
         fatalExit(kExitFileError, "Can't open file MsgInfo.bbs for input", fileFailureDetail(infoPath, errno));
     // A toss (or a reader) that holds the base finishes first; it keeps the base locked while it writes.
-    if (hudsonLockInfo(base) != 0) fatalExit(kExitFileError, "Can't open file MsgInfo.bbs for input");
+    if (hudsonLockInfo(base) != 0) fatalExit(kExitFileError, "The Hudson message base is left as it was");
     state.info = readHudsonInfo(hudsonInfoFile(base));
     if (static_cast<uint16_t>(request.config.autoRenumber) <= state.info.highMsg &&
         !state.has(hudson_maint::kRenumber)) {

@@ -89,7 +89,7 @@ int exportCommand(ToolsRun& tools, int argc, char** argv) {
     writeRunHeader(switches);
     const ResolvedBoard resolved = resolveBoard(tools, argv[2]);
     if (resolved.isJam()) fatalExit(kExitNoJamSupport, "This function does not yet support the JAM base");
-    const unsigned board = resolved.location.board;
+    const unsigned board = requireHudsonBoard(resolved);
     const std::string outputPath = argv[3];
 
     HudsonBase base(tools.run.config, tools.run.state.startTime);

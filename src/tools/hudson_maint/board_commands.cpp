@@ -21,12 +21,6 @@
 
 namespace {
 
-// A board the pass can work on: a netmail pseudo name whose AKA has no board is none.
-uint16_t hudsonBoard(const ResolvedBoard& resolved) {
-    if (resolved.location.board == 0) fatalExit(kExitConfigError, "Bad or missing area tag");
-    return resolved.location.board;
-}
-
 int usage(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::putchar('\n');
@@ -70,7 +64,7 @@ int deleteCommand(ToolsRun& tools, int argc, char** argv) {
     if (const std::optional<int> code = refused(tools, argc, 3, kDeleteUsage)) return *code;
     const ResolvedBoard resolved = resolveBoardArgument(tools, argv[2]);
     if (resolved.isJam()) return deleteJamArea(tools, resolved);
-    const uint16_t board = hudsonBoard(resolved);
+    const uint16_t board = requireHudsonBoard(resolved);
     logPrintf(LOG_ALWAYS, "Deleting all messages in Hudson board %u", static_cast<unsigned>(board));
     return runHudsonPass(tools, hudson_maint::kDeleteBoard, board);
 }
@@ -79,7 +73,7 @@ int undeleteCommand(ToolsRun& tools, int argc, char** argv) {
     if (const std::optional<int> code = refused(tools, argc, 3, kUndeleteUsage)) return *code;
     const ResolvedBoard resolved = resolveBoardArgument(tools, argv[2]);
     if (resolved.isJam()) fatalExit(kExitNoJamSupport, "This function does not yet support the JAM base");
-    const uint16_t board = hudsonBoard(resolved);
+    const uint16_t board = requireHudsonBoard(resolved);
     logPrintf(LOG_ALWAYS, "Undeleting all deleted messages in board %u", static_cast<unsigned>(board));
     return runHudsonPass(tools, hudson_maint::kUndelete, board);
 }
@@ -89,8 +83,8 @@ int moveCommand(ToolsRun& tools, int argc, char** argv) {
     const ResolvedBoard from = resolveBoardArgument(tools, argv[2]);
     const ResolvedBoard to = resolveBoardArgument(tools, argv[3]);
     if (from.isJam() || to.isJam()) fatalExit(kExitNoJamSupport, "This function does not support the JAM base");
-    const uint16_t oldBoard = hudsonBoard(from);
-    const uint16_t newBoard = hudsonBoard(to);
+    const uint16_t oldBoard = requireHudsonBoard(from);
+    const uint16_t newBoard = requireHudsonBoard(to);
     logPrintf(LOG_ALWAYS, "Moving all messages in board %u to board %u", static_cast<unsigned>(oldBoard),
               static_cast<unsigned>(newBoard));
     return runHudsonPass(tools, hudson_maint::kMoveBoard, oldBoard, newBoard);
