@@ -410,4 +410,29 @@ TEST_F(HudsonMaintTest, PackWithBKeepsTheOldFiles) {
     EXPECT_EQ(readRawHudson(base).headers.size(), 1u);
 }
 
+// More headers than a base can have, or more messages than numbers: reported, and the base stays as it was.
+TEST_F(HudsonMaintTest, FormatLimitsAreReportedNotOverrun) {
+    setUp({.name = "limits", .messages = {msg(10, "a")}, .args = {}, .after = {}});
+    const std::string base = system.path("msgbase/");
+    std::filesystem::resize_file(base + "msghdr.bbs", 65536 * sizeof(HudsonHeader));
+    ProgramResult r = runProgram(system, "TolkitW64", {"Maint", "/H"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.output, "MsgHdr.bbs holds 65536 headers, more than the 65535 a Hudson base can have"))
+        << r.output;
+    EXPECT_EQ(std::filesystem::file_size(base + "msghdr.bbs"), 65536 * sizeof(HudsonHeader));
+
+    std::vector<HudsonSample> many(32768, msg(10, "x"));
+    for (HudsonSample& m : many) m.text.clear();
+    many.front().text = "t\r";  // msgtxt.bbs is not empty
+    many.back().number = 32767;  // numbers as stored are not checked, only the new ones
+    for (size_t n = 0; n + 1 < many.size(); ++n) many[n].number = static_cast<int16_t>(1 + n % 32000);
+    writeRawHudson(base, many);
+    const std::string before = readFile(base + "msghdr.bbs");
+    r = runProgram(system, "TolkitW64", {"Maint", "/N", "/H"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.output, "More than 32767 messages to number")) << r.output;
+    EXPECT_EQ(readFile(base + "msghdr.bbs"), before);
+    EXPECT_FALSE(std::filesystem::exists(base + "msghdr.$$$"));
+}
+
 }  // namespace
