@@ -122,7 +122,7 @@ TEST_F(ExportTest, BoardNamesAndTheirErrors) {
         {"@bad", 0, "Exporting messages in board 1"},
         {"@net32", 4, "Bad or missing area tag"},
         {"@net1", 4, "Bad or missing area tag"},  // its AKA has no netmail board
-        {"@dup", 4, "Bad or missing area tag"},  // no duplicate board configured
+        {"@dup", 4, "Bad or missing area tag"},   // no duplicate board configured
         {"10", 4, "Bad or missing area tag"},
         {"PASS.THRU", 4, "Pass-through area is not allowed"},
         {"JAM.ONE", 232, "This function does not yet support the JAM base"},

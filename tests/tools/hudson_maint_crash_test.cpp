@@ -129,32 +129,33 @@ TEST_F(HudsonMaintCrashTest, KilledAtEveryFileOperationThenRunAgain) {
     }
 }
 
-// A toss meeting a base whose renames are pending stores nothing in it and keeps the packet for later.
-TEST_F(HudsonMaintCrashTest, ATossWaitsForTheRenamesOfAKilledMaint) {
+// A toss meeting a base whose renames are pending finishes them before it stores anything.
+TEST_F(HudsonMaintCrashTest, ATossFinishesTheRenamesOfAKilledMaint) {
     const FtnAddress link{2, 5020, 1, 0};
     ASSERT_TRUE(writeNodeFile(system, {sampleNode(link, "SECRET")}));
     std::filesystem::remove(system.path("tolvo.ar"));
     ASSERT_TRUE(writeAreaFile(system, {{.tag = "HUD.ONE", .board = 10, .exports = {exportTo(link)}}}));
+    writeOldBase();
+    ASSERT_EQ(maint("").exitCode, 0);
+    const size_t finishedHeaders = readRawHudson(base()).headers.size();
+    // Killed between its renames: the new msghdr.bbs is in place, the other files are still the old ones.
     bool pending = false;
     for (int n = 1; !pending && n <= 200; ++n) {
         writeOldBase();
         ASSERT_EQ(maint("kill:" + std::to_string(n)).exitCode, 128 + SIGKILL);
-        pending = std::filesystem::exists(base() + "msgmaint.jnl");
+        pending = std::filesystem::exists(base() + "msgmaint.jnl") && !std::filesystem::exists(base() + "msghdr.$$$");
     }
     ASSERT_TRUE(pending);
     const std::string packet = system.path("inbound/00000001.pkt");
     writeFile(packet, packetFile(type2PlusHeader(link, {2, 5020, 999, 0}, "SECRET"),
                                  {echoMessage("HUD.ONE", "tossed after the kill", link)}));
     const ProgramResult toss = runProgram(system, "TolvoW64", {"Toss"});
-    EXPECT_TRUE(std::filesystem::exists(packet)) << toss.output;
-    EXPECT_TRUE(std::filesystem::exists(base() + "msgmaint.jnl"));
-    ASSERT_EQ(maint("").exitCode, 0);
-    EXPECT_EQ(rawHudsonFaults(readRawHudson(base())), "");
-    const ProgramResult again = runProgram(system, "TolvoW64", {"Toss"});
-    ASSERT_EQ(again.exitCode, 0) << again.output;
+    ASSERT_EQ(toss.exitCode, 0) << toss.output;
     EXPECT_FALSE(std::filesystem::exists(packet));
+    EXPECT_FALSE(std::filesystem::exists(base() + "msgmaint.jnl"));
     const RawHudson after = readRawHudson(base());
     EXPECT_EQ(rawHudsonFaults(after), "");
+    EXPECT_EQ(after.headers.size(), finishedHeaders + 1);
     int tossed = 0;
     for (const HudsonHeader& h : after.headers)
         tossed += !(h.msgAttr & kHudsonDeleted) && rawText(after, h).find("tossed after the kill") != std::string::npos;

@@ -423,7 +423,7 @@ TEST_F(HudsonMaintTest, FormatLimitsAreReportedNotOverrun) {
 
     std::vector<HudsonSample> many(32768, msg(10, "x"));
     for (HudsonSample& m : many) m.text.clear();
-    many.front().text = "t\r";  // msgtxt.bbs is not empty
+    many.front().text = "t\r";   // msgtxt.bbs is not empty
     many.back().number = 32767;  // numbers as stored are not checked, only the new ones
     for (size_t n = 0; n + 1 < many.size(); ++n) many[n].number = static_cast<int16_t>(1 + n % 32000);
     writeRawHudson(base, many);

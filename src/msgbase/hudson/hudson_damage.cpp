@@ -18,7 +18,8 @@ int64_t sizeOf(const HudsonBase& base, std::string_view name) {
 }  // namespace
 
 std::optional<std::string> hudsonDamageOf(const HudsonBase& base) {
-    // Its files are partly the old and partly the new base until the maintenance's renames are finished.
+    // Its files are partly the old and partly the new base until the maintenance's renames are finished (the
+    // writer's open finishes them; a journal still there could not be finished).
     if (fileSize(hudsonDirectory(base) + std::string(kHudsonMaintJournalName)) >= 0)
         return std::string("a maintenance run was interrupted: run TolkitW64 Maint to finish it");
     const int64_t headerBytes = sizeOf(base, kHudsonHeaderName);

@@ -2,7 +2,8 @@
 // The work files of the Hudson maintenance and how they replace the real files. All are written and synced
 // first; then a journal naming each work file and the file it replaces is synced, the renames follow, and the
 // journal goes last. A run that dies before the journal leaves stale work files (removed by the next run); one
-// that dies after it leaves renames to finish, which the next run (or the fatal exit of this one) completes.
+// that dies after it leaves renames to finish, which the next run (or the fatal exit of this one) completes, as
+// does the next program that opens the base for writing.
 #include <string>
 #include <string_view>
 #include <vector>
