@@ -80,7 +80,7 @@ void renumberUserPointers(const MaintState& state, const MaintOutput& output, st
     const std::string lastread = resolveExisting(state.baseDir, "lastread.bbs");
     if (fileSize(lastread) >= 0) {
         maintProgress("Updating lastread.bbs...");
-        const std::string work = hudsonWorkPath(state.baseDir, "lastread");
+        const std::string work = hudsonWorkPath(state.baseDir, kHudsonLastreadWorkName);
         const bool copied = copyMapped(lastread, work, kLastreadBlock, [&map](std::span<uint8_t> bytes) {
             for (size_t at = 0; at + 1 < bytes.size(); at += 2) mapU16(bytes, at, map);
         });
@@ -100,7 +100,7 @@ void renumberUserPointers(const MaintState& state, const MaintOutput& output, st
         logMessage("Incorrect users.bbs version, check BBS program settings!", LOG_ALWAYS);
         return;
     }
-    const std::string work = hudsonWorkPath(state.baseDir, "users");
+    const std::string work = hudsonWorkPath(state.baseDir, kHudsonUsersWorkName);
     const bool copied = copyMapped(users, work, record * 64, [&](std::span<uint8_t> bytes) {
         for (size_t at = 0; at + record <= bytes.size(); at += record) {
             if (longRecords)

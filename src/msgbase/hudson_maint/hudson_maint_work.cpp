@@ -12,7 +12,8 @@
 namespace {
 
 // Every work file a run may leave; the journal's own list is what counts when it exists.
-constexpr std::string_view kWorkNames[] = {"msghdr", "msgidx", "msgtoidx", "msgtxt", "msginfo", "lastread", "users"};
+constexpr std::string_view kWorkNames[] = {
+    "msghdr", "msgidx", "msgtoidx", "msgtxt", "msginfo", kHudsonLastreadWorkName, kHudsonUsersWorkName};
 
 constexpr std::string_view kJournalEnd = "end";
 

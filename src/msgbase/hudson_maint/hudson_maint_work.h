@@ -9,6 +9,9 @@
 #include <vector>
 
 inline constexpr std::string_view kHudsonMaintJournalName = "msgmaint.jnl";
+// The work files of lastread.bbs and users.bbs: names no BBS program uses for its own temporary files.
+inline constexpr std::string_view kHudsonLastreadWorkName = "msglread";
+inline constexpr std::string_view kHudsonUsersWorkName = "msgusers";
 
 // What happens to a real file that a work file replaces.
 enum class ReplacedFile { removed, keptAsBak };
