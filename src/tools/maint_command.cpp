@@ -100,13 +100,16 @@ int maintCommand(ToolsRun& tools, int argc, char** argv) {
     if (tosserWorkLeft(tools)) return kExitFileError;
     std::vector<AreaTag> tags;
     for (int i = 2; i < argc; ++i) tags.push_back({argv[i]});
-    // An empty Hudson base (or none) has nothing to maintain.
+    // An empty Hudson base (or none) has nothing to maintain. A Hudson base that must wait for a toss does not
+    // hold back the JAM areas.
+    int hudson = kExitOk;
     if (!(switches & switchBit('J')) && hudsonBasePresent(tools.run.config)) {
         reportBoardConflicts(tools);
-        if (const int code = runHudsonPass(tools, switches & hudson_maint::kMaintSwitches); code != kExitOk)
-            return code;
+        hudson = runHudsonPass(tools, switches & hudson_maint::kMaintSwitches);
     }
     // With area tags /H is ignored: the tags name JAM areas.
-    if ((switches & switchBit('H')) && tags.empty()) return kExitOk;
-    return maintainJamAreas(tools, switches, tags) == JamWrites::AllWritten ? kExitOk : kExitResources;
+    if ((switches & switchBit('H')) && tags.empty()) return hudson;
+    const JamWrites jam = maintainJamAreas(tools, switches, tags);
+    if (hudson != kExitOk) return hudson;
+    return jam == JamWrites::AllWritten ? kExitOk : kExitResources;
 }

@@ -373,23 +373,30 @@ TEST_F(HudsonMaintTest, WaitsWhileAnotherProgramHoldsTheHudsonLock) {
 // sharing mode's set of new messages not yet merged (for the Hudson pass only).
 TEST_F(HudsonMaintTest, LeftoversOfATossKeepTheBase) {
     setUp({.name = "left", .messages = {msg(10, "a"), msg(10, "gone", kHudsonDeleted)}, .args = {}, .after = {}});
+    std::filesystem::remove(system.path("tolvo.ar"));
+    ASSERT_TRUE(
+        writeAreaFile(system, {{.tag = "HUD.ONE", .board = 10}, {.tag = "JAM.ONE", .jam = system.path("msgbase/j")}}));
     const std::string before = readFile(system.path("msgbase/msghdr.bbs"));
     struct Case {
         const char* leftover;
         std::vector<std::string> args;
         int exitCode;
+        bool jamMaintained;
     };
     const Case cases[] = {
-        {"msgbase/MSGHDR.TLV", {"Maint", "/P", "/H"}, 1},
-        {"msgbase/MSGHDR.TLV", {"Maint", "/P", "/J"}, 0},
-        {"tolvo.jnl", {"Delete", "10"}, 1},
+        {"msgbase/MSGHDR.TLV", {"Maint", "/P", "/H"}, 1, false},
+        {"msgbase/MSGHDR.TLV", {"Maint", "/P", "/J"}, 0, true},
+        {"msgbase/MSGHDR.TLV", {"Maint", "/P"}, 1, true},
+        {"tolvo.jnl", {"Delete", "10"}, 1, false},
     };
     for (const Case& c : cases) {
+        writeBase(system.path("msgbase/j"), numbered(3, kJamAttrDeleted), {});
         writeFile(system.path(c.leftover), "");
         const ProgramResult r = runProgram(system, "TolkitW64", c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.leftover << "\n" << r.output;
         EXPECT_EQ(has(r.output, "run TolvoW64 first, then Maint"), c.exitCode != 0) << r.output;
         EXPECT_EQ(readFile(system.path("msgbase/msghdr.bbs")), before);
+        EXPECT_EQ(readBase(system.path("msgbase/j")).messages.empty(), c.jamMaintained) << r.output;
         std::filesystem::remove(system.path(c.leftover));
     }
 }
