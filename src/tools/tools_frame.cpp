@@ -11,6 +11,7 @@
 #include "config/program_frame.h"
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"
+#include "tools/netmail/msgm_command.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
 
@@ -35,7 +36,7 @@ const ToolEntry kCommands[] = {
     {"Post", 'P', {}, nullptr},
     {"Export", 'E', {}, nullptr},
     {"Notify", 'N', {}, nullptr},
-    {"MsgM", 'G', {}, nullptr},
+    {"MsgM", 'G', kMsgMUsage, msgmCommand},
     {"AddNew", 'W', {}, nullptr},
 };
 
