@@ -12,6 +12,7 @@
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"
 #include "tools/netmail/msgm_command.h"
+#include "tools/notify/notify_command.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
 
@@ -35,7 +36,7 @@ const ToolEntry kCommands[] = {
     {"Stat", 'S', {}, nullptr},
     {"Post", 'P', {}, nullptr},
     {"Export", 'E', {}, nullptr},
-    {"Notify", 'N', {}, nullptr},
+    {"Notify", 'N', kNotifyUsage, notifyCommand},
     {"MsgM", 'G', kMsgMUsage, msgmCommand},
     {"AddNew", 'W', {}, nullptr},
 };

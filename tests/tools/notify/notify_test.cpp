@@ -1,0 +1,269 @@
+// TolkitW64 Notify on a real system directory: which nodes the masks and switches choose, the two reports' texts
+// from the node's settings and areas, paging of long lists, the .MSG files the netmail writer leaves, and the
+// reports going out with the next Pack.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "msgbase/msg/msg_files.h"
+#include "msgbase/msg/msg_header.h"
+#include "tosser/pack/pack_system.h"
+
+namespace {
+
+const FtnAddress kNotified{2, 280, 5, 0};
+const FtnAddress kQuiet{2, 280, 6, 0};  // "Notify" not set
+const FtnAddress kNotifiedPoint{2, 280, 6, 1};
+const FtnAddress kOtherNet{2, 281, 1, 0};
+constexpr uint32_t kGroupA = 1, kGroupB = 2, kGroupC = 4;
+
+struct WrittenMsg {
+    unsigned number = 0;
+    MsgHeader header{};
+    std::string text;
+};
+
+// The .msg files of the netmail directory by number: header and text up to its NUL.
+std::vector<WrittenMsg> writtenNetmail(const PackSystem& s) {
+    std::vector<WrittenMsg> found;
+    for (const MsgEntry& entry : listMsgFiles(s.path("netmail/"), kMsgExtension).entries) {
+        const std::string bytes = readFile(entry.path);
+        WrittenMsg m;
+        m.number = entry.number;
+        if (bytes.size() < sizeof m.header) continue;
+        std::memcpy(&m.header, bytes.data(), sizeof m.header);
+        m.text = bytes.substr(sizeof m.header);
+        EXPECT_EQ(m.text.back(), '\0') << entry.name;
+        m.text.pop_back();
+        found.push_back(std::move(m));
+    }
+    return found;
+}
+
+// The text behind the kludge lines the writer puts in front.
+std::string body(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size() && text[at] == '\x01') at = text.find('\r', at) + 1;
+    return text.substr(at);
+}
+
+class NotifyTest : public ::testing::Test {
+protected:
+    PackSystem s;
+
+    void SetUp() override {
+        s.addNode(kNotified).options |= kNodeNotify;
+        s.addNode(kQuiet);
+        s.addNode(kNotifiedPoint).options |= kNodeNotify;
+        s.addNode(kOtherNet).options |= kNodeNotify;
+        for (NodeRecord& node : s.nodes) node.groupMask = kGroupA;
+    }
+    ProgramResult notify(std::vector<std::string> args) const {
+        args.insert(args.begin(), "Notify");
+        return runProgram(s.system, "TolkitW64", args);
+    }
+    // The addresses named in the reports written, in the order of the files.
+    std::vector<std::string> reportedNodes() const {
+        std::vector<std::string> nodes;
+        for (const WrittenMsg& m : writtenNetmail(s)) {
+            const std::string& text = m.text;
+            const size_t open = text.find(" (");
+            nodes.push_back(text.substr(open + 2, text.find(')', open) - open - 2));
+        }
+        return nodes;
+    }
+};
+
+TEST_F(NotifyTest, MasksAndSwitchesChooseTheNodes) {
+    s.write();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> nodes;
+        const char* shown = "";
+    };
+    const Case cases[] = {
+        {{}, 0, {}, "Nothing to do!"},
+        {{"2:280/5"}, 0, {}, "Nothing to do!"},
+        {{"/N"}, 0, {"2:280/5", "2:280/6.1", "2:281/1"}, "Sending node status message to node 2:280/5"},
+        {{"2:280/5", "/N"}, 0, {"2:280/5"}},  // no point rule: not 2:280/5.x
+        {{"2:280/6", "/N"}, 0, {"2:280/6"}},  // named without wildcard: "Notify" does not matter
+        {{"2:280/*", "/A"}, 0, {"2:280/5", "2:280/6.1"}, "Sending area status message to node 2:280/6.1"},
+        {{"2:280/5", "6", ".1", "/N"}, 0, {"2:280/5", "2:280/6", "2:280/6.1"}},
+        {{"2:280/5.*", "/N"}, 0, {"2:280/5"}},
+        {{"2:28?/1", "/N"}, 0, {"2:281/1"}},
+        {{"2:280/5", "/A", "/N"}, 0, {"2:280/5", "2:280/5"}},
+        {{"2:280/5*6", "/N"}, 4, {}, "Asterisk only allowed as last character of node number"},
+        {{"5", "/N"}, 4, {}, "Bad node on command line"},
+        {{"281/1", "/N"}, 4, {}, "Bad node on command line"},
+        {{"2:280/5", "/X"}, 4, {}, "Illegal switch: /X"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        std::filesystem::remove_all(s.path("netmail"));
+        std::filesystem::create_directory(s.path("netmail"));
+        const ProgramResult r = notify(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.output;
+        EXPECT_EQ(reportedNodes(), c.nodes) << shown << "\n" << r.output;
+        EXPECT_TRUE(has(r.output, c.shown)) << shown << "\n" << r.output;
+    }
+}
+
+TEST_F(NotifyTest, ReportsShowTheNodesSettingsAndAreas) {
+    NodeRecord& node = s.nodes[0];
+    node.groupMask = kGroupA | kGroupB;
+    node.options |= kNodeAllowRescan | kNodeTinySeenBy;
+    node.outStatus = kOutStatusCrashDirect;
+    node.archiver = 1;  // ZIP
+    node.sysopName.set("Ann Node");
+    std::strcpy(s.config().arcCmd[1], "C:\\UTIL\\PKZIP.EXE -a");
+    std::strcpy(s.config().groupNames[0], "Fidonet areas");
+    s.config().akaList[1].address = {2, 280, 999, 0};
+    const std::string longTag = "A.TAG.OF.THIRTY.CHARACTERS.XY";
+    s.addArea({.tag = "READ.ONLY", .exports = {exportTo(kNotified, kExportReadOnly)}, .comment = "ro"});
+    s.addArea({.tag = "LOCKED", .exports = {exportTo(kNotified, kExportLocked)}, .comment = "never shown"});
+    s.addArea({.tag = "IN.B",
+               .exports = {exportTo(kQuiet), exportTo(kNotified, kExportWriteOnly)},
+               .comment = "group B",
+               .groupMask = kGroupB});
+    s.addArea({.tag = "IN.C", .exports = {exportTo(kNotified)}, .comment = "not its group", .groupMask = kGroupC});
+    s.addArea({.tag = "LOCAL", .exports = {exportTo(kNotified)}, .options = kAreaActive | kAreaLocal});
+    s.addArea({.tag = "INACTIVE", .exports = {exportTo(kNotified)}, .options = 0});
+    s.addArea({.tag = longTag, .comment = "offered, not connected"});
+    s.addArea({.tag = "BOTH", .exports = {exportTo(kNotified)}, .comment = "rw"});
+    for (AreaSetup& area : s.areas)
+        if (area.groupMask == 0) area.groupMask = kGroupA;
+    s.write();
+
+    const ProgramResult r = notify({"2:280/5", "/N", "/A"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<WrittenMsg> written = writtenNetmail(s);
+    ASSERT_EQ(written.size(), 2u) << r.output;
+    const WrittenMsg& nodeReport = written[0];
+    EXPECT_EQ(std::string(nodeReport.header.subject), "Tolvo node status report");
+    EXPECT_EQ(std::string(nodeReport.header.toUserName), "Ann Node");
+    EXPECT_EQ(std::string(nodeReport.header.fromUserName), "Test Sysop");
+    EXPECT_EQ(nodeReport.header.attribute, 0x0183);  // Crash/Direct
+    EXPECT_EQ(nodeReport.text.rfind("\x01"
+                                    "FLAGS DIR\r\x01INTL 2:280/5 2:280/999\r\x01MSGID: 2:280/999 ",
+                                    0),
+              0u)
+        << nodeReport.text;
+    EXPECT_EQ(body(nodeReport.text),
+              "Following are the options that are set for your system (2:280/5)\r"
+              "and a list of areas that your system is connected to.\r"
+              "Please let the SysOp know, if some of these settings are not correct.\r\r"
+              "Capability           Type 2+\rNode status          Active\rAllow rescan         Yes\r"
+              "Remote maintenance   No\rCompression program  PKZIP.EXE -a\rMail archive status  Crash/Direct\r"
+              "Tiny SEEN-BYs        Yes\rReformat date        No\r\r"
+              "Area name                                          AKA at this system      Mode\r"
+              "-------------------------------------------------- ----------------------- ----\r"
+              "\rFidonet areas\r\r"
+              "READ.ONLY                                          2:5020/999              R/O\r"
+              "BOTH                                               2:5020/999              R/W\r"
+              "\rGroup B\r\r"
+              "IN.B                                               2:5020/999              W/O\r"
+              "\r");
+    const WrittenMsg& areaReport = written[1];
+    EXPECT_EQ(std::string(areaReport.header.subject), "Tolvo area status report");
+    EXPECT_EQ(body(areaReport.text),
+              "Following is a list of echomail areas available to you at this system.\r\r"
+              "* indicates that you (2:280/5) are active for this area.\r"
+              "R indicates that you are read-only for this area.\r"
+              "W indicates that you are write-only for this area.\r"
+              "\rFidonet areas\r\r"
+              "R READ.ONLY                 ro\r"
+              "  " +
+                  longTag +
+                  "\r                            offered, not connected\r"
+                  "* BOTH                      rw\r"
+                  "\rGroup B\r\r"
+                  "W IN.B                      group B\r"
+                  "\r");
+}
+
+TEST_F(NotifyTest, LongListsArePaged) {
+    for (int i = 0; i < 130 + 129 + 1; ++i)
+        s.addArea({.tag = "AREA." + std::to_string(1000 + i), .exports = {exportTo(kNotified)}, .groupMask = kGroupA});
+    s.write();
+    const ProgramResult r = notify({"2:280/5", "/N"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<WrittenMsg> written = writtenNetmail(s);
+    ASSERT_EQ(written.size(), 3u);
+    const std::vector<size_t> expectedLines = {128, 129, 3};
+    for (size_t i = 0; i < written.size(); ++i) {
+        const std::string text = body(written[i].text);
+        size_t lines = 0;
+        for (size_t at = text.find("AREA."); at != std::string::npos; at = text.find("AREA.", at + 1)) ++lines;
+        EXPECT_EQ(lines, expectedLines[i]) << i;
+        EXPECT_EQ(std::string(written[i].header.subject),
+                  i == 0 ? "Tolvo node status report" : "Tolvo node status report (continued)");
+        if (i + 1 < written.size()) {
+            EXPECT_TRUE(text.ends_with("\r*** Listing is continued in the next message ***\r")) << i;
+        }
+        if (i > 0) {
+            EXPECT_EQ(text.rfind("*** Following list is a continuation of the previous message ***\r\rGroup A\r\r", 0),
+                      0u);
+        }
+    }
+    EXPECT_TRUE(has(body(written[1].text), "AREA.1128 ")) << "the line that starts a page is not lost";
+}
+
+TEST_F(NotifyTest, NetmailWriterNumbersAndAddresses) {
+    // A Stone Age point of ours is addressed by the fakenet; "lastread" and the highest file set the number.
+    NodeRecord& point = s.addNode({2, 5020, 999, 7});
+    point.capability = kNodeStoneAge;
+    point.outStatus = kOutStatusHold;
+    point.sysopName.set("");
+    s.config().sysopName[0] = '\0';
+    s.write();
+    std::filesystem::create_directories(s.path("netmail"));
+    s.dir.write("netmail/12.msg", std::string(kMsgHeaderSize, '\0') + std::string("old\0", 4));
+    s.dir.write("netmail/lastread", std::string("\x32\x00", 2));  // 50
+    s.dir.write("netmail/70000.msg", "not a number of ours");
+    const ProgramResult r = notify({"2:5020/999.7", "/N"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<WrittenMsg> written = writtenNetmail(s);
+    ASSERT_EQ(written.size(), 2u);
+    const WrittenMsg& m = written[1];
+    EXPECT_EQ(m.number, 51u);
+    EXPECT_EQ(m.header.attribute, 0x0381);  // Hold
+    EXPECT_EQ(m.header.destNet, 20999);
+    EXPECT_EQ(m.header.destNode, 7);
+    EXPECT_EQ(std::string(m.header.toUserName), "SysOp");
+    EXPECT_EQ(std::string(m.header.fromUserName), "Tolvo");
+    EXPECT_EQ(m.text.rfind("\x01INTL 2:20999/7 2:5020/999\r\x01MSGID: 2:5020/999 ", 0), 0u) << m.text;
+    EXPECT_TRUE(has(m.text, "\x01PID: ")) << m.text;
+    EXPECT_TRUE(s.exists("netmail/70000.msg"));
+    for (const std::string& name : s.filesIn("netmail")) EXPECT_FALSE(name.ends_with(".tlv")) << name;
+}
+
+TEST_F(NotifyTest, ReportsGoOutWithTheNextPack) {
+    s.addArea({.tag = "SHARED", .exports = {exportTo(kNotified)}, .groupMask = kGroupA});
+    s.write();
+    s.writeRules({"2:280/*", "2:281/*"});
+    ASSERT_EQ(notify({"/N", "/A"}).exitCode, 0);
+    const ProgramResult r = s.pack();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::multiset<std::string> sent;
+    std::vector<StoredMessage> packed = s.outboundPackets();
+    for (const StoredMessage& m : s.outboundPackets("outbound/01180006.pnt/")) packed.push_back(m);  // the point's
+    for (const StoredMessage& m : packed) {
+        sent.insert(formatAddress(m.destination) + " " + m.subject);
+        if (m.destination == kNotified && m.subject == "Tolvo node status report") {
+            EXPECT_TRUE(has(m.text, "SHARED ")) << m.text;
+        }
+    }
+    const std::multiset<std::string> expected = {
+        "2:280/5 Tolvo node status report",   "2:280/5 Tolvo area status report", "2:280/6.1 Tolvo node status report",
+        "2:280/6.1 Tolvo area status report", "2:281/1 Tolvo node status report", "2:281/1 Tolvo area status report"};
+    EXPECT_EQ(sent, expected) << r.output;
+}
+
+}  // namespace
