@@ -9,10 +9,12 @@
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
+#include "platform/paths.h"
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"
 #include "tools/netmail/msgm_command.h"
 #include "tools/notify/notify_command.h"
+#include "tools/post/post_command.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
 
@@ -34,7 +36,7 @@ const ToolEntry kCommands[] = {
     {"Move", 'V', {}, nullptr},
     {"Sort", 'T', {}, nullptr},
     {"Stat", 'S', {}, nullptr},
-    {"Post", 'P', {}, nullptr},
+    {"Post", 'P', kPostUsage, postCommand},
     {"Export", 'E', {}, nullptr},
     {"Notify", 'N', kNotifyUsage, notifyCommand},
     {"MsgM", 'G', kMsgMUsage, msgmCommand},
@@ -95,6 +97,7 @@ int toolsMain(int argc, char** argv) {
     const SystemDirectory systemDir = findSystemDirectory(argv[0]);
     if (refusesSystemDirectory(systemDir)) return kExitConfigError;
     tools.run.systemDir = systemDir.path;
+    tools.callerDir = absolutePath(".");
     setRunName(command->word);
     toolsStartUp(tools);
     if (!command->body) {

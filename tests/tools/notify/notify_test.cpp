@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/msg/msg_files.h"
-#include "msgbase/msg/msg_header.h"
+#include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 
 namespace {
@@ -21,36 +20,6 @@ const FtnAddress kQuiet{2, 280, 6, 0};  // "Notify" not set
 const FtnAddress kNotifiedPoint{2, 280, 6, 1};
 const FtnAddress kOtherNet{2, 281, 1, 0};
 constexpr uint32_t kGroupA = 1, kGroupB = 2, kGroupC = 4;
-
-struct WrittenMsg {
-    unsigned number = 0;
-    MsgHeader header{};
-    std::string text;
-};
-
-// The .msg files of the netmail directory by number: header and text up to its NUL.
-std::vector<WrittenMsg> writtenNetmail(const PackSystem& s) {
-    std::vector<WrittenMsg> found;
-    for (const MsgEntry& entry : listMsgFiles(s.path("netmail/"), kMsgExtension).entries) {
-        const std::string bytes = readFile(entry.path);
-        WrittenMsg m;
-        m.number = entry.number;
-        if (bytes.size() < sizeof m.header) continue;
-        std::memcpy(&m.header, bytes.data(), sizeof m.header);
-        m.text = bytes.substr(sizeof m.header);
-        EXPECT_EQ(m.text.back(), '\0') << entry.name;
-        m.text.pop_back();
-        found.push_back(std::move(m));
-    }
-    return found;
-}
-
-// The text behind the kludge lines the writer puts in front.
-std::string body(const std::string& text) {
-    size_t at = 0;
-    while (at < text.size() && text[at] == '\x01') at = text.find('\r', at) + 1;
-    return text.substr(at);
-}
 
 class NotifyTest : public ::testing::Test {
 protected:
@@ -70,7 +39,7 @@ protected:
     // The addresses named in the reports written, in the order of the files.
     std::vector<std::string> reportedNodes() const {
         std::vector<std::string> nodes;
-        for (const WrittenMsg& m : writtenNetmail(s)) {
+        for (const WrittenMsg& m : writtenNetmail(s.path("netmail/"))) {
             const std::string& text = m.text;
             const size_t open = text.find(" (");
             nodes.push_back(text.substr(open + 2, text.find(')', open) - open - 2));
@@ -143,7 +112,7 @@ TEST_F(NotifyTest, ReportsShowTheNodesSettingsAndAreas) {
 
     const ProgramResult r = notify({"2:280/5", "/N", "/A"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::vector<WrittenMsg> written = writtenNetmail(s);
+    const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
     ASSERT_EQ(written.size(), 2u) << r.output;
     const WrittenMsg& nodeReport = written[0];
     EXPECT_EQ(std::string(nodeReport.header.subject), "Tolvo node status report");
@@ -155,7 +124,7 @@ TEST_F(NotifyTest, ReportsShowTheNodesSettingsAndAreas) {
                                     0),
               0u)
         << nodeReport.text;
-    EXPECT_EQ(body(nodeReport.text),
+    EXPECT_EQ(bodyOf(nodeReport.text),
               "Following are the options that are set for your system (2:280/5)\r"
               "and a list of areas that your system is connected to.\r"
               "Please let the SysOp know, if some of these settings are not correct.\r\r"
@@ -172,7 +141,7 @@ TEST_F(NotifyTest, ReportsShowTheNodesSettingsAndAreas) {
               "\r");
     const WrittenMsg& areaReport = written[1];
     EXPECT_EQ(std::string(areaReport.header.subject), "Tolvo area status report");
-    EXPECT_EQ(body(areaReport.text),
+    EXPECT_EQ(bodyOf(areaReport.text),
               "Following is a list of echomail areas available to you at this system.\r\r"
               "* indicates that you (2:280/5) are active for this area.\r"
               "R indicates that you are read-only for this area.\r"
@@ -194,11 +163,11 @@ TEST_F(NotifyTest, LongListsArePaged) {
     s.write();
     const ProgramResult r = notify({"2:280/5", "/N"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::vector<WrittenMsg> written = writtenNetmail(s);
+    const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
     ASSERT_EQ(written.size(), 3u);
     const std::vector<size_t> expectedLines = {128, 129, 3};
     for (size_t i = 0; i < written.size(); ++i) {
-        const std::string text = body(written[i].text);
+        const std::string text = bodyOf(written[i].text);
         size_t lines = 0;
         for (size_t at = text.find("AREA."); at != std::string::npos; at = text.find("AREA.", at + 1)) ++lines;
         EXPECT_EQ(lines, expectedLines[i]) << i;
@@ -212,7 +181,7 @@ TEST_F(NotifyTest, LongListsArePaged) {
                       0u);
         }
     }
-    EXPECT_TRUE(has(body(written[1].text), "AREA.1128 ")) << "the line that starts a page is not lost";
+    EXPECT_TRUE(has(bodyOf(written[1].text), "AREA.1128 ")) << "the line that starts a page is not lost";
 }
 
 TEST_F(NotifyTest, NetmailWriterNumbersAndAddresses) {
@@ -229,7 +198,7 @@ TEST_F(NotifyTest, NetmailWriterNumbersAndAddresses) {
     s.dir.write("netmail/70000.msg", "not a number of ours");
     const ProgramResult r = notify({"2:5020/999.7", "/N"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::vector<WrittenMsg> written = writtenNetmail(s);
+    const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
     ASSERT_EQ(written.size(), 2u);
     const WrittenMsg& m = written[1];
     EXPECT_EQ(m.number, 51u);

@@ -1,0 +1,158 @@
+#include "tools/post/post_command.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/message/message_record.h"
+#include "common/run/exit_codes.h"
+#include "common/run/fatal_exit.h"
+#include "common/run/logging.h"
+#include "common/text/field_text.h"
+#include "common/text/printable_text.h"
+#include "common/text/string_printf.h"
+#include "common/text/text_compare.h"
+#include "config/program_frame.h"
+#include "config/records/node_record.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "tools/board_resolve.h"
+#include "tools/netmail/tools_netmail.h"
+#include "tools/post/post_options.h"
+#include "tools/post/post_text.h"
+#include "tools/tool_switches.h"
+#include "tools/tools_run.h"
+
+namespace {
+
+constexpr uint32_t kPostSwitches = switchBit('C') | switchBit('D') | switchBit('E') | switchBit('F') | switchBit('H') |
+                                   switchBit('K') | switchBit('P') | switchBit('R') | switchBit('T');
+// Room a posted text leaves in the message for what the tosser adds on export.
+constexpr size_t kExportRoom = 4096;
+constexpr size_t kSubjectLength = 71;
+
+// Where the message goes: the netmail directory, or the base of an area or special board.
+struct PostDestination {
+    std::optional<ResolvedBoard> board;  // none: a new .MSG file in the netmail directory
+    PostKind kind = PostKind::echomail;
+};
+
+PostDestination resolveDestination(const ToolsRun& tools, std::string_view tag) {
+    PostDestination destination;
+    if (compareNoCase(tag, "@netdir") == 0) {
+        destination.kind = PostKind::netmail;
+        return destination;
+    }
+    destination.board = resolveBoard(tools, tag);
+    const bool netmailName = tag.size() >= 4 && compareNoCaseN(tag, "@net", 4) == 0;
+    const bool noBoard = !destination.board->isJam() && destination.board->location.board == 0;
+    if (netmailName || noBoard) destination.kind = PostKind::netmail;
+    // A board that is not set would take the message nowhere.
+    if (noBoard) fatalExit(kExitConfigError, stringPrintf("No Hudson board is set for %s", printableText(tag).c_str()));
+    return destination;
+}
+
+std::unique_ptr<MessageRecord> newMessage(const ConfigRecord& cfg) {
+    try {
+        return std::make_unique<MessageRecord>(std::max<unsigned>(cfg.maxMsgSizeKb, kMinMessageSizeKb));
+    } catch (const std::bad_alloc&) {
+        fatalExit(kExitResources, "Not enough memory available");
+    }
+}
+
+// The full path of the file a file attach names, its case kept; the run ends when it is not there or too long.
+std::string attachedPath(const ToolsRun& tools, const std::string& subject) {
+    const std::string path = absolutePath(subject.front() == '/' ? subject : joinPath(tools.callerDir, subject));
+    if (!isRegularFile(path)) fatalExit(kExitFileError, "Can't locate file to be attached");
+    if (path.size() > kSubjectLength)
+        fatalExit(kExitFileError, stringPrintf("The path of the file to attach is longer than %zu characters: %s",
+                                               kSubjectLength, printableText(path).c_str()));
+    return path;
+}
+
+void readText(const ToolsRun& tools, const std::string& file, MessageRecord& message) {
+    const size_t used = message.text.size() + kExportRoom;
+    const size_t limit = message.textLimit() > used ? message.textLimit() - used : 0;
+    const std::string path = file == "-" || file.front() == '/' ? file : joinPath(tools.callerDir, file);
+    PostText text;
+    switch (readPostText(path, limit, text)) {
+        case PostTextStatus::ok: break;
+        case PostTextStatus::cannotOpen:
+            fatalExit(kExitFileError, stringPrintf("Can't open text file: %s", printableText(file).c_str()));
+        case PostTextStatus::tooLong:
+            fatalExit(kExitFileError, stringPrintf("The text of %s is longer than %zu bytes, more than one message "
+                                                   "takes",
+                                                   printableText(file).c_str(), limit));
+    }
+    if (text.nulBytes) logPrintf(LOG_ALWAYS, "%zu NUL bytes of the text are left out", text.nulBytes);
+    message.text += text.text;
+}
+
+// The attributes and FLAGS words of a .MSG netmail from the switches.
+void netmailDirectoryAttributes(uint32_t switches, MessageRecord& message) {
+    const auto on = [switches](char letter) { return (switches & switchBit(letter)) != 0; };
+    if (on('K')) message.attribute |= kAttrKillSent;
+    if (on('C'))
+        message.attribute |= kAttrCrash;
+    else if (on('H'))
+        message.attribute |= kAttrHold;
+    if (on('R')) message.attribute |= kAttrFileRequest;
+    if (on('F')) message.attribute |= kAttrFileAttached;
+    message.attribute |= kAttrLocal;
+    if (on('D') || on('E') || on('T'))
+        message.text.insert(0, stringPrintf("\x01"
+                                            "FLAGS%s%s\r",
+                                            on('D') ? " DIR" : "",
+                                            on('E')   ? " KFS"
+                                            : on('T') ? " TFS"
+                                                      : ""));
+}
+
+int postToNetmailDirectory(ToolsRun& tools, uint32_t switches, const PostOptions& options, MessageRecord& message) {
+    netmailDirectoryAttributes(switches, message);
+    const ToolsNetmailTarget target{options.aka.value_or(0), *options.destination, kNodeType2Plus, std::nullopt};
+    if (writeToolsNetmail(tools.run, message, target) != ToolsNetmailResult::written) return kExitFileError;
+    logPrintf(LOG_ALWAYS, "Sending netmail message to node %s", formatAddress(*options.destination).c_str());
+    return kExitOk;
+}
+
+int postToBase(ToolsRun&, const PostDestination&, const PostOptions&, MessageRecord&) {
+    fatalExit(kExitConfigError, "Posting into a message base is not available in this version");
+}
+
+}  // namespace
+
+int postCommand(ToolsRun& tools, int argc, char** argv) {
+    const uint32_t switches = parseToolSwitches(argc, argv, kPostSwitches);
+    if (argc < 4 || asksForUsage(argv[2])) {
+        std::printf("%s\n", std::string(kPostUsage).c_str());
+        return kExitOk;
+    }
+    writeRunHeader(switches);
+    const ConfigRecord& cfg = tools.run.config;
+    std::unique_ptr<MessageRecord> message = newMessage(cfg);
+    const std::string file = argv[2];
+    const PostDestination destination = resolveDestination(tools, argv[3]);
+
+    PostOptions options;
+    if (parsePostOptions(std::vector<std::string>(argv + 4, argv + argc), destination.kind, options) !=
+        PostOptionsStatus::ok)
+        fatalExit(kExitConfigError, "Bad node number");
+    for (const std::string& kludge : options.kludges) message->text += "\x01" + kludge + "\r";
+    std::string subject = options.subject;
+    if ((switches & (switchBit('F') | switchBit('R'))) && subject.empty())
+        fatalExit(kExitFileError, "-Subj <file name> is required for file attaches and file requests");
+    if (switches & switchBit('F')) subject = attachedPath(tools, subject);
+    readText(tools, file, *message);
+    message->fromName.set(options.from.value_or(std::string(fieldText(cfg.sysopName))));
+    message->toName.set(options.to);
+    message->subject.set(subject.empty() ? file : subject);
+    if (destination.kind == PostKind::netmail && (!options.destination || options.destination->zone == 0))
+        fatalExit(kExitConfigError, "Destination node not defined");
+    if (switches & switchBit('P')) message->attribute |= kAttrPrivate;
+    if (!destination.board) return postToNetmailDirectory(tools, switches, options, *message);
+    return postToBase(tools, destination, options, *message);
+}

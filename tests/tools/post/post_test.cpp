@@ -1,0 +1,268 @@
+// TolkitW64 Post on a real system directory: the switches, options and texts of a post into the netmail directory,
+// the limits of the text read, and the message going out with the next Pack to crashmail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/crashmail.h"
+#include "tools/netmail/written_netmail.h"
+#include "tosser/pack/pack_system.h"
+
+namespace {
+
+const FtnAddress kLink{2, 5020, 1, 0};  // crashmail
+
+class PostTest : public ::testing::Test {
+protected:
+    PackSystem s;
+    std::string textFile;
+
+    void SetUp() override {
+        s.addNode(kLink, "PKTPW");
+        s.config().akaList[1].address = {2, 280, 999, 0};
+        s.write();
+        textFile = s.path("text.txt");
+        s.dir.write("text.txt", "Line one\r\nLine two\n");
+        std::filesystem::create_directories(s.path("files"));
+        s.dir.write("files/Attach.ZIP", "zip");
+    }
+    ProgramResult post(std::vector<std::string> args) const {
+        args.insert(args.begin(), "Post");
+        return runProgram(s.system, "TolkitW64", args);
+    }
+    // Post with standard input from a file.
+    ProgramResult postFrom(const std::string& input, std::vector<std::string> args) const {
+        args.insert(args.begin(), "Post");
+        return runProgramUnder({"sh", "-c", "exec \"$0\" \"$@\" < '" + input + "'"}, s.system, "TolkitW64", args);
+    }
+    std::vector<WrittenMsg> written() const { return writtenNetmail(s.path("netmail/")); }
+};
+
+TEST_F(PostTest, NetmailDirectorySwitchesAndOptions) {
+    const std::string attach = s.path("files/Attach.ZIP");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // behind "text.txt @netdir"
+        uint16_t attribute;
+        const char* from = "Test Sysop";
+        const char* to = "All";
+        std::string subject = "";  // empty: the text file argument
+        std::string textStart = "\x01INTL 2:5020/1 2:5020/999\r\x01MSGID: 2:5020/999 ";
+        const char* shown = "Sending netmail message to node 2:5020/1";
+    };
+    const Case cases[] = {
+        {"plain", {"-dest", "2:5020/1"}, kAttrLocal},
+        {"names and subject",
+         {"-dest", "2:5020/1", "-TO", "Bob", "-From", "Ann", "-subj", "Hello"},
+         kAttrLocal,
+         "Ann",
+         "Bob",
+         "Hello"},
+        {"-from without value", {"-dest", "2:5020/1", "-from", "-to", "Bob"}, kAttrLocal, "", "Bob"},
+        {"crash wins over hold",
+         {"-dest", "2:5020/1", "/P", "/K", "/C", "/H"},
+         kAttrPrivate | kAttrKillSent | kAttrCrash | kAttrLocal},
+        {"hold", {"-dest", "2:5020/1", "/H"}, kAttrHold | kAttrLocal},
+        {"direct",
+         {"-dest", "2:5020/1", "/D"},
+         kAttrLocal,
+         "Test Sysop",
+         "All",
+         "",
+         "\x01INTL 2:5020/1 2:5020/999\r\x01MSGID: "},
+        {"file attach keeps the case of its path",
+         {"-dest", "2:5020/1", "-subj", attach, "/F", "/E", "/T", "/D"},
+         kAttrFileAttached | kAttrLocal,
+         "Test Sysop",
+         "All",
+         attach},
+        {"file request",
+         {"-dest", "2:5020/1", "-subj", "FILES", "/R"},
+         kAttrFileRequest | kAttrLocal,
+         "Test Sysop",
+         "All",
+         "FILES"},
+        {"the AKA asked for",
+         {"-dest", "2:5020/1", "-aka", "1"},
+         kAttrLocal,
+         "Test Sysop",
+         "All",
+         "",
+         "\x01INTL 2:5020/1 2:280/999\r\x01MSGID: 2:280/999 "},
+        {"an AKA not defined: the main one", {"-dest", "2:5020/1", "-aka", "7"}, kAttrLocal},
+        {"an AKA out of range is ignored", {"-dest", "2:5020/1", "-aka", "40"}, kAttrLocal},
+        {"a point",
+         {"-dest", "2:5020/1.4"},
+         kAttrLocal,
+         "Test Sysop",
+         "All",
+         "",
+         "\x01INTL 2:5020/1 2:5020/999\r\x01TOPT 4\r\x01MSGID: "},
+        {"an unknown option is passed over",
+         {"-zap", "-dest", "2:5020/1"},
+         kAttrLocal,
+         "Test Sysop",
+         "All",
+         "",
+         "\x01INTL",
+         "Illegal command line option: -zap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(s.path("netmail"));
+        std::filesystem::create_directory(s.path("netmail"));
+        std::vector<std::string> args = {textFile, "@netdir"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult r = post(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(has(r.output, c.shown)) << r.output;
+        const std::vector<WrittenMsg> found = written();
+        ASSERT_EQ(found.size(), 1u) << r.output;
+        const WrittenMsg& m = found[0];
+        EXPECT_EQ(m.header.attribute, c.attribute);
+        EXPECT_EQ(std::string(m.header.fromUserName), c.from);
+        EXPECT_EQ(std::string(m.header.toUserName), c.to);
+        EXPECT_EQ(std::string(m.header.subject), c.subject.empty() ? textFile : c.subject);
+        EXPECT_EQ(m.header.destNet, 5020);
+        EXPECT_EQ(m.header.destNode, 1);
+        EXPECT_EQ(m.text.rfind(c.textStart, 0), 0u) << m.text;
+        EXPECT_TRUE(m.text.ends_with("\x01PID: ") || has(m.text, "\r\x01PID: ")) << m.text;
+        EXPECT_TRUE(m.text.ends_with("Line one\rLine two\r")) << m.text;
+    }
+    // The FLAGS words of the switches, in one line.
+    std::filesystem::remove_all(s.path("netmail"));
+    std::filesystem::create_directory(s.path("netmail"));
+    ASSERT_EQ(post({textFile, "@netdir", "-dest", "2:5020/1", "-subj", attach, "/F", "/E", "/T", "/D"}).exitCode, 0);
+    EXPECT_TRUE(has(written().at(0).text,
+                    "\x01"
+                    "FLAGS DIR KFS\r"))
+        << written().at(0).text;
+    std::filesystem::remove_all(s.path("netmail"));
+    std::filesystem::create_directory(s.path("netmail"));
+    ASSERT_EQ(
+        post({textFile, "@netdir", "-dest", "2:5020/1", "-kludge", "CHRS: LATIN-1 2", "-kludge", "X-ONE 1"}).exitCode,
+        0);
+    EXPECT_TRUE(has(written().at(0).text,
+                    "\r\x01"
+                    "CHRS: LATIN-1 2\r\x01X-ONE 1\rLine one\r"))
+        << written().at(0).text;
+}
+
+TEST_F(PostTest, RefusedCommandLinesWriteNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{}, 0, "Tolkit Post <file>|- <area tag> [options]"},
+        {{"?"}, 0, "Tolkit Post <file>|- <area tag> [options]"},
+        {{textFile}, 0, "Tolkit Post <file>|- <area tag> [options]"},
+        {{textFile, "@netdir", "-dest", "280/464"}, 4, "Bad node number"},
+        {{textFile, "@netdir", "-dest", "2:280/464x"}, 4, "Bad node number"},
+        {{textFile, "@netdir"}, 4, "Destination node not defined"},
+        {{textFile, "@netdir", "-dest", "2:5020/1", "/F", "-subj", "nothing.here"},
+         4,
+         "Switches should be last on command line"},
+        {{textFile, "@netdir", "-dest", "2:5020/1", "-subj", "nothing.here", "/F"},
+         1,
+         "Can't locate file to be attached"},
+        {{textFile, "@netdir", "-dest", "2:5020/1", "-subj", s.path("files"), "/F"},
+         1,
+         "Can't locate file to be attached"},
+        {{textFile, "@netdir", "-dest", "2:5020/1", "/R"},
+         1,
+         "-Subj <file name> is required for file attaches and file requests"},
+        {{s.path("missing.txt"), "@netdir", "-dest", "2:5020/1"}, 1, "Can't open text file: "},
+        {{s.path("files"), "@netdir", "-dest", "2:5020/1"}, 1, "Can't open text file: "},
+        {{textFile, "NO.SUCH.AREA"}, 4, "Bad or missing area tag"},
+        {{textFile, "@netdir", "-dest", "2:5020/1", "/Q"}, 4, "Illegal switch: /Q"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        const ProgramResult r = post(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << shown << "\n" << r.output;
+        EXPECT_TRUE(has(r.output, c.shown)) << shown << "\n" << r.output;
+        EXPECT_TRUE(written().empty()) << shown;
+    }
+    // A path over the 71 characters of a subject is refused, not cut.
+    const std::string deep = s.path("files/" + std::string(60, 'd'));
+    std::filesystem::create_directories(deep);
+    s.dir.write(deep.substr(s.dir.path().size() + 1) + "/Long.Name", "x");
+    const ProgramResult r = post({textFile, "@netdir", "-dest", "2:5020/1", "-subj", deep + "/Long.Name", "/F"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "The path of the file to attach is longer than 71 characters")) << r.output;
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(PostTest, TextLimitsAndLineEnds) {
+    // 64 KB messages: 65536 bytes less the 2048 kept free for reading and the 4096 kept for the export.
+    constexpr size_t kLimit = 64 * 1024 - 2048 - 4096;
+    struct Case {
+        const char* name;
+        std::string input;
+        int exitCode;
+        std::string body;  // what the message text holds behind its kludges
+        const char* shown = "";
+    };
+    const Case cases[] = {
+        {"line ends of all kinds and NUL bytes", std::string("a\r\nb\nc\0d\r\n\n", 11), 0, "a\rb\rcd\r\r",
+         "1 NUL bytes of the text are left out"},
+        {"an empty text", "", 0, ""},
+        {"exactly the limit", std::string(kLimit, 'x'), 0, std::string(kLimit, 'x')},
+        {"one byte more", std::string(kLimit + 1, 'x'), 1, "", "is longer than 59392 bytes"},
+        {"a megabyte", std::string(1 << 20, 'y'), 1, "", "is longer than 59392 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(s.path("netmail"));
+        std::filesystem::create_directory(s.path("netmail"));
+        s.dir.write("input", c.input);
+        for (const bool fromStdin : {false, true}) {
+            const ProgramResult r = fromStdin ? postFrom(s.path("input"), {"-", "@netdir", "-dest", "2:5020/1"})
+                                              : post({s.path("input"), "@netdir", "-dest", "2:5020/1"});
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+            EXPECT_TRUE(has(r.output, c.shown)) << r.output;
+        }
+        const std::vector<WrittenMsg> found = written();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 2u);
+        for (const WrittenMsg& m : found) EXPECT_EQ(bodyOf(m.text), c.body);
+        EXPECT_EQ(std::string(found[1].header.subject), "-");
+    }
+}
+
+TEST_F(PostTest, NetmailGoesOutWithPackAndCrashmailTossesIt) {
+    ASSERT_TRUE(std::filesystem::exists(kCrashmail)) << "crashmail is required (Debian package crashmail)";
+    s.writeRules({"2:5020/1"});
+    const ProgramResult r =
+        post({textFile, "@netdir", "-dest", "2:5020/1", "-to", "Carl Crash", "-subj", "Posted netmail", "/P"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const ProgramResult packed = s.pack();
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+    const std::string peer = s.path("peer/");
+    std::filesystem::create_directories(peer + "in");
+    int packets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(s.path("outbound")))
+        if (entry.path().extension() == ".pkt") {
+            std::filesystem::copy_file(entry.path(), peer + "in/" + entry.path().filename().string());
+            ++packets;
+        }
+    ASSERT_EQ(packets, 1) << packed.output;
+    ASSERT_EQ(crashmailToss(peer), "");
+    const std::string headers = readFile(peer + "msg/NETMAIL.jhr");
+    const std::string texts = readFile(peer + "msg/NETMAIL.jdt");
+    for (const char* expected : {"Carl Crash", "Test Sysop", "Posted netmail", "2:5020/999 "})
+        EXPECT_TRUE(has(headers, expected)) << expected << "\n" << readFile(peer + "crashmail.log");
+    EXPECT_TRUE(has(texts, "Line one\rLine two\r")) << texts;
+    EXPECT_TRUE(has(headers, "TolkitW64") || has(texts, "TolkitW64") || has(headers, "Tolvo")) << headers;
+    EXPECT_TRUE(readFile(peer + "msg/BAD.jdt").empty()) << readFile(peer + "crashmail.log");
+}
+
+}  // namespace
