@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message/kludge_lines.h"
 #include "common/message/message_record.h"
 #include "common/run/exit_codes.h"
 #include "common/run/fatal_exit.h"
@@ -15,8 +16,14 @@
 #include "common/text/printable_text.h"
 #include "common/text/string_printf.h"
 #include "common/text/text_compare.h"
+#include "common/time/date_time.h"
 #include "config/program_frame.h"
 #include "config/records/node_record.h"
+#include "msgbase/hudson/hudson_base.h"
+#include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_settings.h"
+#include "msgbase/jam/jam_write.h"
+#include "msgbase/message_base.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "tools/board_resolve.h"
@@ -61,6 +68,11 @@ std::unique_ptr<MessageRecord> newMessage(const ConfigRecord& cfg) {
     } catch (const std::bad_alloc&) {
         fatalExit(kExitResources, "Not enough memory available");
     }
+}
+
+// The file and the system's reason of a base that failed.
+std::string baseFailure(const BaseStatus& status) {
+    return status.error() ? fileFailureDetail(status.path(), status.error()) : printableText(status.path());
 }
 
 // The full path of the file a file attach names, its case kept; the run ends when it is not there or too long.
@@ -119,8 +131,50 @@ int postToNetmailDirectory(ToolsRun& tools, uint32_t switches, const PostOptions
     return kExitOk;
 }
 
-int postToBase(ToolsRun&, const PostDestination&, const PostOptions&, MessageRecord&) {
-    fatalExit(kExitConfigError, "Posting into a message base is not available in this version");
+// What the log names the base by.
+std::string baseText(std::string_view tag, const BaseLocation& location) {
+    const std::string area = printableText(tag.starts_with('@') ? std::string_view{} : tag);
+    if (location.kind == BaseKind::jam)
+        return stringPrintf("area %s (JAM base %s)", area.c_str(), printableText(location.path).c_str());
+    return stringPrintf("area %s (Hudson board %u)", area.c_str(), unsigned{location.board});
+}
+
+void addBaseKludges(RunContext& run, PostKind kind, MessageRecord& message) {
+    size_t at = addMsgId(message, 0, run.newMsgIdSerial());
+    at = addTzutc(message.text, at);
+    at = addPid(message.text, at);
+    if (kind != PostKind::netmail) return;
+    at = addPointKludges(message, at);
+    addIntlIfMissing(message, at);
+}
+
+// Into the area's base through its handle: marked local, and listed for the next Scan by the base itself.
+int postToBase(ToolsRun& tools, std::string_view tag, const PostDestination& destination, const PostOptions& options,
+               uint32_t switches, MessageRecord& message) {
+    RunContext& run = tools.run;
+    const ConfigRecord& cfg = run.config;
+    const BaseLocation& location = destination.board->location;
+    message.origin = cfg.akaList[options.aka.value_or(destination.board->aka)].address;
+    if (destination.kind == PostKind::netmail) message.destination = *options.destination;
+    if (switches & switchBit('C')) message.attribute |= kAttrCrash;
+    message.attribute |= kAttrLocal;
+    timeToDate(message);
+    addBaseKludges(run, destination.kind, message);
+
+    JamBases jam(jamSettingsFromConfig(cfg, JamProgram::Tools));
+    HudsonBase hudson(cfg, run.state.startTime);
+    MessageBaseContext context{cfg, &jam, &hudson};
+    BaseStatus status;
+    std::unique_ptr<MessageBase> base = openMessageBase(location, context, status);
+    if (!base) fatalExit(kExitFileError, "Can't open message base files for output", baseFailure(status));
+    uint32_t number = 0;
+    status = base->append(message, MessageSource::local, number);
+    if (status.ok()) status = base->commit();
+    const BaseStatus closed = base->close();
+    if (status.ok()) status = closed;
+    if (!status.ok()) fatalExit(kExitFileError, "Can't write the message", baseFailure(status));
+    logPrintf(LOG_ALWAYS, "Posting message in %s", baseText(tag, location).c_str());
+    return kExitOk;
 }
 
 }  // namespace
@@ -154,5 +208,5 @@ int postCommand(ToolsRun& tools, int argc, char** argv) {
         fatalExit(kExitConfigError, "Destination node not defined");
     if (switches & switchBit('P')) message->attribute |= kAttrPrivate;
     if (!destination.board) return postToNetmailDirectory(tools, switches, options, *message);
-    return postToBase(tools, destination, options, *message);
+    return postToBase(tools, argv[3], destination, options, switches, *message);
 }

@@ -14,6 +14,21 @@ namespace {
 
 const FtnAddress kLink{2, 5020, 1, 0};  // crashmail
 
+// Hands the loose packets of the outbound to crashmail (its directories under peer) and tosses them there; how many
+// packets, -1 when its toss failed.
+int packetsTossedByCrashmail(const PackSystem& s, const std::string& peer) {
+    std::filesystem::create_directories(peer + "in");
+    int packets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(s.path("outbound")))
+        if (entry.path().extension() == ".pkt") {
+            std::filesystem::copy_file(entry.path(), peer + "in/" + entry.path().filename().string());
+            ++packets;
+        }
+    const std::string failed = crashmailToss(peer);
+    EXPECT_EQ(failed, "");
+    return failed.empty() ? packets : -1;
+}
+
 class PostTest : public ::testing::Test {
 protected:
     PackSystem s;
@@ -247,22 +262,82 @@ TEST_F(PostTest, NetmailGoesOutWithPackAndCrashmailTossesIt) {
     const ProgramResult packed = s.pack();
     ASSERT_EQ(packed.exitCode, 0) << packed.output;
     const std::string peer = s.path("peer/");
-    std::filesystem::create_directories(peer + "in");
-    int packets = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(s.path("outbound")))
-        if (entry.path().extension() == ".pkt") {
-            std::filesystem::copy_file(entry.path(), peer + "in/" + entry.path().filename().string());
-            ++packets;
-        }
-    ASSERT_EQ(packets, 1) << packed.output;
-    ASSERT_EQ(crashmailToss(peer), "");
+    ASSERT_EQ(packetsTossedByCrashmail(s, peer), 1) << packed.output;
     const std::string headers = readFile(peer + "msg/NETMAIL.jhr");
     const std::string texts = readFile(peer + "msg/NETMAIL.jdt");
     for (const char* expected : {"Carl Crash", "Test Sysop", "Posted netmail", "2:5020/999 "})
         EXPECT_TRUE(has(headers, expected)) << expected << "\n" << readFile(peer + "crashmail.log");
     EXPECT_TRUE(has(texts, "Line one\rLine two\r")) << texts;
-    EXPECT_TRUE(has(headers, "TolkitW64") || has(texts, "TolkitW64") || has(headers, "Tolvo")) << headers;
+    EXPECT_TRUE(has(headers, "Tolkit-W64") || has(texts, "Tolkit-W64")) << headers << texts;
     EXPECT_TRUE(readFile(peer + "msg/BAD.jdt").empty()) << readFile(peer + "crashmail.log");
+}
+
+}  // namespace
+
+namespace {
+
+enum class PostedInto { jamArea, hudsonArea, hudsonNetmail };
+
+// Posted into each kind of base, exported by the next Scan (and Pack for netmail), tossed by crashmail at the link:
+// text, names, subject and our kludges arrive.
+TEST(PostIntoBases, ScanExportsItAndCrashmailTossesIt) {
+    ASSERT_TRUE(std::filesystem::exists(kCrashmail)) << "crashmail is required (Debian package crashmail)";
+    struct Case {
+        PostedInto into;
+        const char* list;  // the scan list it is entered in
+    };
+    const Case cases[] = {{PostedInto::jamArea, "echomail.jam"},
+                          {PostedInto::hudsonArea, "echomail.bbs"},
+                          {PostedInto::hudsonNetmail, "netmail.bbs"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        PackSystem s;
+        s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+        for (auto& board : s.config().netmailBoard) board = 3;
+        s.addNode(kLink, "PKTPW");
+        AreaSetup area{.tag = "TEST.ECHO", .exports = {exportTo(kLink)}};
+        if (c.into == PostedInto::jamArea)
+            area.jam = s.path("msgbase/testecho");
+        else
+            area.board = 10;
+        s.addArea(area);
+        s.write();
+        s.writeRules({"2:5020/1"});
+        s.dir.write("text.txt", "Posted line one\nPosted line two\n");
+        std::vector<std::string> args = {"Post", s.path("text.txt")};
+        if (c.into == PostedInto::hudsonNetmail)
+            args.insert(args.end(), {"@netm", "-dest", "2:5020/1", "-to", "Carl Crash"});
+        else
+            args.insert(args.end(), {"TEST.ECHO", "-to", "Echo Reader"});
+        args.insert(args.end(), {"-subj", "Posted here", "-kludge", "CHRS: LATIN-1 2"});
+        const ProgramResult posted = runProgram(s.system, "TolkitW64", args);
+        ASSERT_EQ(posted.exitCode, 0) << posted.output;
+        EXPECT_TRUE(has(posted.output, c.into == PostedInto::jamArea ? "Posting message in area TEST.ECHO (JAM base "
+                                       : c.into == PostedInto::hudsonArea
+                                           ? "Posting message in area TEST.ECHO (Hudson board 10)"
+                                           : "Posting message in area  (Hudson board 3)"))
+            << posted.output;
+        EXPECT_TRUE(s.exists(std::string("msgbase/") + c.list)) << posted.output;
+
+        const ProgramResult scanned = runProgram(s.system, "TolvoW64", {"Scan"});
+        ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
+        EXPECT_FALSE(s.exists(std::string("msgbase/") + c.list)) << scanned.output;
+        if (c.into == PostedInto::hudsonNetmail) {
+            const ProgramResult packed = s.pack();
+            ASSERT_EQ(packed.exitCode, 0) << packed.output;
+        }
+        const std::string peer = s.path("peer/");
+        ASSERT_EQ(packetsTossedByCrashmail(s, peer), 1) << scanned.output;
+        const std::string peerArea = c.into == PostedInto::hudsonNetmail ? "NETMAIL" : "TEST.ECHO";
+        const std::string headers = readFile(peer + "msg/" + peerArea + ".jhr");
+        const std::string texts = readFile(peer + "msg/" + peerArea + ".jdt");
+        const char* to = c.into == PostedInto::hudsonNetmail ? "Carl Crash" : "Echo Reader";
+        for (const char* expected : {to, "Test Sysop", "Posted here", "2:5020/999 ", "CHRS: LATIN-1 2", "Tolkit-W64"})
+            EXPECT_TRUE(has(headers, expected) || has(texts, expected)) << expected << "\n"
+                                                                        << readFile(peer + "crashmail.log");
+        EXPECT_TRUE(has(texts, "Posted line one\rPosted line two\r")) << texts;
+        EXPECT_TRUE(readFile(peer + "msg/BAD.jdt").empty()) << readFile(peer + "crashmail.log");
+    }
 }
 
 }  // namespace
