@@ -9,6 +9,7 @@
 #include "common/address/aka_lookup.h"
 #include "common/message/kludge_lines.h"
 #include "common/message/message_record.h"
+#include "common/text/wildcard.h"
 #include "common/time/date_time.h"
 #include "config/records/node_record.h"
 #include "config/run_context.h"
@@ -16,11 +17,9 @@
 #include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/msg_header.h"
 #include "platform/file_ops.h"
+#include "platform/paths.h"
 
 namespace {
-
-// Cleared by the tosser's netmail pass like its own temporaries, should a run stop between write and rename.
-constexpr const char* kTempName = "tolkit.tlv";
 
 void address(RunContext& run, MessageRecord& message, const ToolsNetmailTarget& target) {
     const std::span<const AkaEntry> akas(run.config.akaList);
@@ -52,28 +51,32 @@ void setAttributes(MessageRecord& message, uint8_t outStatus) {
 
 }  // namespace
 
-ToolsNetmailResult writeToolsNetmail(RunContext& run, MessageRecord& message, const ToolsNetmailTarget& target,
-                                     unsigned* number) {
+std::optional<std::string> prepareToolsNetmail(RunContext& run, MessageRecord& message,
+                                               const ToolsNetmailTarget& target, std::string_view tag) {
     address(run, message, target);
     addKludges(run, message);
     if (target.outStatus) setAttributes(message, *target.outStatus);
     timeToDate(message);
     const MsgHeader header = msgHeaderFromRecord(message);
 
-    const std::string dir = run.directory(run.config.netmailPath);
-    const std::string temp = dir + kTempName;
+    const std::string temp = joinPath(run.directory(run.config.netmailPath), "tolkit" + std::string(tag) + ".tmp");
     (void)deleteFileIfPresent(temp);  // a stopped run's: the program lock says no one else writes it
     switch (createMsgFile(temp, header, message.text, false)) {
         case MsgWriteStatus::ok: break;
-        case MsgWriteStatus::writeFailed: std::puts("Can't write to output file."); return ToolsNetmailResult::failed;
+        case MsgWriteStatus::writeFailed: std::puts("Can't write to output file."); return std::nullopt;
         case MsgWriteStatus::exists:
-        case MsgWriteStatus::cannotCreate: std::puts("Can't open output file."); return ToolsNetmailResult::failed;
+        case MsgWriteStatus::cannotCreate: std::puts("Can't open output file."); return std::nullopt;
     }
     if (!syncFileData(temp)) {
         (void)deleteFile(temp);
         std::puts("Can't write to output file.");
-        return ToolsNetmailResult::failed;
+        return std::nullopt;
     }
+    return temp;
+}
+
+ToolsNetmailResult placeToolsNetmail(RunContext& run, const std::string& temp, unsigned* number) {
+    const std::string dir = run.directory(run.config.netmailPath);
     const unsigned first = std::max(lastReadNumber(dir), highestMsgNumber(dir, kMsgExtension)) + 1;
     bool placed = false;
     const unsigned used = tryMsgNumbers(first, [&](unsigned n) {
@@ -89,3 +92,11 @@ ToolsNetmailResult writeToolsNetmail(RunContext& run, MessageRecord& message, co
     if (number) *number = used;
     return ToolsNetmailResult::written;
 }
+
+ToolsNetmailResult writeToolsNetmail(RunContext& run, MessageRecord& message, const ToolsNetmailTarget& target,
+                                     unsigned* number) {
+    const std::optional<std::string> temp = prepareToolsNetmail(run, message, target, {});
+    return temp ? placeToolsNetmail(run, *temp, number) : ToolsNetmailResult::failed;
+}
+
+bool isToolsNetmailTemp(std::string_view name) { return matchFileMask("tolkit*.tmp", name); }

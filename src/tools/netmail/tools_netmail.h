@@ -3,6 +3,8 @@
 // tracked by the kludges a receiving node's settings call for.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "common/address/ftn_address.h"
 
@@ -24,3 +26,14 @@ enum class ToolsNetmailResult { written, failed };
 // Failures are told on the console only ("Can't open output file.", "Can't write to output file.").
 [[nodiscard]] ToolsNetmailResult writeToolsNetmail(RunContext& run, MessageRecord& message,
                                                    const ToolsNetmailTarget& target, unsigned* number = nullptr);
+
+// The two halves of writeToolsNetmail, for a command that records what it wrote before the messages take their
+// numbers. Temporary names are "tolkit" + tag + ".tmp" in the netmail directory; no other program reads them.
+// The path of the whole temporary file, none when it could not be written.
+[[nodiscard]] std::optional<std::string> prepareToolsNetmail(RunContext& run, MessageRecord& message,
+                                                             const ToolsNetmailTarget& target, std::string_view tag);
+// Gives a prepared file the next free number; a file that cannot take one is removed.
+[[nodiscard]] ToolsNetmailResult placeToolsNetmail(RunContext& run, const std::string& temp,
+                                                   unsigned* number = nullptr);
+// The names of temporary files of the netmail directory.
+[[nodiscard]] bool isToolsNetmailTemp(std::string_view name);

@@ -12,6 +12,7 @@
 #include "common/run/logging.h"
 #include "config/records/record_file.h"
 #include "tools/notify/node_masks.h"
+#include "tools/notify/notify_journal.h"
 #include "tools/notify/notify_reports.h"
 #include "tools/tool_switches.h"
 #include "tools/tools_run.h"
@@ -43,7 +44,7 @@ void sendReports(NotifyContext& context, RecordFile& nodes, const std::string& m
     for (size_t n = 0; n < nodes.recordCount(); ++n) {
         if (!nodes.readRecord(n)) fatalExit(kExitFileError, "Can't read file tolvo.nod");
         const NodeRecord node = nodes.nodeRecord();
-        if (selected(node, masks)) sendNotifyReport(context, node, report);
+        if (!context.journal.sent(n, report) && selected(node, masks)) sendNotifyReport(context, n, node, report);
     }
 }
 
@@ -69,16 +70,18 @@ int notifyCommand(ToolsRun& tools, int argc, char** argv) {
     if (const RecordFileStatus opened = areas.openRecordFile(run.systemDir, RecordFileKind::areas, options);
         opened != RecordFileStatus::ok)
         fatalExit(kExitFileError, "Can't open file tolvo.ar", areas.failureDetail(opened));
-    NotifyContext context{run, areas, {}, *message};
+    const std::string masks = masksOf(argc, argv);
+    NotifyJournal journal(run, switchText(switches) + " " + masks);
+    NotifyContext context{run, areas, {}, *message, journal};
     if (!buildAreaOrder(areas, context.areaOrder)) fatalExit(kExitFileError, "Can't read file tolvo.ar");
     RecordFile nodes;
     if (const RecordFileStatus opened = nodes.openRecordFile(run.systemDir, RecordFileKind::nodes, options);
         opened != RecordFileStatus::ok)
         fatalExit(kExitFileError, "Can't open file tolvo.nod", nodes.failureDetail(opened));
-    const std::string masks = masksOf(argc, argv);
     if (switches & switchBit('N')) sendReports(context, nodes, masks, NotifyReport::nodeStatus);
     if (switches & switchBit('A')) sendReports(context, nodes, masks, NotifyReport::areaStatus);
     if (!nodes.closeRecordFile()) fatalExit(kExitFileError, "Can't write file tolvo.nod");
     if (!areas.closeRecordFile()) fatalExit(kExitFileError, "Can't write file tolvo.ar");
+    journal.finish();
     return kExitOk;
 }

@@ -15,6 +15,7 @@
 #include "config/run_context.h"
 #include "tools/netmail/tools_netmail.h"
 #include "tools/notify/node_settings_text.h"
+#include "tools/notify/notify_journal.h"
 
 namespace {
 
@@ -52,8 +53,13 @@ ReportTexts textsOf(NotifyReport report) {
 // The messages of one report: its text grows line by line and is written out page by page.
 class ReportPages {
 public:
-    ReportPages(NotifyContext& context, const NodeRecord& node, NotifyReport report)
-        : context_(context), node_(node), texts_(textsOf(report)), subject_(texts_.subject) {}
+    ReportPages(NotifyContext& context, size_t nodeRecord, const NodeRecord& node, NotifyReport report)
+        : context_(context),
+          nodeRecord_(nodeRecord),
+          node_(node),
+          report_(report),
+          texts_(textsOf(report)),
+          subject_(texts_.subject) {}
 
     void add(std::string_view text) { text_ += text; }
 
@@ -73,9 +79,12 @@ public:
         text_ += line;
     }
 
+    // Recorded before the pages take their numbers: a stop after this point leaves the report to be finished.
     void finish() {
         text_ += '\r';
         write();
+        context_.journal.record(nodeRecord_, report_, temps_);
+        for (const std::string& temp : temps_) (void)placeToolsNetmail(context_.run, temp);
         logPrintf(LOG_ALWAYS, texts_.sentLog, formatAddress(node_.node).c_str());
     }
 
@@ -99,12 +108,17 @@ private:
         message.subject.set(subject_);
         message.text = text_;
         const ToolsNetmailTarget target{node_.useAka - 1, node_.node, node_.capability, node_.outStatus};
-        (void)writeToolsNetmail(context_.run, message, target);
+        const std::string tag = std::to_string(++context_.temps);
+        if (std::optional<std::string> temp = prepareToolsNetmail(context_.run, message, target, tag))
+            temps_.push_back(std::move(*temp));
     }
 
     NotifyContext& context_;
+    size_t nodeRecord_;
     const NodeRecord& node_;
+    NotifyReport report_;
     ReportTexts texts_;
+    std::vector<std::string> temps_;
     std::string subject_;
     std::string text_;
     int linesLeft_ = kLinesPerPage;
@@ -187,8 +201,8 @@ bool buildAreaOrder(RecordFile& areas, std::vector<uint16_t>& order) {
     return true;
 }
 
-void sendNotifyReport(NotifyContext& context, const NodeRecord& node, NotifyReport report) {
-    ReportPages pages(context, node, report);
+void sendNotifyReport(NotifyContext& context, size_t nodeRecord, const NodeRecord& node, NotifyReport report) {
+    ReportPages pages(context, nodeRecord, node, report);
     if (report == NotifyReport::nodeStatus)
         nodeStatus(context, node, pages);
     else

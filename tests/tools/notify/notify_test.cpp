@@ -3,13 +3,18 @@
 // reports going out with the next Pack.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/fault_hook.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 
@@ -210,7 +215,8 @@ TEST_F(NotifyTest, NetmailWriterNumbersAndAddresses) {
     EXPECT_EQ(m.text.rfind("\x01INTL 2:20999/7 2:5020/999\r\x01MSGID: 2:5020/999 ", 0), 0u) << m.text;
     EXPECT_TRUE(has(m.text, "\x01PID: ")) << m.text;
     EXPECT_TRUE(s.exists("netmail/70000.msg"));
-    for (const std::string& name : s.filesIn("netmail")) EXPECT_FALSE(name.ends_with(".tlv")) << name;
+    for (const std::string& name : s.filesIn("netmail")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    EXPECT_FALSE(s.exists("tolvo.ntj"));
 }
 
 TEST_F(NotifyTest, ReportsGoOutWithTheNextPack) {
@@ -233,6 +239,82 @@ TEST_F(NotifyTest, ReportsGoOutWithTheNextPack) {
         "2:280/5 Tolvo node status report",   "2:280/5 Tolvo area status report", "2:280/6.1 Tolvo node status report",
         "2:280/6.1 Tolvo area status report", "2:281/1 Tolvo node status report", "2:281/1 Tolvo area status report"};
     EXPECT_EQ(sent, expected) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+struct FaultEnvironment {
+    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
+    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
+};
+
+// The MSGID lines of the netmail directory's messages.
+std::vector<std::string> msgIds(const std::vector<WrittenMsg>& messages) {
+    std::vector<std::string> ids;
+    for (const WrittenMsg& m : messages) {
+        const size_t at = m.text.find("\x01MSGID: ");
+        ids.push_back(at == std::string::npos ? "" : m.text.substr(at, m.text.find('\r', at) - at));
+    }
+    return ids;
+}
+
+// Killed at each counted file operation, then run again with the same command line: every report is in the
+// netmail directory once, whole, with a MSGID of its own, and nothing of the run is left over.
+TEST_F(NotifyTest, KilledRunIsFinishedNotRepeated) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    s.addArea({.tag = "SHARED", .exports = {exportTo(kNotified)}, .groupMask = kGroupA});
+    for (int i = 0; i < 140; ++i)  // the node status report of 2:280/5 takes two messages
+        s.addArea({.tag = "MORE." + std::to_string(i), .exports = {exportTo(kNotified)}, .groupMask = kGroupA});
+    s.write();
+    // Messages and area lines per node and report.
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"280/5 Tolvo node status report", {2, 140}}, {"280/5 Tolvo area status report", {2, 140}},
+        {"280/6 Tolvo node status report", {1, 0}},   {"280/6 Tolvo area status report", {2, 140}},
+        {"281/1 Tolvo node status report", {1, 0}},   {"281/1 Tolvo area status report", {2, 140}}};
+    bool finishedUnhit = false;
+    int kills = 0;
+    for (int at = 1; at <= 300 && !finishedUnhit; at += at < 40 ? 1 : 7) {
+        SCOPED_TRACE("kill at operation " + std::to_string(at));
+        std::filesystem::remove_all(s.path("netmail"));
+        std::filesystem::create_directory(s.path("netmail"));
+        std::filesystem::remove(s.path("tolvo.ntj"));
+        ProgramResult killed;
+        {
+            FaultEnvironment fault("kill:" + std::to_string(at));
+            killed = notify({"/N", "/A"});
+        }
+        finishedUnhit = killed.exitCode == 0;
+        if (!finishedUnhit) {
+            ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+            ++kills;
+        }
+        // Killed after its journal went (while it wrote its log), the run had done its work: another would repeat it.
+        const bool done = !s.exists("tolvo.ntj") && has(killed.output, "Sending area status message to node 2:281/1");
+        if (!done) {
+            const ProgramResult again = notify({"/N", "/A"});
+            ASSERT_EQ(again.exitCode, 0) << again.output;
+        }
+        const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
+        std::map<std::string, std::pair<int, int>> reports;
+        for (const WrittenMsg& m : written) {
+            std::string subject = m.header.subject;
+            if (subject.ends_with(" (continued)")) subject.resize(subject.size() - 12);
+            auto& [messages, lines] =
+                reports[std::to_string(m.header.destNet) + "/" + std::to_string(m.header.destNode) + " " + subject];
+            ++messages;
+            for (size_t p = m.text.find("MORE."); p != std::string::npos; p = m.text.find("MORE.", p + 1)) ++lines;
+        }
+        EXPECT_EQ(reports, expected);
+        std::vector<std::string> ids = msgIds(written);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a MSGID given out twice";
+        for (const std::string& name : s.filesIn("netmail")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+        EXPECT_FALSE(s.exists("tolvo.ntj"));
+    }
+    EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
+    EXPECT_GE(kills, 20);
 }
 
 }  // namespace
