@@ -2,10 +2,14 @@
 // the limits of the text read, and the message going out with the next Pack to crashmail.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/fault_hook.h"
 #include "support/crashmail.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
@@ -337,6 +341,82 @@ TEST(PostIntoBases, ScanExportsItAndCrashmailTossesIt) {
                                                                         << readFile(peer + "crashmail.log");
         EXPECT_TRUE(has(texts, "Posted line one\rPosted line two\r")) << texts;
         EXPECT_TRUE(readFile(peer + "msg/BAD.jdt").empty()) << readFile(peer + "crashmail.log");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct FaultEnvironment {
+    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
+    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
+};
+
+enum class KilledInto { netmailDirectory, jamArea };
+
+std::string msgIdOf(const std::string& text) {
+    const size_t at = text.find("MSGID: ");
+    return at == std::string::npos ? "" : text.substr(at, text.find_first_of("\r\n", at) - at);
+}
+
+// A Post killed at each counted file operation, then posted again: the destination holds one or two whole
+// messages with MSGIDs of their own, and the next Scan sends each of them once. (A Hudson board is not in the
+// sweep: the tools append to the real Hudson files, and a stop inside that append leaves a base that the next
+// writer finds damaged.)
+TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    for (const KilledInto into : {KilledInto::netmailDirectory, KilledInto::jamArea}) {
+        SCOPED_TRACE(static_cast<int>(into));
+        bool finishedUnhit = false;
+        int kills = 0;
+        for (int at = 1; at <= 200 && !finishedUnhit; ++at) {
+            SCOPED_TRACE("kill at operation " + std::to_string(at));
+            PackSystem s;
+            s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+            s.addNode(kLink, "PKTPW");
+            AreaSetup area{.tag = "TEST.ECHO", .exports = {exportTo(kLink)}};
+            area.jam = s.path("msgbase/testecho");
+            s.addArea(area);
+            s.write();
+            s.dir.write("text.txt", "Line one\nLine two\n");
+            const std::vector<std::string> args =
+                into == KilledInto::netmailDirectory
+                    ? std::vector<std::string>{"Post", s.path("text.txt"), "@netdir", "-dest", "2:5020/1"}
+                    : std::vector<std::string>{"Post", s.path("text.txt"), "TEST.ECHO"};
+            int code = 0;
+            {
+                FaultEnvironment fault("kill:" + std::to_string(at));
+                code = runProgram(s.system, "TolkitW64", args).exitCode;
+            }
+            finishedUnhit = code == 0;
+            if (!finishedUnhit) {
+                ASSERT_EQ(code, 128 + SIGKILL);
+                ++kills;
+            }
+            const ProgramResult again = runProgram(s.system, "TolkitW64", args);
+            ASSERT_EQ(again.exitCode, 0) << again.output;
+
+            // What the destination holds, and for a base what the next Scan sends of it.
+            std::vector<std::string> texts;
+            if (into == KilledInto::netmailDirectory) {
+                for (const WrittenMsg& m : writtenNetmail(s.path("netmail/"))) texts.push_back(m.text);
+            } else {
+                // A JAM message is one of the base once the index has it: a header a stop left behind it is none.
+                const size_t stored = readFile(s.path("msgbase/testecho.jdx")).size() / 8;
+                const ProgramResult scanned = runProgram(s.system, "TolvoW64", {"Scan"});
+                ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
+                for (const StoredMessage& m : s.outboundPackets()) texts.push_back(m.text);
+                EXPECT_EQ(texts.size(), stored) << scanned.output;
+            }
+            ASSERT_TRUE(texts.size() == 1 || texts.size() == 2) << texts.size();
+            for (const std::string& text : texts) EXPECT_TRUE(has(text, "Line one\rLine two\r")) << text;
+            if (texts.size() == 2 && !msgIdOf(texts[0]).empty()) {  // JAM keeps it in the header
+                EXPECT_NE(msgIdOf(texts[0]), msgIdOf(texts[1])) << "a MSGID given out twice";
+            }
+        }
+        EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
+        EXPECT_GE(kills, 3);
     }
 }
 
