@@ -318,3 +318,56 @@ TEST_F(NotifyTest, KilledRunIsFinishedNotRepeated) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings block of the node status report for nodes set up in different ways.
+TEST(NotifySettings, ValuesShownForEachSetting) {
+    struct Case {
+        uint8_t archiver;
+        const char* command;  // of ZIP (1) or ARJ (5)
+        uint8_t outStatus;
+        uint8_t capability;
+        uint16_t options;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0xFF, "", 0, kNodeType2Plus, kNodeActive,
+         "Capability           Type 2+\rNode status          Active\rAllow rescan         No\r"
+         "Remote maintenance   No\rCompression program  None\rMail archive status  None\r"
+         "Tiny SEEN-BYs        No\rReformat date        No\r"},
+        {1, "C:\\UTIL\\ZIP.EXE", 1, kNodeStoneAge, kNodeRemoteMaint | kNodeReformatDate,
+         "Capability           Stone Age\rNode status          Passive\rAllow rescan         No\r"
+         "Remote maintenance   Yes\rCompression program  ZIP.EXE\rMail archive status  Hold\r"
+         "Tiny SEEN-BYs        No\rReformat date        Yes\r"},
+        {5, "/usr/bin/arj a -e -y", 3, kNodeType2Plus, kNodeActive,
+         "Compression program  arj a -e -y\rMail archive status  Hold/Direct\r"},
+        {200, "", 5, kNodeType2Plus, kNodeActive, "Compression program  UNKNOWN\rMail archive status  Direct\r"},
+        {0xFF, "", 9, kNodeType2Plus, kNodeActive, "Mail archive status  Unknown\r"},
+    };
+    PackSystem s;
+    std::strcpy(s.config().arcCmd[1], "C:\\UTIL\\ZIP.EXE");
+    std::strcpy(s.config().arcCmd[5], "/usr/bin/arj a -e -y");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        NodeRecord& node = s.addNode({2, 290, static_cast<uint16_t>(i + 1), 0});
+        node.archiver = cases[i].archiver;
+        node.outStatus = cases[i].outStatus;
+        node.capability = cases[i].capability;
+        node.options = cases[i].options;
+    }
+    s.write();
+    const ProgramResult r = runProgram(s.system, "TolkitW64", {"Notify", "2:290/*", "/N"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Without "Notify" set, a wildcard chooses none; each by its number then.
+    EXPECT_TRUE(writtenNetmail(s.path("netmail/")).empty());
+    std::vector<std::string> masks = {"Notify"};
+    for (size_t i = 0; i < std::size(cases); ++i) masks.push_back("2:290/" + std::to_string(i + 1));
+    masks.push_back("/N");
+    ASSERT_EQ(runProgram(s.system, "TolkitW64", masks).exitCode, 0);
+    const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
+    ASSERT_EQ(written.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(has(written[i].text, cases[i].shown)) << i << "\n" << written[i].text;
+}
+
+}  // namespace

@@ -4,11 +4,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "msgbase/hudson/hudson_records.h"
 #include "platform/fault_hook.h"
 #include "support/crashmail.h"
 #include "tools/netmail/written_netmail.h"
@@ -418,6 +421,81 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
         EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
         EXPECT_GE(kills, 3);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Echomail posts: what a netmail option does there, standard input into JAM, the AKA chosen, a special board, and a
+// Hudson base at its highest message number.
+class PostEchomailTest : public ::testing::Test {
+protected:
+    PackSystem s;
+    std::string jamBase;
+
+    void SetUp() override {
+        s.config().akaList[1].address = {2, 280, 999, 0};
+        jamBase = s.path("msgbase/jamecho");
+        s.addArea({.tag = "JAM.ECHO", .jam = jamBase});
+        s.addArea({.tag = "HUD.ECHO", .board = 10});
+        s.write();
+        s.dir.write("input", "From standard input\n");
+    }
+    ProgramResult post(const std::string& input, std::vector<std::string> args) const {
+        args.insert(args.begin(), "Post");
+        return runProgramUnder({"sh", "-c", "exec \"$0\" \"$@\" < '" + input + "'"}, s.system, "TolkitW64", args);
+    }
+};
+
+TEST_F(PostEchomailTest, StandardInputIntoJamWithANetmailOption) {
+    const ProgramResult r = post(s.path("input"), {"-", "JAM.ECHO", "-dest", "2:5020/1", "-to", "Readers", "/P"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Illegal command line option: -dest")) << r.output;
+    EXPECT_TRUE(has(r.output, "Illegal command line option: 2:5020/1")) << r.output;
+    EXPECT_TRUE(has(r.output, "Posting message in area JAM.ECHO (JAM base ")) << r.output;
+    const std::string list = readFile(s.path("msgbase/echomail.jam"));
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 1) << list;
+    const std::vector<StoredMessage> stored = s.jam(jamBase);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].to, "Readers");
+    EXPECT_EQ(stored[0].from, "Test Sysop");
+    EXPECT_EQ(stored[0].subject, "-");
+    EXPECT_EQ(stored[0].origin, (FtnAddress{2, 5020, 999, 0}));
+    EXPECT_TRUE(stored[0].destination.zone == 0) << "echomail has no destination";
+    EXPECT_TRUE(has(stored[0].text, "From standard input\r"));
+}
+
+TEST_F(PostEchomailTest, HudsonBoardsAkaAndTheHighestNumber) {
+    ProgramResult r = post(s.path("input"), {s.path("input"), "HUD.ECHO", "-aka", "1", "/P", "/C"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Posting message in area HUD.ECHO (Hudson board 10)")) << r.output;
+    r = post(s.path("input"), {s.path("input"), "@bad"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Posting message in area  (Hudson board 1)")) << r.output;
+    const std::vector<StoredMessage> stored = s.hudson(10);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(has(stored[0].text, "\x01MSGID: 2:280/999 ")) << stored[0].text;
+    HudsonHeader header{};
+    const std::string firstHeader = readFile(s.path("msgbase/msghdr.bbs")).substr(0, sizeof header);
+    ASSERT_EQ(firstHeader.size(), sizeof header);
+    std::memcpy(&header, firstHeader.data(), sizeof header);
+    EXPECT_EQ(header.msgAttr, kHudsonPrivate | kHudsonLocal | kHudsonUnmovedEchomail);
+    EXPECT_EQ(s.hudson(kTestBadBoard).size(), 1u);
+    EXPECT_EQ(readFile(s.path("msgbase/echomail.bbs")).size(), 4u) << "both listed for Scan";
+
+    // The highest message number is taken: nothing is written.
+    std::string info = readFile(s.path("msgbase/msginfo.bbs"));
+    ASSERT_GE(info.size(), 4u);
+    info[2] = '\xff';  // HighMsg 32767
+    info[3] = '\x7f';
+    s.dir.write("msgbase/msginfo.bbs", info);
+    const std::string headers = readFile(s.path("msgbase/msghdr.bbs"));
+    r = post(s.path("input"), {s.path("input"), "HUD.ECHO"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "Highest allowed message number has been reached")) << r.output;
+    EXPECT_EQ(readFile(s.path("msgbase/msghdr.bbs")), headers);
+    EXPECT_EQ(readFile(s.path("msgbase/echomail.bbs")).size(), 4u);
 }
 
 }  // namespace
