@@ -77,7 +77,7 @@ std::string baseFailure(const BaseStatus& status) {
 
 // The full path of the file a file attach names, its case kept; the run ends when it is not there or too long.
 std::string attachedPath(const ToolsRun& tools, const std::string& subject) {
-    const std::string path = absolutePath(subject.front() == '/' ? subject : joinPath(tools.callerDir, subject));
+    const std::string path = absolutePath(subject.starts_with('/') ? subject : joinPath(tools.callerDir, subject));
     if (!isRegularFile(path)) fatalExit(kExitFileError, "Can't locate file to be attached");
     if (path.size() > kSubjectLength)
         fatalExit(kExitFileError, stringPrintf("The path of the file to attach is longer than %zu characters: %s",
@@ -88,15 +88,14 @@ std::string attachedPath(const ToolsRun& tools, const std::string& subject) {
 void readText(const ToolsRun& tools, const std::string& file, MessageRecord& message) {
     const size_t used = message.text.size() + kExportRoom;
     const size_t limit = message.textLimit() > used ? message.textLimit() - used : 0;
-    const std::string path = file == "-" || file.front() == '/' ? file : joinPath(tools.callerDir, file);
+    const std::string path = file == "-" || file.starts_with('/') ? file : joinPath(tools.callerDir, file);
     PostText text;
     switch (readPostText(path, limit, text)) {
         case PostTextStatus::ok: break;
         case PostTextStatus::cannotOpen:
             fatalExit(kExitFileError, stringPrintf("Can't open text file: %s", printableText(file).c_str()));
         case PostTextStatus::tooLong:
-            fatalExit(kExitFileError, stringPrintf("The text of %s is longer than %zu bytes, more than one message "
-                                                   "takes",
+            fatalExit(kExitFileError, stringPrintf("The text of %s is longer than %zu bytes, the most a message takes",
                                                    printableText(file).c_str(), limit));
     }
     if (text.nulBytes) logPrintf(LOG_ALWAYS, "%zu NUL bytes of the text are left out", text.nulBytes);

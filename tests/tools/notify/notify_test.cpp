@@ -6,17 +6,22 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fault_hook.h"
+#include "platform/process.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
+#include "tosser/timed_kill.h"
 
 namespace {
 
@@ -260,6 +265,29 @@ std::vector<std::string> msgIds(const std::vector<WrittenMsg>& messages) {
     return ids;
 }
 
+// Messages and "MORE." area lines per node ("net/node") and report, over all its pages.
+using ReportCounts = std::map<std::string, std::pair<int, int>>;
+
+// The netmail directory holds each report once (expected), with MSGIDs of their own, and no work file is left.
+void expectReportsOnce(const PackSystem& s, const ReportCounts& expected) {
+    const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
+    ReportCounts reports;
+    for (const WrittenMsg& m : written) {
+        std::string subject = m.header.subject;
+        if (subject.ends_with(" (continued)")) subject.resize(subject.size() - 12);
+        auto& [messages, lines] =
+            reports[std::to_string(m.header.destNet) + "/" + std::to_string(m.header.destNode) + " " + subject];
+        ++messages;
+        for (size_t p = m.text.find("MORE."); p != std::string::npos; p = m.text.find("MORE.", p + 1)) ++lines;
+    }
+    EXPECT_EQ(reports, expected);
+    std::vector<std::string> ids = msgIds(written);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a MSGID given out twice";
+    for (const std::string& name : s.filesIn("netmail")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    EXPECT_FALSE(s.exists("tolvo.ntj"));
+}
+
 // Killed at each counted file operation, then run again with the same command line: every report is in the
 // netmail directory once, whole, with a MSGID of its own, and nothing of the run is left over.
 TEST_F(NotifyTest, KilledRunIsFinishedNotRepeated) {
@@ -269,7 +297,7 @@ TEST_F(NotifyTest, KilledRunIsFinishedNotRepeated) {
         s.addArea({.tag = "MORE." + std::to_string(i), .exports = {exportTo(kNotified)}, .groupMask = kGroupA});
     s.write();
     // Messages and area lines per node and report.
-    const std::map<std::string, std::pair<int, int>> expected = {
+    const ReportCounts expected = {
         {"280/5 Tolvo node status report", {2, 140}}, {"280/5 Tolvo area status report", {2, 140}},
         {"280/6 Tolvo node status report", {1, 0}},   {"280/6 Tolvo area status report", {2, 140}},
         {"281/1 Tolvo node status report", {1, 0}},   {"281/1 Tolvo area status report", {2, 140}}};
@@ -296,22 +324,7 @@ TEST_F(NotifyTest, KilledRunIsFinishedNotRepeated) {
             const ProgramResult again = notify({"/N", "/A"});
             ASSERT_EQ(again.exitCode, 0) << again.output;
         }
-        const std::vector<WrittenMsg> written = writtenNetmail(s.path("netmail/"));
-        std::map<std::string, std::pair<int, int>> reports;
-        for (const WrittenMsg& m : written) {
-            std::string subject = m.header.subject;
-            if (subject.ends_with(" (continued)")) subject.resize(subject.size() - 12);
-            auto& [messages, lines] =
-                reports[std::to_string(m.header.destNet) + "/" + std::to_string(m.header.destNode) + " " + subject];
-            ++messages;
-            for (size_t p = m.text.find("MORE."); p != std::string::npos; p = m.text.find("MORE.", p + 1)) ++lines;
-        }
-        EXPECT_EQ(reports, expected);
-        std::vector<std::string> ids = msgIds(written);
-        std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a MSGID given out twice";
-        for (const std::string& name : s.filesIn("netmail")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
-        EXPECT_FALSE(s.exists("tolvo.ntj"));
+        expectReportsOnce(s, expected);
     }
     EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
     EXPECT_GE(kills, 20);
@@ -368,6 +381,66 @@ TEST(NotifySettings, ValuesShownForEachSetting) {
     ASSERT_EQ(written.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(has(written[i].text, cases[i].shown)) << i << "\n" << written[i].text;
+}
+
+}  // namespace
+
+namespace {
+
+// Notify killed at wall-clock moments of a longer run (many nodes and pages), each time run again: every report
+// once.
+TEST(NotifyTimedKill, KilledAtMomentsFinishedNotRepeated) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    constexpr int kNodes = 24;
+    constexpr int kAreas = 300;
+    constexpr int kRounds = 8;
+    PackSystem s;
+    ReportCounts expected;
+    for (int n = 1; n <= kNodes; ++n) {
+        NodeRecord& node = s.addNode({2, 300, static_cast<uint16_t>(n), 0});
+        node.options |= kNodeNotify;
+        node.groupMask = kGroupA;
+        const std::string key = "300/" + std::to_string(n);
+        expected[key + " Tolvo node status report"] = {n % 2 ? 3 : 1, n % 2 ? kAreas : 0};
+        expected[key + " Tolvo area status report"] = {3, kAreas};
+    }
+    std::vector<ExportEntry> odd;
+    for (int n = 1; n <= kNodes; n += 2) odd.push_back(exportTo({2, 300, static_cast<uint16_t>(n), 0}));
+    for (int i = 0; i < kAreas; ++i)
+        s.addArea({.tag = "MORE." + std::to_string(i), .exports = odd, .groupMask = kGroupA});
+    s.config().maxExports = 64;
+    s.write();
+
+    // How long a whole run takes here, to kill inside it.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram(s.system, "TolkitW64", {"Notify", "/N", "/A"}).exitCode, 0);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    expectReportsOnce(s, expected);
+
+    std::mt19937 random(crashSeed(4711));
+    std::uniform_int_distribution<long> moment(0, std::max<long>(whole.count(), 1000));
+    int kills = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::filesystem::remove_all(s.path("netmail"));
+        std::filesystem::create_directory(s.path("netmail"));
+        setenv("TOLVO", s.path("").c_str(), 1);
+        const StartedProgram run = startProgram(
+            {"sh", "-c", "exec \"$0\" Notify /N /A >>\"$1\" 2>&1", programPath("TolkitW64"), s.path("runs.log")});
+        unsetenv("TOLVO");
+        ASSERT_TRUE(run.running());
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(run.pid, SIGKILL);
+        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+        const std::string log = readFile(s.path("runs.log"));
+        // Killed after its journal went, the run had done its work.
+        if (s.exists("tolvo.ntj") || !has(log, "Sending area status message to node 2:300/24")) {
+            ASSERT_EQ(runProgram(s.system, "TolkitW64", {"Notify", "/N", "/A"}).exitCode, 0);
+        }
+        std::filesystem::remove(s.path("runs.log"));
+        expectReportsOnce(s, expected);
+    }
+    EXPECT_GE(kills, 1);
 }
 
 }  // namespace

@@ -199,6 +199,7 @@ TEST_F(PostTest, RefusedCommandLinesWriteNothing) {
          "-Subj <file name> is required for file attaches and file requests"},
         {{s.path("missing.txt"), "@netdir", "-dest", "2:5020/1"}, 1, "Can't open text file: "},
         {{s.path("files"), "@netdir", "-dest", "2:5020/1"}, 1, "Can't open text file: "},
+        {{"", "@netdir", "-dest", "2:5020/1"}, 1, "Can't open text file: "},
         {{textFile, "NO.SUCH.AREA"}, 4, "Bad or missing area tag"},
         {{textFile, "@netdir", "-dest", "2:5020/1", "/Q"}, 4, "Illegal switch: /Q"},
     };
