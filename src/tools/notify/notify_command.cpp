@@ -1,8 +1,6 @@
 #include "tools/notify/notify_command.h"
 
-#include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "tools/notify/notify_journal.h"
 #include "tools/notify/notify_reports.h"
 #include "tools/tool_switches.h"
+#include "tools/tools_message.h"
 #include "tools/tools_run.h"
 
 namespace {
@@ -58,12 +57,7 @@ int notifyCommand(ToolsRun& tools, int argc, char** argv) {
         return kExitOk;
     }
     RunContext& run = tools.run;
-    std::unique_ptr<MessageRecord> message;
-    try {
-        message = std::make_unique<MessageRecord>(std::max<unsigned>(run.config.maxMsgSizeKb, kMinMessageSizeKb));
-    } catch (const std::bad_alloc&) {
-        fatalExit(kExitResources, "Not enough memory available");
-    }
+    const std::unique_ptr<MessageRecord> message = newToolsMessage(run.config);
     RecordFileOptions options;
     options.maxExports = run.config.maxExports;
     RecordFile areas;

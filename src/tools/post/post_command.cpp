@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "tools/post/post_options.h"
 #include "tools/post/post_text.h"
 #include "tools/tool_switches.h"
+#include "tools/tools_message.h"
 #include "tools/tools_run.h"
 
 namespace {
@@ -60,14 +60,6 @@ PostDestination resolveDestination(const ToolsRun& tools, std::string_view tag) 
     // A board that is not set would take the message nowhere.
     if (noBoard) fatalExit(kExitConfigError, stringPrintf("No Hudson board is set for %s", printableText(tag).c_str()));
     return destination;
-}
-
-std::unique_ptr<MessageRecord> newMessage(const ConfigRecord& cfg) {
-    try {
-        return std::make_unique<MessageRecord>(std::max<unsigned>(cfg.maxMsgSizeKb, kMinMessageSizeKb));
-    } catch (const std::bad_alloc&) {
-        fatalExit(kExitResources, "Not enough memory available");
-    }
 }
 
 // The file and the system's reason of a base that failed.
@@ -113,13 +105,13 @@ void netmailDirectoryAttributes(uint32_t switches, MessageRecord& message) {
     if (on('R')) message.attribute |= kAttrFileRequest;
     if (on('F')) message.attribute |= kAttrFileAttached;
     message.attribute |= kAttrLocal;
-    if (on('D') || on('E') || on('T'))
-        message.text.insert(0, stringPrintf("\x01"
-                                            "FLAGS%s%s\r",
-                                            on('D') ? " DIR" : "",
-                                            on('E')   ? " KFS"
-                                            : on('T') ? " TFS"
-                                                      : ""));
+    if (!(on('D') || on('E') || on('T'))) return;
+    const std::string direct = on('D') ? " DIR" : "";
+    const std::string sentFile = on('E') ? " KFS" : on('T') ? " TFS" : "";
+    message.text.insert(0,
+                        "\x01"
+                        "FLAGS" +
+                            direct + sentFile + "\r");
 }
 
 int postToNetmailDirectory(ToolsRun& tools, uint32_t switches, const PostOptions& options, MessageRecord& message) {
@@ -186,7 +178,7 @@ int postCommand(ToolsRun& tools, int argc, char** argv) {
     }
     writeRunHeader(switches);
     const ConfigRecord& cfg = tools.run.config;
-    std::unique_ptr<MessageRecord> message = newMessage(cfg);
+    std::unique_ptr<MessageRecord> message = newToolsMessage(cfg);
     const std::string file = argv[2];
     const PostDestination destination = resolveDestination(tools, argv[3]);
 
