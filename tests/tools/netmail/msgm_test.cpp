@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/fault_hook.h"
+#include "platform/file_handle.h"
+#include "platform/locks.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 
@@ -234,6 +236,32 @@ TEST_F(MsgmTest, KilledRunIsFinishedByTheNext) {
     }
     EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
     EXPECT_GE(kills, 6);  // the lastread write and the five renames at least
+}
+
+}  // namespace
+
+namespace {
+
+// InterMail holds imrenum.now while it reads the netmail directory: MsgM leaves the directory alone then and goes on
+// with the next option.
+TEST_F(MsgmTest, InterMailHoldingItsLockKeepsTheNetmailDirectory) {
+    system.config.mailer = 1;
+    system.writeConfig();
+    fill({{"4.msg", "four"}}, {});
+    fs::create_directories(system.path("sent"));
+    writeBytes(system.path("sent/9.msg"), "sent nine");
+    File held = File::opened(system.path("sema/imrenum.now"), kOpenReadWrite | kOpenCreate);
+    ASSERT_TRUE(held);
+    ASSERT_EQ(lockRange(held.fd(), 0, 1000), LockResult::Locked);
+    const ProgramResult r = msgm({"-net", "-sent", "/N"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Can't renumber netmail directory")) << r.output;
+    EXPECT_EQ(readFile(netmail + "4.msg"), "four");
+    EXPECT_EQ(readFile(system.path("sent/1.msg")), "sent nine");
+    EXPECT_FALSE(fs::exists(system.path("sema/ierescan.now")));
+    ASSERT_TRUE(unlockRange(held.fd(), 0, 1000));
+    ASSERT_EQ(msgm({"-net", "/N"}).exitCode, 0);
+    EXPECT_EQ(readFile(netmail + "1.msg"), "four");
 }
 
 }  // namespace
