@@ -1,5 +1,6 @@
 #include "tools/tools_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,25 @@ ToolsRun* exitingRun = nullptr;
 
 void runExitHandler() {
     if (exitingRun) toolsExitHandler(*exitingRun);
+}
+
+// --help: the usage's commands, split into what this version does and what it does not do yet.
+std::string toolsHelp() {
+    const std::string_view usage = kToolsUsage;
+    const size_t first = usage.find("   About");
+    const size_t end = usage.find("\n\nEnter");
+    std::string built, later;
+    for (size_t at = first; at < end;) {
+        const size_t eol = std::min(usage.find('\n', at), end);
+        const std::string_view line = usage.substr(at, eol - at);
+        const std::string_view word = line.substr(3, line.find(' ', 3) - 3);
+        const ToolEntry* command = findCommand<ToolEntry>(kCommands, word);
+        ((command && !command->body) ? later : built) += std::string(line) + "\n";
+        at = eol + 1;
+    }
+    return std::string(usage.substr(0, first)) + built +
+           "\nNot available in this version (they end with exit code 4):\n\n   Maint     of the Hudson base (/H)\n" +
+           later + std::string(usage.substr(end + 1));
 }
 
 void printText(std::string_view text) {
