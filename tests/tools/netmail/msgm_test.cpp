@@ -5,19 +5,24 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fault_hook.h"
 #include "platform/file_handle.h"
 #include "platform/locks.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
+#include "tosser/timed_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -262,6 +267,43 @@ TEST_F(MsgmTest, InterMailHoldingItsLockKeepsTheNetmailDirectory) {
     ASSERT_TRUE(unlockRange(held.fd(), 0, 1000));
     ASSERT_EQ(msgm({"-net", "/N"}).exitCode, 0);
     EXPECT_EQ(readFile(netmail + "1.msg"), "four");
+}
+
+}  // namespace
+
+namespace {
+
+// A MsgM over a large directory killed at wall-clock moments, then run again: every message under its place in
+// the order, and lastread moved with them once.
+TEST_F(MsgmTest, TimedKillOfALargeRenumbering) {
+    constexpr int kMessages = 1500;
+    constexpr int kRounds = 6;
+    std::mt19937 random(crashSeed(1234));
+    std::uniform_int_distribution<long> moment(0, 60000);  // microseconds
+    int kills = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove_all(netmail);
+        fs::create_directory(netmail);
+        std::map<std::string, std::string> expected;
+        for (int k = 1; k <= kMessages; ++k) {
+            writeBytes(netmail + std::to_string(3 * k + 7) + ".msg", "message " + std::to_string(k));
+            expected[std::to_string(k) + ".msg"] = "message " + std::to_string(k);
+        }
+        // 3k + 7 is the k-th; 8 is below the first message's number 10, 3 * 1000 + 7 is the 1000th.
+        writeBytes(netmail + "lastread", lastRead({8, 3007, 65000}));
+        expected["lastread"] = lastRead({1, 1000, kMessages + 1});
+        setenv("TOLVO", system.path("").c_str(), 1);
+        const StartedProgram run =
+            startProgram({"sh", "-c", "exec \"$0\" MsgM -net /N >/dev/null 2>&1", programPath("TolkitW64")});
+        unsetenv("TOLVO");
+        ASSERT_TRUE(run.running());
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(run.pid, SIGKILL);
+        if (waitProgram(run).status == 128 + SIGKILL) ++kills;
+        ASSERT_EQ(msgm({"-net", "/N"}).exitCode, 0);
+        EXPECT_EQ(contents(netmail), expected) << "round " << round;
+    }
+    EXPECT_GE(kills, 1);
 }
 
 }  // namespace
