@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,8 +25,13 @@ constexpr std::string_view kPendingLastRead = "lastread.new";
 // One number per reader: a file far larger than any user list is left alone rather than read into memory.
 constexpr int64_t kMaxLastReadBytes = 1 << 20;
 
-std::vector<unsigned> collectNumbers(const std::string& dir, std::vector<MsgEntry>& entries) {
+// The listed messages' numbers; none when the directory cannot be read.
+std::optional<std::vector<unsigned>> collectNumbers(const std::string& dir, std::vector<MsgEntry>& entries) {
     MsgListing listing = listMsgFiles(dir, kMsgExtension);
+    if (listing.error != 0) {
+        logPrintf(LOG_ALWAYS, "Can't read directory %s: %s", printableText(dir).c_str(), std::strerror(listing.error));
+        return std::nullopt;
+    }
     for (const std::string& name : listing.tooHigh)
         logPrintf(LOG_ALWAYS, "%s is not renumbered: message numbers end at 65535", printableText(name).c_str());
     if (listing.entries.size() > kMaxRenumbered) listing.entries.resize(kMaxRenumbered);
@@ -104,9 +110,12 @@ RenumberResult renumberMsgDirectory(const std::string& dir) {
     // The pieces of a write of the new "lastread" that a stopped run left.
     (void)deleteMatching(dir, [](std::string_view name) { return matchFileMask("lastread.new.tmp*", name); });
     std::vector<MsgEntry> entries;
-    const std::vector<unsigned> numbers = collectNumbers(dir, entries);
-    const bool pending = isRegularFile(joinPath(dir, kPendingLastRead)) || prepareLastRead(dir, numbers);
+    // Unread, the directory keeps its files and "lastread" as they are: mapping against no messages would put
+    // every reader back to the start.
+    const std::optional<std::vector<unsigned>> numbers = collectNumbers(dir, entries);
     RenumberResult result;
+    if (!numbers) return result;
+    const bool pending = isRegularFile(joinPath(dir, kPendingLastRead)) || prepareLastRead(dir, *numbers);
     result.renamed = renameInOrder(dir, entries);
     if (pending) result.lastReadChanged = installLastRead(dir);
     return result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -304,6 +305,34 @@ TEST_F(MsgmTest, TimedKillOfALargeRenumbering) {
         EXPECT_EQ(contents(netmail), expected) << "round " << round;
     }
     EXPECT_GE(kills, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory MsgM cannot read keeps its files and its readers' lastread: mapped against no messages, every reader
+// would be put back to the start.
+TEST_F(MsgmTest, UnreadableDirectoryKeepsItsLastread) {
+    // The netmail directory is checked at the start of every run; the sent messages directory is not.
+    const std::string sent = system.path("sent/");
+    fs::create_directories(sent);
+    writeBytes(sent + "4.msg", "four");
+    writeBytes(sent + "lastread", lastRead({4, 9}));
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    const int failed = inChildWithoutRoot(dir.path(), [&] {
+        if (::chmod(sent.c_str(), 0300) != 0) return 1;  // may enter and write, not list
+        const ProgramResult r = msgm({"-sent", "/N"});
+        ::chmod(sent.c_str(), 0755);
+        if (r.exitCode != 0) return 2;
+        if (!has(r.output, "Can't read directory")) return 3;
+        return readFile(sent + "lastread") == lastRead({4, 9}) && readFile(sent + "4.msg") == "four" ? 0 : 4;
+    });
+    EXPECT_EQ(failed, 0) << "1: no chmod, 2: exit code, 3: not told, 4: files changed";
 }
 
 }  // namespace
