@@ -500,3 +500,20 @@ TEST_F(PostEchomailTest, HudsonBoardsAkaAndTheHighestNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scan list another program wrote in upper case is the one Post adds to: a second spelling would never be read.
+TEST_F(PostEchomailTest, ScanListsInAnotherSpellingAreAddedTo) {
+    s.dir.write("msgbase/ECHOMAIL.JAM", "/elsewhere/base 7\r\n");
+    s.dir.write("msgbase/EchoMail.BBS", std::string("\x05\x00", 2));
+    ASSERT_EQ(post(s.path("input"), {"-", "JAM.ECHO"}).exitCode, 0);
+    ASSERT_EQ(post(s.path("input"), {"-", "HUD.ECHO"}).exitCode, 0);
+    EXPECT_FALSE(s.exists("msgbase/echomail.jam"));
+    EXPECT_FALSE(s.exists("msgbase/echomail.bbs"));
+    const std::string list = readFile(s.path("msgbase/ECHOMAIL.JAM"));
+    EXPECT_TRUE(list.starts_with("/elsewhere/base 7\r\n") && list.ends_with("jamecho 1\r\n")) << list;
+    EXPECT_EQ(readFile(s.path("msgbase/EchoMail.BBS")), std::string("\x05\x00\x00\x00", 4));
+}
+
+}  // namespace
