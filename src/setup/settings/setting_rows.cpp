@@ -22,7 +22,7 @@ ChoiceId choiceIdOf(std::span<const Choice> choices) {
         {ChoiceId::tearType, kTearlineChoices},       {ChoiceId::colorSet, kColorSetChoices}};
     for (const auto& [id, list] : lists)
         if (list == choices.data()) return id;
-    std::abort();  // a choice the menus have no list for
+    return ChoiceId::row;
 }
 
 ItemType textKind(const StoredField& f) {
@@ -131,6 +131,27 @@ ItemRow rowItem(std::string_view table, const StoredField& f, int column) {
             item.width = 1;  // with fakenet
             item.index = static_cast<int>((f.offset - offsetof(ConfigRecord, akaList)) / sizeof(AkaEntry));
             break;
+        case FieldKind::time:
+            item.kind = ItemType::dateTime;
+            item.flags |= item_flag::displayOnly;  // set by the programs, shown only
+            item.size = 4;
+            break;
+        case FieldKind::address:
+            item.kind = ItemType::nodeNumber;
+            item.size = sizeof(FtnAddress);
+            break;
+        case FieldKind::groupLetter:
+        case FieldKind::groupSet:
+        case FieldKind::akaSet:
+            // Edited in a window of their own; the editor binds them.
+            item.kind = ItemType::descriptor;
+            item.size = f.width;
+            break;
+        case FieldKind::akaRef:
+            item.kind = ItemType::choice;
+            item.size = 1;
+            item.choice = ChoiceId::row;  // the AKAs of this system, made by the editor
+            break;
         default: std::abort();  // a kind no menu item edits
     }
     return item;
@@ -195,6 +216,7 @@ std::vector<ChoiceOption> choiceOptions(ChoiceId choice) {
         case ChoiceId::bbsProgram: list = kBbsProgramChoices; break;
         case ChoiceId::tearType: list = kTearlineChoices; break;
         case ChoiceId::colorSet: list = kColorSetChoices; break;
+        case ChoiceId::row: break;
     }
     std::vector<ChoiceOption> options;
     for (const Choice& c : list) options.push_back({std::string(c.name), static_cast<uint8_t>(c.value)});

@@ -161,15 +161,15 @@ bool editNumberItem(UiContext& ui, MenuItem& item, const Placed& at) {
     unsigned long value = readNumber(text);
     if (auto p = std::get_if<uint32_t*>(&item.value); p && *p) {
         auto stored = static_cast<uint32_t>(heldNumber(ui, item, value, 0xFFFFFFFFul));
-        bool changed = stored != **p;
-        **p = stored;
+        bool changed = stored != loadField(*p);
+        storeField(*p, stored);
         return changed;
     }
     if (auto p = std::get_if<uint16_t*>(&item.value); p && *p) {
         auto stored = static_cast<uint16_t>(heldNumber(ui, item, value, 0xFFFF));
         if (item.kind() == ItemType::number16Min1 && stored == 0) stored = 1;
-        bool changed = stored != **p;
-        **p = stored;
+        bool changed = stored != loadField(*p);
+        storeField(*p, stored);
         return changed;
     }
     return false;
@@ -228,7 +228,7 @@ bool actOnItem(UiContext& ui, MenuItem& item, const Placed& at, uint16_t code) {
         case ItemType::yesNo:
         case ItemType::yesNoInverted:
             if (auto p = std::get_if<uint16_t*>(&item.value); p && *p) {
-                **p ^= static_cast<uint16_t>(item.width);
+                storeField(*p, static_cast<uint16_t>(loadField(*p) ^ static_cast<uint16_t>(item.width)));
                 return true;
             }
             return false;
