@@ -23,28 +23,28 @@
 namespace {
 
 constexpr std::string_view kNodeTable = "node";
-constexpr int kEditorX = 1, kEditorY = 2;
+constexpr int kEditorX = 0, kEditorY = 2;
 constexpr int kCountRow = 21;
 
 uint32_t now() { return static_cast<uint32_t>(timeNow()); }
 
 struct Placed {
     std::string_view label;  // empty: a blank row
-    int column;
+    int column;              // where the labels start; the values line up after the widest of a column
 };
 
 constexpr Placed kLayout[] = {
     {"SysOp Name", 0},
     {"System", 0},
-    {"Ref", 49},
+    {"Ref", 42},
     {"", 0},
-    {"LastRcvd", 44},
+    {"LastRcvd", 42},
     {"Via system", 0},
-    {"LastSent", 44},
+    {"LastSent", 42},
     {"Use AKA", 0},
     {"New bundle", 42},
     {"Groups", 0},
-    {"Last BCL", 44},
+    {"Last BCL", 42},
     {"Write level", 0},
     {"Capability", 22},
     {"Compression", 0},
@@ -53,20 +53,20 @@ constexpr Placed kLayout[] = {
     {"E-mail", 0},
     {"Active", 0},
     {"Forw.requests", 22},
-    {"Rem.maint", 49},
+    {"Rem.maint", 52},
     {"Sysop Mail", 0},
     {"Allow rescan", 22},
-    {"Tiny SEEN-BYs", 49},
+    {"Tiny SEEN-BYs", 52},
     {"Notify", 0},
     {"Route point", 22},
-    {"Reformat date", 49},
+    {"Reformat date", 52},
     {"Pack netm.", 0},
-    {"Auto BCL days", 49},
+    {"Auto BCL days", 52},
     {"AreaMgr pwd", 0},
-    {"AutoPassive days", 49},
+    {"AutoPassive days", 52},
     {"Packet pwd", 0},
     {"-> Ignore", 25},
-    {"AutoPassive size", 49},
+    {"AutoPassive size", 52},
 };
 
 enum class NodeEditorMode { display, edit, global };
