@@ -24,6 +24,7 @@
 #include "setup/ui/group_set.h"
 #include "setup/ui/key_loop.h"
 #include "setup/ui/list_browser.h"
+#include "setup/ui/manager_keys.h"
 #include "setup/ui/menu_loop.h"
 
 namespace {
@@ -101,27 +102,15 @@ std::optional<size_t> AreaManager::firstInFilter(bool last) const {
 }
 
 void AreaManager::drawKeyLine() {
-    const Paint keyPaint{14, 0, 15}, wordPaint{13, 0, 7}, dimKey{6, 0, 7}, dimWord{5, 0, 7};
-    ui_.screen.putTextFill("", ' ', kScreenWidth, 0, kHelpRow, Paint{7, 0, 7});
-    struct KeyWord {
-        const char* key;
-        const char* word;
-        int x;
-        bool available;
-    };
     const bool empty = list_.size() == 0;
-    const KeyWord keys[] = {{"F1", "Edit", 0, !empty},
-                            {"F3", "Global", 9, !empty},
-                            {"F4", "Groups", 20, !empty},
-                            {"F5", "Browse", 31, !empty},
-                            {"F6", "Copy", 42, !empty && !list_.full()},
-                            {"Ins", "Insert", 51, !list_.full()},
-                            {"Del", "Delete", 63, !empty}};
-    for (const KeyWord& k : keys) {
-        ui_.screen.putText(k.key, k.x, kHelpRow, k.available ? keyPaint : dimKey);
-        ui_.screen.putText(k.word, k.x + static_cast<int>(std::strlen(k.key)) + 1, kHelpRow,
-                           k.available ? wordPaint : dimWord);
-    }
+    const ManagerKey keys[] = {{"F1", "Edit", 0, !empty},
+                               {"F3", "Global", 9, !empty},
+                               {"F4", "Groups", 20, !empty},
+                               {"F5", "Browse", 31, !empty},
+                               {"F6", "Copy", 42, !empty && !list_.full()},
+                               {"Ins", "Insert", 51, !list_.full()},
+                               {"Del", "Delete", 63, !empty}};
+    drawManagerKeyLine(ui_, keys);
 }
 
 void AreaManager::draw() {
@@ -129,8 +118,7 @@ void AreaManager::draw() {
     windowOpen_ = false;
     const Paint line = ui_.paint(ColourEntry::label, ColourEntry::windowBackground, 7);
     if (list_.size() == 0) {
-        windowOpen_ = ui_.windows.openWindow(" Area Manager ", 20, 9, 59, 13);
-        if (windowOpen_) ui_.screen.putText("**** Empty ****", 32, 11, line);
+        windowOpen_ = openEmptyListWindow(ui_, " Area Manager ");
     } else {
         std::vector<uint8_t>& shown = shownCopy_;
         shown.assign(list_.record(current_).begin(), list_.record(current_).end());
@@ -142,10 +130,7 @@ void AreaManager::draw() {
         group = stringPrintf(" Group %c ", 'A' + filter_) +
                 std::string(fieldText(setup_.cfg.groupNames[static_cast<size_t>(filter_)])) + " ";
     ui_.screen.putTextFill(group, ' ', 60, 3, kGroupRow, line);
-    const std::string count = std::to_string(list_.size());
-    const std::string position = stringPrintf(" %*zu/%zu ", static_cast<int>(count.size()),
-                                              list_.size() == 0 ? size_t{0} : current_ + 1, list_.size());
-    ui_.screen.putText(position, kScreenWidth - 2 - static_cast<int>(position.size()), kGroupRow, line);
+    drawManagerPosition(ui_, kGroupRow, current_, list_.size());
     drawKeyLine();
 }
 
@@ -522,60 +507,53 @@ bool AreaManager::run() {
         [&](uint16_t code) {
             const bool empty = list_.size() == 0;
             if (code != key::backspace && (key::isExtended(code) || code < ' ' || code >= 0x7F)) search_.clear();
-            switch (code) {
-                case key::esc:
-                case key::f7:
-                case key::f10:
+            switch (managerCommand(code)) {
+                case ManagerCommand::leave:
+                case ManagerCommand::leaveAndSave:
                     if (windowOpen_) ui_.windows.closeWindow();
                     windowOpen_ = false;
                     done = leave();
                     return done ? KeyAction::leave : KeyAction::stay;
-                case key::left:
+                case ManagerCommand::previous:
                     if (auto n = empty ? std::nullopt : step(current_, -1)) current_ = *n;
                     break;
-                case key::right:
+                case ManagerCommand::next:
                     if (auto n = empty ? std::nullopt : step(current_, 1)) current_ = *n;
                     break;
-                case key::home:
-                case key::ctrlPageUp:
-                    if (auto n = firstInFilter(false)) current_ = *n;
+                case ManagerCommand::first:
+                case ManagerCommand::last:
+                    if (auto n = firstInFilter(managerCommand(code) == ManagerCommand::last)) current_ = *n;
                     break;
-                case key::end:
-                case key::ctrlPageDown:
-                    if (auto n = firstInFilter(true)) current_ = *n;
-                    break;
-                case key::enter:
-                case key::f1:
+                case ManagerCommand::edit:
                     if (!empty) editCurrent();
                     break;
-                case key::f3:
+                case ManagerCommand::global:
                     if (!empty) globalChange();
                     break;
-                case key::f4:
+                case ManagerCommand::groups:
                     if (!empty) chooseFilter();
                     break;
-                case key::f5:
-                case key::f9:
-                case key::ctrlF:
-                case key::altF:
+                case ManagerCommand::browse:
                     if (!empty) browse();
                     break;
-                case key::f6:
+                case ManagerCommand::copy:
                     if (!empty && !list_.full())
                         newArea(std::vector<uint8_t>(list_.record(current_).begin(), list_.record(current_).end()),
                                 true);
                     break;
-                case key::ins:
+                case ManagerCommand::insert:
                     if (!list_.full()) {
                         std::vector<uint8_t> record(setup_.defaults.begin(), setup_.defaults.end());
                         record.resize(list_.recordSize(), 0);
                         newArea(std::move(record), false);
                     }
                     break;
-                case key::del:
+                case ManagerCommand::remove:
                     if (!empty) deleteCurrent();
                     break;
-                default:
+                case ManagerCommand::search:
+                case ManagerCommand::areas: break;
+                case ManagerCommand::none:
                     if (empty || key::isExtended(code) || code < ' ' || code >= 0x7F) break;
                     if (search_.size() < kSearchLimit) search_ += toUpperAscii(static_cast<char>(code));
                     current_ = std::min(list_.lowerBound(search_), list_.size() - 1);

@@ -8,17 +8,10 @@ namespace {
 
 constexpr std::string_view kJamExtensions[] = {".jdx", ".jhr", ".jdt", ".jlr"};
 
-std::string nativeBase(std::string_view stored) {
-    std::string path(stored);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 }  // namespace
 
 std::string jamBasePath(std::string_view stored, const std::string& systemDir) {
-    std::string path = nativeBase(stored);
+    std::string path = storedToNativeDir(directoryPart(stored)) + std::string(fileNamePart(stored));
     if (path.empty() || path.front() == '/') return path;
     return joinPath(systemDir, path);
 }

@@ -17,6 +17,7 @@
 #include "setup/ui/global_change.h"
 #include "setup/ui/key_loop.h"
 #include "setup/ui/list_browser.h"
+#include "setup/ui/manager_keys.h"
 #include "setup/ui/menu_loop.h"
 #include "setup/ui/node_number.h"
 
@@ -155,40 +156,24 @@ void NodeManager::draw() {
     windowOpen_ = false;
     const Paint line = ui_.paint(ColourEntry::label, ColourEntry::windowBackground, 7);
     if (list_.size() == 0) {
-        windowOpen_ = ui_.windows.openWindow(" Node Manager ", 20, 9, 59, 13);
-        if (windowOpen_) ui_.screen.putText("**** Empty ****", 32, 11, line);
+        windowOpen_ = openEmptyListWindow(ui_, " Node Manager ");
     } else {
         shown_.assign(list_.record(current_).begin(), list_.record(current_).end());
         NodeEditor editor(ui_, setup_.cfg, NodeEditorMode::display, shown_);
         windowOpen_ = editor.show();
     }
-    const std::string count = std::to_string(list_.size());
-    const std::string position = stringPrintf(" %*zu/%zu ", static_cast<int>(count.size()),
-                                              list_.size() == 0 ? size_t{0} : current_ + 1, list_.size());
     ui_.screen.putTextFill("", ' ', kScreenWidth, 0, kCountRow, line);
-    ui_.screen.putText(position, kScreenWidth - 2 - static_cast<int>(position.size()), kCountRow, line);
+    drawManagerPosition(ui_, kCountRow, current_, list_.size());
     const bool empty = list_.size() == 0;
-    struct KeyWord {
-        const char* key;
-        const char* word;
-        bool available;
-    };
-    const KeyWord keys[] = {{"F1", "Edit", !empty},
-                            {"F2", "Search", !empty},
-                            {"F3", "Global", !empty},
-                            {"F5", "Browse", !empty},
-                            {"F6", "Copy", !empty && !list_.full()},
-                            {"F8", "Areas", !empty},
-                            {"Ins", "Insert", !list_.full()},
-                            {"Del", "Delete", !empty}};
-    ui_.screen.putTextFill("", ' ', kScreenWidth, 0, kHelpRow, Paint{7, 0, 7});
-    int x = 0;
-    for (const KeyWord& k : keys) {
-        ui_.screen.putText(k.key, x, kHelpRow, k.available ? Paint{14, 0, 15} : Paint{6, 0, 7});
-        x += static_cast<int>(std::strlen(k.key)) + 1;
-        ui_.screen.putText(k.word, x, kHelpRow, k.available ? Paint{13, 0, 7} : Paint{5, 0, 7});
-        x += static_cast<int>(std::strlen(k.word)) + 2;
-    }
+    const ManagerKey keys[] = {{"F1", "Edit", 0, !empty},
+                               {"F2", "Search", 8, !empty},
+                               {"F3", "Global", 18, !empty},
+                               {"F5", "Browse", 28, !empty},
+                               {"F6", "Copy", 38, !empty && !list_.full()},
+                               {"F8", "Areas", 46, !empty},
+                               {"Ins", "Insert", 55, !list_.full()},
+                               {"Del", "Delete", 66, !empty}};
+    drawManagerKeyLine(ui_, keys);
 }
 
 void NodeManager::editCurrent() {
@@ -404,53 +389,48 @@ bool NodeManager::run() {
         ui_.screen, [this] { draw(); },
         [&](uint16_t code) {
             const bool empty = list_.size() == 0;
-            switch (code) {
-                case key::esc:
-                case key::f7:
-                case key::f10:
+            const ManagerCommand command = managerCommand(code);
+            switch (command) {
+                case ManagerCommand::leave:
+                case ManagerCommand::leaveAndSave:
                     if (windowOpen_) ui_.windows.closeWindow();
                     windowOpen_ = false;
-                    return leave(code == key::esc) ? KeyAction::leave : KeyAction::stay;
-                case key::left:
+                    return leave(command == ManagerCommand::leave) ? KeyAction::leave : KeyAction::stay;
+                case ManagerCommand::previous:
                     if (current_ > 0) --current_;
                     break;
-                case key::right:
+                case ManagerCommand::next:
                     if (current_ + 1 < list_.size()) ++current_;
                     break;
-                case key::home:
-                case key::ctrlPageUp: current_ = 0; break;
-                case key::end:
-                case key::ctrlPageDown: current_ = empty ? 0 : list_.size() - 1; break;
-                case key::enter:
-                case key::f1:
+                case ManagerCommand::first: current_ = 0; break;
+                case ManagerCommand::last: current_ = empty ? 0 : list_.size() - 1; break;
+                case ManagerCommand::edit:
                     if (!empty) editCurrent();
                     break;
-                case key::f2:
+                case ManagerCommand::search:
                     if (!empty) search();
                     break;
-                case key::f3:
+                case ManagerCommand::global:
                     if (!empty) globalChange();
                     break;
-                case key::f5:
-                case key::f9:
-                case key::ctrlF:
-                case key::altF:
+                case ManagerCommand::browse:
                     if (!empty) browse();
                     break;
-                case key::f6:
+                case ManagerCommand::copy:
                     if (!empty && !list_.full())
                         newNode(std::vector<uint8_t>(list_.record(current_).begin(), list_.record(current_).end()));
                     break;
-                case key::f8:
+                case ManagerCommand::areas:
                     if (!empty) areasOfNode();
                     break;
-                case key::ins:
-                    if (!list_.full()) newNode(newNodeRecord(setup_.cfg.defCompression));
+                case ManagerCommand::insert:
+                    if (!list_.full()) newNode(newNodeRecord(static_cast<uint8_t>(setup_.cfg.defCompression)));
                     break;
-                case key::del:
+                case ManagerCommand::remove:
                     if (!empty) deleteCurrent();
                     break;
-                default: break;
+                case ManagerCommand::groups:
+                case ManagerCommand::none: break;
             }
             return KeyAction::stay;
         });
