@@ -491,6 +491,7 @@ bool AreaManager::leave() {
 }
 
 bool AreaManager::run() {
+    const KeptManagerRows kept(ui_, kGroupRow);
     showWorking(ui_);
     if (list_.load() == AreaListLoad::refused) {
         messageBox(ui_, list_.error());

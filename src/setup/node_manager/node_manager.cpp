@@ -377,6 +377,7 @@ bool NodeManager::leave(bool ask) {
 }
 
 bool NodeManager::run() {
+    const KeptManagerRows kept(ui_, kCountRow);
     showWorking(ui_);
     if (list_.load() == NodeListLoad::refused) {
         messageBox(ui_, list_.error());

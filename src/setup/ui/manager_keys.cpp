@@ -55,3 +55,8 @@ bool openEmptyListWindow(UiContext& ui, std::string_view title) {
     ui.screen.putText("**** Empty ****", 32, 11, ui.paint(ColourEntry::label, ColourEntry::windowBackground, 7));
     return true;
 }
+
+KeptManagerRows::KeptManagerRows(UiContext& ui, int firstRow)
+    : ui_(ui), rect_{0, firstRow, kScreenWidth - 1, kHelpRow}, cells_(ui.screen.readCells(rect_)) {}
+
+KeptManagerRows::~KeptManagerRows() { ui_.screen.writeCells(rect_, cells_); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "setup/ui/ui_context.h"
 
@@ -41,3 +42,18 @@ void drawManagerKeyLine(UiContext& ui, std::span<const ManagerKey> keys);
 void drawManagerPosition(UiContext& ui, int y, size_t current, size_t count);
 // The window that says "**** Empty ****"; false when it does not open.
 bool openEmptyListWindow(UiContext& ui, std::string_view title);
+
+// The rows a manager writes outside its windows (its position line and the key line), as they were
+// before it started, put back when it ends.
+class KeptManagerRows {
+public:
+    KeptManagerRows(UiContext& ui, int firstRow);
+    ~KeptManagerRows();
+    KeptManagerRows(const KeptManagerRows&) = delete;
+    KeptManagerRows& operator=(const KeptManagerRows&) = delete;
+
+private:
+    UiContext& ui_;
+    CellRect rect_;
+    std::vector<Cell> cells_;
+};
