@@ -124,6 +124,7 @@ void AreaEditor::build() {
     menu_ = newMenu(title);
     bbsInfo_ = newMenu(" BBS info ");
     for (std::string_view label : kBbsRows) {
+        if (mode_ == AreaEditorMode::netmailBoard && label == "Board code") continue;  // the table has none
         ItemRow row = recordRow(kAreaTable, fields, label);
         MenuItem item = label == "Board code" ? boardItem(row, true) : binder_.bind(row, base);
         if (label == "Board code") item.help = "Board number used by the BBS for this area";
@@ -142,6 +143,11 @@ void AreaEditor::build() {
             addItem(menu_, std::move(item));
             continue;
         }
+        const bool netmail = mode_ == AreaEditorMode::netmailBoard;
+        if (netmail && (p.label == "Export" || p.label == "(exports)" || p.label == "LastScanned" ||
+                        p.label == "LastTossed" || p.label == "Origin AKA" || p.label == "Other AKAs" ||
+                        p.label == "Origin line" || p.label == "Group" || p.label == "AreaFix" || p.label == "Local"))
+            continue;  // an echo area's settings, which a netmail board has none of
         if (p.label == "Export") {
             MenuItem item = itemOfRow(
                 actionItem("Export", 0, ActionId::none, "Nodes to which the echo area is exported"), "Export");
@@ -182,7 +188,8 @@ void AreaEditor::build() {
         }
         if (label == "Comment") row.flags |= item_flag::controlCodes;
         const bool readOnly = (mode_ == AreaEditorMode::defaults && (label == "Area name" || label == "Comment")) ||
-                              (mode_ == AreaEditorMode::global && label == "Board");
+                              (mode_ == AreaEditorMode::global && label == "Board") ||
+                              (netmail && (label == "Area name" || label == "JAM MB name"));
         if (label == "Board") {
             MenuItem item = boardItem(row, false);
             if (readOnly) item.type |= item_flag::displayOnly;

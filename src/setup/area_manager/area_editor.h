@@ -13,7 +13,8 @@
 #include "setup/ui/menu.h"
 #include "setup/ui/ui_context.h"
 
-enum class AreaEditorMode { display, edit, defaults, global };
+// netmailBoard: the record is a copy of one AKA's netmail board (netmail_board_editor.h).
+enum class AreaEditorMode { display, edit, defaults, netmailBoard, global };
 
 struct AreaEditorHooks {
     // The boards another area (or the system) takes; the record's own are not among them.

@@ -26,6 +26,7 @@
 #include "platform/system_dir.h"
 #include "setup/area_manager/area_editor.h"
 #include "setup/area_manager/area_manager.h"
+#include "setup/area_manager/netmail_board_editor.h"
 #include "setup/node_manager/node_manager.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
@@ -106,6 +107,11 @@ bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view l
 }
 
 bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t& board) {
+    if (role == BoardRole::netmail)  // the board and its message base settings, in the area editor
+        return editNetmailBoard(ui, run.config, index, [&run, index] {
+            return boardsOfAreas(run.systemDir, run.maxExportsOnDisk) |
+                   boardsTakenFor(run.config, BoardRole::netmail, index);
+        });
     UsedBoards used = boardsOfAreas(run.systemDir, run.maxExportsOnDisk) | boardsTakenFor(run.config, role, index);
     std::optional<uint16_t> chosen = selectBoard(ui, used, board);
     if (!chosen || *chosen == board) return false;

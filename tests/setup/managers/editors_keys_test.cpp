@@ -5,6 +5,7 @@
 #include "platform/directory.h"
 #include "scripted_keys.h"
 #include "setup/area_manager/area_manager.h"
+#include "setup/area_manager/netmail_board_editor.h"
 #include "setup/node_manager/node_manager.h"
 #include "setup/settings/setup_files.h"
 
@@ -143,6 +144,32 @@ TEST_F(EditorKeys, NewNodeTakesTheDefaultArchiverAndItsSortedPlace) {
     EXPECT_EQ(nodes[1].archiver, 0xFF);
     EXPECT_EQ(nodes[1].options & (kNodeActive | kNodePackNetmail), kNodeActive | kNodePackNetmail);
     EXPECT_EQ(nodes[1].capability, kNodeType2Plus);
+}
+
+}  // namespace
+
+namespace {
+
+// The netmail board of one AKA in the area editor: its board and message base settings land in
+// that AKA's entries of the netmail board table, and nowhere else.
+TEST_F(EditorKeys, NetmailBoardEditedAsAnAreaChangesOnlyItsAkasEntries) {
+    std::strcpy(system.config.netBoardComment[3], "Netmail of AKA 3");
+    system.config.badBoard = 1;
+    const ConfigRecord before = system.config;
+    ScriptedKeys source(
+        screen,
+        keysOf({{'m', key::enter}, typed("250"), {key::enter, 'b', key::enter, key::home, key::enter, key::esc}}));
+    EXPECT_TRUE(editNetmailBoard(ui, system.config, 3, [] { return UsedBoards{}.set(1); }));
+    EXPECT_EQ(source.left(), 0u);
+    EXPECT_NE(rowText(source.seen(0), 3).find("Area name    Netmail AKA 3"), std::string::npos)
+        << rowText(source.seen(0), 3);
+    EXPECT_EQ(system.config.netBoardMsgs[3], 250);
+    EXPECT_EQ(system.config.netmailBoard[3], 2);  // board 1 is the bad board
+    EXPECT_STREQ(system.config.netBoardComment[3], "Netmail of AKA 3");
+    ConfigRecord expected = before;
+    expected.netBoardMsgs[3] = 250;
+    expected.netmailBoard[3] = 2;
+    EXPECT_EQ(std::memcmp(&expected, &system.config, sizeof expected), 0);
 }
 
 }  // namespace
