@@ -1,6 +1,8 @@
 #include "setup/area_manager/area_editor.h"
 
+#include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "config/records/area_record.h"
 #include "setup/settings/row_binding.h"
@@ -53,8 +55,51 @@ constexpr Placed kLayout[] = {
     {"LastTossed", 41},
 };
 
-constexpr std::string_view kBbsRows[] = {"BBS Export",  "Status", "Board code", "Users", "QWK name",
-                                         "Minimum age", "Read",   "Write",      "SysOp"};
+// "BBS program" values.
+constexpr uint16_t kRaOld = 0, kSuperBbs = 1, kQuickBbs = 2, kTag = 3, kRa200 = 4, kRa250 = 5, kProBoard = 6,
+                   kEleBbs = 7;
+
+struct BbsRow {
+    std::string_view key;
+    std::string_view label = {};  // another label than the table's
+};
+
+// The general items of "BBS info" for the BBS program, by the keys of the area table.
+std::vector<BbsRow> bbsRows(uint16_t program) {
+    const bool ra = program == kRaOld || program == kRa200 || program == kRa250 || program == kEleBbs;
+    std::vector<BbsRow> rows{
+        {"bbs_export"}, {"status"}, {"board_code", program == kQuickBbs ? "Board cd" : ""}, {"users"}};
+    if (program == kSuperBbs || program == kTag || program == kProBoard) rows.push_back({"qwk_name"});
+    if (!ra) rows.push_back({"minimum_age"});
+    if (ra) {
+        for (std::string_view key : {"echoinfo", "combined", "attaches", "softcrs", "deletes", "group_ra",
+                                     "alt_group_1", "alt_group_2", "alt_group_3", "all_groups", "type", "net_reply"})
+            rows.push_back({key});
+    }
+    if (program == kSuperBbs) {
+        for (std::string_view key :
+             {"rep_stat", "combined", "deletes", "default_comb", "template", "8bit_to_7bit", "taglines", "mail_check"})
+            rows.push_back({key});
+    }
+    if (program == kQuickBbs) {
+        for (std::string_view key : {"template_level", "aliases", "combined", "deletes", "groups"})
+            rows.push_back({key});
+    }
+    if (program == kProBoard) {
+        rows.push_back({"group_ra", "Group #1"});
+        rows.push_back({"alt_group_1", "Group #2"});
+        rows.push_back({"alt_group_2", "Group #3"});
+        rows.push_back({"alt_group_3", "Group #4"});
+        rows.push_back({"all_groups"});
+    }
+    return rows;
+}
+
+const StoredField& fieldByKey(const std::vector<StoredField>& fields, std::string_view key) {
+    for (const StoredField& f : fields)
+        if (f.key == key && f.group == "bbs") return f;
+    std::abort();  // a key the area table lacks
+}
 
 }  // namespace
 
@@ -122,14 +167,7 @@ void AreaEditor::build() {
     auto* base = reinterpret_cast<std::byte*>(record_.data());
     const char* title = mode_ == AreaEditorMode::defaults ? " AreaMgr defaults " : " Area Manager ";
     menu_ = newMenu(title);
-    bbsInfo_ = newMenu(" BBS info ");
-    for (std::string_view label : kBbsRows) {
-        if (mode_ == AreaEditorMode::netmailBoard && label == "Board code") continue;  // the table has none
-        ItemRow row = recordRow(kAreaTable, fields, label);
-        MenuItem item = label == "Board code" ? boardItem(row, true) : binder_.bind(row, base);
-        if (label == "Board code") item.help = "Board number used by the BBS for this area";
-        addItem(bbsInfo_, std::move(item));
-    }
+    buildBbsInfo(fields, base);
     for (const Placed& p : kLayout) {
         if (p.label.empty()) {
             addItem(menu_, itemOfRow(blankRow(), {}));
@@ -203,6 +241,49 @@ void AreaEditor::build() {
     if (mode_ == AreaEditorMode::display) {
         makeDisplayOnly(menu_);
         makeDisplayOnly(bbsInfo_);
+    }
+}
+
+// The general items in the first column, the security levels and their flags in the second.
+void AreaEditor::buildBbsInfo(const std::vector<StoredField>& fields, std::byte* base) {
+    bbsInfo_ = newMenu(" BBS info ");
+    std::vector<MenuItem> left, right;
+    for (const BbsRow& r : bbsRows(cfg_.bbsProgram)) {
+        if (mode_ == AreaEditorMode::netmailBoard && r.key == "board_code") continue;  // the table has none
+        ItemRow row = rowItem(kAreaTable, fieldByKey(fields, r.key));
+        if (!r.label.empty()) row.label = std::string(r.label);
+        MenuItem item = r.key == "board_code" ? boardItem(row, true) : binder_.bind(row, base);
+        if (r.key == "board_code") item.help = "Board number used by the BBS for this area";
+        left.push_back(std::move(item));
+    }
+    struct Level {
+        std::string_view key, flags;
+    };
+    std::vector<Level> levels{{"read_level", "read_flags"}, {"write_level", "write_flags"}};
+    if (cfg_.bbsProgram != kTag) levels.push_back({"sysop_level", "sysop_flags"});
+    for (const Level& level : levels) {
+        right.push_back(binder_.bind(rowItem(kAreaTable, fieldByKey(fields, level.key), 30), base));
+        // The four flag bytes and the four not-flag bytes after them.
+        auto* flags = reinterpret_cast<uint8_t*>(base + fieldByKey(fields, level.flags).offset);
+        for (size_t set = 0; set < 4; ++set) {
+            MenuItem item;
+            item.type = static_cast<uint16_t>(ItemType::flags);
+            item.label = std::string(1, static_cast<char>('A' + set)) + " flag";
+            item.column = 30;
+            item.help = "Flags 1-8 of set " + std::string(1, static_cast<char>('A' + set)) + ": switched with 1-8";
+            item.value = FlagField{std::span<uint8_t, 8>(flags, 8), set};
+            right.push_back(std::move(item));
+        }
+    }
+    for (size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        if (i < left.size()) {
+            addItem(bbsInfo_, std::move(left[i]));
+        } else {
+            MenuItem blank;
+            blank.type = static_cast<uint16_t>(static_cast<uint16_t>(ItemType::action) | item_flag::displayOnly);
+            addItem(bbsInfo_, std::move(blank));
+        }
+        if (i < right.size()) addItem(bbsInfo_, std::move(right[i]));
     }
 }
 

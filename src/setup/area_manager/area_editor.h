@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "config/config_record.h"
 #include "config/records/area_record.h"
 #include "setup/settings/record_menu.h"
+#include "setup/text_config/stored_field.h"
 #include "setup/ui/board_select.h"
 #include "setup/ui/menu.h"
 #include "setup/ui/ui_context.h"
@@ -41,6 +43,7 @@ public:
 
 private:
     void build();
+    void buildBbsInfo(const std::vector<StoredField>& fields, std::byte* base);
     MenuItem boardItem(const ItemRow& row, bool code);
 
     UiContext& ui_;

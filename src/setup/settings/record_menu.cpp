@@ -7,8 +7,10 @@
 #include "setup/settings/row_binding.h"
 #include "setup/text_config/stored_field.h"
 #include "setup/ui/aka_set.h"
+#include "setup/ui/dialogs.h"
 #include "setup/ui/group_set.h"
 #include "setup/ui/item_text.h"
+#include "setup/ui/menu_loop.h"
 
 namespace {
 
@@ -19,6 +21,13 @@ uint32_t load32(const std::byte* at, size_t width) {
 }
 
 void store32(std::byte* at, size_t width, uint32_t value) { std::memcpy(at, &value, std::min<size_t>(width, 4)); }
+
+std::string numberSetText(uint8_t set) {
+    std::string text;
+    for (int k = 0; k < 8; ++k)
+        if ((set & (1u << k)) != 0) text += static_cast<char>('1' + k);
+    return text;
+}
 
 int groupOf(uint32_t mask) {
     for (int g = 0; g < 26; ++g)
@@ -115,6 +124,46 @@ MenuItem RecordMenu::bind(const ItemRow& row, std::byte* base) {
                                             bytes};
                     item.width = 32;
                     break;
+                case FieldKind::numberSet:
+                    // Bit k is the number k + 1: shown and typed as the digits of the set.
+                    item.value = Descriptor{[at] { return numberSetText(static_cast<uint8_t>(*at)); },
+                                            [this, at, label = row.label] {
+                                                const auto before = static_cast<uint8_t>(*at);
+                                                const std::string typed =
+                                                    askText(ui_, " " + label + " (1-8) ", numberSetText(before));
+                                                uint8_t set = 0;
+                                                for (char c : typed)
+                                                    if (c >= '1' && c <= '8')
+                                                        set |= static_cast<uint8_t>(1u << (c - '1'));
+                                                *at = std::byte{set};
+                                                return set != before;
+                                            },
+                                            bytes};
+                    item.width = 8;
+                    break;
+                case FieldKind::choice: {
+                    // The options are the values of the masked bits; the others stay as they are.
+                    ChoiceList& list = choicesFor(row);
+                    const auto mask = static_cast<uint8_t>(row.field->mask);
+                    item.value =
+                        Descriptor{[&list, at, mask] {
+                                       const auto value = static_cast<uint8_t>(static_cast<uint8_t>(*at) & mask);
+                                       for (const ChoiceOption& o : list.options)
+                                           if (o.value == value) return o.text;
+                                       return std::string();
+                                   },
+                                   [this, &list, at, mask] {
+                                       const auto before = static_cast<uint8_t>(*at);
+                                       uint8_t value = before & mask;
+                                       list.stored = &value;
+                                       runChoice(ui_, list, 40, 10);
+                                       list.stored = nullptr;
+                                       *at = std::byte{static_cast<uint8_t>((before & ~mask) | (value & mask))};
+                                       return static_cast<uint8_t>(*at) != before;
+                                   },
+                                   bytes};
+                    break;
+                }
                 default: break;
             }
             break;

@@ -124,6 +124,8 @@ ItemRow rowItem(std::string_view table, const StoredField& f, int column) {
             item.kind = ItemType::choice;
             item.size = 1;  // a choice writes the low byte only
             item.choice = choiceIdOf(f.choices);
+            // A choice in some bits of a byte that holds other settings too: the editor binds it.
+            if (f.mask != 0) item.kind = ItemType::descriptor;
             break;
         case FieldKind::akaAddress:
             item.kind = ItemType::nodeNumber;
@@ -143,6 +145,7 @@ ItemRow rowItem(std::string_view table, const StoredField& f, int column) {
         case FieldKind::groupLetter:
         case FieldKind::groupSet:
         case FieldKind::akaSet:
+        case FieldKind::numberSet:
             // Edited in a window of their own; the editor binds them.
             item.kind = ItemType::descriptor;
             item.size = f.width;

@@ -173,3 +173,36 @@ TEST_F(EditorKeys, NetmailBoardEditedAsAnAreaChangesOnlyItsAkasEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// "BBS info" has the items of the BBS program; the Users choice changes its two bits of bbsAttr only.
+TEST_F(EditorKeys, BbsInfoFollowsTheBbsProgramAndUsersKeepsTheOtherBits) {
+    writeAreas({{"RA.AREA"}});
+    {
+        RecordFile file;
+        ASSERT_EQ(file.openRecordFile(systemDir(), RecordFileKind::areas, {maxExports(), true}), RecordFileStatus::ok);
+        ASSERT_TRUE(file.readRecord(0));
+        file.areaRecord().bbsAttr = kBbsEchoInfo | kBbsDeletes;
+        ASSERT_TRUE(file.writeRecord(0));
+        ASSERT_TRUE(file.closeRecordFile());
+    }
+    system.config.bbsProgram = 0;  // RemoteAccess < 2.00
+    // Enter edits; B twice reaches "BBS info"; U the Users choice, Down to "Handles only"; Esc three times.
+    ScriptedKeys source(screen, {key::enter, 'b', 'b', key::enter, 'u', key::enter, key::down, key::enter, key::esc,
+                                 key::esc, key::esc});
+    EXPECT_TRUE(runAreaManager(ui, AreaManagerSetup{system.config, defaults.bytes, systemDir(), maxExports()}));
+    EXPECT_EQ(source.left(), 0u);
+    bool echoInfoShown = false;
+    for (size_t n = 0; n < source.waits(); ++n)
+        for (int y = 0; y < kScreenHeight; ++y)
+            echoInfoShown |= rowText(source.seen(n), y).find("EchoInfo") != std::string::npos;
+    EXPECT_TRUE(echoInfoShown);
+    RecordFile file;
+    ASSERT_EQ(file.openRecordFile(systemDir(), RecordFileKind::areas, {maxExports(), false}), RecordFileStatus::ok);
+    ASSERT_TRUE(file.readRecord(0));
+    EXPECT_EQ(file.areaRecord().bbsAttr, kBbsEchoInfo | kBbsDeletes | kBbsAliasesAllowed | kBbsForceHandles);
+    file.closeRecordFile();
+}
+
+}  // namespace
