@@ -226,7 +226,8 @@ void AreaEditor::build() {
         }
         if (label == "Comment") row.flags |= item_flag::controlCodes;
         const bool readOnly = (mode_ == AreaEditorMode::defaults && (label == "Area name" || label == "Comment")) ||
-                              (mode_ == AreaEditorMode::global && label == "Board") ||
+                              // one name or board for many areas: never what a global change may copy
+                              (mode_ == AreaEditorMode::global && (label == "Board" || label == "Area name")) ||
                               (netmail && (label == "Area name" || label == "JAM MB name"));
         if (label == "Board") {
             MenuItem item = boardItem(row, false);

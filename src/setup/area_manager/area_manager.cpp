@@ -58,6 +58,8 @@ private:
     void drawKeyLine();
     UsedBoards usedBoards(std::optional<size_t> except) const;
     uint16_t freeHudsonBoard() const;
+    // The JAM base of a new area: the defaults' directory and a name made from the tag, unused by other areas.
+    std::string newBaseName(std::string_view tag) const;
     AreaEditorHooks hooksFor(std::vector<uint8_t>& record, std::optional<size_t> index);
 
     void editCurrent();
@@ -150,6 +152,14 @@ UsedBoards AreaManager::usedBoards(std::optional<size_t> except) const {
     return used;
 }
 
+std::string AreaManager::newBaseName(std::string_view tag) const {
+    const AreaRecord& defaults = areaRecordIn(setup_.defaults);
+    return baseNameFromTag(defaults.jamBase.view(), tag, [this](size_t n) -> std::optional<std::string_view> {
+        if (n >= list_.size()) return std::nullopt;
+        return list_.area(n).jamBase.view();
+    });
+}
+
 uint16_t AreaManager::freeHudsonBoard() const {
     const UsedBoards used = usedBoards(std::nullopt);
     for (uint16_t board = 1; board <= kBoardCount; ++board)
@@ -223,12 +233,10 @@ bool AreaManager::newArea(std::vector<uint8_t> record, bool fromCurrent) {
     switch (defaults.board) {
         case kDefaultBoardJam:
             area.board = 0;
-            if (!fromCurrent || !area.jamBase.view().empty())
-                area.jamBase.set(baseNameFromTag(defaults.jamBase.view(), area.areaName.view(),
-                                                 [this](size_t n) -> std::optional<std::string_view> {
-                                                     if (n >= list_.size()) return std::nullopt;
-                                                     return list_.area(n).jamBase.view();
-                                                 }));
+            // The base is named after the tag; a name typed in the editor comes after this, so with a known tag it
+            // is made now, else when the editor is left on the bare directory.
+            area.jamBase.set(area.areaName.view().empty() || fromCurrent ? std::string(defaults.jamBase.view())
+                                                                         : newBaseName(area.areaName.view()));
             break;
         case kDefaultBoardHudson:
             area.board = freeHudsonBoard();
@@ -243,12 +251,16 @@ bool AreaManager::newArea(std::vector<uint8_t> record, bool fromCurrent) {
     for (;;) {
         editor.run(kEditorX, kEditorY);
         const std::string name(area.areaName.view());
+        if (defaults.board == kDefaultBoardJam && !name.empty() && area.jamBase.view() == defaults.jamBase.view())
+            area.jamBase.set(newBaseName(name));
         const std::string_view base = area.jamBase.view();
         const char* problem = nullptr;
-        if (!base.empty() && (base.back() == '/' || base.back() == '\\' || base.find(' ') != std::string_view::npos))
-            problem = "Invalid JAM base name. Discard current record ?";
-        else if (name.empty())
+        // The empty name first: a new JAM area's base is named after it.
+        if (name.empty())
             problem = "Area name field is empty. Discard current record ?";
+        else if (!base.empty() &&
+                 (base.back() == '/' || base.back() == '\\' || base.find(' ') != std::string_view::npos))
+            problem = "Invalid JAM base name. Discard current record ?";
         else if (list_.find(name))
             problem = "Area name is already in use. Discard current record ?";
         if (problem == nullptr) break;

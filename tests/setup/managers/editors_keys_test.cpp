@@ -1,5 +1,6 @@
 // The Area Manager and Node Manager driven by scripted keys on a real system directory; what
 // they leave is read back through the record layer.
+#include "common/text/base_name.h"
 #include "config/records/bad_echo_list.h"
 #include "managers_fixture.h"
 #include "platform/directory.h"
@@ -203,6 +204,32 @@ TEST_F(EditorKeys, BbsInfoFollowsTheBbsProgramAndUsersKeepsTheOtherBits) {
     ASSERT_TRUE(file.readRecord(0));
     EXPECT_EQ(file.areaRecord().bbsAttr, kBbsEchoInfo | kBbsDeletes | kBbsAliasesAllowed | kBbsForceHandles);
     file.closeRecordFile();
+}
+
+}  // namespace
+
+namespace {
+
+// With JAM as the defaults' board type a new area's base is made in the defaults' directory from
+// the tag typed in the editor, and a copy gets a base of its own.
+TEST_F(EditorKeys, NewJamAreaAndItsCopyGetBasesOfTheirOwnNamedAfterTheirTags) {
+    writeAreas({});
+    const std::string directory = system.path("msgbase/");
+    defaults.record().board = kDefaultBoardJam;
+    defaults.record().jamBase.set(directory);
+    // Ins, the name, Esc: inserted. F6 copies it, the name edited, Esc.
+    EXPECT_TRUE(areaManager(keysOf({{key::ins, key::enter},
+                                    typed("NEW.JAM"),
+                                    {key::enter, key::esc, key::f6, key::enter},
+                                    typed("NEW.JAM2"),
+                                    {key::enter, key::esc, key::esc}})));
+    const auto areas = readAreas();
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0].jamBase, baseNameFromTag(directory, "NEW.JAM"));
+    EXPECT_EQ(areas[1].tag, "NEW.JAM2");
+    EXPECT_EQ(areas[1].jamBase, baseNameFromTag(directory, "NEW.JAM2"));
+    EXPECT_NE(areas[0].jamBase, areas[1].jamBase);
+    EXPECT_EQ(areas[0].board, 0);
 }
 
 }  // namespace
