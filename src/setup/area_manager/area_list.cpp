@@ -29,6 +29,10 @@ bool normalise(std::span<uint8_t> record, unsigned maxExports) {
 AreaList::AreaList(std::string systemDir, unsigned maxExports)
     : systemDir_(std::move(systemDir)), maxExports_(maxExports) {}
 
+size_t AreaList::exportLimit(const ConfigRecord& cfg) const {
+    return std::min<size_t>(effectiveMaxExports(cfg), maxExports_);
+}
+
 const AreaRecord& AreaList::area(size_t n) const {
     return *reinterpret_cast<const AreaRecord*>(image_.records[n].data());
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_record.h"
 #include "config/records/area_record.h"
 #include "setup/text_config/config_set.h"
 
@@ -31,6 +32,8 @@ public:
     size_t size() const { return image_.records.size(); }
     bool full() const { return size() >= kMaxAreas; }
     unsigned maxExports() const { return maxExports_; }
+    // How many export entries an area may use: "Max exports" (64 when below), within what the records hold.
+    size_t exportLimit(const ConfigRecord& cfg) const;
     uint16_t recordSize() const { return areaRecordSize(maxExports_); }
     const std::string& error() const { return error_; }
     const std::string& systemDir() const { return systemDir_; }

@@ -172,8 +172,8 @@ AreaEditorHooks AreaManager::hooksFor(std::vector<uint8_t>& record, std::optiona
     hooks.usedBoards = [this, index] { return usedBoards(index); };
     hooks.editExports = [this, &record] {
         const AreaRecord& area = areaRecordIn(record);
-        return exportListEditor(ui_, exportEntriesIn(record, list_.maxExports()),
-                                std::min<size_t>(setup_.cfg.maxExports, list_.maxExports()), area.originAka);
+        return exportListEditor(ui_, exportEntriesIn(record, list_.maxExports()), list_.exportLimit(setup_.cfg),
+                                area.originAka);
     };
     hooks.globalExports = [this] { return globalExports(); };
     return hooks;
@@ -357,7 +357,7 @@ bool AreaManager::globalExports() {
     const auto groups = chooseGroups(ui_, names);
     if (!groups) return false;
     unsigned selected = 0, changed = 0;
-    const size_t limit = std::min<size_t>(setup_.cfg.maxExports, list_.maxExports());
+    const size_t limit = list_.exportLimit(setup_.cfg);
     for (size_t n = 0; n < list_.size(); ++n) {
         if ((list_.area(n).groupMask & *groups) == 0) continue;
         ++selected;

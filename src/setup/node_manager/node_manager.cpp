@@ -344,7 +344,7 @@ void NodeManager::areasOfNode() {
         }
         if (!at) break;
     }
-    const size_t limit = std::min<size_t>(setup_.cfg.maxExports, areas.maxExports());
+    const size_t limit = areas.exportLimit(setup_.cfg);
     bool any = false;
     for (size_t n : active)
         if (!std::binary_search(activeBefore.begin(), activeBefore.end(), n))

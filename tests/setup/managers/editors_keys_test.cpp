@@ -233,3 +233,19 @@ TEST_F(EditorKeys, NewJamAreaAndItsCopyGetBasesOfTheirOwnNamedAfterTheirTags) {
 }
 
 }  // namespace
+
+namespace {
+
+// F8: an area moved to the active list gains the node, one moved out loses it, written at once.
+TEST_F(EditorKeys, AreasOfANodeMovedBetweenTheListsAreWrittenAtOnce) {
+    writeNodes({addr(2, 5020, 2)});
+    writeAreas({{"LINKED", 0, "", {addr(2, 5020, 1), addr(2, 5020, 2)}}, {"OTHER", 0, "", {addr(2, 5020, 1)}}});
+    // F8; Ins opens the non-active areas, Enter takes OTHER; Del moves LINKED (the first) out; Esc; Esc leaves.
+    EXPECT_FALSE(nodeManager({key::f8, key::ins, key::enter, key::del, key::esc, key::esc}));
+    const auto areas = readAreas();
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0].exports, std::vector{addr(2, 5020, 1)});
+    EXPECT_EQ(areas[1].exports, (std::vector{addr(2, 5020, 1), addr(2, 5020, 2)}));  // at its sorted place
+}
+
+}  // namespace
