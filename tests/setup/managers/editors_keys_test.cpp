@@ -12,15 +12,8 @@
 
 namespace {
 
-class EditorKeys : public ManagersTest {
+class EditorKeys : public ManagersScreenTest {
 protected:
-    EditorKeys() : ui(screen, settingsFor()) {}
-    UiSettings settingsFor() {
-        UiSettings s;
-        s.akas = std::span<const AkaEntry>(system.config.akaList, kAkaCount);
-        s.systemDirectory = systemDir();
-        return s;
-    }
     std::vector<uint16_t> keysOf(std::initializer_list<std::vector<uint16_t>> parts) {
         std::vector<uint16_t> all;
         for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -39,10 +32,6 @@ protected:
         EXPECT_EQ(source.left(), 0u);
         return saved;
     }
-
-    Screen screen;
-    UiContext ui;
-    AreaDefaults defaults;
 };
 
 // A new area with Hudson as the board type takes the lowest board no area, system board or

@@ -16,14 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class LargeLists : public ManagersTest {
+class LargeLists : public ManagersScreenTest {
 protected:
-    LargeLists() : ui(screen, settingsFor()) {}
-    UiSettings settingsFor() {
-        UiSettings s;
-        s.akas = std::span<const AkaEntry>(system.config.akaList, kAkaCount);
-        return s;
-    }
     // Runs the keys and prints what a key took on average.
     template <typename Run>
     void timedKeys(const char* what, std::vector<uint16_t> keys, Run run) {
@@ -36,10 +30,6 @@ protected:
         std::printf("%s: %zu keys in %.1f ms, %.2f ms a key (loading and saving included)\n", what, count, ms,
                     ms / static_cast<double>(count));
     }
-
-    Screen screen;
-    UiContext ui;
-    AreaDefaults defaults;
 };
 
 TEST_F(LargeLists, EightThousandAreasAreKeptAndTheFullListTakesNoMore) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "config/records/record_file.h"
+#include "setup/settings/setup_files.h"
+#include "setup/ui/ui_context.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 
@@ -95,6 +97,22 @@ protected:
 
     TempDir dir;
     TestSystem system;
+};
+
+// The same with a screen that takes scripted keys, and the area defaults of the run.
+class ManagersScreenTest : public ManagersTest {
+protected:
+    ManagersScreenTest() : ui(screen, settingsFor()) {}
+    UiSettings settingsFor() {
+        UiSettings s;
+        s.akas = std::span<const AkaEntry>(system.config.akaList, kAkaCount);
+        s.systemDirectory = systemDir();
+        return s;
+    }
+
+    Screen screen;
+    UiContext ui;
+    AreaDefaults defaults;
 };
 
 inline FtnAddress addr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point = 0) {
