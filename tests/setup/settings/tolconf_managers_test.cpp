@@ -131,7 +131,7 @@ TEST_F(TolconfManagers, AreasAndNodesEditedOnScreenAreWhatTheTosserRoutesBy) {
 
     // A global change of "# Messages" for group A.
     keys({"F3"});
-    ASSERT_TRUE(shows("Name of the area (echo tag)"));
+    ASSERT_TRUE(shows("Comment describing the area"));  // the name is not among what a global change copies
     keys({"m", "Enter"});
     type("500");
     keys({"Enter", "Escape"});
