@@ -455,7 +455,8 @@ void AreaManager::installNewAreas() {
         std::span<ExportEntry> exports = exportEntriesIn(record, list_.maxExports());
         std::fill(exports.begin(), exports.end(), ExportEntry{});
         if (entry.origin.zone != 0) exports[0].address = entry.origin;
-        area.originAka = std::min<uint16_t>(entry.akaIndex, 31);
+        const uint16_t aka = entry.akaIndex;  // packed: copied before std::min takes it by reference
+        area.originAka = aka > 31 ? uint16_t{31} : aka;
         {
             AreaEditor shown(ui_, setup_.cfg, AreaEditorMode::display, record, list_.maxExports(), {});
             const bool open = shown.show(kEditorX, kEditorY);

@@ -155,8 +155,8 @@ TEST(OldLayout, AreaRecordsHoldTheOldFieldsInTheirOldPlaces) {
     std::memcpy(frontBytes.data(), old, 247);
     const AreaRecord& front = areaRecordIn(frontBytes);
     EXPECT_EQ(front.areaName.view(), "OLD.ECHO");
-    EXPECT_EQ(front.originAka, 0);  // above 15
-    EXPECT_EQ(front.oldSeenByAkas, 0x2345);
+    EXPECT_EQ(+front.originAka, 0);  // above 15
+    EXPECT_EQ(+front.oldSeenByAkas, 0x2345);
     FtnAddress second;
     std::memcpy(&second, old + 247 + 8, 8);
     EXPECT_EQ(second, addr(2, 5020, 7));
