@@ -100,7 +100,9 @@ bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view l
             return false;
         case ActionId::areaDefaults: {
             AreaEditor editor(ui, run.config, AreaEditorMode::defaults, run.defaults.bytes, run.maxExportsOnDisk, {});
-            return editor.run(1, 2);
+            const bool changed = editor.run(1, 2);
+            run.usersChoice = usersChoiceOf(run.defaults.record().bbsAttr);  // the save writes it back
+            return changed;
         }
         default: return notAvailable(ui, label);
     }

@@ -2,6 +2,7 @@
 // screen, read back through the record layer, and tossed into by TolvoW64 from crashmail's packets.
 #include <filesystem>
 
+#include "common/text/base_name.h"
 #include "config/records/record_file.h"
 #include "platform/directory.h"
 #include "support/crashmail.h"
@@ -213,6 +214,57 @@ TEST_F(TolconfManagers, AreasAndNodesEditedOnScreenAreWhatTheTosserRoutesBy) {
     EXPECT_TRUE(hudsonMessages(systemDir() + "msgbase/", 1).empty()) << "nothing on the bad board";
     const auto out = packetMessages(systemDir() + "outbound/");
     EXPECT_EQ(out.size(), 3u) << toss.output;  // every area goes on to 2:5020/2
+}
+
+}  // namespace
+
+namespace {
+
+// "AreaMgr defaults" edited on the screen is saved in tolvo.ard, and a new area of the next run is made from it:
+// a JAM MB name directory makes JAM the board type, and the new area's base is named after its tag there.
+TEST_F(TolconfManagers, AreaDefaultsMakeTheNextNewArea) {
+    loadSystem();
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" Miscellaneous "));
+    keys({"a", "a", "a"});
+    ASSERT_TRUE(shows("Default settings used for new areas"));
+    keys({"Enter"});
+    ASSERT_TRUE(shows(" AreaMgr defaults "));
+    keys({"Enter"});  // the first item to edit: the JAM MB name directory
+    type(systemDir() + "msgbase");
+    keys({"Enter", "Escape", "Escape", "Escape"});
+    ASSERT_TRUE(shows("Save changes ?"));
+    keys({"y"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    {
+        RecordFile file;
+        ASSERT_EQ(file.openRecordFile(systemDir(), RecordFileKind::areaDefaults, {kMinExportsLimit, false}),
+                  RecordFileStatus::ok);
+        ASSERT_TRUE(file.readRecord(0));
+        EXPECT_EQ(file.areaRecord().board, kDefaultBoardJam);
+        EXPECT_EQ(file.areaRecord().jamBase.view(), systemDir() + "msgbase/");
+        file.closeRecordFile();
+    }
+    session.reset();
+
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"a", "Enter"});
+    ASSERT_TRUE(shows("**** Empty ****"));
+    keys({"IC", "Enter"});
+    type("NEW.FROM.DEFAULTS");
+    keys({"Enter", "Escape"});
+    ASSERT_TRUE(shows(" 1/1"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("Area (conference) configuration"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    const auto areas = storedAreas(systemDir());
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].jamBase, baseNameFromTag(systemDir() + "msgbase/", "NEW.FROM.DEFAULTS"));
+    EXPECT_EQ(areas[0].board, 0);
 }
 
 }  // namespace
