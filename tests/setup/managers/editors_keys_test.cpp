@@ -7,6 +7,7 @@
 #include "scripted_keys.h"
 #include "setup/area_manager/area_manager.h"
 #include "setup/area_manager/netmail_board_editor.h"
+#include "setup/area_manager/old_layout_copy.h"
 #include "setup/node_manager/node_manager.h"
 #include "setup/settings/setup_files.h"
 
@@ -235,6 +236,39 @@ TEST_F(EditorKeys, AreasOfANodeMovedBetweenTheListsAreWrittenAtOnce) {
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_EQ(areas[0].exports, std::vector{addr(2, 5020, 1)});
     EXPECT_EQ(areas[1].exports, (std::vector{addr(2, 5020, 1), addr(2, 5020, 2)}));  // at its sorted place
+}
+
+}  // namespace
+
+namespace {
+
+// Left after a change with "AutoExport for Tolvo 1.02 format" set, both managers write their list in the 1.02
+// layout there; naming the system directory itself writes nothing there and says so.
+TEST_F(EditorKeys, ChangedListsAreCopiedInTheOldLayout) {
+    writeAreas({{"A.ECHO", 0, "", {addr(2, 5020, 1)}}, {"B.ECHO"}});
+    writeNodes({addr(2, 5020, 1), addr(2, 5020, 2)});
+    std::filesystem::create_directories(system.path("old"));
+    std::strcpy(system.config.aeOldCfgPath, system.path("old/").c_str());
+    EXPECT_TRUE(areaManager({key::right, key::del, 'y', key::esc}));
+    EXPECT_TRUE(nodeManager({key::right, key::del, 'y', key::f10}));
+    const std::string areas = readFile(system.path("old/tolvo.ar"));
+    const std::string nodes = readFile(system.path("old/tolvo.nod"));
+    ASSERT_EQ(areas.size(), 50u + kOldAreaRecordSize);
+    EXPECT_EQ(areas.substr(50 + offsetof(AreaRecord, areaName), 6), "A.ECHO");
+    ASSERT_EQ(nodes.size(), 50u + kOldNodeRecordSize);
+
+    std::strcpy(system.config.aeOldCfgPath, systemDir().c_str());
+    ScriptedKeys source(screen, {key::del, 'y', key::esc, key::enter});
+    EXPECT_TRUE(runAreaManager(ui, AreaManagerSetup{system.config, defaults.bytes, systemDir(), maxExports()}));
+    bool said = false;
+    for (size_t n = 0; n < source.waits(); ++n)
+        for (int y = 0; y < kScreenHeight; ++y)
+            said |= rowText(source.seen(n), y)
+                        .find(
+                            "AutoExport for Tolvo 1.02 format should be set to another "
+                            "directory") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(readAreas().empty());  // the list itself was saved
 }
 
 }  // namespace
