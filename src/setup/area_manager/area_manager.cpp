@@ -71,6 +71,8 @@ private:
     void chooseFilter();
     void browse();
     void installNewAreas();
+    // Writes a changed list now; false (and said) when that failed.
+    bool saveNow();
     bool leave();
 
     UiContext& ui_;
@@ -476,14 +478,20 @@ void AreaManager::installNewAreas() {
 
 // Saves a changed list (the old file stays whole when that fails, and the user is told), then settles tolvo.bde
 // and the 1.02 copy. False when the user stays to try again.
+bool AreaManager::saveNow() {
+    if (!list_.changed()) return true;
+    showWorking(ui_);
+    if (std::string failed = list_.save(now()); !failed.empty()) {
+        messageBox(ui_, failed);  // the change stays in the list, for the next save
+        return false;
+    }
+    saved_ = true;
+    return true;
+}
+
 bool AreaManager::leave() {
-    if (list_.changed()) {
-        showWorking(ui_);
-        if (std::string failed = list_.save(now()); !failed.empty()) {
-            messageBox(ui_, failed);
-            return askYesNo(ui_, "tolvo.ar was not saved. Leave without saving ?", 'N') == 'Y';
-        }
-        saved_ = true;
+    if (!saveNow()) return askYesNo(ui_, "tolvo.ar was not saved. Leave without saving ?", 'N') == 'Y';
+    if (saved_) {
         if (auto copy = writeOldLayoutCopy(setup_.cfg, setup_.systemDir, "tolvo.ar",
                                            [&] {
                                                std::vector<std::vector<uint8_t>> records;
@@ -572,6 +580,8 @@ bool AreaManager::run() {
                     if (search_.size() < kSearchLimit) search_ += toUpperAscii(static_cast<char>(code));
                     current_ = std::min(list_.lowerBound(search_), list_.size() - 1);
             }
+            // Each change is on disk before the next key: a stopped program loses none of them.
+            saveNow();
             return KeyAction::stay;
         });
     return saved_;

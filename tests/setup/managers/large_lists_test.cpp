@@ -3,6 +3,7 @@
 // for bench/).
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "managers_fixture.h"
 #include "scripted_keys.h"
@@ -16,19 +17,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Scripted keys that note when each one was asked for: the gap between two asks is the time a key took.
+class TimedKeys : public ScriptedKeys {
+public:
+    using ScriptedKeys::ScriptedKeys;
+    uint16_t waitKey() override {
+        const auto at = Clock::now();
+        if (last_) slowest_ = std::max(slowest_, std::chrono::duration<double, std::milli>(at - *last_).count());
+        last_ = at;
+        return ScriptedKeys::waitKey();
+    }
+    double slowestMs() const { return slowest_; }
+
+private:
+    std::optional<Clock::time_point> last_;
+    double slowest_ = 0;
+};
+
 class LargeLists : public ManagersScreenTest {
 protected:
     // Runs the keys and prints what a key took on average.
     template <typename Run>
     void timedKeys(const char* what, std::vector<uint16_t> keys, Run run) {
         const size_t count = keys.size();
-        ScriptedKeys source(screen, std::move(keys));
+        TimedKeys source(screen, std::move(keys));
         const auto start = Clock::now();
         run();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         EXPECT_EQ(source.left(), 0u);
-        std::printf("%s: %zu keys in %.1f ms, %.2f ms a key (loading and saving included)\n", what, count, ms,
-                    ms / static_cast<double>(count));
+        std::printf("%s: %zu keys in %.1f ms, %.2f ms a key (loading and saving included), the slowest %.1f ms\n", what,
+                    count, ms, ms / static_cast<double>(count), source.slowestMs());
     }
 };
 
@@ -43,6 +61,8 @@ TEST_F(LargeLists, EightThousandAreasAreKeptAndTheFullListTakesNoMore) {
     std::vector<uint16_t> keys(200, key::right);
     for (uint16_t k : {key::end, key::home, key::ins, key::f6}) keys.push_back(k);  // Ins and F6: refused
     for (uint16_t k : typed("AREA.0777")) keys.push_back(k);
+    // The comment of AREA.07770 edited: the whole list is written before the next key.
+    for (uint16_t k : {key::enter, uint16_t('c'), key::enter, uint16_t('x'), key::enter, key::esc}) keys.push_back(k);
     for (uint16_t k : {key::f5, key::end, key::enter, key::f4, uint16_t('C'), key::left, key::right, key::esc})
         keys.push_back(k);
     timedKeys("Area Manager, 8000 areas", keys, [&] {
@@ -52,6 +72,8 @@ TEST_F(LargeLists, EightThousandAreasAreKeptAndTheFullListTakesNoMore) {
     ASSERT_EQ(stored.size(), kMaxAreas);
     EXPECT_EQ(stored.front().tag, "AREA.00000");
     EXPECT_EQ(stored.back().tag, "AREA.07999");
+    EXPECT_EQ(stored[7770].tag, "AREA.07770");
+    EXPECT_EQ(stored[7770].comment, "x");
 }
 
 TEST_F(LargeLists, MoreNodesThanTheTosserUsesAreKeptThroughAnEdit) {

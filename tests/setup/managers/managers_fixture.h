@@ -59,6 +59,7 @@ protected:
     // The areas as the record layer reads them: name and the used export addresses.
     struct StoredArea {
         std::string tag;
+        std::string comment;
         uint16_t board;
         std::string jamBase;
         uint32_t groupMask;
@@ -72,7 +73,13 @@ protected:
         for (size_t n = 0; n < file.recordCount(); ++n) {
             EXPECT_TRUE(file.readRecord(n));
             const AreaRecord& a = file.areaRecord();
-            StoredArea s{std::string(a.areaName.view()), a.board, std::string(a.jamBase.view()), a.groupMask, {}, {}};
+            StoredArea s{std::string(a.areaName.view()),
+                         std::string(a.comment.view()),
+                         a.board,
+                         std::string(a.jamBase.view()),
+                         a.groupMask,
+                         {},
+                         {}};
             for (const ExportEntry& e : file.exportEntries()) {
                 if (e.address.zone == 0) break;
                 s.exports.push_back(e.address);
