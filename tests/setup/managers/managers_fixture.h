@@ -21,6 +21,56 @@ struct AreaSpec {
     uint32_t groupMask = 1;
 };
 
+// An area as the record layer reads it back.
+struct StoredArea {
+    std::string tag;
+    std::string comment;
+    uint16_t board;
+    uint16_t maxMsgs;
+    std::string jamBase;
+    uint32_t groupMask;
+    std::vector<FtnAddress> exports;
+    std::vector<uint16_t> exportFlags;
+};
+
+inline std::vector<StoredArea> storedAreas(const std::string& systemDir, unsigned maxExports) {
+    std::vector<StoredArea> areas;
+    RecordFile file;
+    EXPECT_EQ(file.openRecordFile(systemDir, RecordFileKind::areas, {maxExports, false}), RecordFileStatus::ok);
+    for (size_t n = 0; n < file.recordCount(); ++n) {
+        EXPECT_TRUE(file.readRecord(n));
+        const AreaRecord& a = file.areaRecord();
+        StoredArea s{std::string(a.areaName.view()),
+                     std::string(a.comment.view()),
+                     a.board,
+                     a.maxMsgs,
+                     std::string(a.jamBase.view()),
+                     a.groupMask,
+                     {},
+                     {}};
+        for (const ExportEntry& e : file.exportEntries()) {
+            if (e.address.zone == 0) break;
+            s.exports.push_back(e.address);
+            s.exportFlags.push_back(e.flags);
+        }
+        areas.push_back(s);
+    }
+    file.closeRecordFile();
+    return areas;
+}
+
+inline std::vector<NodeRecord> storedNodes(const std::string& systemDir) {
+    std::vector<NodeRecord> nodes;
+    RecordFile file;
+    EXPECT_EQ(file.openRecordFile(systemDir, RecordFileKind::nodes, {}), RecordFileStatus::ok);
+    for (size_t n = 0; n < file.recordCount(); ++n) {
+        EXPECT_TRUE(file.readRecord(n));
+        nodes.push_back(file.nodeRecord());
+    }
+    file.closeRecordFile();
+    return nodes;
+}
+
 class ManagersTest : public ::testing::Test {
 protected:
     ManagersTest() : system(dir.path() + "/") { system.writeConfig(); }
@@ -57,50 +107,8 @@ protected:
         ASSERT_TRUE(file.closeRecordFile());
     }
     // The areas as the record layer reads them: name and the used export addresses.
-    struct StoredArea {
-        std::string tag;
-        std::string comment;
-        uint16_t board;
-        std::string jamBase;
-        uint32_t groupMask;
-        std::vector<FtnAddress> exports;
-        std::vector<uint16_t> exportFlags;
-    };
-    std::vector<StoredArea> readAreas() {
-        std::vector<StoredArea> areas;
-        RecordFile file;
-        EXPECT_EQ(file.openRecordFile(systemDir(), RecordFileKind::areas, {maxExports(), false}), RecordFileStatus::ok);
-        for (size_t n = 0; n < file.recordCount(); ++n) {
-            EXPECT_TRUE(file.readRecord(n));
-            const AreaRecord& a = file.areaRecord();
-            StoredArea s{std::string(a.areaName.view()),
-                         std::string(a.comment.view()),
-                         a.board,
-                         std::string(a.jamBase.view()),
-                         a.groupMask,
-                         {},
-                         {}};
-            for (const ExportEntry& e : file.exportEntries()) {
-                if (e.address.zone == 0) break;
-                s.exports.push_back(e.address);
-                s.exportFlags.push_back(e.flags);
-            }
-            areas.push_back(s);
-        }
-        file.closeRecordFile();
-        return areas;
-    }
-    std::vector<NodeRecord> readNodes() {
-        std::vector<NodeRecord> nodes;
-        RecordFile file;
-        EXPECT_EQ(file.openRecordFile(systemDir(), RecordFileKind::nodes, {}), RecordFileStatus::ok);
-        for (size_t n = 0; n < file.recordCount(); ++n) {
-            EXPECT_TRUE(file.readRecord(n));
-            nodes.push_back(file.nodeRecord());
-        }
-        file.closeRecordFile();
-        return nodes;
-    }
+    std::vector<StoredArea> readAreas() const { return storedAreas(systemDir(), maxExports()); }
+    std::vector<NodeRecord> readNodes() const { return storedNodes(systemDir()); }
 
     TempDir dir;
     TestSystem system;

@@ -4,6 +4,7 @@
 
 #include "common/text/base_name.h"
 #include "config/records/record_file.h"
+#include "managers/managers_fixture.h"
 #include "platform/directory.h"
 #include "support/crashmail.h"
 #include "support/toss_samples.h"
@@ -30,40 +31,10 @@ std::string systemText(const std::string& root) {
            "[[node]]\nsystem = \"2:5020/2\"\ncompression = \"None\"\n";
 }
 
-struct StoredArea {
-    std::string tag;
-    uint16_t board;
-    std::string jamBase;
-    uint16_t maxMsgs;
-    std::vector<FtnAddress> exports;
-};
-
-std::vector<StoredArea> storedAreas(const std::string& systemDir) {
-    std::vector<StoredArea> areas;
-    RecordFile file;
-    EXPECT_EQ(file.openRecordFile(systemDir, RecordFileKind::areas, {kMinExportsLimit, false}), RecordFileStatus::ok);
-    for (size_t n = 0; n < file.recordCount(); ++n) {
-        EXPECT_TRUE(file.readRecord(n));
-        const AreaRecord& a = file.areaRecord();
-        StoredArea s{std::string(a.areaName.view()), a.board, std::string(a.jamBase.view()), a.maxMsgs, {}};
-        for (const ExportEntry& e : file.exportEntries())
-            if (e.address.zone != 0) s.exports.push_back(e.address);
-        areas.push_back(s);
-    }
-    file.closeRecordFile();
-    return areas;
-}
-
-std::vector<FtnAddress> storedNodes(const std::string& systemDir) {
-    std::vector<FtnAddress> nodes;
-    RecordFile file;
-    EXPECT_EQ(file.openRecordFile(systemDir, RecordFileKind::nodes, {}), RecordFileStatus::ok);
-    for (size_t n = 0; n < file.recordCount(); ++n) {
-        EXPECT_TRUE(file.readRecord(n));
-        nodes.push_back(file.nodeRecord().node);
-    }
-    file.closeRecordFile();
-    return nodes;
+std::vector<FtnAddress> nodeAddresses(const std::vector<NodeRecord>& nodes) {
+    std::vector<FtnAddress> addresses;
+    for (const NodeRecord& node : nodes) addresses.push_back(node.node);
+    return addresses;
 }
 
 class TolconfManagers : public TolconfTest {
@@ -178,7 +149,7 @@ TEST_F(TolconfManagers, AreasAndNodesEditedOnScreenAreWhatTheTosserRoutesBy) {
     keys({"Escape"});
     ASSERT_TRUE(shows("EXIT=0"));
 
-    const auto areas = storedAreas(systemDir());
+    const auto areas = storedAreas(systemDir(), kMinExportsLimit);
     ASSERT_EQ(areas.size(), 3u);
     EXPECT_EQ(areas[0].tag, "HUDSON.ECHO");
     EXPECT_EQ(areas[0].board, 3);
@@ -190,7 +161,7 @@ TEST_F(TolconfManagers, AreasAndNodesEditedOnScreenAreWhatTheTosserRoutesBy) {
         EXPECT_EQ(a.maxMsgs, 500) << a.tag;
         EXPECT_EQ(a.exports, (std::vector<FtnAddress>{{2, 5020, 1, 0}, {2, 5020, 2, 0}})) << a.tag;
     }
-    EXPECT_EQ(storedNodes(systemDir()), (std::vector<FtnAddress>{{2, 5020, 1, 0}, {2, 5020, 2, 0}}));
+    EXPECT_EQ(nodeAddresses(storedNodes(systemDir())), (std::vector<FtnAddress>{{2, 5020, 1, 0}, {2, 5020, 2, 0}}));
 
     // crashmail's packets from 2:5020/1: stored where the areas say, and sent on to 2:5020/2.
     const std::pair<const char*, const char*> messages[] = {
@@ -261,7 +232,7 @@ TEST_F(TolconfManagers, AreaDefaultsMakeTheNextNewArea) {
     ASSERT_TRUE(shows("Area (conference) configuration"));
     keys({"Escape"});
     ASSERT_TRUE(shows("EXIT=0"));
-    const auto areas = storedAreas(systemDir());
+    const auto areas = storedAreas(systemDir(), kMinExportsLimit);
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0].jamBase, baseNameFromTag(systemDir() + "msgbase/", "NEW.FROM.DEFAULTS"));
     EXPECT_EQ(areas[0].board, 0);
