@@ -189,3 +189,22 @@ TEST(JamFiles, OnlyTheFourFilesOfThatBaseAreDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that is no record file (the oldest layout, or damage) is refused with what is wrong and left as it is.
+TEST_F(Lists, AnUnreadableAreaFileIsRefusedAndLeftAlone) {
+    const std::string old(772 * 3, 'x');
+    dir.write("tolvo.ar", old);
+    AreaList list(systemDir(), maxExports());
+    EXPECT_EQ(list.load(), AreaListLoad::refused);
+    EXPECT_NE(list.error(), "");
+    EXPECT_EQ(readFile(systemDir() + "tolvo.ar"), old);
+    dir.write("tolvo.nod", std::string(128 * 2, 'y'));
+    NodeList nodes(systemDir());
+    EXPECT_EQ(nodes.load(), NodeListLoad::refused);
+    EXPECT_NE(nodes.error(), "");
+    EXPECT_EQ(readFile(systemDir() + "tolvo.nod"), std::string(128 * 2, 'y'));
+}
+
+}  // namespace
