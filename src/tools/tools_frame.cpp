@@ -10,10 +10,14 @@
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
+#include "platform/paths.h"
 #include "platform/system_dir.h"
 #include "tools/export/export_command.h"
 #include "tools/hudson_maint/board_commands.h"
 #include "tools/maint_command.h"
+#include "tools/netmail/msgm_command.h"
+#include "tools/notify/notify_command.h"
+#include "tools/post/post_command.h"
 #include "tools/sort_stat/sort_stat_commands.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
@@ -36,10 +40,10 @@ const ToolEntry kCommands[] = {
     {"Move", 'V', kMoveUsage, moveCommand},
     {"Sort", 'T', kSortUsage, sortCommand},
     {"Stat", 'S', kStatUsage, statCommand},
-    {"Post", 'P', {}, nullptr},
+    {"Post", 'P', kPostUsage, postCommand},
     {"Export", 'E', kExportUsage, exportCommand},
-    {"Notify", 'N', {}, nullptr},
-    {"MsgM", 'G', {}, nullptr},
+    {"Notify", 'N', kNotifyUsage, notifyCommand},
+    {"MsgM", 'G', kMsgMUsage, msgmCommand},
     {"AddNew", 'W', {}, nullptr},
 };
 
@@ -116,6 +120,7 @@ int toolsMain(int argc, char** argv) {
     const SystemDirectory systemDir = findSystemDirectory(argv[0]);
     if (refusesSystemDirectory(systemDir)) return kExitConfigError;
     tools.run.systemDir = systemDir.path;
+    tools.callerDir = absolutePath(".");
     setRunName(command->word);
     toolsStartUp(tools);
     if (!command->body) {
