@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/message/message_record.h"
+#include "config/config_options.h"
 #include "config/config_record.h"
 #include "config/records/netmail_board.h"
 #include "msgbase/handles/base_handles.h"
@@ -14,6 +15,7 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_reader.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "msgbase/jam/jam_write.h"
@@ -85,6 +87,8 @@ public:
         number = 0;
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
+        // A tool's appends go to the real files: the journal comes first, so that a kill leaves the base as it was.
+        if (use_ == WriterUse::owned && !appends_.begin(hudson_)) return failure(BaseStatusCode::ioError, errno);
         const int written = hudsonWriteMessage(hudson_, message, location_.board, SeenByPath::keep);
         if (written == kHudsonFull) return BaseStatus::failure(BaseStatusCode::full, hudsonFailedPath(hudson_), EFBIG);
         if (written != 0) return failure(BaseStatusCode::ioError, errno);
@@ -117,8 +121,14 @@ public:
     BaseStatus commit() override {
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
-        return hudsonCommit(hudson_, hudson_.writer().files) == 0 ? BaseStatus::success()
-                                                                  : failure(BaseStatusCode::ioError, errno);
+        if (hudsonCommit(hudson_, writer().files) != 0) return failure(BaseStatusCode::ioError, errno);
+        if (!appends_.active()) return BaseStatus::success();
+        // Without syncs the commit leaves msginfo to the close; the journal may only go once it is written.
+        HudsonWriterState& w = writer();
+        const bool infoLeft = (hudson_.config().mbOptions & kMbQuickToss) != 0;
+        if ((infoLeft && !writeHudsonInfo(w.info, w.committed)) || !appends_.end())
+            return failure(BaseStatusCode::ioError, errno);
+        return BaseStatus::success();
     }
 
     BaseStatus close() override {
@@ -126,9 +136,10 @@ public:
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
         hudsonCloseWrite(hudson_, HudsonFiles::real);
+        const bool rolledBack = appends_.rollBack();
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
-        return BaseStatus::success();
+        return rolledBack ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }
 
 private:
@@ -278,6 +289,7 @@ private:
     HudsonInfoLock previousLock_;
     bool open_ = true;
     std::optional<std::vector<BoardEntry>> index_;
+    HudsonToolAppends appends_;
 };
 
 }  // namespace

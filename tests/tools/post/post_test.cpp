@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "platform/fault_hook.h"
 #include "support/crashmail.h"
+#include "support/hudson_raw.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 
@@ -357,7 +359,7 @@ struct FaultEnvironment {
     ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
 };
 
-enum class KilledInto { netmailDirectory, jamArea };
+enum class KilledInto { netmailDirectory, jamArea, hudsonArea, hudsonNetmail };
 
 std::string msgIdOf(const std::string& text) {
     const size_t at = text.find("MSGID: ");
@@ -365,12 +367,12 @@ std::string msgIdOf(const std::string& text) {
 }
 
 // A Post killed at each counted file operation, then posted again: the destination holds one or two whole
-// messages with MSGIDs of their own, and the next Scan sends each of them once. (A Hudson board is not in the
-// sweep: the tools append to the real Hudson files, and a stop inside that append leaves a base that the next
-// writer finds damaged.)
+// messages with MSGIDs of their own, and the next Scan sends each of them once. A Hudson base also reads whole
+// byte by byte, and its scan list names no message twice that Scan would send twice.
 TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
-    for (const KilledInto into : {KilledInto::netmailDirectory, KilledInto::jamArea}) {
+    for (const KilledInto into :
+         {KilledInto::netmailDirectory, KilledInto::jamArea, KilledInto::hudsonArea, KilledInto::hudsonNetmail}) {
         SCOPED_TRACE(static_cast<int>(into));
         bool finishedUnhit = false;
         int kills = 0;
@@ -379,14 +381,22 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
             PackSystem s;
             s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
             s.addNode(kLink, "PKTPW");
+            for (auto& board : s.config().netmailBoard) board = 3;
             AreaSetup area{.tag = "TEST.ECHO", .exports = {exportTo(kLink)}};
-            area.jam = s.path("msgbase/testecho");
+            const bool hudson = into == KilledInto::hudsonArea || into == KilledInto::hudsonNetmail;
+            if (hudson)
+                area.board = 10;
+            else
+                area.jam = s.path("msgbase/testecho");
             s.addArea(area);
             s.write();
+            s.writeRules({"2:5020/1"});
             s.dir.write("text.txt", "Line one\nLine two\n");
             const std::vector<std::string> args =
                 into == KilledInto::netmailDirectory
                     ? std::vector<std::string>{"Post", s.path("text.txt"), "@netdir", "-dest", "2:5020/1"}
+                : into == KilledInto::hudsonNetmail
+                    ? std::vector<std::string>{"Post", s.path("text.txt"), "@netm", "-dest", "2:5020/1"}
                     : std::vector<std::string>{"Post", s.path("text.txt"), "TEST.ECHO"};
             int code = 0;
             {
@@ -407,9 +417,19 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
                 for (const WrittenMsg& m : writtenNetmail(s.path("netmail/"))) texts.push_back(m.text);
             } else {
                 // A JAM message is one of the base once the index has it: a header a stop left behind it is none.
-                const size_t stored = readFile(s.path("msgbase/testecho.jdx")).size() / 8;
+                size_t stored = readFile(s.path("msgbase/testecho.jdx")).size() / 8;
+                if (hudson) {
+                    ASSERT_EQ(hudsonBaseFault(s.path("msgbase")), "");
+                    bool inStep = false;
+                    stored = readRawHudsonBase(s.path("msgbase"), inStep).size();
+                    EXPECT_FALSE(s.exists("msgbase/" + std::string(kHudsonToolJournalName)));
+                }
                 const ProgramResult scanned = runProgram(s.system, "TolvoW64", {"Scan"});
                 ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
+                if (into == KilledInto::hudsonNetmail) {
+                    const ProgramResult packed = s.pack();
+                    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+                }
                 for (const StoredMessage& m : s.outboundPackets()) texts.push_back(m.text);
                 EXPECT_EQ(texts.size(), stored) << scanned.output;
             }
