@@ -5,19 +5,25 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_tool_journal.h"
 #include "platform/fault_hook.h"
+#include "platform/process.h"
 #include "support/crashmail.h"
 #include "support/hudson_raw.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
+#include "tosser/timed_kill.h"
 
 namespace {
 
@@ -442,6 +448,62 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
         EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
         EXPECT_GE(kills, 3);
     }
+}
+
+// Posts into a Hudson board killed at wall-clock moments, each followed by one that runs through: after each pair
+// the base reads whole, and at the end Scan sends every stored message once, with MSGIDs of their own.
+TEST(PostKilled, AtMomentsIntoHudsonEachMessageIsWholeAndSentOnce) {
+    constexpr int kRounds = 24;
+    std::mt19937 random(crashSeed(2027));
+    PackSystem s;
+    s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+    s.addNode(kLink, "PKTPW");
+    s.addArea({.tag = "TEST.ECHO", .board = 10, .exports = {exportTo(kLink)}});
+    s.write();
+    std::string text;
+    for (int line = 0; line < 200; ++line) text += "A line of the posted text, long enough to take some records\n";
+    s.dir.write("text.txt", text);
+    // The moments spread over what one Post takes here, most of it starting the program.
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram(s.system, "TolkitW64", {"Post", s.path("text.txt"), "TEST.ECHO"}).exitCode, 0);
+    const long took = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - first).count());
+    std::uniform_int_distribution<long> moment(0, took);
+    int completed = 1;
+    int kills = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        setenv("TOLVO", s.path("").c_str(), 1);
+        const StartedProgram run = startProgram({"sh", "-c", "exec \"$0\" Post \"$1\" TEST.ECHO >/dev/null 2>&1",
+                                                 programPath("TolkitW64"), s.path("text.txt")});
+        unsetenv("TOLVO");
+        ASSERT_TRUE(run.running());
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(run.pid, SIGKILL);
+        const int status = waitProgram(run).status;
+        if (status == 0) ++completed;
+        if (status == 128 + SIGKILL) ++kills;
+        const ProgramResult again = runProgram(s.system, "TolkitW64", {"Post", s.path("text.txt"), "TEST.ECHO"});
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        ++completed;
+        ASSERT_EQ(hudsonBaseFault(s.path("msgbase")), "");
+    }
+    bool inStep = false;
+    const size_t stored = readRawHudsonBase(s.path("msgbase"), inStep).size();
+    // A Post killed after its commit has its message; one killed before has none.
+    EXPECT_GE(stored, static_cast<size_t>(completed));
+    EXPECT_LE(stored, static_cast<size_t>(completed + kills));
+    const ProgramResult scanned = runProgram(s.system, "TolvoW64", {"Scan"});
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
+    std::set<std::string> msgIds;
+    size_t sent = 0;
+    for (const StoredMessage& m : s.outboundPackets()) {
+        ++sent;
+        EXPECT_TRUE(has(m.text, "A line of the posted text")) << m.text;
+        EXPECT_TRUE(msgIds.insert(msgIdOf(m.text)).second) << "a MSGID given out twice";
+    }
+    EXPECT_EQ(sent, stored) << scanned.output;
+    EXPECT_GE(kills, 1);
 }
 
 }  // namespace
