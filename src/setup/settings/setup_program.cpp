@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system_dir.h"
+#include "setup/imports/import_menu.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
 #include "setup/settings/later_editors.h"
@@ -82,9 +83,13 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
     return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
-bool runAction(UiContext& ui, ActionId action, std::string_view label) {
+bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
+        case ActionId::import: {
+            ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes};
+            return runImportItem(ui, context, label);
+        }
         default: return notAvailable(ui, label);
     }
 }
@@ -255,11 +260,12 @@ int runSetupProgram(int argc, char** argv) {
 
     offerNewAreas(ui, *run);
 
-    SettingsTree tree(run->config,
-                      TreeHooks{[&ui](ActionId action, std::string_view label) { return runAction(ui, action, label); },
-                                [&ui, &run](BoardRole role, int index, uint16_t& board) {
-                                    return editBoard(ui, *run, role, index, board);
-                                }});
+    SettingsTree tree(run->config, TreeHooks{[&ui, &run](ActionId action, std::string_view label) {
+                                                 return runAction(ui, *run, action, label);
+                                             },
+                                             [&ui, &run](BoardRole role, int index, uint16_t& board) {
+                                                 return editBoard(ui, *run, role, index, board);
+                                             }});
     if (!tree.complete()) {
         messageBox(ui, "Not enough memory available");
         return endOnConsole(screen, nullptr, kExitFailure);

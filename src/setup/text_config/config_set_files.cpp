@@ -47,6 +47,8 @@ WholeFile readWholeFile(const std::string& path, std::size_t limit) {
     return result;
 }
 
+}  // namespace
+
 std::string readRecordFile(const std::string& systemDir, RecordFileKind kind, uint16_t recordSize,
                            RecordFileImage& image, bool& exists) {
     const RecordKindInfo& info = recordKindInfo(kind);
@@ -101,6 +103,8 @@ std::vector<uint8_t> recordFileBytes(RecordFileKind kind, uint16_t recordSize, c
     }
     return bytes;
 }
+
+namespace {
 
 mode_t keptMode(const std::string& path, mode_t fallback) {
     struct stat st {};
