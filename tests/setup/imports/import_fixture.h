@@ -11,6 +11,7 @@
 #include "config/records/area_record.h"
 #include "config/records/node_record.h"
 #include "scripted_keys.h"
+#include "setup/imports/completing_imports.h"
 #include "setup/imports/import_menu.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
