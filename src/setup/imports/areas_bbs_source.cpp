@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setup/imports/area_sources.h"
+#include "setup/imports/relative_address.h"
 #include "setup/imports/source_bytes.h"
 
 namespace {
@@ -24,54 +25,6 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
         if (at > start) words.push_back(line.substr(start, at - start));
     }
     return words;
-}
-
-// The decimal number at the start of text and its length; none without a digit.
-std::optional<std::pair<unsigned, size_t>> leadingNumber(std::string_view text) {
-    size_t n = 0;
-    unsigned value = 0;
-    while (n < text.size() && text[n] >= '0' && text[n] <= '9' && n < 6) value = value * 10 + unsigned(text[n++] - '0');
-    if (n == 0 || value > 0xFFFF) return std::nullopt;
-    return std::pair{value, n};
-}
-
-// The address a word gives, read relative to the previous one; none when it gives no address.
-std::optional<FtnAddress> exportAddress(std::string_view word, FtnAddress& previous) {
-    FtnAddress a = previous;
-    if (const size_t colon = word.find(':'); colon != std::string_view::npos) {
-        const auto zone = leadingNumber(word);
-        if (!zone || zone->second != colon) return std::nullopt;
-        a.zone = static_cast<uint16_t>(zone->first);
-        word.remove_prefix(colon + 1);
-        if (word.find('/') == std::string_view::npos) return std::nullopt;
-    }
-    if (word.starts_with(".")) {
-        const auto point = leadingNumber(word.substr(1));
-        if (!point || point->second + 1 != word.size()) return std::nullopt;
-        a.point = static_cast<uint16_t>(point->first);
-    } else {
-        auto first = leadingNumber(word);
-        if (!first) return std::nullopt;
-        std::string_view rest = word.substr(first->second);
-        if (rest.starts_with("/")) {
-            const auto node = leadingNumber(rest.substr(1));
-            if (!node) return std::nullopt;
-            a.net = static_cast<uint16_t>(first->first);
-            first = node;
-            rest = rest.substr(1 + node->second);
-        }
-        a.node = static_cast<uint16_t>(first->first);
-        a.point = 0;
-        if (rest.starts_with(".")) {
-            const auto point = leadingNumber(rest.substr(1));
-            if (!point) return std::nullopt;
-            a.point = static_cast<uint16_t>(point->first);
-            rest = rest.substr(1 + point->second);
-        }
-        if (!rest.empty()) return std::nullopt;
-    }
-    previous = a;
-    return a;
 }
 
 }  // namespace
@@ -97,7 +50,7 @@ ReadResult readAreasBbs(std::span<const uint8_t> source, AreaSource& to) {
         if (words[0].starts_with("!")) {
             area.jamBase.set(words[0].substr(1, 60));
         } else if (const auto board = leadingNumber(words[0])) {
-            area.board = static_cast<uint16_t>(board->first);
+            area.board = static_cast<uint16_t>(board->value);
         }
         area.areaName.set(upperCased(words[1].substr(0, 50)));
         area.options |= kAreaActive;
@@ -108,7 +61,7 @@ ReadResult readAreasBbs(std::span<const uint8_t> source, AreaSource& to) {
                 area.comment.set(words[w].substr(1, 50));
                 break;
             }
-            if (auto address = exportAddress(words[w], previous))
+            if (auto address = relativeAddress(words[w], previous))
                 to.list.addExport(record, importedAddress(to.place, *address), to.list.maxExports());
         }
         if (!insertArea(to, std::move(record), AreaImportList::BoardCheck::before, kTooMany, result)) return result;
