@@ -9,6 +9,7 @@
 #include "config/records/area_record.h"
 #include "config/records/node_record.h"
 #include "platform/file_ops.h"
+#include "stored_records.h"
 #include "support/crashmail.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
@@ -20,19 +21,6 @@ namespace {
 const FtnAddress kUs{2, 5020, 1, 0};
 const FtnAddress kFeed{2, 5020, 999, 0};
 const FtnAddress kDownlink{2, 5020, 998, 0};
-
-bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
-template <class Record>
-std::vector<Record> records(const std::string& bytes, size_t size) {
-    std::vector<Record> out;
-    for (size_t at = 50; at + size <= bytes.size(); at += size) {
-        Record r{};
-        std::memcpy(&r, bytes.data() + at, sizeof r);
-        out.push_back(r);
-    }
-    return out;
-}
 
 class FidoconfigMigration : public ::testing::Test {
 protected:
