@@ -140,7 +140,8 @@ struct ConfigRecord {
     char inboundBackupPath[48];
     char outboundBackupPath[48];
     char emailAddress[57];
-    uint8_t reservedAt5929[103];
+    char authorServer[57];  // the message server of "Say Hi to the author"; empty: none
+    uint8_t reservedAt5986[46];
     char smtpServer[57];
     uint8_t reservedAt6089[23];
     char tossedAreasList[48];
@@ -221,6 +222,7 @@ static_assert(offsetof(ConfigRecord, groupNames) == 2560);
 static_assert(offsetof(ConfigRecord, users) == 4096);
 static_assert(offsetof(ConfigRecord, ftscprodFile) == 5728);
 static_assert(offsetof(ConfigRecord, emailAddress) == 5872);
+static_assert(offsetof(ConfigRecord, authorServer) == 5929);
 static_assert(offsetof(ConfigRecord, smtpServer) == 6032);
 static_assert(offsetof(ConfigRecord, tossedAreasList) == 6112);
 static_assert(offsetof(ConfigRecord, sentEchoPath) == 6160);

@@ -52,9 +52,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         const std::string_view a = args[i];
         const auto setCommand = [&](Options::Command c) {
             if (o.command != Options::Command::none)
-                problem =
-                    "Only one of --dump, --load, --import-fidoconfig, --import-crashmail, --help and --version can be "
-                    "given";
+                problem = "Only one of --dump, --load, --help and --version can be given";
             o.command = c;
         };
         if (a == "--dump" || a == "--load") {

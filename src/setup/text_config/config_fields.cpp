@@ -329,7 +329,10 @@ std::vector<SettingsTable> buildConfigTables() {
                        shown("Email address", "Email address that will be used as the sender address",
                              text("email_address", CFG(emailAddress), 56, kTextNoBlanks)),
                        shown("SMTP server", "SMTP server that Tolvo can use to send Internet mail",
-                             text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks))}});
+                             text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks)),
+                       shown("Author server",
+                             "Host (and :port) that \"Say Hi to the author\" sends to; empty: no message is sent",
+                             text("author_server", CFG(authorServer), 56, kTextNoBlanks))}});
 
     SettingsTable compression{"compression",
                               {shown("Def", "Compression program to be used for nodes not listed in the Node Manager",
