@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system_dir.h"
+#include "setup/author_message/author_menu.h"
 #include "setup/imports/import_menu.h"
 #include "setup/listings/listing_menu.h"
 #include "setup/screen/terminal_guard.h"
@@ -87,6 +88,7 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
 bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
+        case ActionId::messageToAuthor: sayHiToAuthor(ui, run.config); return false;
         case ActionId::listing: runListingItem(ui, ListingContext{run.systemDir, run.config}, label); return false;
         case ActionId::import: {
             ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes};
