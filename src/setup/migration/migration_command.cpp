@@ -57,11 +57,17 @@ int migrationCommand(const std::string& systemDir, const std::string& file, Migr
         printError(failure);
         return kExitFileError;
     }
-    const std::string reportPath = joinPath(systemDir, kMigrationReportName);
-    int error = 0;
-    if (!replaceFileAtomic(reportPath, migrationReport(migration, file, counts), kSharedFileMode, &error))
-        printError("Can't write " + reportPath + ": " + std::strerror(error));
+    const std::string report = writeMigrationReport(systemDir, migration, file, counts);
     std::printf("Imported from %s: %zu areas, %zu nodes; %zu lines not taken, listed in %s\n", file.c_str(),
-                counts.areas, counts.nodes, migration.notTaken.size(), absolutePath(reportPath).c_str());
+                counts.areas, counts.nodes, migration.notTaken.size(), report.c_str());
     return kExitOk;
+}
+
+std::string writeMigrationReport(const std::string& systemDir, const Migration& migration, const std::string& source,
+                                 const MigrationCounts& counts) {
+    const std::string path = absolutePath(joinPath(systemDir, kMigrationReportName));
+    int error = 0;
+    if (!replaceFileAtomic(path, migrationReport(migration, source, counts), kSharedFileMode, &error))
+        return "Can't write " + path + ": " + std::strerror(error);
+    return path;
 }

@@ -10,3 +10,9 @@ inline constexpr const char* kMigrationReportName = "tolvo-import.txt";
 // Reads the file, adds its addresses, links and areas to the configuration under the program lock and writes
 // the report into the system directory. Returns the exit code.
 int migrationCommand(const std::string& systemDir, const std::string& file, MigrationSource source);
+
+struct Migration;
+struct MigrationCounts;
+// The report into the system directory; its name, or what failed.
+std::string writeMigrationReport(const std::string& systemDir, const Migration& migration, const std::string& source,
+                                 const MigrationCounts& counts);

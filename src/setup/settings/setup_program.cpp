@@ -27,6 +27,7 @@
 #include "setup/author_message/author_menu.h"
 #include "setup/imports/import_menu.h"
 #include "setup/listings/listing_menu.h"
+#include "setup/migration/migration_menu.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
 #include "setup/settings/later_editors.h"
@@ -92,6 +93,7 @@ bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view l
         case ActionId::listing: runListingItem(ui, ListingContext{run.systemDir, run.config}, label); return false;
         case ActionId::import: {
             ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes};
+            if (const std::optional<bool> changed = runMigrationItem(ui, context, label)) return *changed;
             return runImportItem(ui, context, label);
         }
         default: return notAvailable(ui, label);
