@@ -1,5 +1,6 @@
 // crashmail's prefs: one keyword a line; AREAFIXINFO and REMOTESYSOP belong to the NODE above them, EXPORT and
 // the area keywords to the AREA above them.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ public:
             node(w);
         } else if ((is("AREAFIXINFO") || is("REMOTESYSOP")) && w.size() >= 2 && link_) {
             (is("REMOTESYSOP") ? link().sysopName : link().areaMgrPwd) = w[1];
-            if (is("AREAFIXINFO") && (w.size() > 2 && !(w[2].empty() && (w.size() < 4 || w[3].empty()))))
-                skip("the groups are not taken; the node gets all groups");
+            const bool groupsGiven =
+                std::any_of(w.begin() + 2, w.end(), [](const std::string& g) { return !g.empty(); });
+            if (is("AREAFIXINFO") && groupsGiven) skip("the groups are not taken; the node gets all groups");
         } else if ((is("AREA") || is("LOCALAREA")) && w.size() >= 3) {
             area(w, is("LOCALAREA"));
         } else if (is("EXPORT") && area_) {

@@ -8,6 +8,7 @@
 #include "common/text/text_compare.h"
 #include "platform/paths.h"
 #include "setup/imports/import_list.h"
+#include "setup/imports/source_bytes.h"
 #include "setup/migration/config_lines.h"
 #include "setup/migration/migration_sources.h"
 
@@ -126,7 +127,7 @@ private:
 
     void area(const std::vector<std::string>& w, bool local) {
         MigratedArea a;
-        a.tag = upperText(w[1]);
+        a.tag = upperCased(w[1]);
         a.local = local;
         const bool passThrough = compareNoCase(w[2], "passthrough") == 0;
         std::string base = "squish";
@@ -165,10 +166,6 @@ private:
         m_.areas.push_back(std::move(a));
     }
 
-    static std::string upperText(std::string text) {
-        for (char& c : text) c = toUpperAscii(c);
-        return text;
-    }
     static std::string lowerText(std::string text) {
         for (char& c : text) c = toLowerAscii(c);
         return text;

@@ -6,6 +6,7 @@
 
 #include "common/run/exit_codes.h"
 #include "config/config_defaults.h"
+#include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "setup/migration/migration_sources.h"
@@ -66,6 +67,9 @@ int migrationCommand(const std::string& systemDir, const std::string& file, Migr
 std::string writeMigrationReport(const std::string& systemDir, const Migration& migration, const std::string& source,
                                  const MigrationCounts& counts) {
     const std::string path = absolutePath(joinPath(systemDir, kMigrationReportName));
+    // The temporary of a report whose import was killed while writing it.
+    const std::string temporary = std::string(kMigrationReportName) + ".tmp";
+    (void)deleteMatching(systemDir, [&](std::string_view name) { return name.starts_with(temporary); });
     int error = 0;
     if (!replaceFileAtomic(path, migrationReport(migration, source, counts), kSharedFileMode, &error))
         return "Can't write " + path + ": " + std::strerror(error);
