@@ -48,7 +48,7 @@ TEST_F(AreasBbsImport, ReadsBoardsJamBasesExportsAndCommentsInNameOrder) {
         const AreaRecord& a = areas[i].area;
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(a.areaName.view(), expected[i].name);
-        EXPECT_EQ(a.board, expected[i].board);
+        EXPECT_EQ(+a.board, expected[i].board);
         EXPECT_EQ(a.jamBase.view(), expected[i].jam);
         EXPECT_EQ(exportText(areas[i]), expected[i].exports);
         EXPECT_EQ(a.comment.view(), expected[i].comment);

@@ -116,25 +116,25 @@ TEST_F(BinaryImport, AreaFilesGiveTheirAreasWithBoardsExportsAndSwitches) {
             const AreaRecord& a = areas[i].area;
             const Expected& e = c.areas[i];
             EXPECT_EQ(a.areaName.view(), e.name);
-            EXPECT_EQ(a.board, e.board);
+            EXPECT_EQ(+a.board, e.board);
             EXPECT_EQ(a.jamBase.view(), e.jam);
             EXPECT_EQ(exportText(areas[i]), e.exports);
             EXPECT_EQ(a.comment.view(), e.comment);
-            EXPECT_EQ(a.options, e.options);
-            EXPECT_EQ(a.groupMask, e.groups);
-            EXPECT_EQ(a.originAka, e.originAka);
+            EXPECT_EQ(+a.options, e.options);
+            EXPECT_EQ(+a.groupMask, e.groups);
+            EXPECT_EQ(+a.originAka, e.originAka);
         }
     }
     // The numbers that only some formats carry.
     importFile("Import AreaFile.FD", areaFileFd());
-    EXPECT_EQ(storedAreas().at(0).area.maxMsgs, 100);
-    EXPECT_EQ(storedAreas().at(0).area.daysOld, 30);
+    EXPECT_EQ(+storedAreas().at(0).area.maxMsgs, 100);
+    EXPECT_EQ(+storedAreas().at(0).area.daysOld, 30);
     importFile("Import V1 areas", v1Config());
     const AreaRecord v1 = storedAreas().at(0).area;
-    EXPECT_EQ(v1.readSec.level, 5);
-    EXPECT_EQ(v1.writeSec.level, 10);
-    EXPECT_EQ(v1.writeLevel, 10);
-    EXPECT_EQ(v1.daysOld, 20);
+    EXPECT_EQ(+v1.readSec.level, 5);
+    EXPECT_EQ(+v1.writeSec.level, 10);
+    EXPECT_EQ(+v1.writeLevel, 10);
+    EXPECT_EQ(+v1.daysOld, 20);
 }
 
 TEST_F(BinaryImport, NodeFilesGiveTheirNodesWithPasswordsStatusAndGroups) {
@@ -187,8 +187,8 @@ TEST_F(BinaryImport, NodeFilesGiveTheirNodesWithPasswordsStatusAndGroups) {
             EXPECT_EQ(nodes[i].outStatus, e.outStatus);
             EXPECT_EQ(nodes[i].packetPwd.view(), e.packetPwd);
             EXPECT_EQ(nodes[i].areaMgrPwd.view(), e.areaMgrPwd);
-            EXPECT_EQ(nodes[i].groupMask, e.groups);
-            EXPECT_EQ(nodes[i].options, e.options);
+            EXPECT_EQ(+nodes[i].groupMask, e.groups);
+            EXPECT_EQ(+nodes[i].options, e.options);
         }
     }
     importFile("Import V1 nodes", v1Config());

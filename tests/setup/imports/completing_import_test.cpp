@@ -44,10 +44,10 @@ TEST_F(CompletingImport, MessagesRaOfEachRemoteAccessFormatCompletesTheMatchingA
     EXPECT_EQ(hudson.comment.view(), "Ra Board");
     EXPECT_EQ(hudson.originLine.view(), "RA origin");
     EXPECT_EQ(hudson.msgKinds, 1);
-    EXPECT_EQ(hudson.readSec.level, 20);
+    EXPECT_EQ(+hudson.readSec.level, 20);
     EXPECT_EQ(hudson.readSec.flags[0], 0x03);
-    EXPECT_EQ(hudson.writeSec.level, 30);
-    EXPECT_EQ(hudson.sysopSec.level, 100);
+    EXPECT_EQ(+hudson.writeSec.level, 30);
+    EXPECT_EQ(+hudson.sysopSec.level, 100);
 
     // 2.50: the Hudson area by its area number, the JAM area by its base (case-insensitive), board codes asked.
     dir.write("tolvo.ar", withoutComments());
@@ -62,12 +62,12 @@ TEST_F(CompletingImport, MessagesRaOfEachRemoteAccessFormatCompletesTheMatchingA
     hudson = area("HUDSON.AREA");
     const AreaRecord jam = area("JAMX.AREA");
     EXPECT_EQ(hudson.comment.view(), "By number");
-    EXPECT_EQ(hudson.readSec.level, 11);
-    EXPECT_EQ(hudson.boardCode, 0);
+    EXPECT_EQ(+hudson.readSec.level, 11);
+    EXPECT_EQ(+hudson.boardCode, 0);
     EXPECT_EQ(jam.comment.view(), "By base");
-    EXPECT_EQ(jam.bbsGroup, 7);
-    EXPECT_EQ(jam.netReplyBoard, 9);
-    EXPECT_EQ(jam.boardCode, 2);
+    EXPECT_EQ(+jam.bbsGroup, 7);
+    EXPECT_EQ(+jam.netReplyBoard, 9);
+    EXPECT_EQ(+jam.boardCode, 2);
 
     // Not a RemoteAccess system: said, the file still asked for, nothing changed.
     const std::string before = dir.read("tolvo.ar");

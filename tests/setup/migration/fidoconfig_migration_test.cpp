@@ -84,22 +84,22 @@ TEST_F(FidoconfigMigration, LinksAreasAndIncludesBecomeNodesAndAreas) {
     ASSERT_EQ(areas.size(), 3u);
     EXPECT_EQ(areas[0].areaName.view(), "PASS.ECHO");
     EXPECT_TRUE(areas[0].jamBase.empty());
-    EXPECT_EQ(areas[0].groupMask, 1u << 1);
+    EXPECT_EQ(+areas[0].groupMask, 1u << 1);
     EXPECT_EQ(areas[1].areaName.view(), "SQUISH.ECHO");
     EXPECT_TRUE(areas[1].jamBase.empty());
     EXPECT_EQ(areas[2].areaName.view(), "TEST.ECHO");
     EXPECT_EQ(areas[2].jamBase.view(), system.path("msg/TEST.ECHO"));
     EXPECT_EQ(areas[2].comment.view(), "The test echo");
-    EXPECT_EQ(areas[2].daysOld, 30);
+    EXPECT_EQ(+areas[2].daysOld, 30);
     const std::string ar = readFile(system.path("tolvo.ar"));
     ExportEntry first{}, second{};
     const size_t testEcho = 50 + 2 * areaRecordSize(kMinExportsLimit) + kAreaFixedSize;
     std::memcpy(&first, ar.data() + testEcho, sizeof first);
     std::memcpy(&second, ar.data() + testEcho + kExportEntrySize, sizeof second);
     EXPECT_EQ(first.address, kFeed);
-    EXPECT_EQ(first.flags, 0);
+    EXPECT_EQ(+first.flags, 0);
     EXPECT_EQ(second.address, kDownlink);
-    EXPECT_EQ(second.flags, kExportReadOnly);
+    EXPECT_EQ(+second.flags, kExportReadOnly);
 
     const std::string report = readFile(system.path("tolvo-import.txt"));
     for (const char* line : {"logFileDir", "SQUISH.ECHO", "netmailArea", "packer 7z"})

@@ -48,7 +48,7 @@ TEST(MigrationMenu, CrashmailPrefsFillTheConfigurationInMemoryAndTheRecordFiles)
     EXPECT_EQ(nodes[0].archiver, 5);  // ARJ
     const auto areas = records<AreaRecord>(readFile(system.path("tolvo.ar")), areaRecordSize(kMinExportsLimit));
     ASSERT_EQ(areas.size(), 1u);
-    EXPECT_EQ(areas[0].originAka, 1);
+    EXPECT_EQ(+areas[0].originAka, 1);
     EXPECT_TRUE(has(readFile(system.path("tolvo-import.txt")), "BANNED 2:280/3"));
     // Nothing is written from a file that is not there.
     const std::string before = readFile(system.path("tolvo.ar"));
