@@ -323,16 +323,16 @@ std::vector<SettingsTable> buildConfigTables() {
                 flag("file_open_errors", log, 2, 0x1000)),
           shown("DEBUG: log all", "Log all information without losing your custom settings",
                 flag("debug_log_all", log, 2, 0x8000))}});
-    tables.push_back({"internet",
-                      {shown("Send smtp", "Send mail directly from Tolvo if possible",
-                             flag("send_smtp", offsetof(ConfigRecord, internetOptions), 2, kInternetSendSmtp)),
-                       shown("Email address", "Email address that will be used as the sender address",
-                             text("email_address", CFG(emailAddress), 56, kTextNoBlanks)),
-                       shown("SMTP server", "SMTP server that Tolvo can use to send Internet mail",
-                             text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks)),
-                       shown("Author server",
-                             "Host (and :port) that \"Say Hi to the author\" sends to; empty: no message is sent",
-                             text("author_server", CFG(authorServer), 56, kTextNoBlanks))}});
+    tables.push_back(
+        {"internet",
+         {shown("Send smtp", "Send mail directly from Tolvo if possible",
+                flag("send_smtp", offsetof(ConfigRecord, internetOptions), 2, kInternetSendSmtp)),
+          shown("Email address", "Email address that will be used as the sender address",
+                text("email_address", CFG(emailAddress), 56, kTextNoBlanks)),
+          shown("SMTP server", "SMTP server that Tolvo can use to send Internet mail",
+                text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks)),
+          shown("Author server", "Host (and :port) that \"Say Hi to the author\" sends to; empty: no message is sent",
+                text("author_server", CFG(authorServer), 56, kTextNoBlanks))}});
 
     SettingsTable compression{"compression",
                               {shown("Def", "Compression program to be used for nodes not listed in the Node Manager",
