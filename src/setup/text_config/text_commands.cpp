@@ -96,7 +96,6 @@ bool settleLeftChange(const std::string& systemDir) {
     return recovery.status != ConfigSetRecovery::failed;
 }
 
-
 int dumpCommand(const std::string& systemDir, const std::optional<std::string>& file, SecretsInDump secrets) {
     // A dump reads without the lock, unless a stopped change of the files is to be settled first.
     ConfigSetRead read = readConfigSet(systemDir);
