@@ -145,7 +145,10 @@ private:
             if (takesValue(option) && i + 1 < w.size()) {
                 const std::string& value = w[++i];
                 if (option == "-b") base = lowerText(value);
-                if (option == "-a") a.aka = addressWord(value) ? akaIndex(m_, *addressWord(value)) : -1;
+                if (option == "-a") {
+                    a.aka = addressWord(value) ? akaIndex(m_, *addressWord(value)) : -1;
+                    if (a.aka < 0) m_.skip(where_, value, "not one of the addresses: the area uses the main address");
+                }
                 if (option == "-d") a.comment = value;
                 if (option == "-g" && value.size() == 1)
                     a.groupMask = groupBitOfLetter(static_cast<uint8_t>(toUpperAscii(value[0])));

@@ -114,7 +114,14 @@ MigrationCounts applyMigration(ConfigSet& set, Migration& migration) {
     });
 
     const unsigned maxExports = effectiveMaxExports(config);
+    std::vector<std::string_view> taken;
     for (const MigratedArea& area : migration.areas) {
+        if (std::any_of(taken.begin(), taken.end(),
+                        [&](std::string_view t) { return compareNoCase(t, area.tag) == 0; })) {
+            migration.skip("areas", area.tag, "listed more than once: the first is taken");
+            continue;
+        }
+        taken.push_back(area.tag);
         std::vector<uint8_t>* same = findRecord(set.areas.records, [&](const std::vector<uint8_t>& r) {
             return compareNoCase(reinterpret_cast<const AreaRecord*>(r.data())->areaName.view(), area.tag) == 0;
         });

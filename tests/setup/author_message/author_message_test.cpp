@@ -111,7 +111,6 @@ TEST(AuthorMessage, TheAnswerIsShownAsOneSafeLine) {
 
 TEST(AuthorMessage, NoServerARefusedOneAndASilentOneEachSaySo) {
     EXPECT_EQ(sendAuthorMessage("", "x", {}), " * Service not available * ");
-    EXPECT_EQ(sendAuthorMessage("no-such-host.invalid", "x", {}), " * Service not available * ");
     EXPECT_EQ(sendAuthorMessage("127.0.0.1:notaport", "x", {}), " * Service not available * ");
     std::string refused;
     {

@@ -27,26 +27,28 @@ protected:
     void SetUp() override {
         system.writeConfig();
         for (const char* sub : {"in", "cmout", "msg", "conf"}) std::filesystem::create_directories(system.path(sub));
-        std::ofstream(system.path("conf/config")) << "# our node\n"
-                                                     "Address 2:5020/1@fidonet\n"
-                                                     "sysop Fido Sysop\n"
-                                                     "inbound "
-                                                  << system.path("in")
-                                                  << "\n"
-                                                     "outbound "
-                                                  << system.path("cmout")
-                                                  << "\n"
-                                                     "logFileDir /var/log/husky\n"
-                                                     "include links.cfg\n"
-                                                     "EchoArea TEST.ECHO "
-                                                  << system.path("msg/TEST.ECHO")
-                                                  << " -b Jam -d \"The test echo\" -p 30 2:5020/999 2:5020/998 -r\n"
-                                                     "echoarea pass.echo passthrough -g B 2:5020/999 2:5020/998\n"
-                                                     "echoArea SQUISH.ECHO "
-                                                  << system.path("msg/sq")
-                                                  << " -b Squish 2:5020/999  # kept as pass-through\n"
-                                                     "netmailArea NetmailArea "
-                                                  << system.path("msg/netmail") << " -b Jam\n";
+        std::ofstream(system.path("conf/config"))
+            << "# our node\n"
+               "Address 2:5020/1@fidonet\n"
+               "sysop Fido Sysop\n"
+               "inbound "
+            << system.path("in")
+            << "\n"
+               "outbound "
+            << system.path("cmout")
+            << "\n"
+               "logFileDir /var/log/husky\n"
+               "include links.cfg\n"
+               "EchoArea TEST.ECHO "
+            << system.path("msg/TEST.ECHO")
+            << " -b Jam -d \"The test echo\" -p 30 2:5020/999 2:5020/998 -r\n"
+               "echoarea pass.echo passthrough -g B -a 2:5020/7 2:5020/999 2:5020/998\n"
+               "EchoArea Test.Echo passthrough 2:5020/998\n"
+               "echoArea SQUISH.ECHO "
+            << system.path("msg/sq")
+            << " -b Squish 2:5020/999  # kept as pass-through\n"
+               "netmailArea NetmailArea "
+            << system.path("msg/netmail") << " -b Jam\n";
         std::ofstream(system.path("conf/links.cfg")) << "link Feed Sysop\n"
                                                         "aka 2:5020/999\n"
                                                         "password PKTPW\n"
@@ -102,7 +104,9 @@ TEST_F(FidoconfigMigration, LinksAreasAndIncludesBecomeNodesAndAreas) {
     EXPECT_EQ(+second.flags, kExportReadOnly);
 
     const std::string report = readFile(system.path("tolvo-import.txt"));
-    for (const char* line : {"logFileDir", "SQUISH.ECHO", "netmailArea", "packer 7z"})
+    for (const char* line :
+         {"logFileDir", "SQUISH.ECHO", "netmailArea", "packer 7z",
+          "TEST.ECHO: listed more than once: the first is taken", "2:5020/7: not one of the addresses"})
         EXPECT_TRUE(has(report, line)) << line << "\n" << report;
 }
 
