@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/address/aka_lookup.h"
-#include "config/config_set_change.h"
 #include "platform/directory.h"
 #include "platform/file_handle.h"
 #include "setup/text_config/config_set_files.h"
@@ -44,7 +43,7 @@ ImportStart begin(const ImportPlace& place, const KindOf& kind, const AddOverwri
     if (choice != 'A') return {};
     RecordFileImage image;
     bool exists = false;
-    if (!readRecordFile(place.systemDir, kind.kind, kind.recordSize, image, exists).empty())
+    if (!readRecordFileImage(place.systemDir, kind.kind, kind.recordSize, image, exists).empty())
         return {false, "Can't open file " + std::string(kind.name) + " for input"};
     for (std::vector<uint8_t>& record : image.records)
         if (!keep(std::move(record))) return {false, "Out of memory"};
@@ -54,11 +53,9 @@ ImportStart begin(const ImportPlace& place, const KindOf& kind, const AddOverwri
 std::string write(const ImportPlace& place, const KindOf& kind, std::vector<std::vector<uint8_t>> records) {
     RecordFileImage image;
     bool exists = false;
-    if (!readRecordFile(place.systemDir, kind.kind, kind.recordSize, image, exists).empty()) image = {};
+    if (!readRecordFileImage(place.systemDir, kind.kind, kind.recordSize, image, exists).empty()) image = {};
     image.records = std::move(records);
-    const std::vector<uint8_t> bytes = recordFileBytes(kind.kind, kind.recordSize, image, place.nowUnix);
-    const NewConfigFile file{kind.name, bytes, kind.kind == RecordFileKind::nodes ? kSecretFileMode : kSharedFileMode};
-    if (!replaceConfigSet(place.systemDir, std::span(&file, 1), {}).empty())
+    if (!writeRecordFileImage(place.systemDir, kind.kind, kind.recordSize, image, place.nowUnix).empty())
         return "Can't open file " + std::string(kind.name) + " for output";
     return {};
 }

@@ -50,7 +50,7 @@ std::string ctimeText(std::time_t t) {
 std::vector<std::vector<uint8_t>> storedRecords(const std::string& systemDir, RecordFileKind kind, uint16_t size) {
     RecordFileImage image;
     bool exists = false;
-    if (!readRecordFile(systemDir, kind, size, image, exists).empty()) return {};
+    if (!readRecordFileImage(systemDir, kind, size, image, exists).empty()) return {};
     return std::move(image.records);
 }
 

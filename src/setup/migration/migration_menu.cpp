@@ -17,8 +17,8 @@ namespace {
 std::string writeRecordFiles(const std::string& systemDir, const ConfigSet& set) {
     const uint32_t now = static_cast<uint32_t>(timeNow());
     const uint16_t areaSize = areaRecordSize(effectiveMaxExports(set.config));
-    const std::vector<uint8_t> areas = recordFileBytes(RecordFileKind::areas, areaSize, set.areas, now);
-    const std::vector<uint8_t> nodes = recordFileBytes(RecordFileKind::nodes, kNodeRecordSize, set.nodes, now);
+    const std::vector<uint8_t> areas = recordFileImageBytes(RecordFileKind::areas, areaSize, set.areas, now);
+    const std::vector<uint8_t> nodes = recordFileImageBytes(RecordFileKind::nodes, kNodeRecordSize, set.nodes, now);
     const NewConfigFile files[] = {{"tolvo.ar", areas, kSharedFileMode}, {"tolvo.nod", nodes, kSecretFileMode}};
     return replaceConfigSet(systemDir, files, {});
 }
@@ -42,7 +42,7 @@ std::optional<bool> runMigrationItem(UiContext& ui, ImportMenuContext& context, 
     for (const auto& [kind, image, size] :
          {std::tuple{RecordFileKind::areas, &set.areas, areaRecordSize(effectiveMaxExports(set.config))},
           std::tuple{RecordFileKind::nodes, &set.nodes, static_cast<uint16_t>(kNodeRecordSize)}})
-        if (const std::string problem = readRecordFile(context.systemDir, kind, size, *image, exists);
+        if (const std::string problem = readRecordFileImage(context.systemDir, kind, size, *image, exists);
             !problem.empty()) {
             messageBox(ui, problem);
             return false;
