@@ -88,11 +88,19 @@ std::string netmailBoards(const ConfigRecord& c) {
     return text;
 }
 
-std::string commandLines(const char (&commands)[kArchiverSlotCount][48],
-                         std::initializer_list<std::pair<const char*, int>> slots) {
+// The slots both tables list in this order, then the one each has of its own.
+constexpr std::pair<const char*, int> kCommonSlots[] = {
+    {"ARC", kSlotArc}, {"ZIP", kSlotZip}, {"LZH", kSlotLzh}, {"PAK", kSlotPak}, {"ZOO", kSlotZoo},
+    {"ARJ", kSlotArj}, {"SQZ", kSlotSqz}, {"UC2", kSlotUc2}, {"RAR", kSlotRar}, {"JAR", kSlotJar}};
+
+std::string commandLines(const char (&commands)[kArchiverSlotCount][48], std::pair<const char*, int> last) {
     std::string text;
-    for (const auto& [label, slot] : slots)
-        text += stringPrintf("           %-7s : %s\n", label, std::string(fieldText(commands[slot])).c_str());
+    const auto line = [&](const std::pair<const char*, int>& slot) {
+        text +=
+            stringPrintf("           %-7s : %s\n", slot.first, std::string(fieldText(commands[slot.second])).c_str());
+    };
+    for (const auto& slot : kCommonSlots) line(slot);
+    line(last);
     return text;
 }
 
@@ -177,28 +185,8 @@ std::string listGeneralInfo(const ListingInput& in) {
     const std::string defaultName =
         c.defCompression == 7 ? "Custom" : choiceName(kCompressionChoices, c.defCompression);
     t += "\nCompression programs\n\n           Default : " + defaultName + "\n";
-    t += commandLines(c.arcCmd, {{"ARC", kSlotArc},
-                                 {"ZIP", kSlotZip},
-                                 {"LZH", kSlotLzh},
-                                 {"PAK", kSlotPak},
-                                 {"ZOO", kSlotZoo},
-                                 {"ARJ", kSlotArj},
-                                 {"SQZ", kSlotSqz},
-                                 {"UC2", kSlotUc2},
-                                 {"RAR", kSlotRar},
-                                 {"JAR", kSlotJar},
-                                 {"-?-", kSlotCustom}});
+    t += commandLines(c.arcCmd, {"-?-", kSlotCustom});
     t += "\nDecompression programs\n\n";
-    t += commandLines(c.unarcCmd, {{"ARC", kSlotArc},
-                                   {"ZIP", kSlotZip},
-                                   {"LZH", kSlotLzh},
-                                   {"PAK", kSlotPak},
-                                   {"ZOO", kSlotZoo},
-                                   {"ARJ", kSlotArj},
-                                   {"SQZ", kSlotSqz},
-                                   {"UC2", kSlotUc2},
-                                   {"RAR", kSlotRar},
-                                   {"JAR", kSlotJar},
-                                   {"GUS", kSlotGus}});
+    t += commandLines(c.unarcCmd, {"GUS", kSlotGus});
     return t;
 }

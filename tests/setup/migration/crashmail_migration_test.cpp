@@ -22,8 +22,7 @@ const FtnAddress kLink{2, 5020, 999, 0};
 
 TEST(CrashmailMigration, ItsPrefsImportIntoAConfigurationThatTossesWhatItTosses) {
     ASSERT_TRUE(isRegularFile(kCrashmail)) << "crashmail is required for this test (Debian package crashmail)";
-    TempDir peerDir, ourDir;
-    const std::string peer = peerDir.path() + "/";
+    TempDir ourDir;
     TestSystem ours(ourDir.path() + "/");
     ours.writeConfig();
     const std::string prefs = ours.path("crashmail.prefs");
@@ -57,17 +56,13 @@ TEST(CrashmailMigration, ItsPrefsImportIntoAConfigurationThatTossesWhatItTosses)
     const std::string packet = packetFile(
         type2PlusHeader(kLink, kCrashmailAka, "PKTPW"),
         {echoMessage("TEST.ECHO", "first for both", kLink), echoMessage("TEST.ECHO", "second for both", kLink)});
-    crashmailPrefs(peer);
-    std::ofstream(peer + "in/00000001.pkt", std::ios::binary) << packet;
-    ASSERT_EQ(crashmailToss(peer), "");
-    std::ofstream(ours.path("in/00000001.pkt"), std::ios::binary) << packet;
-    const ProgramResult tossed = runProgram(ours, "TolvoW64", {"Toss"});
-    ASSERT_EQ(tossed.exitCode, 0) << tossed.output;
-
-    const auto theirs = jamMessages(peer + "msg/TEST.ECHO");
-    const auto stored = jamMessages(ours.path("msg/TEST.ECHO"));
+    const TossedByBoth both = tossByBoth(ours, packet);
+    ASSERT_EQ(both.crashmailFailure, "");
+    ASSERT_EQ(both.ours.exitCode, 0) << both.ours.output;
+    const auto& theirs = both.theirs;
+    const auto& stored = both.stored;
     ASSERT_EQ(theirs.size(), 2u);
-    ASSERT_EQ(stored.size(), theirs.size()) << tossed.output;
+    ASSERT_EQ(stored.size(), theirs.size()) << both.ours.output;
     for (size_t i = 0; i < stored.size(); ++i) {
         EXPECT_EQ(stored[i].from, theirs[i].from);
         EXPECT_EQ(stored[i].to, theirs[i].to);

@@ -115,22 +115,16 @@ TEST_F(FidoconfigMigration, TheImportedConfigurationTossesAsCrashmailDoes) {
     const ProgramResult r = runProgram(system, "TolconfW64", {"--import-fidoconfig", system.path("conf/config")});
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
-    TempDir peerDir;
-    const std::string peer = peerDir.path() + "/";
-    crashmailPrefs(peer);
     const std::string packet = packetFile(
         type2PlusHeader(kFeed, kUs, "PKTPW"),
         {echoMessage("TEST.ECHO", "stored by both", kFeed), echoMessage("PASS.ECHO", "passing through", kFeed)});
-    std::ofstream(peer + "in/00000001.pkt", std::ios::binary) << packet;
-    ASSERT_EQ(crashmailToss(peer), "");
-    std::ofstream(system.path("in/00000001.pkt"), std::ios::binary) << packet;
-    const ProgramResult tossed = runProgram(system, "TolvoW64", {"Toss"});
-    ASSERT_EQ(tossed.exitCode, 0) << tossed.output;
-
-    const auto theirs = jamMessages(peer + "msg/TEST.ECHO");
-    const auto stored = jamMessages(system.path("msg/TEST.ECHO"));
+    const TossedByBoth both = tossByBoth(system, packet);
+    ASSERT_EQ(both.crashmailFailure, "");
+    ASSERT_EQ(both.ours.exitCode, 0) << both.ours.output;
+    const auto& theirs = both.theirs;
+    const auto& stored = both.stored;
     ASSERT_EQ(theirs.size(), 1u);
-    ASSERT_EQ(stored.size(), 1u) << tossed.output;
+    ASSERT_EQ(stored.size(), 1u) << both.ours.output;
     EXPECT_EQ(stored[0].from, theirs[0].from);
     EXPECT_EQ(stored[0].subject, theirs[0].subject);
     EXPECT_EQ(stored[0].origin, theirs[0].origin);
@@ -139,7 +133,7 @@ TEST_F(FidoconfigMigration, TheImportedConfigurationTossesAsCrashmailDoes) {
     std::vector<std::string> forwarded;
     for (const char* mask : {"*.pkt", "*.?ut"})
         for (const StoredMessage& m : packetMessages(system.path("cmout/"), mask)) forwarded.push_back(m.text);
-    ASSERT_EQ(forwarded.size(), 2u) << tossed.output;
+    ASSERT_EQ(forwarded.size(), 2u) << both.ours.output;
     EXPECT_TRUE(has(forwarded[0] + forwarded[1], "passing through"));
 }
 
