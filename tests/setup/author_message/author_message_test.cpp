@@ -15,6 +15,7 @@
 #include "scripted_keys.h"
 #include "setup/author_message/author_menu.h"
 #include "setup/author_message/author_message.h"
+#include "setup/ui/dialogs.h"
 
 namespace {
 
@@ -107,6 +108,19 @@ TEST(AuthorMessage, TheAnswerIsShownAsOneSafeLine) {
         EXPECT_EQ(sendAuthorMessage(server.address(), request, {}), c.shown);
         EXPECT_EQ(server.received(), request);
     }
+}
+
+// Whatever reaches a message box is one line of printable cells: a control byte would move the terminal's cursor.
+TEST(AuthorMessage, TheMessageBoxShowsControlBytesAsDots) {
+    Screen screen;
+    UiContext ui(screen);
+    ScriptedKeys scripted(screen, {key::enter});
+    messageBox(ui,
+               "a\x1b[2J\x07"
+               "b\x7f\r\nsecond");
+    const std::string row = rowText(scripted.seen(0), 11);
+    EXPECT_NE(row.find("a.[2J.b."), std::string::npos) << row;
+    EXPECT_EQ(row.find("second"), std::string::npos);
 }
 
 TEST(AuthorMessage, NoServerARefusedOneAndASilentOneEachSaySo) {
