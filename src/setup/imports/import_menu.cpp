@@ -1,5 +1,6 @@
 #include "setup/imports/import_menu.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "common/text/string_printf.h"
@@ -47,7 +48,7 @@ constexpr NodeImportItem kNodeItems[] = {
 ImportPlace placeOf(const ImportMenuContext& context) {
     ImportPlace place;
     place.systemDir = context.systemDir;
-    place.maxExports = context.config.maxExports < kMinExportsLimit ? kMinExportsLimit : context.config.maxExports;
+    place.maxExports = storedMaxExports(context);
     place.akas = std::span<const AkaEntry>(context.config.akaList, kAkaCount);
     place.nowUnix = static_cast<uint32_t>(timeNow());
     return place;
@@ -127,6 +128,11 @@ void runBackbone(UiContext& ui, const ImportPlace& place) {
 }
 
 }  // namespace
+
+unsigned storedMaxExports(const ImportMenuContext& context) {
+    const unsigned stored = context.maxExportsOnDisk != 0 ? context.maxExportsOnDisk : context.config.maxExports;
+    return std::max(stored, kMinExportsLimit);
+}
 
 bool runImportItem(UiContext& ui, ImportMenuContext& context, std::string_view label) {
     const ImportPlace place = placeOf(context);

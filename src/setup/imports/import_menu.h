@@ -12,7 +12,11 @@ struct ImportMenuContext {
     std::string systemDir;
     ConfigRecord& config;               // the configuration in memory
     std::span<const uint8_t> defaults;  // the "AreaMgr defaults" record
+    unsigned maxExportsOnDisk = 0;      // what tolvo.ar was written for; 0: as the configuration says
 };
+
+// "Max exports" of the records in tolvo.ar.
+unsigned storedMaxExports(const ImportMenuContext& context);
 
 // The import of that menu label; true when it changed the configuration in memory.
 bool runImportItem(UiContext& ui, ImportMenuContext& context, std::string_view label);

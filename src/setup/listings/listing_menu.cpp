@@ -1,5 +1,6 @@
 #include "setup/listings/listing_menu.h"
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -90,13 +91,15 @@ void runListingItem(UiContext& ui, const ListingContext& context, std::string_vi
         if (!chosen) return;
         node = *chosen;
     }
-    ListingInput in{context.config,
-                    {},
-                    context.config.maxExports < kMinExportsLimit ? kMinExportsLimit : context.config.maxExports,
-                    {},
-                    std::nullopt,
-                    versionLong(),
-                    ctimeText(started)};
+    ListingInput in{
+        context.config,
+        {},
+        std::max(context.maxExportsOnDisk != 0 ? context.maxExportsOnDisk : unsigned{context.config.maxExports},
+                 kMinExportsLimit),
+        {},
+        std::nullopt,
+        versionLong(),
+        ctimeText(started)};
     if (item->reads == Reads::areas)
         in.areas = storedRecords(context.systemDir, RecordFileKind::areas, areaRecordSize(in.maxExports));
     const std::string name = askFileName(ui, " Destination file ", FileNamePurpose::destination);

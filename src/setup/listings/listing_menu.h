@@ -8,7 +8,8 @@
 
 struct ListingContext {
     std::string systemDir;
-    const ConfigRecord& config;  // the configuration in memory
+    const ConfigRecord& config;     // the configuration in memory
+    unsigned maxExportsOnDisk = 0;  // what tolvo.ar was written for; 0: as the configuration says
 };
 
 // The listing of that menu label. Changes nothing but the file the user names.

@@ -38,6 +38,7 @@ std::optional<bool> runMigrationItem(UiContext& ui, ImportMenuContext& context, 
     }
     ConfigSet set;
     set.config = context.config;
+    set.config.maxExports = static_cast<uint16_t>(storedMaxExports(context));  // the records as tolvo.ar holds them
     bool exists = false;
     for (const auto& [kind, image, size] :
          {std::tuple{RecordFileKind::areas, &set.areas, areaRecordSize(effectiveMaxExports(set.config))},
@@ -52,6 +53,7 @@ std::optional<bool> runMigrationItem(UiContext& ui, ImportMenuContext& context, 
         messageBox(ui, failure);
         return false;
     }
+    set.config.maxExports = context.config.maxExports;  // the user's setting, saved with the rest
     context.config = set.config;
     const std::string report = writeMigrationReport(context.systemDir, migration, path, counts);
     messageBox(ui, stringPrintf("%zu areas, %zu nodes imported; %zu lines not taken: %s", counts.areas, counts.nodes,

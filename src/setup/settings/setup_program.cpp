@@ -109,9 +109,11 @@ bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view l
             return changed;
         }
         case ActionId::messageToAuthor: sayHiToAuthor(ui, run.config); return false;
-        case ActionId::listing: runListingItem(ui, ListingContext{run.systemDir, run.config}, label); return false;
+        case ActionId::listing:
+            runListingItem(ui, ListingContext{run.systemDir, run.config, run.maxExportsOnDisk}, label);
+            return false;
         case ActionId::import: {
-            ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes};
+            ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes, run.maxExportsOnDisk};
             if (const std::optional<bool> changed = runMigrationItem(ui, context, label)) return *changed;
             return runImportItem(ui, context, label);
         }
