@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::string_view kSetFiles[] = {"tolvo.cfg", "tolvo.ar", "tolvo.nod", "tolvo.ard", "tolvo.pck"};
+constexpr std::string_view kSetFiles[] = {"tolvo.cfg", "tolvo.ar", "tolvo.nod", "tolvo.ard", "tolvo.pck", "tolvo.bde"};
 constexpr std::string_view kMarkerName = "tolvo.cfg.replace";
 constexpr std::string_view kNewSuffix = ".new";
 constexpr std::string_view kReplaceWord = "replace ";

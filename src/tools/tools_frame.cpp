@@ -10,6 +10,7 @@
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
 #include "platform/system_dir.h"
+#include "tools/addnew/add_new_command.h"
 #include "tools/maint_command.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
@@ -36,7 +37,7 @@ const ToolEntry kCommands[] = {
     {"Export", 'E', {}, nullptr},
     {"Notify", 'N', {}, nullptr},
     {"MsgM", 'G', {}, nullptr},
-    {"AddNew", 'W', {}, nullptr},
+    {"AddNew", 'W', kAddNewUsage, addNewCommand},
 };
 
 // The run the exit handler finishes: std::atexit takes no argument.

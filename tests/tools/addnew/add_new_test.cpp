@@ -1,0 +1,204 @@
+// The real "TolkitW64 AddNew" on temporary system directories: the tags a toss met become areas of tolvo.ar.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/records/bad_echo_list.h"
+#include "config/records/record_file.h"
+#include "platform/fault_hook.h"
+#include "tosser/toss_system.h"
+
+namespace {
+
+struct StoredArea {
+    std::string tag;
+    uint16_t options = 0;
+    uint16_t board = 0;
+    std::string jamBase;
+    uint32_t groupMask = 0;
+    uint16_t originAka = 0;
+    FtnAddress firstExport{};
+    std::string originLine;
+};
+
+std::vector<StoredArea> readAreas(const TestSystem& system) {
+    std::vector<StoredArea> areas;
+    RecordFile file;
+    RecordFileOptions options;
+    options.maxExports = system.config.maxExports;
+    EXPECT_EQ(file.openRecordFile(system.root, RecordFileKind::areas, options), RecordFileStatus::ok);
+    for (size_t n = 0; n < file.recordCount(); ++n) {
+        EXPECT_TRUE(file.readRecord(n));
+        const AreaRecord& r = file.areaRecord();
+        areas.push_back({std::string(r.areaName.view()), r.options, r.board, std::string(r.jamBase.view()), r.groupMask,
+                         r.originAka, file.exportEntries()[0].address, std::string(r.originLine.view())});
+    }
+    EXPECT_TRUE(file.closeRecordFile());
+    return areas;
+}
+
+std::vector<std::string> tagsOf(const std::vector<StoredArea>& areas) {
+    std::vector<std::string> tags;
+    for (const StoredArea& a : areas) tags.push_back(a.tag);
+    return tags;
+}
+
+// tolvo.ard with one record: the board type of new areas, their JAM base prefix, group and origin line.
+void writeDefaults(const TestSystem& system, uint16_t boardType, const std::string& jamPrefix, uint32_t groups = 0) {
+    const uint16_t size = areaRecordSize(system.config.maxExports);
+    const RecordFileHeader header = makeRecordFileHeader(RecordFileKind::areaDefaults, size, 1, 1, 1);
+    std::string bytes(sizeof header + size, '\0');
+    std::memcpy(bytes.data(), &header, sizeof header);
+    AreaRecord record{};
+    std::memcpy(record.signature, recordKindInfo(RecordFileKind::areaDefaults).signature.data(), 2);
+    record.board = boardType;
+    record.jamBase.set(jamPrefix);
+    record.groupMask = groups;
+    record.options = kAreaSecurity | kAreaBbsExport;
+    record.originLine.set("New area origin");
+    std::memcpy(bytes.data() + sizeof header, &record, sizeof record);
+    std::ofstream(system.path("tolvo.ard"), std::ios::binary) << bytes;
+}
+
+void writeBde(const TestSystem& system, const std::vector<std::string>& tags, FtnAddress from) {
+    BadEchoList list;
+    for (const std::string& tag : tags) {
+        BadEchoEntry e{};
+        std::strncpy(e.tag, tag.c_str(), sizeof e.tag - 1);
+        e.origin = from;
+        e.akaIndex = 0;
+        list.entries.push_back(e);
+    }
+    ASSERT_TRUE(writeBadEchoList(system.path("tolvo.bde"), list));
+}
+
+class AddNewTest : public TossRunTest {
+protected:
+    ProgramResult addNew(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), "AddNew");
+        return runProgram(s.system, "TolkitW64", args);
+    }
+};
+
+TEST_F(AddNewTest, TagsOfATossBecomeAreasFromTheDefaultsInTagOrder) {
+    s.areas.clear();
+    s.addArea({.tag = "B.EXISTING", .jam = s.path("msgbase/bexisting")});
+    s.addArea({.tag = "D.EXISTING", .board = 10});
+    s.write();
+    writeDefaults(s.system, kDefaultBoardJam, "msgbase/");
+    s.dropPacket(
+        "inbound/", "00000001.pkt", fromA(),
+        {echoMessage("E.NEW", "m", kLinkA), echoMessage("A.NEW", "m", kLinkA), echoMessage("C.NEW", "m", kLinkA)});
+    ProgramResult r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(s.exists("tolvo.bde"));
+
+    r = addNew();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Adding area A.NEW")) << r.output;
+    EXPECT_TRUE(has(r.output, "Areas added: 3, areas already present: 0")) << r.output;
+    EXPECT_FALSE(s.exists("tolvo.bde"));
+    const std::vector<StoredArea> areas = readAreas(s.system);
+    EXPECT_EQ(tagsOf(areas), (std::vector<std::string>{"A.NEW", "B.EXISTING", "C.NEW", "D.EXISTING", "E.NEW"}));
+    for (size_t n : {0u, 2u, 4u}) {
+        const StoredArea& a = areas[n];
+        EXPECT_EQ(a.options, kAreaActive | kAreaSecurity | kAreaBbsExport) << a.tag;
+        EXPECT_EQ(a.firstExport, kLinkA) << a.tag << ": linked to its sender";
+        EXPECT_EQ(a.groupMask, 1u) << a.tag << ": group A when the defaults have none";
+        EXPECT_EQ(a.board, 0) << a.tag;
+        EXPECT_EQ(a.originLine, "New area origin") << a.tag;
+    }
+    EXPECT_EQ(areas[0].jamBase, "msgbase/a.new");
+
+    // The new areas are real: the next toss stores their mail and sends it back to no one but the sender.
+    s.dropPacket("inbound/", "00000002.pkt", fromA(), {echoMessage("C.NEW", "now configured", kLinkA)});
+    r = s.toss();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(s.jam(s.path("msgbase/c.new")).size(), 1u) << r.output;
+    EXPECT_FALSE(s.exists("tolvo.bde"));
+}
+
+TEST_F(AddNewTest, HudsonBoardsPresentTagsAndMissingDefaults) {
+    s.areas.clear();
+    s.addArea({.tag = "OLD.ONE", .board = 3});
+    s.addArea({.tag = "OLD.TWO", .board = 0, .jam = s.path("msgbase/oldtwo")});
+    s.config().recoveryBoard = 4;
+    s.config().netmailBoard[1] = 5;  // bad board 1, dupe board 2 from the fixture
+    s.write();
+    {  // a JAM area's board code counts as used too
+        RecordFile file;
+        RecordFileOptions options;
+        options.maxExports = s.config().maxExports;
+        ASSERT_EQ(file.openRecordFile(s.system.root, RecordFileKind::areas, options), RecordFileStatus::ok);
+        ASSERT_TRUE(file.readRecord(1));
+        file.areaRecord().boardCode = 6;
+        ASSERT_TRUE(file.writeRecord(1));
+        ASSERT_TRUE(file.closeRecordFile());
+    }
+    writeDefaults(s.system, kDefaultBoardHudson, "");
+    writeBde(s.system, {"NEW.B", "old.one", "NEW.A", "BAD\x1b[2J"}, kLinkB);
+    ProgramResult r = addNew();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Area old.one is already present")) << r.output;
+    EXPECT_TRUE(has(r.output, "Areas added: 2, areas already present: 1")) << r.output;
+    EXPECT_FALSE(has(r.output, "\x1b")) << "a tag with control bytes is never printed as it is";
+    std::vector<StoredArea> areas = readAreas(s.system);
+    ASSERT_EQ(tagsOf(areas), (std::vector<std::string>{"NEW.A", "NEW.B", "OLD.ONE", "OLD.TWO"}));
+    EXPECT_EQ(areas[0].board, 7) << "taken from the last entry: the lowest board free of every other use";
+    EXPECT_EQ(areas[1].board, 8);
+    EXPECT_EQ(areas[0].firstExport, kLinkB);
+
+    // Without area defaults: Active and Security, group A, pass-through.
+    std::filesystem::remove(s.path("tolvo.ard"));
+    writeBde(s.system, {"PLAIN.NEW"}, kLinkC);
+    r = addNew();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    areas = readAreas(s.system);
+    ASSERT_EQ(areas.size(), 5u);
+    EXPECT_EQ(areas[4].tag, "PLAIN.NEW");
+    EXPECT_EQ(areas[4].options, kAreaActive | kAreaSecurity);
+    EXPECT_EQ(areas[4].groupMask, 1u);
+    EXPECT_EQ(areas[4].board, 0);
+    EXPECT_TRUE(areas[4].jamBase.empty());
+
+    // No tolvo.bde: nothing to do, said with two zeros.
+    r = addNew();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Areas added: 0, areas already present: 0")) << r.output;
+    EXPECT_EQ(readAreas(s.system).size(), 5u);
+}
+
+// A failure or a kill at any write of the change keeps tolvo.bde with the old tolvo.ar, or leaves the new
+// tolvo.ar without it (completed by the next program); run again, AddNew never doubles nor loses an area.
+TEST_F(AddNewTest, FailedOrKilledWriteKeepsTheTagsUntilTheAreasAreSaved) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    const std::vector<std::string> expected{"HUDSON.ECHO", "JAM.ECHO", "NEW.ONE", "NEW.TWO", "PASS.ECHO"};
+    for (const char* mode : {"fail", "kill"}) {
+        for (int n = 1; n <= 12; ++n) {
+            SCOPED_TRACE(std::string(mode) + ":" + std::to_string(n));
+            std::filesystem::remove(s.path("tolvo.ar"));
+            s.write();
+            writeBde(s.system, {"NEW.TWO", "NEW.ONE"}, kLinkA);
+            setenv("TOLVO_FAULT", (std::string(mode) + ":" + std::to_string(n)).c_str(), 1);
+            const ProgramResult r = addNew();
+            unsetenv("TOLVO_FAULT");
+            const bool bdeLeft = s.exists("tolvo.bde");
+            if (r.exitCode == 0) {
+                EXPECT_FALSE(bdeLeft) << r.output;
+            }
+            if (bdeLeft && !s.exists("tolvo.cfg.replace")) {
+                EXPECT_EQ(readAreas(s.system).size(), 3u) << "tolvo.bde kept with the old tolvo.ar\n" << r.output;
+            }
+            const ProgramResult again = addNew();
+            ASSERT_EQ(again.exitCode, 0) << again.output;
+            EXPECT_FALSE(s.exists("tolvo.bde"));
+            EXPECT_EQ(tagsOf(readAreas(s.system)), expected) << r.output << again.output;
+        }
+    }
+}
+
+}  // namespace
