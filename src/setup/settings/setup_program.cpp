@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
+#include "config/auto_export/auto_export.h"
 #include "config/config_bytes.h"
 #include "config/config_options.h"
 #include "config/config_set_change.h"
@@ -156,6 +159,13 @@ bool saveAll(UiContext& ui, SetupRun& run) {
 
 enum class SaveOutcome { nothingToSave, saved, notSaved };
 
+// At every end, saved or not. Each output that failed is shown; false then.
+bool runAutoExport(UiContext& ui, const SetupRun& run) {
+    const std::vector<std::string> problems = autoExport(run.config, run.systemDir);
+    for (const std::string& problem : problems) messageBox(ui, printableText(problem));
+    return problems.empty();
+}
+
 // The menus until the user leaves; a failed save goes back to them with every edit kept, so it
 // can be tried again (after freeing space, say) or given up with "N".
 SaveOutcome runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
@@ -267,8 +277,9 @@ int runSetupProgram(int argc, char** argv) {
 
     const SaveOutcome outcome = runMainMenu(ui, *run, tree);
     showWorking(ui);
-    autoExportAtEnd(ui, run->config);
+    const bool exported = runAutoExport(ui, *run);
     if (outcome == SaveOutcome::notSaved)
         return endOnConsole(screen, "The configuration was not saved completely.", kExitFailure);
+    if (!exported) return endOnConsole(screen, "AutoExport could not write every area file.", kExitFailure);
     return endOnConsole(screen, nullptr, kExitNormal);
 }
