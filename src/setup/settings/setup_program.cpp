@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system_dir.h"
+#include "setup/pack_manager/pack_manager.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
 #include "setup/settings/later_editors.h"
@@ -34,6 +35,7 @@
 #include "setup/settings/settings_tree.h"
 #include "setup/settings/setup_files.h"
 #include "setup/settings/setup_lock.h"
+#include "setup/text_config/pack_rule_check.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_checks.h"
 #include "setup/ui/menu_loop.h"
@@ -88,6 +90,7 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
 bool runAction(UiContext& ui, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
+        case ActionId::packManager: packManager(ui); return false;
         default: return notAvailable(ui, label);
     }
 }
@@ -231,6 +234,10 @@ int runSetupProgram(int argc, char** argv) {
     settings.akas = std::span<const AkaEntry>(run->config.akaList, kAkaCount);
     settings.controlCodes = (run->config.genOptions & kGenControlCodes) != 0;
     settings.systemDirectory = run->systemDir;
+    settings.packStringProblem = [akas = settings.akas](std::string_view rule) -> std::optional<std::string> {
+        if (std::optional<std::string> problem = checkPackRule(rule, akas)) return *problem + ". Edit ?";
+        return std::nullopt;
+    };
     UiContext ui(screen, std::move(settings));
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);
