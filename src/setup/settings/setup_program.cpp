@@ -39,6 +39,7 @@
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_checks.h"
 #include "setup/ui/menu_loop.h"
+#include "setup/uplink_manager/uplink_manager.h"
 
 namespace {
 
@@ -87,10 +88,11 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
     return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
-bool runAction(UiContext& ui, ActionId action, std::string_view label) {
+bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
         case ActionId::packManager: packManager(ui); return false;
+        case ActionId::uplinkManager: return uplinkManager(ui, run.config);
         default: return notAvailable(ui, label);
     }
 }
@@ -272,11 +274,12 @@ int runSetupProgram(int argc, char** argv) {
 
     offerNewAreas(ui, *run);
 
-    SettingsTree tree(run->config,
-                      TreeHooks{[&ui](ActionId action, std::string_view label) { return runAction(ui, action, label); },
-                                [&ui, &run](BoardRole role, int index, uint16_t& board) {
-                                    return editBoard(ui, *run, role, index, board);
-                                }});
+    SettingsTree tree(run->config, TreeHooks{[&ui, &run](ActionId action, std::string_view label) {
+                                                 return runAction(ui, *run, action, label);
+                                             },
+                                             [&ui, &run](BoardRole role, int index, uint16_t& board) {
+                                                 return editBoard(ui, *run, role, index, board);
+                                             }});
     if (!tree.complete()) {
         messageBox(ui, "Not enough memory available");
         return endOnConsole(screen, nullptr, kExitFailure);
