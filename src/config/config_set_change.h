@@ -39,6 +39,9 @@ struct ConfigSetRecoveryResult {
 // nothing: a look at the directory.
 [[nodiscard]] ConfigSetRecoveryResult recoverConfigSetChange(const std::string& systemDir);
 
+// "<name>.tmp<pid>_<n>" (name in any case): the temporary of a whole-file write of name that was stopped.
+[[nodiscard]] bool isStoppedWriteTemporary(std::string_view entry, std::string_view name);
+
 // A marker or work files of a change are there (recoverConfigSetChange has something to do).
 [[nodiscard]] bool configSetChangeLeft(const std::string& systemDir);
 

@@ -6,7 +6,9 @@
 #include "common/text/ascii_case.h"
 #include "common/text/field_text.h"
 #include "config/config_options.h"
+#include "config/config_set_change.h"
 #include "config/directory_setting.h"
+#include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 
@@ -64,6 +66,12 @@ std::string outputFile(const ExportInput& in, const char (&file)[48]) {
 }
 
 bool writeOutput(const ExportInput& in, const std::string& path, std::string_view bytes, std::string_view message) {
+    // The temporaries of an earlier write of this file that was stopped go first.
+    const std::string name(fileNamePart(path));
+    const std::string dir(directoryPart(path));
+    for (const std::string& entry : listDirectory(
+             dir.empty() ? "." : dir, [&name](std::string_view e) { return isStoppedWriteTemporary(e, name); }))
+        (void)deleteFile(joinPath(dir, entry));
     int error = 0;
     if (replaceFileAtomic(path, bytes, kSharedFileMode, &error)) return true;
     in.problem(std::string(message) + " (" + path + ": " + std::strerror(error != 0 ? error : EIO) + ")");

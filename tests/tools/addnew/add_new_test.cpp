@@ -47,23 +47,6 @@ std::vector<std::string> tagsOf(const std::vector<StoredArea>& areas) {
     return tags;
 }
 
-// tolvo.ard with one record: the board type of new areas, their JAM base prefix, group and origin line.
-void writeDefaults(const TestSystem& system, uint16_t boardType, const std::string& jamPrefix, uint32_t groups = 0) {
-    const uint16_t size = areaRecordSize(system.config.maxExports);
-    const RecordFileHeader header = makeRecordFileHeader(RecordFileKind::areaDefaults, size, 1, 1, 1);
-    std::string bytes(sizeof header + size, '\0');
-    std::memcpy(bytes.data(), &header, sizeof header);
-    AreaRecord record{};
-    std::memcpy(record.signature, recordKindInfo(RecordFileKind::areaDefaults).signature.data(), 2);
-    record.board = boardType;
-    record.jamBase.set(jamPrefix);
-    record.groupMask = groups;
-    record.options = kAreaSecurity | kAreaBbsExport;
-    record.originLine.set("New area origin");
-    std::memcpy(bytes.data() + sizeof header, &record, sizeof record);
-    std::ofstream(system.path("tolvo.ard"), std::ios::binary) << bytes;
-}
-
 void writeBde(const TestSystem& system, const std::vector<std::string>& tags, FtnAddress from) {
     BadEchoList list;
     for (const std::string& tag : tags) {
@@ -89,7 +72,7 @@ TEST_F(AddNewTest, TagsOfATossBecomeAreasFromTheDefaultsInTagOrder) {
     s.addArea({.tag = "B.EXISTING", .jam = s.path("msgbase/bexisting")});
     s.addArea({.tag = "D.EXISTING", .board = 10});
     s.write();
-    writeDefaults(s.system, kDefaultBoardJam, "msgbase/");
+    ASSERT_TRUE(writeAreaDefaultsFile(s.system, kDefaultBoardJam, "msgbase/", kAreaSecurity | kAreaBbsExport));
     s.dropPacket(
         "inbound/", "00000001.pkt", fromA(),
         {echoMessage("E.NEW", "m", kLinkA), echoMessage("A.NEW", "m", kLinkA), echoMessage("C.NEW", "m", kLinkA)});
@@ -139,7 +122,7 @@ TEST_F(AddNewTest, HudsonBoardsPresentTagsAndMissingDefaults) {
         ASSERT_TRUE(file.writeRecord(1));
         ASSERT_TRUE(file.closeRecordFile());
     }
-    writeDefaults(s.system, kDefaultBoardHudson, "");
+    ASSERT_TRUE(writeAreaDefaultsFile(s.system, kDefaultBoardHudson, ""));
     writeBde(s.system, {"NEW.B", "old.one", "NEW.A", "BAD\x1b[2J"}, kLinkB);
     ProgramResult r = addNew();
     ASSERT_EQ(r.exitCode, 0) << r.output;
