@@ -96,8 +96,10 @@ void editAtCursor(UiContext& ui, PackRuleList& list) {
         list.setText(list.cursor, text);
 }
 
-void save(UiContext& ui, const std::string& systemDir, const PackRuleList& list) {
-    if (!writePackRules(systemDir, list)) messageBox(ui, "Can't write to tolvo.pck");
+PackSave save(UiContext& ui, const std::string& systemDir, const PackRuleList& list) {
+    if (writePackRules(systemDir, list)) return PackSave::saved;
+    messageBox(ui, "Can't write to tolvo.pck");
+    return PackSave::failed;
 }
 
 }  // namespace
@@ -131,14 +133,15 @@ bool writePackRules(const std::string& systemDir, const PackRuleList& list) {
     return replaceFileAtomic(packPath(systemDir), std::string_view(reinterpret_cast<const char*>(&out), sizeof out));
 }
 
-void packManager(UiContext& ui) {
+PackSave packManager(UiContext& ui) {
     const std::string& systemDir = ui.settings.systemDirectory;
     auto list = std::make_unique<PackRuleList>();
     const PackFileRead read = readPackRules(systemDir, *list);
     if (read == PackFileRead::shortFile) messageBox(ui, "Can't read tolvo.pck");
     if (read == PackFileRead::failed) messageBox(ui, "Can't read tolvo.pck: it is taken as empty");
     drawKeyLine(ui);
-    if (!ui.windows.openWindow(" Pack Manager ", 5, 5, 71, 21)) return;
+    if (!ui.windows.openWindow(" Pack Manager ", 5, 5, 71, 21)) return PackSave::nothingSaved;
+    PackSave saved = PackSave::nothingSaved;
     runKeyLoop(
         ui.screen, [&] { drawList(ui, *list, Bar::shown); },
         [&](uint16_t code) {
@@ -162,14 +165,15 @@ void packManager(UiContext& ui) {
                 case key::esc: {
                     if (l.changes == 0) return KeyAction::leave;
                     const int answer = askYesNo(ui, "Save changes in pack manager ?", 'Y');
-                    if (answer == 'Y') save(ui, systemDir, l);
+                    if (answer == 'Y') saved = save(ui, systemDir, l);
                     return answer == key::esc ? KeyAction::stay : KeyAction::leave;
                 }
                 case key::f7:
-                case key::f10: save(ui, systemDir, l); return KeyAction::leave;
+                case key::f10: saved = save(ui, systemDir, l); return KeyAction::leave;
                 default: break;
             }
             return KeyAction::stay;
         });
     ui.windows.closeWindow();
+    return saved;
 }

@@ -12,5 +12,7 @@ PackFileRead readPackRules(const std::string& systemDir, PackRuleList& list);
 // All 8192 bytes, through a temporary renamed over the file; false when it could not be written.
 [[nodiscard]] bool writePackRules(const std::string& systemDir, const PackRuleList& list);
 
-// The Main menu's "Pack manager". The configuration is never marked changed by it.
-void packManager(UiContext& ui);
+enum class PackSave { nothingSaved, saved, failed };
+// The Main menu's "Pack manager". The configuration is never marked changed by it; a tolvo.pck that could not be
+// written (said on screen) is failed.
+[[nodiscard]] PackSave packManager(UiContext& ui);

@@ -53,6 +53,7 @@ struct SetupRun {
     bool changed = false;
     unsigned maxExportsOnDisk = 0;             // what tolvo.ar was written for
     std::optional<FileIdentity> configOnDisk;  // tolvo.cfg as read, to see another program's save
+    bool packWriteFailed = false;              // the Pack Manager could not write tolvo.pck
     AreaDefaults defaults;
     int usersChoice = 0;
     ProgramLock lock;
@@ -91,7 +92,9 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
 bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
-        case ActionId::packManager: packManager(ui); return false;
+        case ActionId::packManager:
+            if (packManager(ui) == PackSave::failed) run.packWriteFailed = true;
+            return false;
         case ActionId::uplinkManager: return uplinkManager(ui, run.config);
         default: return notAvailable(ui, label);
     }
@@ -291,5 +294,6 @@ int runSetupProgram(int argc, char** argv) {
     if (outcome == SaveOutcome::notSaved)
         return endOnConsole(screen, "The configuration was not saved completely.", kExitFailure);
     if (!exported) return endOnConsole(screen, "AutoExport could not write every area file.", kExitFailure);
+    if (run->packWriteFailed) return endOnConsole(screen, "tolvo.pck was not written.", kExitFailure);
     return endOnConsole(screen, nullptr, kExitNormal);
 }

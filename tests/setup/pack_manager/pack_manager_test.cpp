@@ -2,6 +2,9 @@
 // into TolconfW64 on a tmux terminal routing the netmail of the real "TolvoW64 Pack".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -77,7 +80,7 @@ protected:
         };
         UiContext ui(screen, settings);
         ScriptedKeys script(screen, std::move(keys));
-        packManager(ui);
+        saved = packManager(ui);
         overrun = script.overrun();
         last = script.waits() > 0 ? rowText(script.seen(script.waits() - 1), 12) : "";
         for (size_t n = 0; n < script.waits(); ++n)
@@ -102,6 +105,7 @@ protected:
     std::string screens;  // every screen a key was waited on
     std::string last;
     int overrun = 0;
+    PackSave saved = PackSave::nothingSaved;
 };
 
 TEST_F(PackManagerKeys, InsertEditDeleteAndSave) {
@@ -114,7 +118,19 @@ TEST_F(PackManagerKeys, InsertEditDeleteAndSave) {
     EXPECT_TRUE(asked("Delete this entry ?"));
     EXPECT_EQ(rules(), (std::vector<std::string>{"2:281/* EXCEPT 2:281/5 VIA HOST /C", "3:* VIA 3:10/1"}));
     EXPECT_EQ(dir.read("tolvo.pck").size(), kPackRulesFileSize);
+    EXPECT_EQ(saved, PackSave::saved);
     EXPECT_EQ(overrun, 0);
+
+    // A tolvo.pck that cannot be replaced is said and reported, and the file stays as it was.
+    const std::string before = dir.read("tolvo.pck");
+    ::chmod(dir.path().c_str(), 0500);
+    run({key::del, 'Y', key::f10});
+    ::chmod(dir.path().c_str(), 0700);
+    if (::geteuid() != 0) {  // root writes anyway
+        EXPECT_TRUE(asked("Can't write to tolvo.pck"));
+        EXPECT_EQ(saved, PackSave::failed);
+        EXPECT_EQ(dir.read("tolvo.pck"), before);
+    }
 }
 
 TEST_F(PackManagerKeys, RefusedRulesAskAndAnEmptyInsertIsTakenBack) {

@@ -1,6 +1,7 @@
 // The real "TolkitW64 AddNew" on temporary system directories: the tags a toss met become areas of tolvo.ar.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "tosser/toss_system.h"
 
 namespace {
+
+constexpr size_t kMaxAddNewAreasForTest = 8000;
 
 struct StoredArea {
     std::string tag;
@@ -153,6 +156,50 @@ TEST_F(AddNewTest, HudsonBoardsPresentTagsAndMissingDefaults) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(has(r.output, "Areas added: 0, areas already present: 0")) << r.output;
     EXPECT_EQ(readAreas(s.system).size(), 5u);
+}
+
+// tolvo.ar of count areas "A0000", "A0001", ... written whole.
+void writeManyAreas(const TestSystem& system, size_t count) {
+    const uint16_t size = areaRecordSize(system.config.maxExports);
+    const RecordFileHeader header =
+        makeRecordFileHeader(RecordFileKind::areas, size, 1, 1, static_cast<uint16_t>(count));
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    std::string record(size, '\0');
+    std::memcpy(record.data(), recordKindInfo(RecordFileKind::areas).signature.data(), 2);
+    for (size_t n = 0; n < count; ++n) {
+        AreaRecord& r = *reinterpret_cast<AreaRecord*>(record.data());
+        char tag[24];
+        std::snprintf(tag, sizeof tag, "A%04zu", n);
+        r.areaName.set(tag);
+        r.options = kAreaActive;
+        bytes += record;
+    }
+    std::ofstream(system.path("tolvo.ar"), std::ios::binary) << bytes;
+}
+
+// The lists stop at 8000 areas: what does not fit stays in tolvo.bde, and a larger file changes nothing.
+TEST_F(AddNewTest, AFullAreaFileKeepsTheTagsThatDoNotFit) {
+    s.system.writeConfig();
+    writeManyAreas(s.system, kMaxAddNewAreasForTest);
+    writeBde(s.system, {"ZZZ.NEW", "A0001"}, kLinkA);
+    ProgramResult r = addNew();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "Area A0001 is already present")) << r.output;
+    EXPECT_TRUE(has(r.output, "1 tags kept in tolvo.bde")) << r.output;
+    const BadEchoList left = readBadEchoList(s.path("tolvo.bde"));
+    ASSERT_EQ(left.entries.size(), 1u);
+    EXPECT_STREQ(left.entries[0].tag, "ZZZ.NEW");
+    EXPECT_EQ(readAreas(s.system).size(), kMaxAddNewAreasForTest);
+
+    writeManyAreas(s.system, kMaxAddNewAreasForTest + 1);
+    s.system.setDirectory(s.config().aeAreasBbsPath, "export");
+    s.system.writeConfig();
+    r = addNew({"/A"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "more than 8000 areas: no areas added")) << r.output;
+    EXPECT_TRUE(has(r.output, "more than 8000 areas: AutoExport wrote nothing")) << r.output;
+    EXPECT_FALSE(s.exists("export/areas.bbs"));
+    EXPECT_TRUE(s.exists("tolvo.bde"));
 }
 
 // A failure or a kill at any write of the change keeps tolvo.bde with the old tolvo.ar, or leaves the new
