@@ -1,5 +1,6 @@
 #include "config/auto_export/auto_export.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "common/text/area_tag_text.h"
@@ -13,6 +14,8 @@
 #include "config/auto_export/nntp_groups.h"
 #include "config/records/record_file.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/file_ops.h"
 
 namespace {
 
@@ -30,6 +33,9 @@ bool usablePath(std::string_view path) {
 
 // tolvo.ar read whole under its lock and closed again; false (said) when it cannot be.
 bool loadAreas(ExportInput& in) {
+    // A system without areas yet: the files list the system's own folders and boards (opening would create it).
+    if (fileSize(resolveExisting(in.systemDir, recordKindInfo(RecordFileKind::areas).fileName)) < 0 && errno == ENOENT)
+        return true;
     RecordFile file;
     RecordFileOptions options;
     options.maxExports = in.cfg.maxExports;

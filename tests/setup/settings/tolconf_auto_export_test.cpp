@@ -17,6 +17,14 @@ TEST_F(TolconfAutoExport, TheAreaFilesAreWrittenAtEveryEnd) {
     system.config.maxExports = 64;
     system.setDirectory(system.config.aeAreasBbsPath, "export");
     system.writeConfig();
+    // Before there are areas: the files without them, and no tolvo.ar made.
+    start();
+    ASSERT_TRUE(shows("Miscellaneous options"));
+    keys({"Escape"});
+    ASSERT_TRUE(shows("EXIT=0"));
+    EXPECT_NE(dir.read("export/areas.bbs").find("; Created by"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvo.ar")));
+
     ASSERT_TRUE(writeAreaFile(system, {{.tag = "HUDSON.ECHO", .board = 10, .exports = {exportTo({2, 280, 1, 0})}}}));
     start();
     ASSERT_TRUE(shows("Miscellaneous options"));
