@@ -113,7 +113,7 @@ RaRecord raNew(const ExportInput& in, const BoardInfo& b, uint16_t number) {
     r.minAge = lowByte(b.minAge);
     putCounted(r.jamBaseLength, r.jamBase, b.jamBase);
     r.group = b.group;
-    std::copy(std::begin(b.altGroups), std::end(b.altGroups), r.altGroups);
+    std::memcpy(r.altGroups, b.altGroups, sizeof r.altGroups);
     r.attributes2 = b.attributes2;
     r.netReplyBoard = b.netReplyBoard;
     return r;

@@ -36,7 +36,7 @@ BoardInfo netmailBoard(const ConfigRecord& cfg, int k) {
     b.daysRcvd = cfg.netBoardDaysRcvd[k];
     b.minAge = cfg.netBoardMinAge[k];
     b.group = cfg.netBoardGroup[k];
-    std::copy(std::begin(cfg.netBoardAltGroups[k]), std::end(cfg.netBoardAltGroups[k]), b.altGroups);
+    std::memcpy(b.altGroups, cfg.netBoardAltGroups[k], sizeof b.altGroups);  // packed: copied, not bound
     b.qwkName = std::string(fieldText(cfg.netBoardQwkName[k]));
     b.read = netSecurity(cfg.netBoardReadSec, k);
     b.write = netSecurity(cfg.netBoardWriteSec, k);
@@ -97,7 +97,7 @@ BoardInfo areaBoard(const ExportInput& in, size_t n) {
     b.daysRcvd = a.daysRcvd;
     b.minAge = a.minAge;
     b.group = a.bbsGroup;
-    std::copy(std::begin(a.bbsAltGroups), std::end(a.bbsAltGroups), b.altGroups);
+    std::memcpy(b.altGroups, a.bbsAltGroups, sizeof b.altGroups);  // packed: copied, not bound
     b.qwkName = std::string(a.qwkName.view());
     b.read = a.readSec;
     b.write = a.writeSec;
