@@ -49,14 +49,16 @@ std::optional<LoadedAreas> loadAreas(const RunContext& run) {
     loaded.list.maxExports = file.maxExports();
     for (size_t n = 0; n < file.recordCount(); ++n) {
         if (!file.readRecord(n)) {
-            logPrintf(LOG_ALWAYS, "Can't read tolvo.ar: %s", printableText(file.failureDetail(status)).c_str());
+            logPrintf(LOG_ALWAYS, "Can't read tolvo.ar: %s",
+                      printableText(file.failureDetail(RecordFileStatus::ioError)).c_str());
             return std::nullopt;
         }
         const std::span<uint8_t> record = file.recordBuffer().first(loaded.list.recordSize);
         loaded.list.records.emplace_back(record.begin(), record.end());
     }
     if (!file.closeRecordFile()) {
-        logPrintf(LOG_ALWAYS, "Can't read tolvo.ar: %s", printableText(file.failureDetail(status)).c_str());
+        logPrintf(LOG_ALWAYS, "Can't read tolvo.ar: %s",
+                  printableText(file.failureDetail(RecordFileStatus::ioError)).c_str());
         return std::nullopt;
     }
     return loaded;
