@@ -7,6 +7,7 @@
 
 #include "common/text/field_text.h"
 #include "common/text/string_printf.h"
+#include "setup/settings/text_form_help.h"
 #include "setup/text_config/field_tables.h"
 #include "setup/ui/group_set.h"
 #include "setup/ui/menu.h"
@@ -60,6 +61,10 @@ MenuItem itemFor(UiContext& ui, UplinkForm& form, const ConfigRecord& cfg, const
     MenuItem item;
     item.label = std::string(f.label);
     item.help = std::string(f.help);
+    ItemRow row;
+    row.table = "uplink";
+    row.field = &f;
+    item.textForm = textFormHelp(row);  // F1 names the key of the text form
     std::byte* at = entry + f.offset;
     switch (f.kind) {
         case FieldKind::address:

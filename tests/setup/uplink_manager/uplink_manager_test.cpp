@@ -61,11 +61,12 @@ protected:
 
 TEST_F(UplinkManagerKeys, TwoColumnsAndTheNextItemIsTheOtherColumn) {
     cfg.uplinks[16].uplink = {2, 280, 17, 0};
-    EXPECT_FALSE(run({key::right, key::enter, key::esc, key::esc}));
+    EXPECT_FALSE(run({key::right, key::enter, key::down, key::f1, key::esc, key::esc, key::esc}));
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(shown(" 1" + std::string(25, ' ') + "   17  2:280/17")) << seen[0];
     EXPECT_TRUE(shown(" Uplink 17 ")) << "Right goes from uplink 1 to uplink 17";
     EXPECT_TRUE(shown(" - Uplink system -"));
+    EXPECT_TRUE(shown("[uplink] areafix_program")) << "F1 names the setting in the text form";
     EXPECT_EQ(overrun, 0);
 }
 
