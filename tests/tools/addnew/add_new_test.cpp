@@ -72,7 +72,7 @@ protected:
 
 TEST_F(AddNewTest, TagsOfATossBecomeAreasFromTheDefaultsInTagOrder) {
     s.areas.clear();
-    s.addArea({.tag = "B.EXISTING", .jam = s.path("msgbase/bexisting")});
+    s.addArea({.tag = "B.EXISTING", .jam = s.path("msgbase/c.new")});  // the base a new tag would take
     s.addArea({.tag = "D.EXISTING", .board = 10});
     s.write();
     ASSERT_TRUE(writeAreaDefaultsFile(s.system, kDefaultBoardJam, "msgbase/", kAreaSecurity | kAreaBbsExport));
@@ -99,12 +99,13 @@ TEST_F(AddNewTest, TagsOfATossBecomeAreasFromTheDefaultsInTagOrder) {
         EXPECT_EQ(a.originLine, "New area origin") << a.tag;
     }
     EXPECT_EQ(areas[0].jamBase, "msgbase/a.new");
+    EXPECT_EQ(areas[2].jamBase, "msgbase/c.new0") << "a base in use is not taken again";
 
     // The new areas are real: the next toss stores their mail and sends it back to no one but the sender.
     s.dropPacket("inbound/", "00000002.pkt", fromA(), {echoMessage("C.NEW", "now configured", kLinkA)});
     r = s.toss();
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(s.jam(s.path("msgbase/c.new")).size(), 1u) << r.output;
+    EXPECT_EQ(s.jam(s.path("msgbase/c.new0")).size(), 1u) << r.output;
     EXPECT_FALSE(s.exists("tolvo.bde"));
 }
 
