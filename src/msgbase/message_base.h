@@ -81,7 +81,8 @@ public:
 
     // Messages present (deleted ones not counted) and the highest number in use.
     [[nodiscard]] virtual BaseStatus count(uint32_t& messages, uint32_t& highest) = 0;
-    // The first message number above after (0: from the start); 0 in found when there is none.
+    // The first message number above after (0: from the start); 0 in found when there is none. In a JAM base it may
+    // be a deleted message (telling would cost a header read each): read then says notFound.
     [[nodiscard]] virtual BaseStatus next(uint32_t after, uint32_t& found) = 0;
     // Message number into message (cleared first); notFound for a gap or a deleted message.
     [[nodiscard]] virtual BaseStatus read(uint32_t number, ReadPart part, MessageRecord& message) = 0;

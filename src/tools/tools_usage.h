@@ -36,15 +36,3 @@ inline constexpr std::string_view kMaintUsage =
     "    /F   Force overwrite mode (only in combination with /P, Hudson only)\n"
     "    /O   Overwrite existing message base only if short on disk space\n"
     "                              (only in combination with /P, Hudson only)";
-
-// --help: the usage's commands, split into what this version does and what it does not do yet.
-inline std::string toolsHelp() {
-    const std::string_view usage = kToolsUsage;
-    const size_t later = usage.find("   Delete");
-    const size_t built = usage.find("   AddNew");
-    const size_t end = usage.find("\n\nEnter");
-    return std::string(usage.substr(0, later)) + std::string(usage.substr(built, end - built)) +
-           "\n\nNot available in this version (they end with exit code 4):\n\n"
-           "   Maint     of the Hudson base (/H)\n" +
-           std::string(usage.substr(later, built - later - 1)) + std::string(usage.substr(end));
-}

@@ -160,12 +160,13 @@ int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& m, int mode) {
         }
         setPostDate(w, m, *date);
     }
-    if (flagsKludgeBits(m.text) & kFlagsLok) return -1;
+    if (mode != kHudsonReadStored && (flagsKludgeBits(m.text) & kFlagsLok)) return -1;
     if (!netmail) {
         unhideSeenBy(m.text);
         return h.board;
     }
     netmailAddressing(cfg, m, h);
+    if (mode == kHudsonReadStored) return h.board;
     for (int a = 0; a < kAkaCount; ++a)
         if (cfg.akaList[a].address.zone != 0 && cfg.netmailBoard[a] == h.board &&
             m.destination == cfg.akaList[a].address)

@@ -15,6 +15,7 @@ enum HudsonReadMode {
     kHudsonReadOutgoing = 0,  // only local mail not yet exported
     kHudsonReadAny = 1,       // rescan
     kHudsonReadRetoss = 2,    // bad-board re-toss
+    kHudsonReadStored = 3,    // the tools: every stored message, also LOK ones and netmail to this system
 };
 
 // Reads header record n and its text into message. Returns the board, -1 when the message is to be skipped,

@@ -27,6 +27,10 @@
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system_dir.h"
+#include "setup/area_manager/area_editor.h"
+#include "setup/area_manager/area_manager.h"
+#include "setup/area_manager/netmail_board_editor.h"
+#include "setup/node_manager/node_manager.h"
 #include "setup/pack_manager/pack_manager.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
@@ -89,6 +93,10 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
     return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
+AreaManagerSetup areaManagerSetup(SetupRun& run, NewAreaInstall install) {
+    return AreaManagerSetup{run.config, run.defaults.bytes, run.systemDir, run.maxExportsOnDisk, install};
+}
+
 bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
@@ -96,11 +104,27 @@ bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view l
             if (packManager(ui) == PackSave::failed) run.packWriteFailed = true;
             return false;
         case ActionId::uplinkManager: return uplinkManager(ui, run.config);
+        // tolvo.ar is saved by the Area Manager itself; nothing waits for "Save changes ?".
+        case ActionId::areaManager: runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::skip)); return false;
+        case ActionId::nodeManager:
+            runNodeManager(ui, NodeManagerSetup{run.config, run.systemDir, run.maxExportsOnDisk});
+            return false;
+        case ActionId::areaDefaults: {
+            AreaEditor editor(ui, run.config, AreaEditorMode::defaults, run.defaults.bytes, run.maxExportsOnDisk, {});
+            const bool changed = editor.run(1, 2);
+            run.usersChoice = usersChoiceOf(run.defaults.record().bbsAttr);  // the save writes it back
+            return changed;
+        }
         default: return notAvailable(ui, label);
     }
 }
 
 bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t& board) {
+    if (role == BoardRole::netmail)  // the board and its message base settings, in the area editor
+        return editNetmailBoard(ui, run.config, index, [&run, index] {
+            return boardsOfAreas(run.systemDir, run.maxExportsOnDisk) |
+                   boardsTakenFor(run.config, BoardRole::netmail, index);
+        });
     UsedBoards used = boardsOfAreas(run.systemDir, run.maxExportsOnDisk) | boardsTakenFor(run.config, role, index);
     std::optional<uint16_t> chosen = selectBoard(ui, used, board);
     if (!chosen || *chosen == board) return false;
@@ -108,13 +132,13 @@ bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t
     return true;
 }
 
-void offerNewAreas(UiContext& ui, const SetupRun& run) {
+void offerNewAreas(UiContext& ui, SetupRun& run) {
     if (countNewAreas(run.systemDir) == 0) return;
     ui.screen.putTextFill("Install new areas names found by Tolvo when it was tossing", ' ', kScreenWidth, 0, kHelpRow,
                           Paint{14, 0, 7});
     int answer = askYesNo(ui, "New areas found. Install in AreaManager ?", 'Y');
     // tolvo.bde stays until its areas are installed: only an explicit "N" gives them up.
-    if (answer == 'Y') notAvailable(ui, "Area manager");
+    if (answer == 'Y') runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::offer));
     if (answer == 'N') deleteFile(newAreasPath(run.systemDir));
 }
 

@@ -1,0 +1,39 @@
+#include "common/text/field_text.h"
+#include "config/config_record.h"
+#include "config/directory_setting.h"
+#include "config/records/area_record.h"
+#include "msgbase/handles/base_handles.h"
+#include "msgbase/message_base.h"
+
+BaseLocation baseLocationOf(const AreaRecord& area, std::string_view) {
+    // The JAM path is used as stored, as the toss and Scan use it: relative to the system directory.
+    BaseLocation location;
+    const std::string_view jamBase = area.jamBase.view();
+    if (!jamBase.empty()) {
+        location.kind = BaseKind::jam;
+        location.path = std::string(jamBase);
+    } else {
+        location.kind = BaseKind::hudson;
+        location.board = area.board;
+    }
+    return location;
+}
+
+BaseLocation netmailDirectoryLocation(const ConfigRecord& config) {
+    return {BaseKind::msgDirectory, directorySetting(fieldText(config.netmailPath)), 0};
+}
+
+std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, MessageBaseContext& context,
+                                             BaseStatus& status) {
+    switch (location.kind) {
+        case BaseKind::jam:
+            if (context.jam != nullptr) return openJamHandle(location, *context.jam, status);
+            break;
+        case BaseKind::hudson:
+            if (context.hudson != nullptr) return openHudsonHandle(location, *context.hudson, status);
+            break;
+        case BaseKind::msgDirectory: return openMsgDirectoryHandle(location, context.config, status);
+    }
+    status = BaseStatus::failure(BaseStatusCode::cannotOpen, location.path);
+    return nullptr;
+}
