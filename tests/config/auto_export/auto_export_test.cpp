@@ -13,6 +13,7 @@
 
 #include "common/text/field_text.h"
 #include "config/config_options.h"
+#include "file_bytes.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "support/jamnntpd.h"
@@ -40,21 +41,6 @@ std::vector<std::string> crlfLines(const std::string& text) {
 std::string padded(std::string text, size_t width) {
     text.resize(std::max(text.size(), width), ' ');
     return text;
-}
-
-std::string cString(const std::string& bytes, size_t offset, size_t width) {
-    const std::string field = bytes.substr(offset, width);
-    return field.substr(0, field.find('\0'));
-}
-uint32_t u32(const std::string& bytes, size_t offset) {
-    uint32_t v = 0;
-    std::memcpy(&v, bytes.data() + offset, 4);
-    return v;
-}
-uint16_t u16(const std::string& bytes, size_t offset) {
-    uint16_t v = 0;
-    std::memcpy(&v, bytes.data() + offset, 2);
-    return v;
 }
 
 class AutoExportTest : public TossRunTest {

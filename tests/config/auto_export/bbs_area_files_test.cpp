@@ -11,29 +11,11 @@
 
 #include "config/config_options.h"
 #include "config/records/record_file.h"
+#include "file_bytes.h"
 #include "tosser/toss_system.h"
 
 namespace {
 
-std::string cString(const std::string& bytes, size_t offset, size_t width) {
-    const std::string field = bytes.substr(offset, width);
-    return field.substr(0, field.find('\0'));
-}
-// A length byte and the text after it.
-std::string counted(const std::string& bytes, size_t offset) {
-    return bytes.substr(offset + 1, static_cast<uint8_t>(bytes[offset]));
-}
-unsigned u8(const std::string& bytes, size_t offset) { return static_cast<uint8_t>(bytes[offset]); }
-uint16_t u16(const std::string& bytes, size_t offset) {
-    uint16_t v = 0;
-    std::memcpy(&v, bytes.data() + offset, 2);
-    return v;
-}
-uint32_t u32(const std::string& bytes, size_t offset) {
-    uint32_t v = 0;
-    std::memcpy(&v, bytes.data() + offset, 4);
-    return v;
-}
 bool allZero(const std::string& bytes, size_t offset, size_t size) {
     return bytes.substr(offset, size).find_first_not_of('\0') == std::string::npos;
 }
