@@ -87,7 +87,8 @@ public:
     // Message number into message (cleared first); notFound for a gap or a deleted message.
     [[nodiscard]] virtual BaseStatus read(uint32_t number, ReadPart part, MessageRecord& message) = 0;
     // Appends a message; local mail is listed for the next Scan as each kind does it. number gets its number
-    // where the kind gives one at once (0 otherwise).
+    // where the kind gives one at once (0 otherwise). Its SEEN-BY and PATH lines are stored as the kind keeps them
+    // (empty them first where they are not to be kept); a packet's AREA line is not stored.
     [[nodiscard]] virtual BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) = 0;
     // Marks a message; for sent, exported is the message as it went out (its text may replace the stored one).
     [[nodiscard]] virtual BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) = 0;

@@ -4,7 +4,8 @@
 
 #include "msgbase/message_base.h"
 
-std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, BaseStatus& status);
+std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
+                                           BaseStatus& status);
 std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, BaseStatus& status);
 std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location, const ConfigRecord& config,
                                                     BaseStatus& status);

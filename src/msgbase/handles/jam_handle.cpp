@@ -3,7 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/message/message_lines.h"
 #include "common/message/message_record.h"
+#include "config/config_options.h"
+#include "config/config_record.h"
 #include "msgbase/handles/base_handles.h"
 #include "msgbase/jam/jam_append_buffer.h"
 #include "msgbase/jam/jam_bases.h"
@@ -33,7 +36,8 @@ uint16_t ftsAttributes(uint32_t jam) {
 // jamWriteMessage (gathered while the toss tracks them), the marks through jamMarkSent and jamChangeAttribute.
 class JamHandle final : public MessageBase {
 public:
-    JamHandle(BaseLocation location, JamBases& bases) : location_(std::move(location)), bases_(bases) {}
+    JamHandle(BaseLocation location, JamBases& bases, const ConfigRecord& config)
+        : location_(std::move(location)), bases_(bases), config_(config) {}
     ~JamHandle() override { static_cast<void>(JamHandle::close()); }
 
     BaseKind kind() const override { return BaseKind::jam; }
@@ -90,6 +94,7 @@ public:
     BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) override {
         number = 0;
         index_.clear();
+        shapeForStoring(message);
         if (!jamWriteMessage(bases_, location_.path, message, source)) return failure(BaseStatusCode::ioError, errno);
         // Written at once unless the toss gathers it: then its number is placed at the flush.
         if (jamTracking(bases_)) return BaseStatus::success();
@@ -153,6 +158,20 @@ private:
         return BaseStatus::failure(code, location_.path, error);
     }
 
+    // As the toss has always stored echomail: the SEEN-BY and PATH lines behind the text (they become subfields),
+    // no AREA line, and the subject without its "Re:" where the configuration asks for that.
+    void shapeForStoring(MessageRecord& message) const {
+        message.text += message.seenBy;
+        message.text += message.path;
+        message.seenBy.clear();
+        message.path.clear();
+        if (message.text.starts_with("AREA:")) deleteFirstLine(message.text, 0);
+        if (config_.mbOptions & kMbRemoveRe) {
+            const std::string subject(stripReplyPrefix(message.subject.view()));
+            message.subject.set(subject);
+        }
+    }
+
     bool present() const { return isRegularFile(jamFileName(location_.path, kJamExtHeader)); }
 
     // The base open for reading, with what this run gathered for it written first; none (and success) while its
@@ -183,6 +202,7 @@ private:
 
     BaseLocation location_;
     JamBases& bases_;
+    const ConfigRecord& config_;
     std::vector<JamIndexRecord> index_;
     uint64_t indexFirst_ = 0;
     bool locked_ = false;
@@ -190,7 +210,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, BaseStatus& status) {
+std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
+                                           BaseStatus& status) {
     // A missing base is made by its first append; a missing directory is no base at all.
     const size_t slash = location.path.rfind('/');
     if (location.path.empty() || !isDirectory(slash == std::string::npos ? "" : location.path.substr(0, slash + 1))) {
@@ -198,5 +219,5 @@ std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBase
         return nullptr;
     }
     status = BaseStatus::success();
-    return std::make_unique<JamHandle>(location, bases);
+    return std::make_unique<JamHandle>(location, bases, config);
 }

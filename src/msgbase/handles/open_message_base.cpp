@@ -27,7 +27,7 @@ std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, Messa
                                              BaseStatus& status) {
     switch (location.kind) {
         case BaseKind::jam:
-            if (context.jam != nullptr) return openJamHandle(location, *context.jam, status);
+            if (context.jam != nullptr) return openJamHandle(location, *context.jam, context.config, status);
             break;
         case BaseKind::hudson:
             if (context.hudson != nullptr) return openHudsonHandle(location, *context.hudson, status);
