@@ -136,6 +136,9 @@ MenuRows autoExportMenu() {
                 item("bbs_area_file_path"),
                 under(item("include_bdr")),
                 under(item("bbs_area_use_comment")),
+                blankRow(),
+                asPathName(item("nntp_groups_file")),
+                asPathName(item("goldedplus_areas_file")),
             }};
 }
 

@@ -379,7 +379,11 @@ std::vector<SettingsTable> buildConfigTables() {
           shown("Include B/D/R", "Include the Bad msg board, the Duplicate msg board and the Recovery board",
                 flag("include_bdr", gen, 2, kGenIncludeBadDupRecovery)),
           shown("Use comment", "Use comment instead of area tag for MESSAGES.RA / BOARDS.BBS",
-                flag("bbs_area_use_comment", gen, 2, kGenBbsAreaUseComment))}});
+                flag("bbs_area_use_comment", gen, 2, kGenBbsAreaUseComment)),
+          shown("NNTP groups file", "File to write the news server's groups list (every JAM area) to",
+                text("nntp_groups_file", CFG(aeNntpGroupsFile), kPathChars)),
+          shown("GoldED+ areas file", "File to write the AREADEF lines of GoldED+ (every area with a base) to",
+                text("goldedplus_areas_file", CFG(aeGoldedPlusAreasFile), kPathChars))}});
     return tables;
 }
 
