@@ -11,6 +11,7 @@
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "tosser/areas/area_bases.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/node_table.h"
@@ -23,7 +24,8 @@ struct CommandRun {
         : run(runContext),
           netmail(runContext),
           hudson(runContext.config, runContext.state.startTime),
-          jam(jamSettingsFromConfig(runContext.config, JamProgram::Tosser)) {}
+          jam(jamSettingsFromConfig(runContext.config, JamProgram::Tosser)),
+          areaBases(runContext.config, jam, hudson) {}
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
@@ -32,6 +34,7 @@ struct CommandRun {
     HudsonBase hudson;
     HudsonExisting hudsonAtStart;  // where this run's Hudson messages start (for sorting and linking)
     JamBases jam;
+    AreaBases areaBases;  // after the bases its handles work on
     BundleTable bundles;  // bundles made or extended by this run
     DupRun dupes;
 
