@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "common/address/ftn_address.h"
 #include "common/message/message_record.h"
@@ -15,6 +17,8 @@
 #include "config/config_options.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_writer.h"
+#include "msgbase/jam/jam_write.h"  // MessageSource
+#include "msgbase/message_base.h"
 #include "msgbase/msg/msg_files.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/file_ops.h"
@@ -68,6 +72,12 @@ public:
     }
 
     bool wroteMessages() const { return imported_ != 0; }
+    // Before the writer they work on is closed.
+    void closeBases() {
+        for (auto& [board, handle] : boards_)
+            if (handle) static_cast<void>(handle->close());
+        boards_.clear();
+    }
 
     // The journal goes once every imported file is gone for good. False while it stays: the base must then not be
     // rewritten, as the next run's recovery goes by the places it recorded.
@@ -91,11 +101,7 @@ private:
         prepareForImport(run_.config, inboundDir_, message);
         const auto identity = fileIdentity(entry.path);
         if (!identity) return;  // gone since the listing
-        HudsonBase& hudson = command_.hudson;
-        if (hudsonWriteMessage(hudson, message, choice.board, SeenByPath::drop) != 0) {
-            run_.state.fail(ErrorState::hudsonEchoWrite, hudsonFailedPath(hudson), errno);
-            return;
-        }
+        if (!store(message, choice.board)) return;
         if (!commit(entry, *identity)) return;
         // Committed: a file that cannot be deleted stays, and its message is in the base as well.
         if (!deleteFile(entry.path))
@@ -105,6 +111,20 @@ private:
                   unsigned{choice.board});
         ++run_.state.counters.baseNetmail;
         ++imported_;
+    }
+
+    // Through the board's handle, opened once for the run on the writer the command keeps open.
+    bool store(MessageRecord& message, uint16_t board) {
+        std::unique_ptr<MessageBase>& handle = boards_[board];
+        BaseStatus status;
+        if (!handle) handle = openMessageBase({BaseKind::hudson, {}, board}, command_.areaBases.context(), status);
+        uint32_t number = 0;
+        message.seenBy.clear();
+        message.path.clear();
+        if (handle) status = handle->append(message, MessageSource::received, number);
+        if (status.ok()) return true;
+        run_.state.fail(ErrorState::hudsonEchoWrite, hudsonFailedPath(command_.hudson), status.error());
+        return false;
     }
 
     // The message on the disk, then the record that covers it and the file to delete, then the commit.
@@ -140,6 +160,7 @@ private:
     std::string netmailDir_;
     std::string inboundDir_;
     CommitJournal journal_;
+    std::map<uint16_t, std::unique_ptr<MessageBase>> boards_;
     unsigned imported_ = 0;
 };
 
@@ -155,6 +176,7 @@ int importCommand(CommandRun& command, int, char**) {
         std::puts("Importing netmail messages\n");
         import.pass();
     }
+    import.closeBases();
     hudsonCloseWrite(command.hudson, HudsonFiles::temporaryWhenSharing);
     static_cast<void>(closeCommand(command));  // node activity and the node table; a failed save is logged
     const bool ended = import.end();
