@@ -197,29 +197,41 @@ void expectEachOnce(const PackSystem& s, int count) {
 constexpr int kKillMails = 12;
 constexpr int kTimedMails = 400;
 
-TEST_F(ImportTest, KilledAtCountedOperationsEachArrivesOnce) {
+// Runs killed at, or meeting a failing write, sync, rename or delete at, random counted operations (each run
+// gets one), then a run without faults: every netmail is in the base once.
+TEST_F(ImportTest, KilledOrFailingAtCountedOperationsEachArrivesOnce) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
     s.config().mbOptions |= kMbUpdateReplyChains;
     s.write();
-    writeOurs(s, kKillMails);
-    std::mt19937 random(crashSeed(3544));
-    int kills = 0, recoveries = 0;
-    for (int round = 0; round < 80; ++round) {
-        ProgramResult r;
-        {
-            FaultEnvironment fault("kill:" + std::to_string(std::uniform_int_distribution<int>(1, 90)(random)));
-            r = import();
+    for (const std::string mode : {"kill", "fail"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(s.path("msgbase"));
+        std::filesystem::create_directory(s.path("msgbase"));
+        writeOurs(s, kKillMails);
+        std::mt19937 random(crashSeed(3544));
+        int stops = 0, recoveries = 0;
+        for (int round = 0; round < 80 && !s.filesIn("netmail/").empty(); ++round) {
+            const int at = std::uniform_int_distribution<int>(1, 90)(random);
+            ProgramResult r;
+            {
+                FaultEnvironment fault(mode + ":" + std::to_string(at) + "-" + std::to_string(at));
+                r = import();
+            }
+            recoveries += has(r.output, "Recovering an interrupted run") ? 1 : 0;
+            if (r.exitCode == 0) continue;
+            if (mode == "kill") {
+                ASSERT_EQ(r.exitCode, 128 + 9) << r.output;
+            }
+            ++stops;
         }
-        recoveries += has(r.output, "Recovering an interrupted run") ? 1 : 0;
-        if (r.exitCode == 0) break;
-        ASSERT_EQ(r.exitCode, 128 + 9) << r.output;
-        ++kills;
+        const ProgramResult last = import();
+        ASSERT_EQ(last.exitCode, 0) << last.output;
+        EXPECT_GE(stops, mode == "kill" ? 5 : 2);
+        if (mode == "kill") {
+            EXPECT_GE(recoveries, 2);
+        }
+        expectEachOnce(s, kKillMails);
     }
-    const ProgramResult last = import();
-    ASSERT_EQ(last.exitCode, 0) << last.output;
-    EXPECT_GE(kills, 5);
-    EXPECT_GE(recoveries, 2);
-    expectEachOnce(s, kKillMails);
 }
 
 TEST_F(ImportTest, TimedKillEachArrivesOnce) {
