@@ -114,6 +114,17 @@ TEST_F(SortStatTest, EmptyMissingAndRefusedBases) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         for (const char* text : c.texts) EXPECT_TRUE(has(r.output, text)) << text << "\n" << r.output;
     }
+    // An interrupted TolvoW64 run's recovery goes by the places it recorded: Sort waits for it.
+    writeRawHudsonBase(base(), falling(5));
+    const std::string before = threeFiles();
+    for (const char* left : {"tolvo.jnl", "msgbase/msgmerge.tlv"}) {
+        std::ofstream(system.path(left)) << "x";
+        const ProgramResult r = tolkit({"Sort", "/A"});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_TRUE(has(r.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Sort")) << r.output;
+        EXPECT_EQ(threeFiles(), before);
+        std::filesystem::remove(system.path(left));
+    }
     // A system whose areas are all JAM bases has nothing for them to work on.
     std::filesystem::remove(system.path("tolvo.ar"));
     ASSERT_TRUE(writeAreaFile(system, {{.tag = "JAM.ECHO", .jam = system.path("msgbase/jam")}}));

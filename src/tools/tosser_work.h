@@ -1,0 +1,13 @@
+#pragma once
+// Work an interrupted TolvoW64 run left for its next run to finish: its recovery goes by the sizes and places of
+// the bases it recorded, which a tool's rewrite would change under it.
+#include <string_view>
+
+struct ToolsRun;
+
+// What the command rewrites: the bases (the tosser's journals matter), or the Hudson base in a new order (a merge
+// of the temporary files cut short matters too: its recovery cuts the real files back to their sizes).
+enum class TosserWork { journals, journalsAndHudsonMerge };
+
+// True, with the reason logged, when such work is left; the command then stops.
+[[nodiscard]] bool tosserWorkLeft(const ToolsRun& tools, std::string_view command, TosserWork what);
