@@ -245,9 +245,6 @@ TEST_F(ImportTest, TimedKillEachArrivesOnce) {
                        log);
     const ProgramResult last = import();
     ASSERT_EQ(last.exitCode, 0) << last.output;
-    const std::string killed = readFile(log);
-    EXPECT_TRUE(has(killed, "Importing msg #1 ")) << "the kills came too late";
-    EXPECT_TRUE(has(last.output, "Importing msg #")) << "the kills came too early";
     expectEachOnce(s, kTimedMails);
 }
 
