@@ -83,7 +83,7 @@ public:
     // rewritten, as the next run's recovery goes by the places it recorded.
     bool end() {
         if (!journal_.isOpen()) return true;
-        if (imported_ != 0 && commitMode_ == CommitMode::durable && !syncDirectory(netmailDir_)) {
+        if (keepJournal_ || (imported_ != 0 && commitMode_ == CommitMode::durable && !syncDirectory(netmailDir_))) {
             logPrintf(LOG_ALWAYS, "%s stays for the next run", printableText(journal_.path()).c_str());
             return false;
         }
@@ -103,9 +103,14 @@ private:
         if (!identity) return;  // gone since the listing
         if (!store(message, choice.board)) return;
         if (!commit(entry, *identity)) return;
-        // Committed: a file that cannot be deleted stays, and its message is in the base as well.
-        if (!deleteFile(entry.path))
-            logPrintf(LOG_ALWAYS, "Can't delete %s: %s", printableText(entry.path).c_str(), std::strerror(errno));
+        // Committed. A file that cannot be deleted now would be imported again: the run stops there and keeps its
+        // journal, whose last record has the next start's recovery delete it.
+        if (!deleteFile(entry.path)) {
+            const int error = errno;
+            logPrintf(LOG_ALWAYS, "Can't delete %s: %s", printableText(entry.path).c_str(), std::strerror(error));
+            run_.state.fail(ErrorState::fileValidate, entry.path, error);
+            keepJournal_ = true;
+        }
         logPrintf(LOG_NETIMP, "Importing msg #%u from %s to %s (board #%u)", entry.number,
                   formatAddress(message.origin).c_str(), formatAddress(message.destination).c_str(),
                   unsigned{choice.board});
@@ -132,7 +137,11 @@ private:
         HudsonBase& hudson = command_.hudson;
         {
             FileSyncs syncs(SyncTiming::batched);
-            if (hudsonPrepareCommit(hudson, syncs) != 0 || (commitMode_ == CommitMode::durable && !syncs.flush())) {
+            // The journal covers the last file only: the deletion before it is made to last first, or a power loss
+            // could bring that netmail back beside its copy in the base.
+            const bool durable = commitMode_ == CommitMode::durable;
+            if (hudsonPrepareCommit(hudson, syncs) != 0 ||
+                (durable && imported_ != 0 && !syncs.directory(netmailDir_)) || (durable && !syncs.flush())) {
                 run_.state.fail(ErrorState::fileValidate, hudsonFailedPath(hudson), errno);
                 return false;
             }
@@ -162,6 +171,7 @@ private:
     CommitJournal journal_;
     std::map<uint16_t, std::unique_ptr<MessageBase>> boards_;
     unsigned imported_ = 0;
+    bool keepJournal_ = false;
 };
 
 }  // namespace

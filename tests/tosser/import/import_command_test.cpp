@@ -234,6 +234,38 @@ TEST_F(ImportTest, KilledOrFailingAtCountedOperationsEachArrivesOnce) {
     }
 }
 
+// Every counted operation of an import of two netmails in turn: killed there, then a write, sync, rename or
+// delete failing there (a full disk, a netmail file that cannot be deleted); the next run leaves each netmail in the
+// base once.
+TEST_F(ImportTest, EachCountedOperationKilledOrFailing) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    constexpr int kMails = 2;  // the second import's operations are those of every later one
+    s.write();
+    int operations = 0;
+    for (const std::string mode : {"kill", "fail"}) {
+        for (int at = 1; at < (mode == "kill" ? 400 : operations + 1); ++at) {
+            SCOPED_TRACE(mode + " at " + std::to_string(at));
+            std::filesystem::remove_all(s.path("msgbase"));
+            std::filesystem::create_directory(s.path("msgbase"));
+            writeOurs(s, kMails);
+            ProgramResult r;
+            {
+                FaultEnvironment fault(mode + ":" + std::to_string(at) + "-" + std::to_string(at));
+                r = import();
+            }
+            if (mode == "kill") {
+                if (r.exitCode == 0) break;
+                ASSERT_EQ(r.exitCode, 128 + 9) << r.output;
+                operations = at;
+            }
+            const ProgramResult next = import();
+            ASSERT_EQ(next.exitCode, 0) << next.output;
+            expectEachOnce(s, kMails);
+        }
+    }
+    EXPECT_GT(operations, 20);
+}
+
 TEST_F(ImportTest, TimedKillEachArrivesOnce) {
     s.config().mbOptions |= kMbUpdateReplyChains;
     s.write();
