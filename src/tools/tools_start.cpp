@@ -67,6 +67,7 @@ void toolsStartUp(ToolsRun& tools) {
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
     lockAndSettleConfig(run, load);
+    reserveSerialsOnDisk(run);
     const ConfigRecord& cfg = run.config;
     checkDirectories(run);
 

@@ -36,22 +36,3 @@ inline constexpr std::string_view kMaintUsage =
     "    /F   Force overwrite mode (only in combination with /P, Hudson only)\n"
     "    /O   Overwrite existing message base only if short on disk space\n"
     "                              (only in combination with /P, Hudson only)";
-
-// --help: the usage's commands, split into what this version does and what it does not do yet.
-inline std::string toolsHelp() {
-    const std::string_view usage = kToolsUsage;
-    const size_t later = usage.find("   Delete");
-    const size_t end = usage.find("\n\nEnter");
-    std::string built(usage.substr(0, later));
-    std::string notBuilt(usage.substr(later, end - later));
-    for (std::string_view word : {"   Sort ", "   Stat "}) {  // built, though listed among the later ones
-        const size_t at = notBuilt.find(word);
-        const size_t length = notBuilt.find('\n', at) + 1 - at;
-        built += notBuilt.substr(at, length);
-        notBuilt.erase(at, length);
-    }
-    return built +
-           "\nNot available in this version (they end with exit code 4):\n\n"
-           "   Maint     of the Hudson base (/H)\n" +
-           notBuilt + std::string(usage.substr(end));
-}
