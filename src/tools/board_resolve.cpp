@@ -76,3 +76,8 @@ ResolvedBoard resolveBoardArgument(const ToolsRun& tools, std::string_view text)
     if (number && pos == text.size() && *number >= 1 && *number <= kHudsonBoards) return hudsonBoard(*number, 0);
     return resolveBoard(tools, text);
 }
+
+uint16_t requireHudsonBoard(const ResolvedBoard& resolved) {
+    if (resolved.location.board == 0) fatalExit(kExitConfigError, "Bad or missing area tag");
+    return resolved.location.board;
+}

@@ -22,3 +22,6 @@ struct ResolvedBoard {
 ResolvedBoard resolveBoard(const ToolsRun& tools, std::string_view text);
 // The same, but a number 1..200 is that Hudson board (with AKA 0).
 ResolvedBoard resolveBoardArgument(const ToolsRun& tools, std::string_view text);
+// The Hudson board of a resolved name for a command that needs one: a netmail pseudo name whose AKA has no board
+// ends the run with "Bad or missing area tag" (exit code 4).
+uint16_t requireHudsonBoard(const ResolvedBoard& resolved);

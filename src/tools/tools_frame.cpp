@@ -12,6 +12,8 @@
 #include "config/program_frame.h"
 #include "platform/paths.h"
 #include "platform/system_dir.h"
+#include "tools/export/export_command.h"
+#include "tools/hudson_maint/board_commands.h"
 #include "tools/maint_command.h"
 #include "tools/netmail/msgm_command.h"
 #include "tools/notify/notify_command.h"
@@ -33,13 +35,13 @@ struct ToolEntry {
 
 const ToolEntry kCommands[] = {
     {"Maint", 'M', kMaintUsage, maintCommand},
-    {"Delete", 'D', {}, nullptr},
-    {"Undelete", 'U', {}, nullptr},
-    {"Move", 'V', {}, nullptr},
+    {"Delete", 'D', kDeleteUsage, deleteCommand},
+    {"Undelete", 'U', kUndeleteUsage, undeleteCommand},
+    {"Move", 'V', kMoveUsage, moveCommand},
     {"Sort", 'T', kSortUsage, sortCommand},
     {"Stat", 'S', kStatUsage, statCommand},
     {"Post", 'P', kPostUsage, postCommand},
-    {"Export", 'E', {}, nullptr},
+    {"Export", 'E', kExportUsage, exportCommand},
     {"Notify", 'N', kNotifyUsage, notifyCommand},
     {"MsgM", 'G', kMsgMUsage, msgmCommand},
     {"AddNew", 'W', {}, nullptr},
@@ -67,8 +69,8 @@ std::string toolsHelp() {
         at = eol + 1;
     }
     return std::string(usage.substr(0, first)) + built +
-           "\nNot available in this version (they end with exit code 4):\n\n   Maint     of the Hudson base (/H)\n" +
-           later + std::string(usage.substr(end + 1));
+           "\nNot available in this version (they end with exit code 4):\n\n" + later +
+           std::string(usage.substr(end + 1));
 }
 
 void printText(std::string_view text) {
