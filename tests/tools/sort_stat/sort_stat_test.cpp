@@ -117,7 +117,7 @@ TEST_F(SortStatTest, EmptyMissingAndRefusedBases) {
     // An interrupted TolvoW64 run's recovery goes by the places it recorded: Sort waits for it.
     writeRawHudsonBase(base(), falling(5));
     const std::string before = threeFiles();
-    for (const char* left : {"tolvo.jnl", "msgbase/msgmerge.tlv"}) {
+    for (const char* left : {"tolvo.jnl", "msgbase/msgmerge.tlv", "msgbase/MSGHDR.TLV"}) {
         std::ofstream(system.path(left)) << "x";
         const ProgramResult r = tolkit({"Sort", "/A"});
         EXPECT_EQ(r.exitCode, 1) << r.output;
