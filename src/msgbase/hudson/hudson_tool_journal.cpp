@@ -171,12 +171,16 @@ bool HudsonToolAppends::rollBack() {
 
 bool hudsonUndoToolAppends(const HudsonBase& base) {
     const std::string path = journalPath(base);
-    // Never renamed: nothing was appended under it.
-    if (const std::string work = path + std::string(kWorkSuffix); isRegularFile(work)) deleteFile(work);
+    // Never renamed: nothing was appended under it. One its tool still holds is about to be.
+    if (const std::string work = path + std::string(kWorkSuffix); isRegularFile(work)) {
+        File left;
+        if (left.open(work, kOpenRead | kOpenRegularOnly) && lockWholeFile(left.fd()) != LockResult::Busy)
+            deleteFile(work);
+    }
     const std::optional<FileIdentity> before = fileIdentity(path);
     if (!before) return true;
     File file;
-    if (!file.open(path, kOpenReadWrite | kOpenRegularOnly)) return errno == ENOENT || cantUndo(path);
+    if (!file.open(path, kOpenRead | kOpenRegularOnly)) return errno == ENOENT || cantUndo(path);
     if (lockWholeFile(file.fd()) == LockResult::Busy) return true;  // its tool is still at work
     const std::optional<FileIdentity> locked = fileIdentity(path);
     if (!locked || locked->inode != before->inode) return true;  // its tool finished meanwhile

@@ -433,11 +433,13 @@ TEST_F(HandleEdges, AToolsHudsonJournalIsUndoneOnlyWhenItsToolIsGone) {
                 ASSERT_TRUE(base->close().ok());
             }
         }
+        tmp.write(journal + ".new", "left by a tool killed before its first append");
         startRun();
         auto next = openMessageBase(board, *context, status);
         ASSERT_NE(next, nullptr);
         ASSERT_TRUE(next->close().ok());
         EXPECT_FALSE(std::filesystem::exists(tmp.file(journal)));
+        EXPECT_FALSE(std::filesystem::exists(tmp.file(journal + ".new")));
         EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), c.headers * sizeof(HudsonHeader));
         EXPECT_EQ(tmp.read("hudson/echomail.bbs").size(), c.listBytes);
         EXPECT_EQ(hudsonBaseFault(tmp.file("hudson")), "");
