@@ -372,18 +372,31 @@ std::string msgIdOf(const std::string& text) {
     return at == std::string::npos ? "" : text.substr(at, text.find_first_of("\r\n", at) - at);
 }
 
-// A Post killed at each counted file operation, then posted again: the destination holds one or two whole
-// messages with MSGIDs of their own, and the next Scan sends each of them once. A Hudson base also reads whole
-// byte by byte, and its scan list names no message twice that Scan would send twice.
+// A Post killed at each counted file operation (or, into a Hudson board, one whose operation there fails), then
+// posted again: the destination holds one or two whole messages with MSGIDs of their own, and the next Scan sends
+// each of them once. A Hudson base also reads whole byte by byte, and its scan list names no message twice that Scan
+// would send twice.
 TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
-    for (const KilledInto into :
-         {KilledInto::netmailDirectory, KilledInto::jamArea, KilledInto::hudsonArea, KilledInto::hudsonNetmail}) {
-        SCOPED_TRACE(static_cast<int>(into));
+    enum class Fault { kill, fail };
+    struct Sweep {
+        KilledInto into;
+        Fault fault;
+    };
+    const Sweep sweeps[] = {{KilledInto::netmailDirectory, Fault::kill},
+                            {KilledInto::jamArea, Fault::kill},
+                            {KilledInto::hudsonArea, Fault::kill},
+                            {KilledInto::hudsonNetmail, Fault::kill},
+                            {KilledInto::hudsonArea, Fault::fail}};
+    int lastKillPoint = 0;  // of the sweep before: a failure sweep goes over the same operations
+    for (const auto& [into, how] : sweeps) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(into)) + (how == Fault::kill ? " kill" : " fail"));
         bool finishedUnhit = false;
         int kills = 0;
-        for (int at = 1; at <= 200 && !finishedUnhit; ++at) {
-            SCOPED_TRACE("kill at operation " + std::to_string(at));
+        const int last = how == Fault::kill ? 200 : lastKillPoint;
+        for (int at = 1; at <= last && !finishedUnhit; ++at) {
+            SCOPED_TRACE("fault at operation " + std::to_string(at));
+            if (how == Fault::kill) lastKillPoint = at;
             PackSystem s;
             s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
             s.addNode(kLink, "PKTPW");
@@ -406,13 +419,19 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
                     : std::vector<std::string>{"Post", s.path("text.txt"), "TEST.ECHO"};
             int code = 0;
             {
-                FaultEnvironment fault("kill:" + std::to_string(at));
+                const std::string point = std::to_string(at);
+                FaultEnvironment fault(how == Fault::kill ? "kill:" + point : "fail:" + point + "-" + point);
                 code = runProgram(s.system, "TolkitW64", args).exitCode;
             }
-            finishedUnhit = code == 0;
-            if (!finishedUnhit) {
-                ASSERT_EQ(code, 128 + SIGKILL);
-                ++kills;
+            if (how == Fault::fail) {
+                ASSERT_NE(code, 128 + SIGKILL);
+                if (code != 0) ++kills;
+            } else {
+                finishedUnhit = code == 0;
+                if (!finishedUnhit) {
+                    ASSERT_EQ(code, 128 + SIGKILL);
+                    ++kills;
+                }
             }
             const ProgramResult again = runProgram(s.system, "TolkitW64", args);
             ASSERT_EQ(again.exitCode, 0) << again.output;
@@ -445,7 +464,7 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
                 EXPECT_NE(msgIdOf(texts[0]), msgIdOf(texts[1])) << "a MSGID given out twice";
             }
         }
-        EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
+        EXPECT_TRUE(finishedUnhit || how == Fault::fail) << "the sweep never got past the last operation";
         EXPECT_GE(kills, 3);
     }
 }
