@@ -469,6 +469,40 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
     }
 }
 
+// Maint and Sort read the Hudson base themselves: a Post killed inside its append is undone before they do, so
+// they work on the base as it was and leave it whole, with nothing listed for Scan.
+TEST(PostKilled, InsideAHudsonAppendIsUndoneBeforeMaintOrSort) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    for (const char* command : {"Maint", "Sort"}) {
+        SCOPED_TRACE(command);
+        bool inside = false;
+        for (int at = 1; at <= 100 && !inside; ++at) {
+            PackSystem s;
+            s.addArea({.tag = "TEST.ECHO", .board = 10});
+            s.write();
+            s.dir.write("text.txt", "Line one\n");
+            const std::vector<std::string> post = {"Post", s.path("text.txt"), "TEST.ECHO"};
+            int code = 0;
+            {
+                FaultEnvironment fault("kill:" + std::to_string(at));
+                code = runProgram(s.system, "TolkitW64", post).exitCode;
+            }
+            ASSERT_NE(code, 0) << "the Post got through before its header reached msghdr.bbs";
+            // The point sought: the journal is there and the header already in the file.
+            inside = s.exists("msgbase/" + std::string(kHudsonToolJournalName)) &&
+                     readFile(s.path("msgbase/msghdr.bbs")).size() == sizeof(HudsonHeader);
+            if (!inside) continue;
+            const ProgramResult ran = runProgram(s.system, "TolkitW64", {command});
+            ASSERT_EQ(ran.exitCode, 0) << ran.output;
+            EXPECT_FALSE(s.exists("msgbase/" + std::string(kHudsonToolJournalName))) << ran.output;
+            EXPECT_EQ(readFile(s.path("msgbase/msghdr.bbs")).size(), 0u) << ran.output;
+            EXPECT_EQ(readFile(s.path("msgbase/echomail.bbs")), "") << ran.output;
+            EXPECT_EQ(hudsonBaseFault(s.path("msgbase")), "") << ran.output;
+        }
+        EXPECT_TRUE(inside);
+    }
+}
+
 // Posts into a Hudson board killed at wall-clock moments, each followed by one that runs through: after each pair
 // the base reads whole, and at the end Scan sends every stored message once, with MSGIDs of their own.
 TEST(PostKilled, AtMomentsIntoHudsonEachMessageIsWholeAndSentOnce) {
