@@ -10,6 +10,7 @@
 #include "config/config_record.h"
 #include "config/records/netmail_board.h"
 #include "msgbase/handles/base_handles.h"
+#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
@@ -95,6 +96,11 @@ public:
         if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
+        if (use_ == WriterUse::owned && !noted_) {
+            if (!hudsonNoteAppendStart(hudson_, hudsonCommittedPoint(hudson_)))
+                return failure(BaseStatusCode::ioError, errno);
+            noted_ = true;
+        }
         const int written = hudsonWriteMessage(hudson_, message, location_.board, SeenByPath::keep);
         if (written == kHudsonFull) return BaseStatus::failure(BaseStatusCode::full, hudsonFailedPath(hudson_), EFBIG);
         if (written != 0) return failure(BaseStatusCode::ioError, errno);
@@ -129,8 +135,10 @@ public:
         if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
-        return hudsonCommit(hudson_, hudson_.writer().files) == 0 ? BaseStatus::success()
-                                                                  : failure(BaseStatusCode::ioError, errno);
+        if (hudsonCommit(hudson_, hudson_.writer().files) != 0) return failure(BaseStatusCode::ioError, errno);
+        if (noted_ && !hudsonDropAppendJournal(hudson_)) return failure(BaseStatusCode::ioError, errno);
+        noted_ = false;
+        return BaseStatus::success();
     }
 
     BaseStatus close() override {
@@ -138,10 +146,12 @@ public:
         view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
-        hudsonCloseWrite(hudson_, HudsonFiles::real);
+        hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
+        const bool dropped = !noted_ || hudsonDropAppendJournal(hudson_);
+        noted_ = false;
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
-        return BaseStatus::success();
+        return dropped ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }
 
 private:
@@ -290,6 +300,7 @@ private:
     WriterUse use_;
     HudsonInfoLock previousLock_;
     bool open_ = true;
+    bool noted_ = false;                         // the commit point is noted for appends beyond it
     std::unique_ptr<HudsonReadOnlyFiles> view_;  // read-only: the real files, in the writer's place
     std::optional<std::vector<BoardEntry>> index_;
 };
@@ -318,6 +329,13 @@ std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, Huds
     if (hudsonLockInfo(hudson) != 0) {
         hudson.setInfoLock(previousLock);
         status = BaseStatus::failure(BaseStatusCode::locked, hudsonDirectory(hudson));
+        return nullptr;
+    }
+    // What a stopped tool appended beyond its commit goes before anything is looked at.
+    if (!hudsonRecoverAppends(hudson)) {
+        status = BaseStatus::failure(BaseStatusCode::ioError, hudsonAppendJournalPath(hudson), errno);
+        hudsonUnlockInfo(hudson);
+        hudson.setInfoLock(previousLock);
         return nullptr;
     }
     hudsonOpenWrite(hudson, HudsonFiles::real);

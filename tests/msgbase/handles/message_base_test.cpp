@@ -16,6 +16,7 @@
 #include "common/message/message_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
+#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
@@ -446,6 +447,46 @@ TEST_F(HandleEdges, AnEchomailReadPassesOverAJamMessageNotTypedEchomail) {
     MessageRecord more = sample(3);
     uint32_t number = 0;
     EXPECT_EQ(reader->append(more, MessageSource::received, number).code(), BaseStatusCode::unsupported);
+}
+
+}  // namespace
+
+namespace {
+
+// A tool stopped after its appends reached the files but before their commit: the next tool cuts them back, so that
+// no message number is given out twice.
+TEST_F(HandleEdges, AStoppedToolsUncommittedHudsonAppendsAreCutBackByTheNext) {
+    const BaseLocation board{BaseKind::hudson, {}, kEchoBoard};
+    const int child = inChild([&] {
+        BaseStatus status;
+        auto base = openMessageBase(board, *context, status);
+        if (!base) return 1;
+        appendSamples(*base, 2);
+        MessageRecord m = sample(3);
+        uint32_t number = 0;
+        if (!base->append(m, MessageSource::received, number).ok() || hudsonFlush(*hudson) != 0) return 2;
+        _exit(0);  // stopped: no commit, no close
+    });
+    ASSERT_EQ(child, 0);
+    ASSERT_EQ(tmp.read("hudson/msghdr.bbs").size(), 3 * sizeof(HudsonHeader));
+
+    startRun();
+    BaseStatus status;
+    auto base = openMessageBase(board, *context, status);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
+    EXPECT_FALSE(std::filesystem::exists(hudsonAppendJournalPath(*hudson)));
+    MessageRecord m = sample(4);
+    uint32_t number = 0;
+    ASSERT_TRUE(base->append(m, MessageSource::received, number).ok());
+    ASSERT_TRUE(base->commit().ok());
+    ASSERT_TRUE(base->close().ok());
+    const std::string headers = tmp.read("hudson/msghdr.bbs");
+    ASSERT_EQ(headers.size(), 3 * sizeof(HudsonHeader));
+    std::vector<uint16_t> numbers;
+    for (size_t at = 0; at < headers.size(); at += sizeof(HudsonHeader)) numbers.push_back(u16At(headers, at));
+    EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(u16At(tmp.read("hudson/msginfo.bbs"), offsetof(HudsonInfo, totalMsgs)), 3u);
 }
 
 }  // namespace
