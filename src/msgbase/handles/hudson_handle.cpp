@@ -240,8 +240,8 @@ private:
         const int marked = hudsonMarkSent(hudson_, *exported);
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
-            hudsonCloseWrite(hudson_, HudsonFiles::real);
             const bool relocked = hudsonLockInfo(hudson_) == 0;
+            hudsonCloseWrite(hudson_, HudsonFiles::real);
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
         }
