@@ -2,6 +2,7 @@
 // What one run of the tools works with: the run context (configuration, lock, clock), the serial as loaded and
 // the Hudson board table.
 #include <cstdint>
+#include <string>
 
 #include "config/run_context.h"
 #include "tools/board_table.h"
@@ -10,6 +11,7 @@ struct ToolsRun {
     RunContext run;
     uint32_t serialAtLoad = 0;  // 0 until the configuration is loaded
     BoardTable boards;
+    std::string callerDir;  // the working directory the program was started in ('/' terminated), for file arguments
 };
 
 // Configuration, lock, directories and board table; returns only when the command may run.

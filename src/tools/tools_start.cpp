@@ -12,6 +12,7 @@
 #include "config/program_frame.h"
 #include "config/records/record_file.h"
 #include "config/startup.h"
+#include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "tools/tools_run.h"
@@ -27,14 +28,6 @@ void loadConfig(ToolsRun& tools) {
     run.config = *configFromBytes(bytes);
     tools.serialAtLoad = run.config.lastMsgIdSerial;
     normaliseConfig(run.config, ConfigProgram::tools);
-}
-
-// The Hudson maintenance's work files, which a fatal exit must not leave behind.
-void removeHudsonWorkFiles(const std::string& baseDir) {
-    for (const char* name : {"msghdr.$$$", "msgidx.$$$", "msgtoidx.$$$", "msgtxt.$$$", "msginfo.$$$"}) {
-        const std::string path = joinPath(baseDir, name);
-        if (isRegularFile(path)) (void)deleteFile(path);
-    }
 }
 
 void checkDirectories(const RunContext& run) {
@@ -60,13 +53,17 @@ void toolsStartUp(ToolsRun& tools) {
     const auto load = [&tools, &run] {
         loadConfig(tools);
         configureLog(logSettingsOf(run.config), LogFlavour::Tools);
-        const std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
-        setFatalExitHook([baseDir] { removeHudsonWorkFiles(baseDir); });
+        std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
+        if (!baseDir.empty() && baseDir.back() != '/') baseDir += '/';
+        // A fatal exit leaves no work files of the Hudson maintenance: it removes them, or finishes the renames
+        // that had begun.
+        setFatalExitHook([baseDir] { (void)hudsonSettleMaintenance(baseDir); });
     };
     load();
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
     lockAndSettleConfig(run, load);
+    reserveSerialsOnDisk(run);
     const ConfigRecord& cfg = run.config;
     checkDirectories(run);
 

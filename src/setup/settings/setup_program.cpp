@@ -24,6 +24,10 @@
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system_dir.h"
+#include "setup/area_manager/area_editor.h"
+#include "setup/area_manager/area_manager.h"
+#include "setup/area_manager/netmail_board_editor.h"
+#include "setup/node_manager/node_manager.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
 #include "setup/settings/later_editors.h"
@@ -82,14 +86,34 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
     return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
-bool runAction(UiContext& ui, ActionId action, std::string_view label) {
+AreaManagerSetup areaManagerSetup(SetupRun& run, NewAreaInstall install) {
+    return AreaManagerSetup{run.config, run.defaults.bytes, run.systemDir, run.maxExportsOnDisk, install};
+}
+
+bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
+        // tolvo.ar is saved by the Area Manager itself; nothing waits for "Save changes ?".
+        case ActionId::areaManager: runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::skip)); return false;
+        case ActionId::nodeManager:
+            runNodeManager(ui, NodeManagerSetup{run.config, run.systemDir, run.maxExportsOnDisk});
+            return false;
+        case ActionId::areaDefaults: {
+            AreaEditor editor(ui, run.config, AreaEditorMode::defaults, run.defaults.bytes, run.maxExportsOnDisk, {});
+            const bool changed = editor.run(1, 2);
+            run.usersChoice = usersChoiceOf(run.defaults.record().bbsAttr);  // the save writes it back
+            return changed;
+        }
         default: return notAvailable(ui, label);
     }
 }
 
 bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t& board) {
+    if (role == BoardRole::netmail)  // the board and its message base settings, in the area editor
+        return editNetmailBoard(ui, run.config, index, [&run, index] {
+            return boardsOfAreas(run.systemDir, run.maxExportsOnDisk) |
+                   boardsTakenFor(run.config, BoardRole::netmail, index);
+        });
     UsedBoards used = boardsOfAreas(run.systemDir, run.maxExportsOnDisk) | boardsTakenFor(run.config, role, index);
     std::optional<uint16_t> chosen = selectBoard(ui, used, board);
     if (!chosen || *chosen == board) return false;
@@ -97,13 +121,13 @@ bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t
     return true;
 }
 
-void offerNewAreas(UiContext& ui, const SetupRun& run) {
+void offerNewAreas(UiContext& ui, SetupRun& run) {
     if (countNewAreas(run.systemDir) == 0) return;
     ui.screen.putTextFill("Install new areas names found by Tolvo when it was tossing", ' ', kScreenWidth, 0, kHelpRow,
                           Paint{14, 0, 7});
     int answer = askYesNo(ui, "New areas found. Install in AreaManager ?", 'Y');
     // tolvo.bde stays until its areas are installed: only an explicit "N" gives them up.
-    if (answer == 'Y') notAvailable(ui, "Area manager");
+    if (answer == 'Y') runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::offer));
     if (answer == 'N') deleteFile(newAreasPath(run.systemDir));
 }
 
@@ -255,11 +279,12 @@ int runSetupProgram(int argc, char** argv) {
 
     offerNewAreas(ui, *run);
 
-    SettingsTree tree(run->config,
-                      TreeHooks{[&ui](ActionId action, std::string_view label) { return runAction(ui, action, label); },
-                                [&ui, &run](BoardRole role, int index, uint16_t& board) {
-                                    return editBoard(ui, *run, role, index, board);
-                                }});
+    SettingsTree tree(run->config, TreeHooks{[&ui, &run](ActionId action, std::string_view label) {
+                                                 return runAction(ui, *run, action, label);
+                                             },
+                                             [&ui, &run](BoardRole role, int index, uint16_t& board) {
+                                                 return editBoard(ui, *run, role, index, board);
+                                             }});
     if (!tree.complete()) {
         messageBox(ui, "Not enough memory available");
         return endOnConsole(screen, nullptr, kExitFailure);

@@ -12,6 +12,10 @@ enum class GlobalMode { off, on };
 // not shown (and nothing changed).
 bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode global);
 
+// Draws the menu in its window as runMenu does, without waiting for keys; the window stays open
+// for the caller to close. False when it does not fit.
+bool showMenu(UiContext& ui, const Menu& menu, int x, int y);
+
 // The option window of a choice item next to (x, y); true when a new value was stored.
 bool runChoice(UiContext& ui, ChoiceList& list, int x, int y);
 

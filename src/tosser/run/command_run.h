@@ -8,6 +8,7 @@
 #include "common/run/fatal_exit.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
+#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areas/area_bases.h"
@@ -31,6 +32,7 @@ struct CommandRun {
     RunContext& run;
     NetmailDirectory netmail;
     HudsonBase hudson;
+    HudsonExisting hudsonAtStart;  // where this run's Hudson messages start (for sorting and linking)
     JamBases jam;
     AreaBases areaBases;  // after the bases its handles work on
     BundleTable bundles;  // bundles made or extended by this run
