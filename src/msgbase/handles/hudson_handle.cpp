@@ -73,8 +73,7 @@ public:
         if (record >= writer().headerRecords && hudsonFlush(hudson_) != 0)
             return failure(BaseStatusCode::ioError, errno);
         HudsonHeader header{};
-        const int board = hudsonReadRecord(hudson_, record, message,
-                                           part == ReadPart::echomail ? kHudsonReadAny : kHudsonReadStored, &header);
+        const int board = hudsonReadRecord(hudson_, record, message, readMode(part), &header);
         if (board == 0) return failure(BaseStatusCode::ioError);
         if (board < 0) {
             const bool tooBig =
@@ -155,6 +154,16 @@ public:
     }
 
 private:
+    static int readMode(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return kHudsonReadAny;
+            case ReadPart::outgoing: return kHudsonReadOutgoing;
+        }
+        return kHudsonReadStored;
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, hudsonDirectory(hudson_), error);
     }
