@@ -113,7 +113,9 @@ public:
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) override {
         if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported);
         index_.clear();
-        if (!present()) return failure(BaseStatusCode::notFound);
+        // Marking must not make a base that is not there; one seen already is not looked for again.
+        if (!seen_ && !bases_.find(location_.path) && !present()) return failure(BaseStatusCode::notFound);
+        seen_ = true;
         if (mark == MessageMark::sent && exported != nullptr)
             return jamMarkSent(bases_, location_.path, number, *exported) ? BaseStatus::success()
                                                                           : failure(BaseStatusCode::ioError, errno);
