@@ -74,8 +74,7 @@ public:
         if (record >= writer().headerRecords && hudsonFlush(hudson_) != 0)
             return failure(BaseStatusCode::ioError, errno);
         HudsonHeader header{};
-        const int board = hudsonReadRecord(hudson_, record, message,
-                                           part == ReadPart::echomail ? kHudsonReadAny : kHudsonReadStored, &header);
+        const int board = hudsonReadRecord(hudson_, record, message, readMode(part), &header);
         if (board == 0) return failure(BaseStatusCode::ioError);
         if (board < 0) {
             const bool tooBig =
@@ -148,7 +147,7 @@ public:
         view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
-        hudsonCloseWrite(hudson_, HudsonFiles::real);
+        hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
         const bool rolledBack = appends_.rollBack();
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
@@ -156,6 +155,16 @@ public:
     }
 
 private:
+    static int readMode(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return kHudsonReadAny;
+            case ReadPart::outgoing: return kHudsonReadOutgoing;
+        }
+        return kHudsonReadStored;
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, hudsonDirectory(hudson_), error);
     }
@@ -241,8 +250,8 @@ private:
         const int marked = hudsonMarkSent(hudson_, *exported);
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
-            hudsonCloseWrite(hudson_, HudsonFiles::real);
             const bool relocked = hudsonLockInfo(hudson_) == 0;
+            hudsonCloseWrite(hudson_, HudsonFiles::real);
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
         }
@@ -330,6 +339,13 @@ std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, Huds
     if (hudsonLockInfo(hudson) != 0) {
         hudson.setInfoLock(previousLock);
         status = BaseStatus::failure(BaseStatusCode::locked, hudsonDirectory(hudson));
+        return nullptr;
+    }
+    // What a stopped tool appended beyond its commit goes before anything is looked at.
+    if (!hudsonUndoToolAppends(hudson)) {
+        status = BaseStatus::failure(BaseStatusCode::ioError, hudsonToolJournalPath(hudson), errno);
+        hudsonUnlockInfo(hudson);
+        hudson.setInfoLock(previousLock);
         return nullptr;
     }
     hudsonOpenWrite(hudson, HudsonFiles::real);

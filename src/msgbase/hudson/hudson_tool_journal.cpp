@@ -38,8 +38,6 @@ constexpr size_t kMaxListPath = 4096;
 // a journal nobody holds yet.
 constexpr std::string_view kWorkSuffix = ".new";
 
-std::string journalPath(const HudsonBase& base) { return hudsonDirectory(base) + std::string(kHudsonToolJournalName); }
-
 int64_t lengthOf(const std::string& path) {
     const int64_t size = fileSize(path);
     return size > 0 ? size : 0;
@@ -127,6 +125,10 @@ bool cantUndo(const std::string& path) {
 
 }  // namespace
 
+std::string hudsonToolJournalPath(const HudsonBase& base) {
+    return hudsonDirectory(base) + std::string(kHudsonToolJournalName);
+}
+
 bool HudsonToolAppends::begin(const HudsonBase& base) {
     if (active()) return true;
     const HudsonCommitPoint point = hudsonCommittedPoint(base);
@@ -140,7 +142,7 @@ bool HudsonToolAppends::begin(const HudsonBase& base) {
             return false;
         }
     }
-    path_ = journalPath(base);
+    path_ = hudsonToolJournalPath(base);
     const std::string work = path_ + std::string(kWorkSuffix);
     const std::string record = encode(point, lists_);
     File file;
@@ -170,7 +172,7 @@ bool HudsonToolAppends::rollBack() {
 }
 
 bool hudsonUndoToolAppends(const HudsonBase& base) {
-    const std::string path = journalPath(base);
+    const std::string path = hudsonToolJournalPath(base);
     // Never renamed: nothing was appended under it. One its tool still holds is about to be.
     if (const std::string work = path + std::string(kWorkSuffix); isRegularFile(work)) {
         File left;

@@ -13,6 +13,7 @@
 class HudsonBase;
 
 inline constexpr std::string_view kHudsonToolJournalName = "msgtool.jnl";
+std::string hudsonToolJournalPath(const HudsonBase& base);
 
 // A scan list as it stood when the journal was written.
 struct HudsonListExtent {
