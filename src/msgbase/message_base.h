@@ -69,7 +69,11 @@ struct MessageBaseContext {
 };
 
 // What a read fills in: the header fields only, or header and text (kludge, SEEN-BY and PATH lines restored).
-enum class ReadPart { header, whole };
+// echomail: header and text of a message a rescan sends on; another is notFound (in a JAM base one not typed
+// echomail, in a Hudson board one flagged LOK or netmail to this system). outgoing: header and text of local mail
+// Scan is to export: not sent, not deleted, not flagged LOK (in a JAM base typed echomail); another is notFound (a JAM
+// or Hudson base does not read its text).
+enum class ReadPart { header, whole, echomail, outgoing };
 // What marking does to a stored message.
 enum class MessageMark { sent, deleted, undeleted };
 
@@ -108,3 +112,7 @@ BaseLocation netmailDirectoryLocation(const ConfigRecord& config);
 // Opens the base at a location through the run's context; nullptr with status set when it cannot be opened.
 [[nodiscard]] std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, MessageBaseContext& context,
                                                            BaseStatus& status);
+// The same for reading alone (append and mark say unsupported): the files as they are on disk; for a Hudson board the
+// real ones even while the run's writer works on its temporary set, which stays untouched (a rescan in a toss).
+[[nodiscard]] std::unique_ptr<MessageBase> openMessageBaseForReading(const BaseLocation& location,
+                                                                     MessageBaseContext& context, BaseStatus& status);

@@ -10,6 +10,7 @@
 #include "config/config_record.h"
 #include "config/records/netmail_board.h"
 #include "msgbase/handles/base_handles.h"
+#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
@@ -35,8 +36,13 @@ struct BoardEntry {
 // changes the base under its view of it.
 class HudsonHandle final : public MessageBase {
 public:
-    HudsonHandle(BaseLocation location, HudsonBase& hudson, WriterUse use, HudsonInfoLock previousLock)
-        : location_(std::move(location)), hudson_(hudson), use_(use), previousLock_(previousLock) {}
+    HudsonHandle(BaseLocation location, HudsonBase& hudson, WriterUse use, HudsonInfoLock previousLock,
+                 std::unique_ptr<HudsonReadOnlyFiles> view = {})
+        : location_(std::move(location)),
+          hudson_(hudson),
+          use_(use),
+          previousLock_(previousLock),
+          view_(std::move(view)) {}
     ~HudsonHandle() override { static_cast<void>(HudsonHandle::close()); }
 
     BaseKind kind() const override { return BaseKind::hudson; }
@@ -64,15 +70,18 @@ public:
         message.clear();
         uint32_t record = 0;
         if (BaseStatus status = recordOf(number, record); !status.ok()) return status;
-        HudsonHeader header;
-        if (BaseStatus status = readHeader(record, header); !status.ok()) return status;
-        if (header.board != location_.board || (header.msgAttr & kHudsonDeleted))
-            return failure(BaseStatusCode::notFound);
-        if (size_t{header.numRecs} * sizeof(HudsonTextRecord) > message.textCapacity() - kTextReserveBytes)
-            return failure(BaseStatusCode::tooBig);
-        const int board = hudsonReadRecord(hudson_, record, message, kHudsonReadStored);
+        if (record >= writer().headerRecords && hudsonFlush(hudson_) != 0)
+            return failure(BaseStatusCode::ioError, errno);
+        HudsonHeader header{};
+        const int board = hudsonReadRecord(hudson_, record, message, readMode(part), &header);
         if (board == 0) return failure(BaseStatusCode::ioError);
-        if (board < 0) return failure(BaseStatusCode::notFound);
+        if (board < 0) {
+            const bool tooBig =
+                !(header.msgAttr & kHudsonDeleted) &&
+                size_t{header.numRecs} * sizeof(HudsonTextRecord) > message.textCapacity() - kTextReserveBytes;
+            return failure(tooBig ? BaseStatusCode::tooBig : BaseStatusCode::notFound);
+        }
+        if (board != location_.board) return failure(BaseStatusCode::notFound);
         if (header.msgAttr & kHudsonLocal) {
             message.attribute |= kAttrLocal;
             if (!(header.msgAttr & (kHudsonUnmovedEchomail | kHudsonUnmovedNetmail))) message.attribute |= kAttrSent;
@@ -83,8 +92,14 @@ public:
 
     BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) override {
         number = 0;
+        if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
+        if (use_ == WriterUse::owned && !noted_) {
+            if (!hudsonNoteAppendStart(hudson_, hudsonCommittedPoint(hudson_)))
+                return failure(BaseStatusCode::ioError, errno);
+            noted_ = true;
+        }
         const int written = hudsonWriteMessage(hudson_, message, location_.board, SeenByPath::keep);
         if (written == kHudsonFull) return BaseStatus::failure(BaseStatusCode::full, hudsonFailedPath(hudson_), EFBIG);
         if (written != 0) return failure(BaseStatusCode::ioError, errno);
@@ -95,6 +110,7 @@ public:
     }
 
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) override {
+        if (view_) return failure(BaseStatusCode::unsupported);
         if (BaseStatus status = commitPendingOfOwner(); !status.ok()) return status;
         uint32_t record = 0;
         BaseStatus found = mark == MessageMark::undeleted ? deletedRecordOf(number, record) : recordOf(number, record);
@@ -105,33 +121,49 @@ public:
     }
 
     BaseStatus lock() override {
-        if (use_ == WriterUse::owned) return BaseStatus::success();  // held since open
+        if (use_ == WriterUse::owned || view_) return BaseStatus::success();  // held since open, or nothing to guard
         return hudsonLockInfo(hudson_) == 0 ? BaseStatus::success() : failure(BaseStatusCode::locked);
     }
 
     BaseStatus unlock() override {
-        if (use_ == WriterUse::borrowed) hudsonUnlockInfo(hudson_);
+        if (use_ == WriterUse::borrowed && !view_) hudsonUnlockInfo(hudson_);
         return BaseStatus::success();
     }
 
     BaseStatus commit() override {
+        if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
-        return hudsonCommit(hudson_, hudson_.writer().files) == 0 ? BaseStatus::success()
-                                                                  : failure(BaseStatusCode::ioError, errno);
+        if (hudsonCommit(hudson_, hudson_.writer().files) != 0) return failure(BaseStatusCode::ioError, errno);
+        if (noted_ && !hudsonDropAppendJournal(hudson_)) return failure(BaseStatusCode::ioError, errno);
+        noted_ = false;
+        return BaseStatus::success();
     }
 
     BaseStatus close() override {
         index_.reset();
+        view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
-        hudsonCloseWrite(hudson_, HudsonFiles::real);
+        hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
+        const bool dropped = !noted_ || hudsonDropAppendJournal(hudson_);
+        noted_ = false;
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
-        return BaseStatus::success();
+        return dropped ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }
 
 private:
+    static int readMode(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return kHudsonReadAny;
+            case ReadPart::outgoing: return kHudsonReadOutgoing;
+        }
+        return kHudsonReadStored;
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, hudsonDirectory(hudson_), error);
     }
@@ -217,8 +249,8 @@ private:
         const int marked = hudsonMarkSent(hudson_, *exported);
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
-            hudsonCloseWrite(hudson_, HudsonFiles::real);
             const bool relocked = hudsonLockInfo(hudson_) == 0;
+            hudsonCloseWrite(hudson_, HudsonFiles::real);
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
         }
@@ -277,24 +309,42 @@ private:
     WriterUse use_;
     HudsonInfoLock previousLock_;
     bool open_ = true;
+    bool noted_ = false;                         // the commit point is noted for appends beyond it
+    std::unique_ptr<HudsonReadOnlyFiles> view_;  // read-only: the real files, in the writer's place
     std::optional<std::vector<BoardEntry>> index_;
 };
 
 }  // namespace
 
-std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, BaseStatus& status) {
+std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, HandleAccess access,
+                                              BaseStatus& status) {
     status = BaseStatus::success();
     if (location.board == 0 || location.board > kHudsonBoards || !isDirectory(hudsonDirectory(hudson))) {
         status = BaseStatus::failure(BaseStatusCode::cannotOpen, hudsonDirectory(hudson), ENOENT);
         return nullptr;
     }
     const HudsonInfoLock previousLock = hudson.infoLock();
+    if (access == HandleAccess::readOnly) {
+        auto view = std::make_unique<HudsonReadOnlyFiles>(hudson);
+        if (!view->opened()) {
+            status = BaseStatus::failure(BaseStatusCode::cannotOpen, hudsonDirectory(hudson), errno);
+            return nullptr;
+        }
+        return std::make_unique<HudsonHandle>(location, hudson, WriterUse::borrowed, previousLock, std::move(view));
+    }
     if (hudsonWriterOpen(hudson))
         return std::make_unique<HudsonHandle>(location, hudson, WriterUse::borrowed, previousLock);
     hudson.setInfoLock(HudsonInfoLock::always);
     if (hudsonLockInfo(hudson) != 0) {
         hudson.setInfoLock(previousLock);
         status = BaseStatus::failure(BaseStatusCode::locked, hudsonDirectory(hudson));
+        return nullptr;
+    }
+    // What a stopped tool appended beyond its commit goes before anything is looked at.
+    if (!hudsonRecoverAppends(hudson)) {
+        status = BaseStatus::failure(BaseStatusCode::ioError, hudsonAppendJournalPath(hudson), errno);
+        hudsonUnlockInfo(hudson);
+        hudson.setInfoLock(previousLock);
         return nullptr;
     }
     hudsonOpenWrite(hudson, HudsonFiles::real);

@@ -5,8 +5,6 @@
 
 #include "common/message/message_lines.h"
 #include "common/message/message_record.h"
-#include "config/config_options.h"
-#include "config/config_record.h"
 #include "msgbase/handles/base_handles.h"
 #include "msgbase/jam/jam_append_buffer.h"
 #include "msgbase/jam/jam_bases.h"
@@ -16,6 +14,7 @@
 #include "msgbase/jam/jam_mark.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_write.h"
+#include "msgbase/msg/msg_flags.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -36,8 +35,8 @@ uint16_t ftsAttributes(uint32_t jam) {
 // jamWriteMessage (gathered while the toss tracks them), the marks through jamMarkSent and jamChangeAttribute.
 class JamHandle final : public MessageBase {
 public:
-    JamHandle(BaseLocation location, JamBases& bases, const ConfigRecord& config)
-        : location_(std::move(location)), bases_(bases), config_(config) {}
+    JamHandle(BaseLocation location, JamBases& bases, HandleAccess access)
+        : location_(std::move(location)), bases_(bases), access_(access) {}
     ~JamHandle() override { static_cast<void>(JamHandle::close()); }
 
     BaseKind kind() const override { return BaseKind::jam; }
@@ -80,12 +79,16 @@ public:
         JamMessageHeader header{};
         header.attribute = kJamAttrDeleted;  // stays so when the header cannot be read
         const uint32_t hdrOffset = record->hdrOffset;
-        if (!jamReadMessage(bases_, *base, hdrOffset, number, 0, kJamAttrDeleted, message, &header)) {
-            if (header.attribute & kJamAttrDeleted) return failure(BaseStatusCode::notFound);
+        const Filter filter = filterFor(part);
+        if (!jamReadMessage(bases_, *base, hdrOffset, number, filter.required, filter.excluded, message, &header)) {
+            if ((header.attribute & filter.excluded) || (header.attribute & filter.required) != filter.required)
+                return failure(BaseStatusCode::notFound);
             const uint64_t needed = uint64_t{header.txtLen} + header.subfieldLen;
             return failure(needed > message.textCapacity() - kTextReserveBytes ? BaseStatusCode::tooBig
                                                                                : BaseStatusCode::ioError);
         }
+        if (part == ReadPart::outgoing && (flagsKludgeBits(message.text) & kFlagsLok))
+            return failure(BaseStatusCode::notFound);
         message.attribute = ftsAttributes(header.attribute);
         if (part == ReadPart::header) message.text.clear();
         return BaseStatus::success();
@@ -93,6 +96,7 @@ public:
 
     BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) override {
         number = 0;
+        if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported);
         index_.clear();
         shapeForStoring(message);
         if (!jamWriteMessage(bases_, location_.path, message, source)) return failure(BaseStatusCode::ioError, errno);
@@ -107,8 +111,11 @@ public:
     }
 
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) override {
+        if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported);
         index_.clear();
-        if (!present()) return failure(BaseStatusCode::notFound);
+        // Marking must not make a base that is not there; one seen already is not looked for again.
+        if (!seen_ && !bases_.find(location_.path) && !present()) return failure(BaseStatusCode::notFound);
+        seen_ = true;
         if (mark == MessageMark::sent && exported != nullptr)
             return jamMarkSent(bases_, location_.path, number, *exported) ? BaseStatus::success()
                                                                           : failure(BaseStatusCode::ioError, errno);
@@ -150,10 +157,28 @@ public:
 
     BaseStatus close() override {
         index_.clear();
-        return unlock();
+        BaseStatus status = unlock();
+        // A reader leaves the bases as the readers of this layer do: flushed and closed, seen anew by the next open.
+        if (std::exchange(read_, false)) bases_.closeAll();
+        return status;
     }
 
 private:
+    // The attribute bits a read asks for and refuses.
+    struct Filter {
+        uint32_t required = 0;
+        uint32_t excluded = kJamAttrDeleted;
+    };
+    static Filter filterFor(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return {kJamAttrTypeEcho, kJamAttrDeleted};
+            case ReadPart::outgoing: return {kJamAttrLocal | kJamAttrTypeEcho, kJamAttrSent | kJamAttrDeleted};
+        }
+        return {};
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, location_.path, error);
     }
@@ -166,7 +191,7 @@ private:
         message.seenBy.clear();
         message.path.clear();
         if (message.text.starts_with("AREA:")) deleteFirstLine(message.text, 0);
-        if (config_.mbOptions & kMbRemoveRe) {
+        if (bases_.settings().removeRe) {
             const std::string subject(stripReplyPrefix(message.subject.view()));
             message.subject.set(subject);
         }
@@ -178,8 +203,16 @@ private:
     // files do not exist, so that looking does not create them.
     BaseStatus openForReading(JamOpenBase*& base) {
         base = nullptr;
-        if (!bases_.find(location_.path) && !present()) return BaseStatus::success();
-        if (bases_.gathered().bases.contains(location_.path)) {
+        // Once seen the base is not looked for again: Scan's marks close it after every message.
+        if (!seen_ && !bases_.find(location_.path) && !present()) return BaseStatus::success();
+        seen_ = true;
+        if (!read_) {
+            // The first look flushes what the run gathered and opens the files anew, so that it sees the base as it
+            // is on disk now, whoever else wrote to it.
+            read_ = true;
+            index_.clear();
+            bases_.closeAll();
+        } else if (bases_.gathered().bases.contains(location_.path)) {
             index_.clear();
             if (!jamFlushBase(bases_, location_.path)) return failure(BaseStatusCode::ioError, errno);
         }
@@ -202,7 +235,9 @@ private:
 
     BaseLocation location_;
     JamBases& bases_;
-    const ConfigRecord& config_;
+    HandleAccess access_;
+    bool read_ = false;  // looked at since it was opened
+    bool seen_ = false;  // its files were there
     std::vector<JamIndexRecord> index_;
     uint64_t indexFirst_ = 0;
     bool locked_ = false;
@@ -210,7 +245,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
+std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, HandleAccess access,
                                            BaseStatus& status) {
     // A missing base is made by its first append; a missing directory is no base at all.
     const size_t slash = location.path.rfind('/');
@@ -219,5 +254,5 @@ std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBase
         return nullptr;
     }
     status = BaseStatus::success();
-    return std::make_unique<JamHandle>(location, bases, config);
+    return std::make_unique<JamHandle>(location, bases, access);
 }

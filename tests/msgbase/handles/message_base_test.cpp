@@ -16,11 +16,14 @@
 #include "common/message/message_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
+#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_settings.h"
 #include "msgbase/jam/jam_write.h"
 #include "msgbase/message_base.h"
 #include "msgbase/msg/msg_header.h"
@@ -239,7 +242,11 @@ TEST_P(MessageBaseTest, MarksSentDeletedAndUndeleted) {
     const std::vector<uint32_t> numbers = appendSamples(base, 3);
     MessageRecord m(64);
 
+    // Local mail is outgoing until it is marked sent; received mail never is.
+    EXPECT_TRUE(base.read(numbers[0], ReadPart::outgoing, m).ok());
+    EXPECT_EQ(base.read(numbers[1], ReadPart::outgoing, m).code(), BaseStatusCode::notFound);
     ASSERT_TRUE(base.mark(numbers[0], MessageMark::sent, nullptr).ok());
+    EXPECT_EQ(base.read(numbers[0], ReadPart::outgoing, m).code(), BaseStatusCode::notFound);
     ASSERT_TRUE(base.read(numbers[0], ReadPart::whole, m).ok());
     EXPECT_TRUE(m.attribute & kAttrSent);
     EXPECT_NE(m.text.find("Text of message 1"), std::string::npos);
@@ -378,6 +385,149 @@ TEST_F(HandleEdges, HudsonLocalNetmailGoesIntoNetmailBbs) {
     ASSERT_TRUE(base->close().ok());
     EXPECT_EQ(tmp.read("hudson/netmail.bbs"), std::string("\0\0", 2));
     EXPECT_FALSE(std::filesystem::exists(tmp.file("hudson/echomail.bbs")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HandleEdges, AReaderSeesTheRealHudsonFilesWhileTheWriterWorksOnItsTemporarySet) {
+    {
+        BaseStatus status;
+        auto tool = openMessageBase({BaseKind::hudson, {}, kEchoBoard}, *context, status);
+        ASSERT_NE(tool, nullptr);
+        appendSamples(*tool, 2);
+    }
+    startRun();
+    hudson->setSharing(BaseSharing::on);
+    hudsonOpenWrite(*hudson, HudsonFiles::temporaryWhenSharing);
+    MessageRecord pending = sample(3);
+    ASSERT_EQ(hudsonWriteMessage(*hudson, pending, kEchoBoard, SeenByPath::keep), 0);
+    {
+        BaseStatus status;
+        auto reader = openMessageBaseForReading({BaseKind::hudson, {}, kEchoBoard}, *context, status);
+        ASSERT_NE(reader, nullptr);
+        uint32_t messages = 0, highest = 0;
+        ASSERT_TRUE(reader->count(messages, highest).ok());
+        EXPECT_EQ(messages, 2u);
+        EXPECT_EQ(readable(*reader).size(), 2u);
+        MessageRecord m = sample(4);
+        uint32_t number = 0;
+        EXPECT_EQ(reader->append(m, MessageSource::received, number).code(), BaseStatusCode::unsupported);
+        EXPECT_EQ(reader->mark(1, MessageMark::deleted, nullptr).code(), BaseStatusCode::unsupported);
+    }
+    // The writer's own state is back, its pending message with it.
+    HudsonInfo working = hudsonWorkingInfo(*hudson);
+    EXPECT_EQ(hudsonBoardCount(working, kEchoBoard), 1u);
+    ASSERT_EQ(hudsonCommit(*hudson, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(*hudson, HudsonFiles::temporaryWhenSharing);
+    EXPECT_EQ(tmp.read("hudson/msghdr.tlv").size(), sizeof(HudsonHeader));
+    EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
+}
+
+TEST_F(HandleEdges, AnEchomailReadPassesOverAJamMessageNotTypedEchomail) {
+    const BaseLocation location{BaseKind::jam, tmp.file("jam/fido"), 0};
+    uint32_t first = 0;
+    {
+        BaseStatus status;
+        auto base = openMessageBase(location, *context, status);
+        ASSERT_NE(base, nullptr);
+        first = appendSamples(*base, 2).front();
+    }
+    // Another program's message of the first one: no echomail type.
+    std::string headers = tmp.read("jam/fido.jhr");
+    const size_t at = 1024 + offsetof(JamMessageHeader, attribute);
+    uint32_t attribute = u32At(headers, at) & ~kJamAttrTypeEcho;
+    std::memcpy(headers.data() + at, &attribute, sizeof attribute);
+    tmp.write("jam/fido.jhr", headers);
+
+    startRun();
+    BaseStatus status;
+    auto reader = openMessageBaseForReading(location, *context, status);
+    ASSERT_NE(reader, nullptr);
+    MessageRecord m(64);
+    EXPECT_EQ(reader->read(first, ReadPart::echomail, m).code(), BaseStatusCode::notFound);
+    EXPECT_TRUE(reader->read(first, ReadPart::whole, m).ok());
+    EXPECT_TRUE(reader->read(first + 1, ReadPart::echomail, m).ok());
+    MessageRecord more = sample(3);
+    uint32_t number = 0;
+    EXPECT_EQ(reader->append(more, MessageSource::received, number).code(), BaseStatusCode::unsupported);
+}
+
+}  // namespace
+
+namespace {
+
+// A tool stopped after its appends reached the files but before their commit: the next tool cuts them back, so that
+// no message number is given out twice.
+TEST_F(HandleEdges, AStoppedToolsUncommittedHudsonAppendsAreCutBackByTheNext) {
+    const BaseLocation board{BaseKind::hudson, {}, kEchoBoard};
+    const int child = inChild([&] {
+        BaseStatus status;
+        auto base = openMessageBase(board, *context, status);
+        if (!base) return 1;
+        appendSamples(*base, 2);
+        MessageRecord m = sample(3);
+        uint32_t number = 0;
+        if (!base->append(m, MessageSource::received, number).ok() || hudsonFlush(*hudson) != 0) return 2;
+        _exit(0);  // stopped: no commit, no close
+    });
+    ASSERT_EQ(child, 0);
+    ASSERT_EQ(tmp.read("hudson/msghdr.bbs").size(), 3 * sizeof(HudsonHeader));
+
+    startRun();
+    BaseStatus status;
+    auto base = openMessageBase(board, *context, status);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
+    EXPECT_FALSE(std::filesystem::exists(hudsonAppendJournalPath(*hudson)));
+    MessageRecord m = sample(4);
+    uint32_t number = 0;
+    ASSERT_TRUE(base->append(m, MessageSource::received, number).ok());
+    ASSERT_TRUE(base->commit().ok());
+    ASSERT_TRUE(base->close().ok());
+    const std::string headers = tmp.read("hudson/msghdr.bbs");
+    ASSERT_EQ(headers.size(), 3 * sizeof(HudsonHeader));
+    std::vector<uint16_t> numbers;
+    for (size_t at = 0; at < headers.size(); at += sizeof(HudsonHeader)) numbers.push_back(u16At(headers, at));
+    EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(u16At(tmp.read("hudson/msginfo.bbs"), offsetof(HudsonInfo, totalMsgs)), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A JAM base keeps what the toss has always stored of a packet's message: no AREA line, the SEEN-BY and PATH lines
+// as subfields, the subject without its "Re:" when asked.
+TEST_F(HandleEdges, AJamAppendStoresAMessageAsTheTossAlwaysDid) {
+    JamSettings settings;
+    settings.messageBaseDir = tmp.file("jam") + "/";
+    settings.removeRe = true;
+    JamBases bases(settings);
+    MessageBaseContext jamOnly{cfg, &bases, nullptr};
+    BaseStatus status;
+    auto base = openMessageBase({BaseKind::jam, tmp.file("jam/fido"), 0}, jamOnly, status);
+    ASSERT_NE(base, nullptr);
+    MessageRecord m = makeMessage({.from = "Ann",
+                                   .to = "All",
+                                   .subject = "Re: Hello",
+                                   .date = {2024, 3, 14, 15, 9, 26},
+                                   .text = "AREA:FIDO\rHello there\r",
+                                   .seenBy = "SEEN-BY: 5020/1 2\r",
+                                   .path = "\x01PATH: 5020/1\r"},
+                                  64);
+    uint32_t number = 0;
+    ASSERT_TRUE(base->append(m, MessageSource::received, number).ok());
+    EXPECT_TRUE(m.seenBy.empty() && m.path.empty()) << "they went into the text";
+    MessageRecord back(64);
+    ASSERT_TRUE(base->read(number, ReadPart::whole, back).ok());
+    EXPECT_EQ(back.subject.view(), "Hello");
+    EXPECT_FALSE(back.text.starts_with("AREA:")) << back.text;
+    EXPECT_NE(back.text.find("SEEN-BY: 5020/1 2"), std::string::npos) << back.text;
+    EXPECT_NE(back.text.find("PATH: 5020/1"), std::string::npos) << back.text;
+    EXPECT_NE(tmp.read("jam/fido.jhr").find("5020/1 2"), std::string::npos) << "a subfield, not text";
+    EXPECT_EQ(tmp.read("jam/fido.jdt").find("SEEN-BY"), std::string::npos);
 }
 
 }  // namespace
