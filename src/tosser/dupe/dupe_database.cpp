@@ -331,6 +331,9 @@ bool DupDatabase::saveChangedPages() {
     // Beyond half the pages, the journal and the pages together write more than the whole files.
     if (2 * (keyPages_.count() + identityPages_.count()) > keyPages_.pageCount() + identityPages_.pageCount())
         return saveWhole();
+    // A file that can be replaced but not written to would keep the journal from ever being completed.
+    if (openForReadWriteError(path_) != 0 || (!identities_.empty() && openForReadWriteError(identityPath_) != 0))
+        return saveWhole();
     keyPages_.mark(0, sizeof(DupFileHeader));
     const DupIdentityHeader identityFileHeader = identityHeader();
     std::vector<DupFileImage> images{

@@ -33,15 +33,19 @@ struct ParsedJournal {
     std::vector<JournalPage> pages;
 };
 
+// The journal just built for a save is not hashed again.
+enum class DigestCheck { check, skip };
+
 // Every page lies within its file, and the journal ends with the last.
-std::optional<ParsedJournal> parseJournal(std::span<const std::byte> journal) {
+std::optional<ParsedJournal> parseJournal(std::span<const std::byte> journal, DigestCheck digest) {
     ParsedJournal parsed;
     if (journal.size() < sizeof(DupJournalHeader)) return std::nullopt;
     std::memcpy(&parsed.header, journal.data(), sizeof(parsed.header));
     const DupJournalHeader& h = parsed.header;
     char ident[sizeof(h.ident)]{};
     std::memcpy(ident, kDupJournalIdent, sizeof(kDupJournalIdent) - 1);
-    if (std::memcmp(h.ident, ident, sizeof(ident)) != 0 || h.digest != journalDigest(journal) ||
+    if (std::memcmp(h.ident, ident, sizeof(ident)) != 0 ||
+        (digest == DigestCheck::check && h.digest != journalDigest(journal)) ||
         h.pageCount > pagesOf(h.keysFileSize) + pagesOf(h.identityFileSize))
         return std::nullopt;
     size_t at = sizeof(DupJournalHeader);
@@ -140,7 +144,7 @@ std::vector<std::byte> dupJournalBytes(std::span<const DupFileImage> images) {
 }
 
 bool writeBackDupPages(const DupFilePaths& paths, std::span<const std::byte> journal) {
-    const std::optional<ParsedJournal> parsed = parseJournal(journal);
+    const std::optional<ParsedJournal> parsed = parseJournal(journal, DigestCheck::skip);
     if (!parsed) return false;
     AtomicFile out;
     if (!out.open(paths.journal) || !out.write(journal.data(), journal.size()) || !out.commit()) {
@@ -174,7 +178,7 @@ bool completeDupJournal(const DupFilePaths& paths) {
     std::vector<std::byte> journal;
     if (size >= 0 && keysSize > 0 && static_cast<uint64_t>(size) <= bound) {
         journal.resize(static_cast<size_t>(size));
-        if (file.readFullyAt(journal.data(), journal.size(), 0)) parsed = parseJournal(journal);
+        if (file.readFullyAt(journal.data(), journal.size(), 0)) parsed = parseJournal(journal, DigestCheck::check);
     }
     file.close();
     if (!parsed || parsed->header.keysFileSize != static_cast<uint64_t>(keysSize)) {
