@@ -118,11 +118,13 @@ TEST(TossDupeWriteBack, AKillAtEveryOperationOfTheWriteBackLosesNoKeyAndRefusesN
     }
     // From there back to a few operations before the journal.
     int journalStood = 0, filesBetween = 0, beforeInARow = 0;
+    std::vector<unsigned> writeBack;  // the operations at which a kill left the journal
     for (unsigned at = high; at > 0 && beforeInARow < 3; --at) {
         const Left left = leftAt(at);
         beforeInARow = left == Left::before ? beforeInARow + 1 : 0;
         if (left == Left::journal) {
             ++journalStood;
+            writeBack.push_back(at);
             const std::string now = dupFiles(s);
             if (now != before && now != after) ++filesBetween;
         }
@@ -135,6 +137,23 @@ TEST(TossDupeWriteBack, AKillAtEveryOperationOfTheWriteBackLosesNoKeyAndRefusesN
     }
     EXPECT_GE(journalStood, 4) << "the kills met the journal";
     EXPECT_GE(filesBetween, 1) << "and the files half written";
+
+    // A write that fails there instead (a failing disk) ends the toss with the database old or completed by the
+    // next run, as a kill does.
+    writeBack.push_back(writeBack.back() - 1);  // the journal's own write
+    for (unsigned at : writeBack) {
+        restore();
+        {
+            FaultEnvironment fault("fail:" + std::to_string(at) + "-" + std::to_string(at));
+            const ProgramResult r = s.toss();
+            EXPECT_NE(r.exitCode, 128 + SIGKILL) << r.output;
+        }
+        const ProgramResult next = s.toss();
+        ASSERT_EQ(next.exitCode, 0) << "failed at " << at << ": " << next.output;
+        ASSERT_EQ(dupFiles(s), after) << "failed at " << at;
+        EXPECT_FALSE(s.exists(kDupJournalFileName)) << "failed at " << at;
+        EXPECT_EQ(s.jam(s.path("msgbase/jamecho")).size(), stored) << "failed at " << at;
+    }
 
     // Every message of the second packet is known: sent again, all are duplicates.
     s.dropPacket("inbound/", "00000003.pkt", fromA(), echoes(3, 8));
