@@ -334,6 +334,8 @@ bool DupDatabase::saveChangedPages() {
     // A file that can be replaced but not written to would keep the journal from ever being completed.
     if (openForReadWriteError(path_) != 0 || (!identities_.empty() && openForReadWriteError(identityPath_) != 0))
         return saveWhole();
+    // Identities of a whole save cut short before its keys: they never belonged to keys that were kept.
+    if (!identities_.empty() && isRegularFile(pendingIdentityPath())) (void)deleteFileIfPresent(pendingIdentityPath());
     keyPages_.mark(0, sizeof(DupFileHeader));
     const DupIdentityHeader identityFileHeader = identityHeader();
     std::vector<DupFileImage> images{

@@ -70,6 +70,8 @@ TEST(DupWriteBack, ChangedPagesGiveTheBytesOfTheWholeFiles) {
         std::mt19937 random(20270104);
         DupWriteBackPair pair(identities);
         pair.run(randomSteps(random, 50, 256), {});
+        // Left by a whole save killed before its keys: of no keys that were kept, so the first save in place drops it.
+        pair.inPlace.write("tolvo64.dup.new", "stale");
         struct Round {
             size_t committed, uncommitted;
             unsigned buckets;
@@ -87,6 +89,7 @@ TEST(DupWriteBack, ChangedPagesGiveTheBytesOfTheWholeFiles) {
                 << what << ", round " << n;
             EXPECT_FALSE(isRegularFile(pair.inPlace.file(kDupJournalFileName))) << what << ", round " << n;
         }
+        EXPECT_EQ(isRegularFile(pair.inPlace.file("tolvo64.dup.new")), identities == DupIdentities::none) << what;
     }
 }
 
