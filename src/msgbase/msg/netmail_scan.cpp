@@ -113,7 +113,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     const std::string netmailDir = run.directory(cfg.netmailPath);
     state.tempNetmail.clear();
     state.tempPersonal.clear();
-    finishRequestJournal(netmail);
+    static_cast<void>(finishRequestJournal(netmail));
     deleteTempFiles(netmailDir);
     deleteTempFiles(run.directory(cfg.persMailPath));
     state.tempNetmail.clear();
@@ -186,10 +186,14 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
         const auto identity = fileIdentity(entry.path);
-        if (identity && hooks.processAreaMgr(netmail, entry) == 0)
-            commitAnswer(netmail, entry, *identity, received, keep);
-        else
+        bool committed = false;
+        if (identity && hooks.processAreaMgr(netmail, entry) == 0) {
+            committed = commitAnswer(netmail, entry, *identity, received, keep);
+        } else {
+            discardStagedFiles(netmail);
             finishTempMsgs(netmail);
+        }
+        hooks.areaMgrAnswered(committed ? AnswerCommit::committed : AnswerCommit::discarded);
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {

@@ -1,0 +1,22 @@
+#pragma once
+// The files an AreaMgr answer changes, written under working names that take their real names only when the answer
+// commits (see the request journal): tolvo.ar, the managed node's record in tolvo.nod, the rescan packets. A run
+// killed before the commit leaves the old settings and no rescan sent, and the request is answered again.
+#include <string>
+#include <string_view>
+
+struct CommandRun;
+struct NodeEntry;
+
+inline constexpr std::string_view kStagedExtension = ".rqw";
+
+// The working name of a file's new image.
+std::string stagedPath(const std::string& path);
+
+// Stages tolvo.nod with the entry's record as the run holds it. False when it cannot (logged).
+[[nodiscard]] bool stageNodeRecord(CommandRun& command, const NodeEntry& entry);
+
+// Before tolvo.nod and tolvo.ar are read: finishes an answer a killed run committed, then removes what was staged
+// for one it did not. Ends the program (exit code 1) when the journal cannot be finished, leaving it for the next
+// try: the node table read now would undo the settings it still has to put in place.
+void finishInterruptedAnswer(CommandRun& command);
