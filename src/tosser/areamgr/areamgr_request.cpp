@@ -406,8 +406,8 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     applySettings(cfg, *managed, commands, report.text());
     report.add(kHelpLine);
 
-    if (commands.rescanRequested)
-        runRequestedRescans(command, *managed, list, commands, report.text(), mgr.answer.packets);
+    const bool rescansStaged = !commands.rescanRequested || runRequestedRescans(command, *managed, list, commands,
+                                                                                report.text(), mgr.answer.packets);
     report.finish();
     if (forwardToUplinks(command, list, *managed, areas, mgr.made) > 0 &&
         !areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail))
@@ -420,8 +420,9 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
     if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);
-    // The new settings take their place with the answer; without them no answer may confirm them.
-    if (std::memcmp(managed, &mgr.answer.before, sizeof *managed) != 0 && !stageNodeRecord(command, *managedEntry)) {
+    // The new settings and the rescans go with the answer; without them no answer may confirm them.
+    const bool changed = std::memcmp(managed, &mgr.answer.before, sizeof *managed) != 0;
+    if (!rescansStaged || (changed && !stageNodeRecord(command, *managedEntry))) {
         discardUncommittedTempMsgs(command.netmail);
         discardStagedFiles(command.netmail);
         return -1;

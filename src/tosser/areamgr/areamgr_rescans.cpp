@@ -13,19 +13,22 @@
 #include "transport/bundles/bundle_pack.h"
 #include "transport/packets/outbound_packets.h"
 
-void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestList& list,
+bool runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestList& list,
                          const RequestCommands& commands, std::string& reply, std::vector<RescanPacket>& staged) {
     RunContext& run = command.run;
     if (!(node.options & kNodeAllowRescan)) {
         const std::string line = "Node " + formatAddress(node.node) + " is not allowed to rescan the message base.";
         logAreaMgr(line);
         reply += line + "\r";
-        return;
+        return true;
     }
     // Under a working name of their own until the answer commits: a killed run's are removed, not sent.
     PacketHandOver stage = [&command, &staged](LinkEntry& link, const std::string& path) {
+        // Closed, it leaves the working name the packet output fills (which takes it for one not handed over).
         std::string committed = packetRetryName(path);
-        stageAnswerFile(command.netmail, path, committed);
+        std::string closed = stagedPath(committed);
+        if (!renameNoReplace(path, closed)) return 1;
+        stageAnswerFile(command.netmail, std::move(closed), committed);
         staged.push_back({std::move(committed), &link});
         return 0;
     };
@@ -41,7 +44,7 @@ void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestLis
         const AreaEntry* area = command.areas.findArea(e.tag);
         if (area) rescanArea(rescan, node, area->areaTag, count == 0 ? kRescanAll : count, &reply, nullptr);
     }
-    closeCommandOutput(command, packets);
+    return closeCommandOutput(command, packets);
 }
 
 void bundleRescanPackets(CommandRun& command, std::vector<RescanPacket>& packets) {

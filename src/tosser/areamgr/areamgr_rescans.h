@@ -17,9 +17,10 @@ struct RescanPacket {
 
 // Every area added or asked to be rescanned is rescanned with its own count, else the %RESCAN or +ALL count,
 // else "Def. rescan size" (0 = all). The report lines are added to reply; the packets are staged with the answer
-// and added to packets.
-void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestList& list,
-                         const RequestCommands& commands, std::string& reply, std::vector<RescanPacket>& packets);
+// and added to packets. False when a packet could not be written or staged.
+[[nodiscard]] bool runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestList& list,
+                                       const RequestCommands& commands, std::string& reply,
+                                       std::vector<RescanPacket>& packets);
 
 // After the answer's commit: the packets go to the bundler (one the commit did not rename stays for the queued
 // packets' retry of the next run). packets is emptied.
