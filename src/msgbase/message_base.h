@@ -69,7 +69,9 @@ struct MessageBaseContext {
 };
 
 // What a read fills in: the header fields only, or header and text (kludge, SEEN-BY and PATH lines restored).
-enum class ReadPart { header, whole };
+// echomail: header and text of a message a rescan sends on; another is notFound (in a JAM base one not typed
+// echomail, in a Hudson board one flagged LOK or netmail to this system).
+enum class ReadPart { header, whole, echomail };
 // What marking does to a stored message.
 enum class MessageMark { sent, deleted, undeleted };
 
@@ -108,3 +110,7 @@ BaseLocation netmailDirectoryLocation(const ConfigRecord& config);
 // Opens the base at a location through the run's context; nullptr with status set when it cannot be opened.
 [[nodiscard]] std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, MessageBaseContext& context,
                                                            BaseStatus& status);
+// The same for reading alone (append and mark say unsupported): the files as they are on disk; for a Hudson board the
+// real ones even while the run's writer works on its temporary set, which stays untouched (a rescan in a toss).
+[[nodiscard]] std::unique_ptr<MessageBase> openMessageBaseForReading(const BaseLocation& location,
+                                                                     MessageBaseContext& context, BaseStatus& status);

@@ -20,6 +20,7 @@
 #include "tools/tool_switches.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
+#include "tools/tosser_work.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ JamWrites maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaT
 int maintCommand(ToolsRun& tools, int argc, char** argv) {
     const uint32_t switches = parseToolSwitches(argc, argv, kMaintSwitches);
     writeRunHeader(switches);
-    if (tosserWorkLeft(tools)) return kExitFileError;
+    if (tosserWorkLeft(tools, "Maint", TosserWork::journals)) return kExitFileError;
     std::vector<AreaTag> tags;
     for (int i = 2; i < argc; ++i) tags.push_back({argv[i]});
     // An empty Hudson base (or none) has nothing to maintain. A Hudson base that must wait for a toss does not

@@ -12,6 +12,7 @@
 #include "config/program_frame.h"
 #include "platform/paths.h"
 #include "platform/system_dir.h"
+#include "tools/addnew/add_new_command.h"
 #include "tools/export/export_command.h"
 #include "tools/hudson_maint/board_commands.h"
 #include "tools/maint_command.h"
@@ -44,7 +45,7 @@ const ToolEntry kCommands[] = {
     {"Export", 'E', kExportUsage, exportCommand},
     {"Notify", 'N', kNotifyUsage, notifyCommand},
     {"MsgM", 'G', kMsgMUsage, msgmCommand},
-    {"AddNew", 'W', {}, nullptr},
+    {"AddNew", 'W', kAddNewUsage, addNewCommand},
 };
 
 // The run the exit handler finishes: std::atexit takes no argument.

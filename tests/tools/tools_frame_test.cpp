@@ -25,7 +25,7 @@ TEST(ToolsFrame, TextsAndExitCodes) {
         {{"About"}, 0, "About Tolkit:"},
         {{"--version"}, 0, "TolkitW64 (Tolvo) 2.1.9.1\n"},
         {{"Maint", "?"}, 0, "Maint"},
-        {{"AddNew"}, 4, "is not available in this version"},
+        {{"AddNew", "?"}, 0, "Tolkit AddNew [/A]"},
         {{"Maint", "/Z"}, 4, "Illegal switch: /Z"},
         {{"Maint", "/Q", "TEST.AREA"}, 4, "Switches should be last on command line"},
     };

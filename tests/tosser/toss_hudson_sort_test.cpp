@@ -5,6 +5,11 @@
 
 #include <memory>
 
+#include <filesystem>
+#include <set>
+
+#include "platform/fault_hook.h"
+#include "support/fault_environment.h"
 #include "support/hudson_raw.h"
 #include "toss_system.h"
 
@@ -120,6 +125,67 @@ TEST_F(TossHudsonSortTest, EachSettingAlone) {
             EXPECT_TRUE(has(last, c.text)) << last;
         }
     }
+}
+
+// A toss with both settings killed at each of the last counted operations of its run (the sort of the temporary
+// files and its renames, the merge, the linking under the lock, the run's end), then tossed again: each message is
+// in the base once, the three files in step, msginfo counting them, and nothing of a sort left behind.
+TEST_F(TossHudsonSortTest, KilledWhileSortingAndLinkingEachMessageOnce) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    constexpr int kMessages = 8;
+    const auto prepare = [this] {
+        fresh();
+        sys().config().mbOptions |= kMbSortNewMessages | kMbUpdateReplyChains;
+        sys().write();
+        std::vector<PackedMessageSample> messages;
+        for (int n = 0; n < kMessages; ++n) {
+            PackedMessageSample m = dated(n % 2 ? "ECHO.A" : "ECHO.B", std::string(n % 3 ? "Re: " : "") + "Thread",
+                                          std::to_string(20 - n) + " Mar 24  10:00:00");
+            m.text.insert(m.text.find('\r') + 1, "Body " + std::to_string(n) + "\r");
+            messages.push_back(m);
+        }
+        sp->dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkA, kUs, ""), messages);
+    };
+    const auto killedAt = [this](int at) {
+        FaultEnvironment fault("kill:" + std::to_string(at));
+        return sp->toss().exitCode;
+    };
+    // The run's operations: the first point at which a kill comes too late.
+    int low = 1, high = 4000;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        prepare();
+        if (killedAt(mid) == 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const int operations = low - 1;
+    ASSERT_GT(operations, 60);
+    int inSortOrLink = 0;
+    for (int at = operations - 60; at <= operations; ++at) {
+        SCOPED_TRACE("kill at " + std::to_string(at) + " of " + std::to_string(operations));
+        prepare();
+        ASSERT_EQ(killedAt(at), 128 + 9);
+        inSortOrLink += std::filesystem::exists(sp->path("msgbase/msghdr.tlv")) ? 1 : 0;
+        const ProgramResult again = sp->toss();
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        std::multiset<std::string> bodies;
+        for (const StoredMessage& m : sp->hudson()) {
+            const size_t body = m.text.find("Body ");
+            if (body != std::string::npos) bodies.insert(m.text.substr(body, m.text.find('\r', body) - body));
+        }
+        for (int n = 0; n < kMessages; ++n) EXPECT_EQ(bodies.count("Body " + std::to_string(n)), 1u) << n;
+        EXPECT_EQ(base().size(), static_cast<size_t>(kMessages));
+        const std::string info = readFile(sp->path("msgbase/msginfo.bbs"));
+        ASSERT_GE(info.size(), 6u);
+        EXPECT_EQ(static_cast<uint8_t>(info[4]) | static_cast<uint8_t>(info[5]) << 8, kMessages);
+        for (const auto& entry : std::filesystem::directory_iterator(sp->path("msgbase"))) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.ends_with(".!!!") || name.ends_with(".tlv")) << name;
+        }
+    }
+    EXPECT_GT(inSortOrLink, 10) << "the kills came after the merge";
 }
 
 }  // namespace

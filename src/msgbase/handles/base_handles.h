@@ -4,8 +4,11 @@
 
 #include "msgbase/message_base.h"
 
+enum class HandleAccess { readWrite, readOnly };
+
 std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
-                                           BaseStatus& status);
-std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, BaseStatus& status);
-std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location, const ConfigRecord& config,
+                                           HandleAccess access, BaseStatus& status);
+std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, HandleAccess access,
+                                              BaseStatus& status);
+std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location, HandleAccess access,
                                                     BaseStatus& status);

@@ -35,8 +35,13 @@ struct BoardEntry {
 // changes the base under its view of it.
 class HudsonHandle final : public MessageBase {
 public:
-    HudsonHandle(BaseLocation location, HudsonBase& hudson, WriterUse use, HudsonInfoLock previousLock)
-        : location_(std::move(location)), hudson_(hudson), use_(use), previousLock_(previousLock) {}
+    HudsonHandle(BaseLocation location, HudsonBase& hudson, WriterUse use, HudsonInfoLock previousLock,
+                 std::unique_ptr<HudsonReadOnlyFiles> view = {})
+        : location_(std::move(location)),
+          hudson_(hudson),
+          use_(use),
+          previousLock_(previousLock),
+          view_(std::move(view)) {}
     ~HudsonHandle() override { static_cast<void>(HudsonHandle::close()); }
 
     BaseKind kind() const override { return BaseKind::hudson; }
@@ -64,15 +69,19 @@ public:
         message.clear();
         uint32_t record = 0;
         if (BaseStatus status = recordOf(number, record); !status.ok()) return status;
-        HudsonHeader header;
-        if (BaseStatus status = readHeader(record, header); !status.ok()) return status;
-        if (header.board != location_.board || (header.msgAttr & kHudsonDeleted))
-            return failure(BaseStatusCode::notFound);
-        if (size_t{header.numRecs} * sizeof(HudsonTextRecord) > message.textCapacity() - kTextReserveBytes)
-            return failure(BaseStatusCode::tooBig);
-        const int board = hudsonReadRecord(hudson_, record, message, kHudsonReadStored);
+        if (record >= writer().headerRecords && hudsonFlush(hudson_) != 0)
+            return failure(BaseStatusCode::ioError, errno);
+        HudsonHeader header{};
+        const int board = hudsonReadRecord(hudson_, record, message,
+                                           part == ReadPart::echomail ? kHudsonReadAny : kHudsonReadStored, &header);
         if (board == 0) return failure(BaseStatusCode::ioError);
-        if (board < 0) return failure(BaseStatusCode::notFound);
+        if (board < 0) {
+            const bool tooBig =
+                !(header.msgAttr & kHudsonDeleted) &&
+                size_t{header.numRecs} * sizeof(HudsonTextRecord) > message.textCapacity() - kTextReserveBytes;
+            return failure(tooBig ? BaseStatusCode::tooBig : BaseStatusCode::notFound);
+        }
+        if (board != location_.board) return failure(BaseStatusCode::notFound);
         if (header.msgAttr & kHudsonLocal) {
             message.attribute |= kAttrLocal;
             if (!(header.msgAttr & (kHudsonUnmovedEchomail | kHudsonUnmovedNetmail))) message.attribute |= kAttrSent;
@@ -83,6 +92,7 @@ public:
 
     BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) override {
         number = 0;
+        if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
         const int written = hudsonWriteMessage(hudson_, message, location_.board, SeenByPath::keep);
@@ -95,6 +105,7 @@ public:
     }
 
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) override {
+        if (view_) return failure(BaseStatusCode::unsupported);
         if (BaseStatus status = commitPendingOfOwner(); !status.ok()) return status;
         uint32_t record = 0;
         BaseStatus found = mark == MessageMark::undeleted ? deletedRecordOf(number, record) : recordOf(number, record);
@@ -105,16 +116,17 @@ public:
     }
 
     BaseStatus lock() override {
-        if (use_ == WriterUse::owned) return BaseStatus::success();  // held since open
+        if (use_ == WriterUse::owned || view_) return BaseStatus::success();  // held since open, or nothing to guard
         return hudsonLockInfo(hudson_) == 0 ? BaseStatus::success() : failure(BaseStatusCode::locked);
     }
 
     BaseStatus unlock() override {
-        if (use_ == WriterUse::borrowed) hudsonUnlockInfo(hudson_);
+        if (use_ == WriterUse::borrowed && !view_) hudsonUnlockInfo(hudson_);
         return BaseStatus::success();
     }
 
     BaseStatus commit() override {
+        if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
         return hudsonCommit(hudson_, hudson_.writer().files) == 0 ? BaseStatus::success()
@@ -123,6 +135,7 @@ public:
 
     BaseStatus close() override {
         index_.reset();
+        view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
         hudsonCloseWrite(hudson_, HudsonFiles::real);
@@ -277,18 +290,28 @@ private:
     WriterUse use_;
     HudsonInfoLock previousLock_;
     bool open_ = true;
+    std::unique_ptr<HudsonReadOnlyFiles> view_;  // read-only: the real files, in the writer's place
     std::optional<std::vector<BoardEntry>> index_;
 };
 
 }  // namespace
 
-std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, BaseStatus& status) {
+std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, HandleAccess access,
+                                              BaseStatus& status) {
     status = BaseStatus::success();
     if (location.board == 0 || location.board > kHudsonBoards || !isDirectory(hudsonDirectory(hudson))) {
         status = BaseStatus::failure(BaseStatusCode::cannotOpen, hudsonDirectory(hudson), ENOENT);
         return nullptr;
     }
     const HudsonInfoLock previousLock = hudson.infoLock();
+    if (access == HandleAccess::readOnly) {
+        auto view = std::make_unique<HudsonReadOnlyFiles>(hudson);
+        if (!view->opened()) {
+            status = BaseStatus::failure(BaseStatusCode::cannotOpen, hudsonDirectory(hudson), errno);
+            return nullptr;
+        }
+        return std::make_unique<HudsonHandle>(location, hudson, WriterUse::borrowed, previousLock, std::move(view));
+    }
     if (hudsonWriterOpen(hudson))
         return std::make_unique<HudsonHandle>(location, hudson, WriterUse::borrowed, previousLock);
     hudson.setInfoLock(HudsonInfoLock::always);

@@ -36,8 +36,8 @@ uint16_t ftsAttributes(uint32_t jam) {
 // jamWriteMessage (gathered while the toss tracks them), the marks through jamMarkSent and jamChangeAttribute.
 class JamHandle final : public MessageBase {
 public:
-    JamHandle(BaseLocation location, JamBases& bases, const ConfigRecord& config)
-        : location_(std::move(location)), bases_(bases), config_(config) {}
+    JamHandle(BaseLocation location, JamBases& bases, const ConfigRecord& config, HandleAccess access)
+        : location_(std::move(location)), bases_(bases), config_(config), access_(access) {}
     ~JamHandle() override { static_cast<void>(JamHandle::close()); }
 
     BaseKind kind() const override { return BaseKind::jam; }
@@ -80,8 +80,10 @@ public:
         JamMessageHeader header{};
         header.attribute = kJamAttrDeleted;  // stays so when the header cannot be read
         const uint32_t hdrOffset = record->hdrOffset;
-        if (!jamReadMessage(bases_, *base, hdrOffset, number, 0, kJamAttrDeleted, message, &header)) {
-            if (header.attribute & kJamAttrDeleted) return failure(BaseStatusCode::notFound);
+        const uint32_t required = part == ReadPart::echomail ? kJamAttrTypeEcho : 0;
+        if (!jamReadMessage(bases_, *base, hdrOffset, number, required, kJamAttrDeleted, message, &header)) {
+            if ((header.attribute & kJamAttrDeleted) || (header.attribute & required) != required)
+                return failure(BaseStatusCode::notFound);
             const uint64_t needed = uint64_t{header.txtLen} + header.subfieldLen;
             return failure(needed > message.textCapacity() - kTextReserveBytes ? BaseStatusCode::tooBig
                                                                                : BaseStatusCode::ioError);
@@ -93,6 +95,7 @@ public:
 
     BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) override {
         number = 0;
+        if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported);
         index_.clear();
         shapeForStoring(message);
         if (!jamWriteMessage(bases_, location_.path, message, source)) return failure(BaseStatusCode::ioError, errno);
@@ -107,6 +110,7 @@ public:
     }
 
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) override {
+        if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported);
         index_.clear();
         if (!present()) return failure(BaseStatusCode::notFound);
         if (mark == MessageMark::sent && exported != nullptr)
@@ -150,7 +154,10 @@ public:
 
     BaseStatus close() override {
         index_.clear();
-        return unlock();
+        BaseStatus status = unlock();
+        // A reader leaves the bases as the readers of this layer do: flushed and closed, seen anew by the next open.
+        if (std::exchange(read_, false)) bases_.closeAll();
+        return status;
     }
 
 private:
@@ -179,7 +186,13 @@ private:
     BaseStatus openForReading(JamOpenBase*& base) {
         base = nullptr;
         if (!bases_.find(location_.path) && !present()) return BaseStatus::success();
-        if (bases_.gathered().bases.contains(location_.path)) {
+        if (!read_) {
+            // The first look flushes what the run gathered and opens the files anew, so that it sees the base as it
+            // is on disk now, whoever else wrote to it.
+            read_ = true;
+            index_.clear();
+            bases_.closeAll();
+        } else if (bases_.gathered().bases.contains(location_.path)) {
             index_.clear();
             if (!jamFlushBase(bases_, location_.path)) return failure(BaseStatusCode::ioError, errno);
         }
@@ -203,6 +216,8 @@ private:
     BaseLocation location_;
     JamBases& bases_;
     const ConfigRecord& config_;
+    HandleAccess access_;
+    bool read_ = false;  // looked at since it was opened
     std::vector<JamIndexRecord> index_;
     uint64_t indexFirst_ = 0;
     bool locked_ = false;
@@ -211,7 +226,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
-                                           BaseStatus& status) {
+                                           HandleAccess access, BaseStatus& status) {
     // A missing base is made by its first append; a missing directory is no base at all.
     const size_t slash = location.path.rfind('/');
     if (location.path.empty() || !isDirectory(slash == std::string::npos ? "" : location.path.substr(0, slash + 1))) {
@@ -219,5 +234,5 @@ std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBase
         return nullptr;
     }
     status = BaseStatus::success();
-    return std::make_unique<JamHandle>(location, bases, config);
+    return std::make_unique<JamHandle>(location, bases, config, access);
 }

@@ -20,7 +20,7 @@ namespace {
 // and then renamed to a free number, never over another file. Deleting removes the file, so there is no undelete.
 class MsgDirectoryHandle final : public MessageBase {
 public:
-    explicit MsgDirectoryHandle(BaseLocation location) : location_(std::move(location)) {}
+    MsgDirectoryHandle(BaseLocation location, HandleAccess access) : location_(std::move(location)), access_(access) {}
 
     BaseKind kind() const override { return BaseKind::msgDirectory; }
     const BaseLocation& location() const override { return location_; }
@@ -60,6 +60,7 @@ public:
 
     BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) override {
         number = 0;
+        if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported, location_.path);
         listing_.reset();
         MsgHeader header = msgHeaderFromRecord(message);
         if (source == MessageSource::local) header.attribute |= kAttrLocal;
@@ -87,7 +88,8 @@ public:
     }
 
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord*) override {
-        if (mark == MessageMark::undeleted) return failure(BaseStatusCode::unsupported, location_.path);
+        if (mark == MessageMark::undeleted || access_ == HandleAccess::readOnly)
+            return failure(BaseStatusCode::unsupported, location_.path);
         const MsgEntry* entry = nullptr;
         if (BaseStatus status = find(number, entry); !status.ok()) return status;
         const std::string path = entry->path;
@@ -139,12 +141,13 @@ private:
     }
 
     BaseLocation location_;
+    HandleAccess access_;
     std::optional<MsgListing> listing_;
 };
 
 }  // namespace
 
-std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location, const ConfigRecord&,
+std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location, HandleAccess access,
                                                     BaseStatus& status) {
     BaseLocation directory = location;
     if (!directory.path.empty() && directory.path.back() != '/') directory.path += '/';
@@ -153,5 +156,5 @@ std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location
         return nullptr;
     }
     status = BaseStatus::success();
-    return std::make_unique<MsgDirectoryHandle>(std::move(directory));
+    return std::make_unique<MsgDirectoryHandle>(std::move(directory), access);
 }

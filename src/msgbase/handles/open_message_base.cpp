@@ -23,17 +23,31 @@ BaseLocation netmailDirectoryLocation(const ConfigRecord& config) {
     return {BaseKind::msgDirectory, directorySetting(fieldText(config.netmailPath)), 0};
 }
 
-std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, MessageBaseContext& context,
-                                             BaseStatus& status) {
+namespace {
+
+std::unique_ptr<MessageBase> openHandle(const BaseLocation& location, MessageBaseContext& context, HandleAccess access,
+                                        BaseStatus& status) {
     switch (location.kind) {
         case BaseKind::jam:
-            if (context.jam != nullptr) return openJamHandle(location, *context.jam, context.config, status);
+            if (context.jam != nullptr) return openJamHandle(location, *context.jam, context.config, access, status);
             break;
         case BaseKind::hudson:
-            if (context.hudson != nullptr) return openHudsonHandle(location, *context.hudson, status);
+            if (context.hudson != nullptr) return openHudsonHandle(location, *context.hudson, access, status);
             break;
-        case BaseKind::msgDirectory: return openMsgDirectoryHandle(location, context.config, status);
+        case BaseKind::msgDirectory: return openMsgDirectoryHandle(location, access, status);
     }
     status = BaseStatus::failure(BaseStatusCode::cannotOpen, location.path);
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, MessageBaseContext& context,
+                                             BaseStatus& status) {
+    return openHandle(location, context, HandleAccess::readWrite, status);
+}
+
+std::unique_ptr<MessageBase> openMessageBaseForReading(const BaseLocation& location, MessageBaseContext& context,
+                                                       BaseStatus& status) {
+    return openHandle(location, context, HandleAccess::readOnly, status);
 }

@@ -196,9 +196,34 @@ private:
             return HudsonSortOutcome::failed;
         }
         print("\n");
+        widenInfoRange();
         logMessage(texts_.sorted, LOG_MSGBASE);
         if (link_) logMessage("Reply chains have been updated", LOG_MSGBASE);
         return HudsonSortOutcome::done;
+    }
+
+    // Renumbering may start below LowMsg (Sort /A numbers from 1); msginfo's range is widened to the new numbers,
+    // never narrowed, so that readers scanning from LowMsg see every message and no number is given out twice.
+    void widenInfoRange() const {
+        uint32_t low = 0, high = 0;
+        for (const Entry& e : entries_) {
+            const auto number = static_cast<uint16_t>(e.number);
+            if (e.deleted || number == 0) continue;
+            if (low == 0 || number < low) low = number;
+            if (number > high) high = number;
+        }
+        if (low == 0) return;
+        File file;
+        if (!file.open(hudsonFileName(base_, kHudsonInfoName, HudsonFiles::temporaryWhenSharing), kOpenReadWrite))
+            return;
+        HudsonInfo info = readHudsonInfo(file);
+        const HudsonInfo before = info;
+        if (info.lowMsg == 0 || low < info.lowMsg) info.lowMsg = static_cast<uint16_t>(low);
+        if (high > info.highMsg) info.highMsg = static_cast<uint16_t>(high);
+        if ((info.lowMsg != before.lowMsg || info.highMsg != before.highMsg) &&
+            !(writeHudsonInfo(file, info) && file.dataSync()))
+            logPrintf(LOG_ALWAYS, "Can't write %s",
+                      hudsonFileName(base_, kHudsonInfoName, HudsonFiles::temporaryWhenSharing).c_str());
     }
 
     bool writeAll(File& headers, HudsonSortedFiles& out) {

@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
+#include "config/auto_export/auto_export.h"
 #include "config/config_bytes.h"
 #include "config/config_options.h"
 #include "config/config_set_change.h"
@@ -27,7 +30,12 @@
 #include "setup/area_manager/area_editor.h"
 #include "setup/area_manager/area_manager.h"
 #include "setup/area_manager/netmail_board_editor.h"
+#include "setup/author_message/author_menu.h"
+#include "setup/imports/import_menu.h"
+#include "setup/listings/listing_menu.h"
+#include "setup/migration/migration_menu.h"
 #include "setup/node_manager/node_manager.h"
+#include "setup/pack_manager/pack_manager.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
 #include "setup/settings/later_editors.h"
@@ -35,9 +43,11 @@
 #include "setup/settings/settings_tree.h"
 #include "setup/settings/setup_files.h"
 #include "setup/settings/setup_lock.h"
+#include "setup/text_config/pack_rule_check.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_checks.h"
 #include "setup/ui/menu_loop.h"
+#include "setup/uplink_manager/uplink_manager.h"
 
 namespace {
 
@@ -51,6 +61,7 @@ struct SetupRun {
     bool changed = false;
     unsigned maxExportsOnDisk = 0;             // what tolvo.ar was written for
     std::optional<FileIdentity> configOnDisk;  // tolvo.cfg as read, to see another program's save
+    bool packWriteFailed = false;              // the Pack Manager could not write tolvo.pck
     AreaDefaults defaults;
     int usersChoice = 0;
     ProgramLock lock;
@@ -93,6 +104,10 @@ AreaManagerSetup areaManagerSetup(SetupRun& run, NewAreaInstall install) {
 bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
+        case ActionId::packManager:
+            if (packManager(ui) == PackSave::failed) run.packWriteFailed = true;
+            return false;
+        case ActionId::uplinkManager: return uplinkManager(ui, run.config);
         // tolvo.ar is saved by the Area Manager itself; nothing waits for "Save changes ?".
         case ActionId::areaManager: runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::skip)); return false;
         case ActionId::nodeManager:
@@ -103,6 +118,15 @@ bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view l
             const bool changed = editor.run(1, 2);
             run.usersChoice = usersChoiceOf(run.defaults.record().bbsAttr);  // the save writes it back
             return changed;
+        }
+        case ActionId::messageToAuthor: sayHiToAuthor(ui, run.config); return false;
+        case ActionId::listing:
+            runListingItem(ui, ListingContext{run.systemDir, run.config, run.maxExportsOnDisk}, label);
+            return false;
+        case ActionId::import: {
+            ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes, run.maxExportsOnDisk};
+            if (const std::optional<bool> changed = runMigrationItem(ui, context, label)) return *changed;
+            return runImportItem(ui, context, label);
         }
         default: return notAvailable(ui, label);
     }
@@ -180,6 +204,13 @@ bool saveAll(UiContext& ui, SetupRun& run) {
 
 enum class SaveOutcome { nothingToSave, saved, notSaved };
 
+// At every end, saved or not. Each output that failed is shown; false then.
+bool runAutoExport(UiContext& ui, const SetupRun& run) {
+    const std::vector<std::string> problems = autoExport(run.config, run.systemDir);
+    for (const std::string& problem : problems) messageBox(ui, printableText(problem));
+    return problems.empty();
+}
+
 // The menus until the user leaves; a failed save goes back to them with every edit kept, so it
 // can be tried again (after freeing space, say) or given up with "N".
 SaveOutcome runMainMenu(UiContext& ui, SetupRun& run, SettingsTree& tree) {
@@ -245,6 +276,10 @@ int runSetupProgram(int argc, char** argv) {
     settings.akas = std::span<const AkaEntry>(run->config.akaList, kAkaCount);
     settings.controlCodes = (run->config.genOptions & kGenControlCodes) != 0;
     settings.systemDirectory = run->systemDir;
+    settings.packStringProblem = [akas = settings.akas](std::string_view rule) -> std::optional<std::string> {
+        if (std::optional<std::string> problem = checkPackRule(rule, akas)) return *problem + ". Edit ?";
+        return std::nullopt;
+    };
     UiContext ui(screen, std::move(settings));
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);
@@ -292,8 +327,10 @@ int runSetupProgram(int argc, char** argv) {
 
     const SaveOutcome outcome = runMainMenu(ui, *run, tree);
     showWorking(ui);
-    autoExportAtEnd(ui, run->config);
+    const bool exported = runAutoExport(ui, *run);
     if (outcome == SaveOutcome::notSaved)
         return endOnConsole(screen, "The configuration was not saved completely.", kExitFailure);
+    if (!exported) return endOnConsole(screen, "AutoExport could not write every area file.", kExitFailure);
+    if (run->packWriteFailed) return endOnConsole(screen, "tolvo.pck was not written.", kExitFailure);
     return endOnConsole(screen, nullptr, kExitNormal);
 }

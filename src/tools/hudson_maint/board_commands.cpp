@@ -18,6 +18,7 @@
 #include "tools/hudson_maint/hudson_pass.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
+#include "tools/tosser_work.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int usage(std::string_view text) {
 std::optional<int> refused(const ToolsRun& tools, int argc, int needed, std::string_view usageText) {
     if (argc < needed) return usage(usageText);
     writeRunHeader(0);
-    if (tosserWorkLeft(tools)) return kExitFileError;
+    if (tosserWorkLeft(tools, "Maint", TosserWork::journals)) return kExitFileError;
     return std::nullopt;
 }
 

@@ -9,5 +9,3 @@ void reportBoardConflicts(const ToolsRun& tools);
 // flags: hudson_maint::k... ; board and toBoard for Delete, Undelete and Move. The exit code: 1 when sharing
 // mode's new messages still wait for their merge (logged), else 0 (the pass's own failures end the run).
 [[nodiscard]] int runHudsonPass(const ToolsRun& tools, uint32_t flags, uint16_t board = 0, uint16_t toBoard = 0);
-// A TolvoW64 run left its journal: the maintenance must wait for it (logged). True when it did.
-[[nodiscard]] bool tosserWorkLeft(const ToolsRun& tools);

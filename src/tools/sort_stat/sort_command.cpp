@@ -15,6 +15,7 @@
 #include "tools/sort_stat/sort_stat_commands.h"
 #include "tools/tool_switches.h"
 #include "tools/tools_run.h"
+#include "tools/tosser_work.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int sortCommand(ToolsRun& tools, int argc, char** argv) {
     const uint32_t switches = parseToolSwitches(argc, argv, switchBit('A'));
     writeRunHeader(switches);
     refuseWithoutHudsonBoards(tools, "Sort");
+    if (tosserWorkLeft(tools, "Sort", TosserWork::journalsAndHudsonMerge)) return kExitFileError;
     ConfigRecord& cfg = tools.run.config;
     HudsonBase base(cfg, tools.run.state.startTime);
     base.setSharing(BaseSharing::off);  // the real files, no lock

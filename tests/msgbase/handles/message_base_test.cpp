@@ -19,6 +19,7 @@
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_write.h"
@@ -378,6 +379,73 @@ TEST_F(HandleEdges, HudsonLocalNetmailGoesIntoNetmailBbs) {
     ASSERT_TRUE(base->close().ok());
     EXPECT_EQ(tmp.read("hudson/netmail.bbs"), std::string("\0\0", 2));
     EXPECT_FALSE(std::filesystem::exists(tmp.file("hudson/echomail.bbs")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HandleEdges, AReaderSeesTheRealHudsonFilesWhileTheWriterWorksOnItsTemporarySet) {
+    {
+        BaseStatus status;
+        auto tool = openMessageBase({BaseKind::hudson, {}, kEchoBoard}, *context, status);
+        ASSERT_NE(tool, nullptr);
+        appendSamples(*tool, 2);
+    }
+    startRun();
+    hudson->setSharing(BaseSharing::on);
+    hudsonOpenWrite(*hudson, HudsonFiles::temporaryWhenSharing);
+    MessageRecord pending = sample(3);
+    ASSERT_EQ(hudsonWriteMessage(*hudson, pending, kEchoBoard, SeenByPath::keep), 0);
+    {
+        BaseStatus status;
+        auto reader = openMessageBaseForReading({BaseKind::hudson, {}, kEchoBoard}, *context, status);
+        ASSERT_NE(reader, nullptr);
+        uint32_t messages = 0, highest = 0;
+        ASSERT_TRUE(reader->count(messages, highest).ok());
+        EXPECT_EQ(messages, 2u);
+        EXPECT_EQ(readable(*reader).size(), 2u);
+        MessageRecord m = sample(4);
+        uint32_t number = 0;
+        EXPECT_EQ(reader->append(m, MessageSource::received, number).code(), BaseStatusCode::unsupported);
+        EXPECT_EQ(reader->mark(1, MessageMark::deleted, nullptr).code(), BaseStatusCode::unsupported);
+    }
+    // The writer's own state is back, its pending message with it.
+    HudsonInfo working = hudsonWorkingInfo(*hudson);
+    EXPECT_EQ(hudsonBoardCount(working, kEchoBoard), 1u);
+    ASSERT_EQ(hudsonCommit(*hudson, HudsonFiles::temporaryWhenSharing), 0);
+    hudsonCloseWrite(*hudson, HudsonFiles::temporaryWhenSharing);
+    EXPECT_EQ(tmp.read("hudson/msghdr.tlv").size(), sizeof(HudsonHeader));
+    EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
+}
+
+TEST_F(HandleEdges, AnEchomailReadPassesOverAJamMessageNotTypedEchomail) {
+    const BaseLocation location{BaseKind::jam, tmp.file("jam/fido"), 0};
+    uint32_t first = 0;
+    {
+        BaseStatus status;
+        auto base = openMessageBase(location, *context, status);
+        ASSERT_NE(base, nullptr);
+        first = appendSamples(*base, 2).front();
+    }
+    // Another program's message of the first one: no echomail type.
+    std::string headers = tmp.read("jam/fido.jhr");
+    const size_t at = 1024 + offsetof(JamMessageHeader, attribute);
+    uint32_t attribute = u32At(headers, at) & ~kJamAttrTypeEcho;
+    std::memcpy(headers.data() + at, &attribute, sizeof attribute);
+    tmp.write("jam/fido.jhr", headers);
+
+    startRun();
+    BaseStatus status;
+    auto reader = openMessageBaseForReading(location, *context, status);
+    ASSERT_NE(reader, nullptr);
+    MessageRecord m(64);
+    EXPECT_EQ(reader->read(first, ReadPart::echomail, m).code(), BaseStatusCode::notFound);
+    EXPECT_TRUE(reader->read(first, ReadPart::whole, m).ok());
+    EXPECT_TRUE(reader->read(first + 1, ReadPart::echomail, m).ok());
+    MessageRecord more = sample(3);
+    uint32_t number = 0;
+    EXPECT_EQ(reader->append(more, MessageSource::received, number).code(), BaseStatusCode::unsupported);
 }
 
 }  // namespace

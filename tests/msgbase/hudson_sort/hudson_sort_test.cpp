@@ -21,6 +21,10 @@
 namespace {
 
 using Raw = RawHudsonMessage;
+
+int s16(const std::string& bytes, size_t at) {
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
 using Seen = SeenHudsonRecord;
 
 class HudsonSortTest : public ::testing::Test {
@@ -113,6 +117,14 @@ TEST_F(HudsonSortTest, OrderNumbersAndChains) {
          kLink,
          0,
          {{1, 4, "Issue 12", 0, 3}, {2, 4, "Issue 13", 0, 0}, {3, 4, "Issue 14", 1, 0}}},
+        {"boards above 200 are in no chain",
+         {{1, 250, "Lost", "01-01-23"},
+          {2, 250, "Re: Lost", "01-02-23"},
+          {3, 200, "Edge", "01-03-23"},
+          {4, 200, "Edge", "01-04-23"}},
+         kLink,
+         0,
+         {{1, 250, "Lost", 0, 0}, {2, 250, "Re: Lost", 0, 0}, {3, 200, "Edge", 0, 4}, {4, 200, "Edge", 3, 0}}},
         {"linking alone changes neither order nor numbers",
          {{5, 8, "Topic", "03-01-23"}, {9, 2, "Topic", "01-01-23"}, {7, 8, "Re: Topic", "02-01-23"}},
          kLink,
@@ -170,6 +182,18 @@ TEST_F(HudsonSortTest, ToIndexShowsDeletedAndReceivedMessages) {
     EXPECT_EQ(got[2].toIndex, "Bob");
     const std::string to = tmp.read("msgtoidx.bbs");
     EXPECT_EQ(to.substr(12, 24), std::string(24, '\0'));  // the rest of a deleted entry is zero
+}
+
+TEST_F(HudsonSortTest, RenumberingWidensTheRangeOfMsginfo) {
+    // Numbered 100..102: Sort /A gives 1..3, and msginfo's LowMsg follows while HighMsg keeps the numbers given out.
+    build({{100, 2, "c", "01-03-23"}, {101, 2, "a", "01-01-23"}, {102, 2, "b", "01-02-23"}});
+    const auto info = [this](size_t at) { return s16(tmp.read("msginfo.bbs"), at); };
+    ASSERT_EQ(info(0), 100);
+    ASSERT_EQ(info(2), 102);
+    ASSERT_EQ(run(kSort, 0), HudsonSortOutcome::done);
+    EXPECT_EQ(info(0), 1);
+    EXPECT_EQ(info(2), 102);
+    EXPECT_EQ(info(4), 3);  // TotalMsgs as it was
 }
 
 TEST_F(HudsonSortTest, NothingBehindTheFirstRecordTouchesNothing) {

@@ -114,6 +114,17 @@ TEST_F(SortStatTest, EmptyMissingAndRefusedBases) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         for (const char* text : c.texts) EXPECT_TRUE(has(r.output, text)) << text << "\n" << r.output;
     }
+    // An interrupted TolvoW64 run's recovery goes by the places it recorded: Sort waits for it.
+    writeRawHudsonBase(base(), falling(5));
+    const std::string before = threeFiles();
+    for (const char* left : {"tolvo.jnl", "msgbase/msgmerge.tlv", "msgbase/MSGHDR.TLV"}) {
+        std::ofstream(system.path(left)) << "x";
+        const ProgramResult r = tolkit({"Sort", "/A"});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_TRUE(has(r.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Sort")) << r.output;
+        EXPECT_EQ(threeFiles(), before);
+        std::filesystem::remove(system.path(left));
+    }
     // A system whose areas are all JAM bases has nothing for them to work on.
     std::filesystem::remove(system.path("tolvo.ar"));
     ASSERT_TRUE(writeAreaFile(system, {{.tag = "JAM.ECHO", .jam = system.path("msgbase/jam")}}));
@@ -195,7 +206,7 @@ TEST_F(SortStatTest, FullAndDamagedBases) {
     EXPECT_EQ(threeFiles(), before);
 }
 
-TEST_F(SortStatTest, SortKilledAtAnyFileOperation) {
+TEST_F(SortStatTest, SortKilledOrFailingAtAnyFileOperation) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
     const std::vector<RawHudsonMessage> messages = falling(600);  // three chunks of headers
     writeRawHudsonBase(base(), messages);
@@ -203,30 +214,36 @@ TEST_F(SortStatTest, SortKilledAtAnyFileOperation) {
     ASSERT_EQ(tolkit({"Sort", "/A"}).exitCode, 0);
     const std::string sorted = threeFiles();
     ASSERT_NE(sorted, old);
-    int killed = 0;
-    for (int at = 1; at < 200; ++at) {
-        SCOPED_TRACE("killed at operation " + std::to_string(at));
-        writeRawHudsonBase(base(), messages);
-        ProgramResult r;
-        {
-            FaultEnvironment fault("kill:" + std::to_string(at));
+    // A kill at each counted operation of the run, then a write, sync, rename or delete failing there (a full
+    // disk): a reader finds the old set or the new one (or the journal that finishes the renames), and the next
+    // Sort's result is whole.
+    int operations = 0;
+    for (const std::string mode : {"kill", "fail"}) {
+        for (int at = 1; at < (mode == "kill" ? 200 : operations + 1); ++at) {
+            SCOPED_TRACE(mode + " at operation " + std::to_string(at));
+            writeRawHudsonBase(base(), messages);
+            ProgramResult r;
+            {
+                FaultEnvironment fault(mode + ":" + std::to_string(at) + "-" + std::to_string(at));
+                r = tolkit({"Sort", "/A"});
+            }
+            if (mode == "kill") {
+                if (r.exitCode == 0) break;
+                ASSERT_EQ(r.exitCode, 128 + 9) << r.output;
+                operations = at;
+            }
+            if (!std::filesystem::exists(file("msgsort.!!!"))) {
+                const std::string now = threeFiles();
+                EXPECT_TRUE(now == old || now == sorted);
+            }
             r = tolkit({"Sort", "/A"});
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(threeFiles(), sorted);
+            for (const char* left : {"msghdr.!!!", "msgidx.!!!", "msgtoidx.!!!", "msgsort.!!!"})
+                EXPECT_FALSE(std::filesystem::exists(file(left))) << left;
         }
-        if (r.exitCode == 0) break;
-        ASSERT_EQ(r.exitCode, 128 + 9) << r.output;
-        ++killed;
-        // What a reader finds: the old set or the new one, unless the journal is there to finish the renames.
-        if (!std::filesystem::exists(file("msgsort.!!!"))) {
-            const std::string now = threeFiles();
-            EXPECT_TRUE(now == old || now == sorted);
-        }
-        r = tolkit({"Sort", "/A"});
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(threeFiles(), sorted);
-        for (const char* left : {"msghdr.!!!", "msgidx.!!!", "msgtoidx.!!!", "msgsort.!!!"})
-            EXPECT_FALSE(std::filesystem::exists(file(left))) << left;
     }
-    EXPECT_GT(killed, 10);
+    EXPECT_GT(operations, 10);
 }
 
 }  // namespace
