@@ -13,7 +13,6 @@ enum class AnswerCommit { committed, discarded };
 
 // The parts of other subsystems the pass calls into. The defaults do nothing and take no
 // request, so requests stay untouched in the directory until a handler is given.
-
 class NetmailScanHooks {
 public:
     virtual ~NetmailScanHooks() = default;
