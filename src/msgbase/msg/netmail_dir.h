@@ -37,6 +37,9 @@ struct MsgRunState {
     size_t committedPersonal = 0;
     // Files made for the request being answered that take their names when its answer commits.
     std::vector<StagedFile> stagedFiles;
+    // Composed messages (writeLocalMsg) that could not be written as temporary ones: an answer missing one of
+    // them is not committed.
+    unsigned failedTempWrites = 0;
     bool printedDuringScan = false;
     // Node records with "Route point", in table order (set once the command has loaded the table).
     std::vector<const NodeRecord*> routePoints;

@@ -85,6 +85,13 @@ bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const File
     return true;
 }
 
+// An answer whose commit could not be finished keeps its journal for the next run; a new one would replace it.
+bool answerLeftToNextRun(const NetmailDirectory& netmail) {
+    if (!requestAnswerPending(netmail)) return false;
+    logMessage("An earlier answer is not finished: the other requests wait for the next run", LOG_ALWAYS);
+    return true;
+}
+
 void deleteTempFiles(const std::string& dir) {
     if (dir.empty()) return;
     deleteMatching(dir, [](std::string_view name) { return matchFileMask("*.tlv", name); });
@@ -181,6 +188,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     const std::span<const AkaEntry> akas(cfg.akaList);
     MessageRecord& record = *run.message;
     for (const MsgEntry& entry : requests) {
+        if (answerLeftToNextRun(netmail)) break;
         if (readMsg(netmail, entry) != 0 || findAka(akas, record.destination) < 0) continue;
         const uint16_t received = record.attribute | kAttrReceived;
         const bool keep =
@@ -198,6 +206,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     }
     if (pingEnabled(cfg)) {
         for (const MsgEntry& entry : pings) {
+            if (answerLeftToNextRun(netmail)) break;
             if (readMsg(netmail, entry) != 0) continue;
             const int aka = findAka(akas, record.destination);
             if (aka < 0) continue;

@@ -80,6 +80,8 @@ bool commitRequestAnswer(NetmailDirectory& netmail, const MsgFileMark& request) 
     return true;
 }
 
+bool requestAnswerPending(const NetmailDirectory& netmail) { return fileSize(journalPath(netmail)) >= 0; }
+
 bool finishRequestJournal(NetmailDirectory& netmail) {
     const std::string path = journalPath(netmail);
     if (fileSize(path) < 0) return true;

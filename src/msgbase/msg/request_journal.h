@@ -23,6 +23,9 @@ void discardStagedFiles(NetmailDirectory& netmail);
 // request stays for the next run.
 [[nodiscard]] bool commitRequestAnswer(NetmailDirectory& netmail, const MsgFileMark& request);
 
+// The journal of an answer is still there: its commit was made but not finished.
+bool requestAnswerPending(const NetmailDirectory& netmail);
+
 // Finishes the answer a killed run left; before the settings files are read and temporary messages go. False
 // when the journal is still there (a step failed; the next run tries again).
 bool finishRequestJournal(NetmailDirectory& netmail);

@@ -31,6 +31,7 @@ constexpr std::string_view kHelpLine = "\rUse %HELP in a message to Tolvo for mo
 constexpr std::string_view kErrorSubject = "AreaMgr error report";
 constexpr size_t kResultColumn = 43;
 constexpr size_t kResultTagChars = 40;
+constexpr std::string_view kAreasNotWritten = "AreaMgr: Can't write file tolvo.ar, the request waits for the next run";
 
 // The parts of the request the answer needs; the run's message is read again by rescans.
 struct Request {
@@ -267,6 +268,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     const std::string requesterText = formatAddress(request.origin);
     NodeEntry* requesterEntry = findNode(command.nodes, request.origin);
     mgr.answer = AnswerInFlight{};
+    const unsigned failedWrites = command.netmail.state.failedTempWrites;
 
     ReplyAddressing to;
     to.ownAddress = request.destination;
@@ -368,8 +370,10 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (notCreated > 0)
         logAreaMgr(stringPrintf("AreaMgr: tolvo.ar holds %zu areas, the most it may: %zu requested areas not created",
                                 kMaxAreas, notCreated));
-    if (!areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail))
-        logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
+    if (!areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail)) {
+        logAreaMgr(kAreasNotWritten);
+        return -1;
+    }
 
     const std::string managedText = formatAddress(managed->node);
     PagedReply report(command.netmail, to, "Tolvo AreaMgr status report",
@@ -409,9 +413,9 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     const bool rescansStaged = !commands.rescanRequested || runRequestedRescans(command, *managed, list, commands,
                                                                                 report.text(), mgr.answer.packets);
     report.finish();
-    if (forwardToUplinks(command, list, *managed, areas, mgr.made) > 0 &&
-        !areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail))
-        logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
+    const bool areasStaged = forwardToUplinks(command, list, *managed, areas, mgr.made) == 0 ||
+                             areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail);
+    if (!areasStaged) logAreaMgr(kAreasNotWritten);
 
     const ListReplies replies{command.netmail, to, cfg, areas, *managed, connections};
     if (commands.help) sendHelpReply(replies);
@@ -420,9 +424,10 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
     if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);
-    // The new settings and the rescans go with the answer; without them no answer may confirm them.
+    // The replies, the new settings and the rescans go together, or the request waits for the next run.
     const bool changed = std::memcmp(managed, &mgr.answer.before, sizeof *managed) != 0;
-    if (!rescansStaged || (changed && !stageNodeRecord(command, *managedEntry))) {
+    const bool repliesWritten = command.netmail.state.failedTempWrites == failedWrites;
+    if (!repliesWritten || !areasStaged || !rescansStaged || (changed && !stageNodeRecord(command, *managedEntry))) {
         discardUncommittedTempMsgs(command.netmail);
         discardStagedFiles(command.netmail);
         return -1;

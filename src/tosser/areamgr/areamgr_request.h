@@ -26,8 +26,8 @@ struct AreaMgrRun {
     AnswerInFlight answer;
 };
 
-// 0 when the request was handled (the caller commits its answer), -1 when tolvo.ar cannot be opened or the node's
-// new settings cannot be staged (no answer is left then).
+// 0 when the request was handled (the caller commits its answer), -1 when tolvo.ar cannot be read or the changes
+// cannot be staged (no answer is left then: the request waits for the next run).
 int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRecord& request);
 // After the answer's commit: its rescan packets are bundled. Discarded: the managed node's record is put back.
 void endAreaMgrAnswer(CommandRun& command, AreaMgrRun& mgr, AnswerCommit commit);

@@ -128,6 +128,48 @@ TEST_F(MgrAnswerKillTest, KilledAtEachOperationSettingsAndReplyAgreeAndTheRescan
         });
 }
 
+// A file operation that fails once, anywhere in the run that answers two requests: each is answered once by that
+// run or the next, and the settings and links are the ones its answer confirms.
+TEST_F(MgrAnswerKillTest, AnOperationFailingOnceLeavesEachRequestAnsweredOnce) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    const std::string root = s.path("");
+    const std::string copy = root.substr(0, root.size() - 1) + "-copy";
+    ASSERT_TRUE(runProgram({"cp", "-a", root, copy}).succeeded());
+    // From the system as set up, with the two requests: the Mgr run under fault.
+    auto runUnder = [&](const std::string& fault) {
+        EXPECT_TRUE(runProgram({"sh", "-c", "rm -rf \"$0\" && cp -a \"$1\" \"$0\"", root, copy}).succeeded());
+        request("MGRPW", "%PWD NEWPW1\r-ECHO3\r", kLinkA, "AreaFix", 1);
+        request("CPW", "+HUDSON.ECHO\r", kLinkC, "AreaFix", 2);
+        return runProgramUnder({"env", "TOLVO_FAULT=" + fault}, s.system, "TolvoW64", {"Mgr"});
+    };
+    // The run's counted operations: the first kill point it outlives.
+    int low = 1, high = 4096;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (runUnder("kill:" + std::to_string(mid)).exitCode == 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    ASSERT_GT(low, 10);
+    for (int n = 1; n < low; ++n) {
+        const std::string fault = "fail:" + std::to_string(n) + "-" + std::to_string(n);
+        const ProgramResult failed = runUnder(fault);
+        const ProgramResult again = mgr();
+        const std::vector<StoredMessage> toA = reportsTo(kLinkA), toC = reportsTo(kLinkC);
+        ASSERT_EQ(toA.size(), 1u) << fault << "\n" << failed.output << again.output;
+        ASSERT_EQ(toC.size(), 1u) << fault << "\n" << failed.output << again.output;
+        std::vector<NodeRecord> nodes;
+        EXPECT_EQ(storedNode(kLinkA, nodes).areaMgrPwd.view(), "NEWPW1") << fault;
+        EXPECT_FALSE(connected("ECHO3", kLinkA)) << fault;
+        EXPECT_TRUE(connected("HUDSON.ECHO", kLinkC)) << fault;
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << fault << "\n" << failed.output << again.output;
+            return;
+        }
+    }
+}
+
 class MgrAnswerTimedKillSeeds : public MgrAnswerKillTest, public ::testing::WithParamInterface<unsigned> {};
 
 // Rounds in which A switches between PASSIVE and ACTIVE and C asks for a rescan, each answered by a Mgr killed
