@@ -33,10 +33,10 @@ bool writeNew(const std::string& path, const std::vector<uint8_t>& bytes) {
            file.close();
 }
 
+bool isStaged(std::string_view name) { return matchFileMask("*" + std::string(kStagedExtension), name); }
+
 void removeStaged(const std::string& dir) {
-    if (dir.empty()) return;
-    const std::string mask = "*" + std::string(kStagedExtension);
-    deleteMatching(dir, [&mask](std::string_view name) { return matchFileMask(mask, name); });
+    if (!dir.empty()) deleteMatching(dir, isStaged);
 }
 
 }  // namespace
@@ -74,9 +74,13 @@ bool stageNodeRecord(CommandRun& command, const NodeEntry& entry) {
 
 void finishInterruptedAnswer(CommandRun& command) {
     RunContext& run = command.run;
-    if (!finishRequestJournal(command.netmail))
+    if (finishRequestJournal(command.netmail)) {
+        removeStaged(run.systemDir);
+        removeStaged(run.directory(run.config.outboundPath));
+        return;
+    }
+    // Left for the next run with what it still has to do; the node table read now would undo settings of it.
+    if (!listDirectory(run.systemDir, isStaged).empty())
         fatalExit(kExitFileError,
                   "Finishing the answer of the interrupted run failed; it is tried again at the next start");
-    removeStaged(run.systemDir);
-    removeStaged(run.directory(run.config.outboundPath));
 }

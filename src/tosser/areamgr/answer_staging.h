@@ -17,6 +17,7 @@ std::string stagedPath(const std::string& path);
 [[nodiscard]] bool stageNodeRecord(CommandRun& command, const NodeEntry& entry);
 
 // Before tolvo.nod and tolvo.ar are read: finishes an answer a killed run committed, then removes what was staged
-// for one it did not. Ends the program (exit code 1) when the journal cannot be finished, leaving it for the next
-// try: the node table read now would undo the settings it still has to put in place.
+// for one it did not. An answer that cannot be finished is left for the next run (which answers no other request
+// before it); when its settings files are among what is left, the program ends (exit code 1): the node table read
+// now would undo them.
 void finishInterruptedAnswer(CommandRun& command);
