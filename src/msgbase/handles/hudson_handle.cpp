@@ -10,6 +10,7 @@
 #include "config/config_record.h"
 #include "config/records/netmail_board.h"
 #include "msgbase/handles/base_handles.h"
+#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
@@ -72,8 +73,7 @@ public:
         if (record >= writer().headerRecords && hudsonFlush(hudson_) != 0)
             return failure(BaseStatusCode::ioError, errno);
         HudsonHeader header{};
-        const int board = hudsonReadRecord(hudson_, record, message,
-                                           part == ReadPart::echomail ? kHudsonReadAny : kHudsonReadStored, &header);
+        const int board = hudsonReadRecord(hudson_, record, message, readMode(part), &header);
         if (board == 0) return failure(BaseStatusCode::ioError);
         if (board < 0) {
             const bool tooBig =
@@ -95,6 +95,11 @@ public:
         if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
+        if (use_ == WriterUse::owned && !noted_) {
+            if (!hudsonNoteAppendStart(hudson_, hudsonCommittedPoint(hudson_)))
+                return failure(BaseStatusCode::ioError, errno);
+            noted_ = true;
+        }
         const int written = hudsonWriteMessage(hudson_, message, location_.board, SeenByPath::keep);
         if (written == kHudsonFull) return BaseStatus::failure(BaseStatusCode::full, hudsonFailedPath(hudson_), EFBIG);
         if (written != 0) return failure(BaseStatusCode::ioError, errno);
@@ -129,8 +134,10 @@ public:
         if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
-        return hudsonCommit(hudson_, hudson_.writer().files) == 0 ? BaseStatus::success()
-                                                                  : failure(BaseStatusCode::ioError, errno);
+        if (hudsonCommit(hudson_, hudson_.writer().files) != 0) return failure(BaseStatusCode::ioError, errno);
+        if (noted_ && !hudsonDropAppendJournal(hudson_)) return failure(BaseStatusCode::ioError, errno);
+        noted_ = false;
+        return BaseStatus::success();
     }
 
     BaseStatus close() override {
@@ -138,13 +145,25 @@ public:
         view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
-        hudsonCloseWrite(hudson_, HudsonFiles::real);
+        hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
+        const bool dropped = !noted_ || hudsonDropAppendJournal(hudson_);
+        noted_ = false;
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
-        return BaseStatus::success();
+        return dropped ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }
 
 private:
+    static int readMode(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return kHudsonReadAny;
+            case ReadPart::outgoing: return kHudsonReadOutgoing;
+        }
+        return kHudsonReadStored;
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, hudsonDirectory(hudson_), error);
     }
@@ -230,8 +249,8 @@ private:
         const int marked = hudsonMarkSent(hudson_, *exported);
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
-            hudsonCloseWrite(hudson_, HudsonFiles::real);
             const bool relocked = hudsonLockInfo(hudson_) == 0;
+            hudsonCloseWrite(hudson_, HudsonFiles::real);
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
         }
@@ -290,6 +309,7 @@ private:
     WriterUse use_;
     HudsonInfoLock previousLock_;
     bool open_ = true;
+    bool noted_ = false;                         // the commit point is noted for appends beyond it
     std::unique_ptr<HudsonReadOnlyFiles> view_;  // read-only: the real files, in the writer's place
     std::optional<std::vector<BoardEntry>> index_;
 };
@@ -318,6 +338,13 @@ std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, Huds
     if (hudsonLockInfo(hudson) != 0) {
         hudson.setInfoLock(previousLock);
         status = BaseStatus::failure(BaseStatusCode::locked, hudsonDirectory(hudson));
+        return nullptr;
+    }
+    // What a stopped tool appended beyond its commit goes before anything is looked at.
+    if (!hudsonRecoverAppends(hudson)) {
+        status = BaseStatus::failure(BaseStatusCode::ioError, hudsonAppendJournalPath(hudson), errno);
+        hudsonUnlockInfo(hudson);
+        hudson.setInfoLock(previousLock);
         return nullptr;
     }
     hudsonOpenWrite(hudson, HudsonFiles::real);
