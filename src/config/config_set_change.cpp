@@ -136,7 +136,7 @@ std::string applyMarker(const std::string& systemDir, const MarkerList& list, Mi
 // Best effort: what stays is removed by the next program that starts.
 void removeWorkFiles(const std::string& systemDir) {
     bool removed = false;
-    for (const std::string& name : workFiles(systemDir)) removed |= deleteFile(joinPath(systemDir, name));
+    for (const std::string& name : workFiles(systemDir)) removed |= deleteFile(joinPath(systemDir, name)).ok();
     if (removed) (void)syncDirectory(withoutTerminator(systemDir));
 }
 

@@ -5,7 +5,7 @@
 
 #include "config/config_record.h"
 
-enum class ConfigVersionStatus {
+enum class [[nodiscard]] ConfigVersionStatus{
     accepted,
     refused,             // not a layout this program reads
     refusedOlderLayout,  // 0/36: an older layout the setup program can update

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-enum class LockResult {
+enum class [[nodiscard]] LockResult{
     Locked,       // held now
     Busy,         // held by another process
     Unsupported,  // the file system cannot lock (NFS without lock daemon, some FUSE/SMB)
@@ -31,4 +31,4 @@ File openExclusive(const std::string& path, unsigned flags, mode_t mode = kShare
 // Open-file-description locks, so closing another descriptor of the same file does not
 // drop them; classic process locks where the kernel lacks those.
 LockResult lockRange(int fd, int64_t start, int64_t length);
-bool unlockRange(int fd, int64_t start, int64_t length);
+[[nodiscard]] bool unlockRange(int fd, int64_t start, int64_t length);

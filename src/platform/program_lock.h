@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-enum class ProgramLockStatus {
+enum class [[nodiscard]] ProgramLockStatus{
     Held,         // file holds the lock for the rest of the run
     Busy,         // another process holds it (single attempt only)
     NoDirectory,  // path not found: the run goes on without a lock

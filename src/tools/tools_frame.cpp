@@ -1,7 +1,6 @@
 #include "tools/tools_frame.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
+#include "platform/program_exit.h"
 #include "platform/system_dir.h"
 #include "tools/maint_command.h"
 #include "tools/tools_run.h"
@@ -39,13 +39,6 @@ const ToolEntry kCommands[] = {
     {"AddNew", 'W', {}, nullptr},
 };
 
-// The run the exit handler finishes: std::atexit takes no argument.
-ToolsRun* exitingRun = nullptr;
-
-void runExitHandler() {
-    if (exitingRun) toolsExitHandler(*exitingRun);
-}
-
 void printText(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -59,14 +52,7 @@ void printAbout() {
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int toolsMain(int argc, char** argv) {
-    ToolsRun tools;
-    tools.run.state = startProgramRun(ProgramKind::tools);
-    exitingRun = &tools;
-    std::atexit(runExitHandler);
-
+int runCommand(ToolsRun& tools, int argc, char** argv) {
     const std::string_view word = argc > 1 ? argv[1] : "";
     if (word == "--version") {
         printText(versionLine() + "\n");
@@ -97,8 +83,23 @@ int toolsMain(int argc, char** argv) {
     toolsStartUp(tools);
     if (!command->body) {
         writeRunHeader(0);
-        std::exit(commandNotAvailable(command->word));
+        return commandNotAvailable(command->word);
     }
-    const int code = command->body(tools, argc, argv);
-    std::exit(code);  // the exit handler runs while the run still exists
+    return command->body(tools, argc, argv);
+}
+
+}  // namespace
+
+int toolsMain(int argc, char** argv) {
+    ToolsRun tools;
+    tools.run.state = startProgramRun(ProgramKind::tools);
+    int code = kExitOk;
+    try {
+        code = runCommand(tools, argc, argv);
+    } catch (const ProgramExit& exit) {
+        if (exit.kind == ExitKind::fatal) removeToolsWorkFiles(tools);
+        code = exit.code;
+    }
+    toolsExitHandler(tools);  // at every end, early or not
+    return code;
 }

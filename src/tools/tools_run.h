@@ -2,6 +2,7 @@
 // What one run of the tools works with: the run context (configuration, lock, clock), the serial as loaded and
 // the Hudson board table.
 #include <cstdint>
+#include <string>
 
 #include "config/run_context.h"
 #include "tools/board_table.h"
@@ -10,9 +11,12 @@ struct ToolsRun {
     RunContext run;
     uint32_t serialAtLoad = 0;  // 0 until the configuration is loaded
     BoardTable boards;
+    std::string hudsonBaseDir;  // set with the configuration: a fatal exit removes the Hudson work files there
 };
 
 // Configuration, lock, directories and board table; returns only when the command may run.
 void toolsStartUp(ToolsRun& tools);
-// Writes a moved MSGID serial back, logs the active time and releases the lock. Safe to run at every exit.
+// What a fatal exit must not leave behind: the Hudson maintenance's work files.
+void removeToolsWorkFiles(const ToolsRun& tools);
+// Writes a moved MSGID serial back, logs the active time and releases the lock. Run at every end of the program.
 void toolsExitHandler(ToolsRun& tools);

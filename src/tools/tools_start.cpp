@@ -29,14 +29,6 @@ void loadConfig(ToolsRun& tools) {
     normaliseConfig(run.config, ConfigProgram::tools);
 }
 
-// The Hudson maintenance's work files, which a fatal exit must not leave behind.
-void removeHudsonWorkFiles(const std::string& baseDir) {
-    for (const char* name : {"msghdr.$$$", "msgidx.$$$", "msgtoidx.$$$", "msgtxt.$$$", "msginfo.$$$"}) {
-        const std::string path = joinPath(baseDir, name);
-        if (isRegularFile(path)) (void)deleteFile(path);
-    }
-}
-
 void checkDirectories(const RunContext& run) {
     const ConfigRecord& cfg = run.config;
     if (cfg.akaList[0].address.zone == 0) consoleExit("Main nodenumber not defined in Tolconf\n", kExitConfigError);
@@ -60,8 +52,7 @@ void toolsStartUp(ToolsRun& tools) {
     const auto load = [&tools, &run] {
         loadConfig(tools);
         configureLog(logSettingsOf(run.config), LogFlavour::Tools);
-        const std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
-        setFatalExitHook([baseDir] { removeHudsonWorkFiles(baseDir); });
+        tools.hudsonBaseDir = absolutePath(run.directory(run.config.messageBasePath));
     };
     load();
     setLogVersionText(versionLong());
@@ -76,6 +67,15 @@ void toolsStartUp(ToolsRun& tools) {
     if (areas.openRecordFile(run.systemDir, RecordFileKind::areas, options) != RecordFileStatus::ok ||
         !fillBoardTable(tools.boards, areas, cfg) || !areas.closeRecordFile())
         fatalExit(kExitFileError, "Can't read file tolvo.ar");
+}
+
+void removeToolsWorkFiles(const ToolsRun& tools) {
+    if (tools.hudsonBaseDir.empty()) return;
+    for (const char* name : {"msghdr.$$$", "msgidx.$$$", "msgtoidx.$$$", "msgtxt.$$$", "msginfo.$$$"}) {
+        const std::string path = joinPath(tools.hudsonBaseDir, name);
+        // Best effort on the way out.
+        if (isRegularFile(path)) static_cast<void>(deleteFile(path));
+    }
 }
 
 void toolsExitHandler(ToolsRun& tools) {

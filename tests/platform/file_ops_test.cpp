@@ -147,7 +147,7 @@ TEST(FileHandle, AppendTruncateAndPositionalWrites) {
     EXPECT_TRUE(g.truncate(6));
     EXPECT_EQ(g.size(), 6);
     EXPECT_EQ(g.seek(0, SEEK_END), 6);
-    g.close();
+    EXPECT_TRUE(g.close());
     EXPECT_EQ(tmp.read("log"), "ONE\ntw");
 }
 
@@ -209,7 +209,7 @@ TEST(FileSyncs, OpenFilesAreFlushedWithTheirFileSystem) {
         FileSyncs syncs(SyncTiming::batched);
         EXPECT_TRUE(syncs.fileData(file));
         EXPECT_TRUE(syncs.fileData(tmp.file("a")));  // the same file, noted once
-        file.close();                                // the batch holds its own descriptor
+        EXPECT_TRUE(file.close());                   // the batch holds its own descriptor
         EXPECT_TRUE(syncs.flush());
     }
     File closed;

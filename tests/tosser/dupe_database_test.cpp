@@ -359,8 +359,12 @@ TEST_F(DupDatabaseTest, FatalExitSavesTheCommittedKeys) {
         dupCheck(dupes, committed, 7);
         dupSnapshot(dupes);
         dupCheck(dupes, pending, 7);
-        setFatalExitHook([&] { dupSave(dupes); });
-        fatalExit(1, "Can't open something");
+        try {
+            fatalExit(1, "Can't open something");
+        } catch (const ProgramExit& exit) {  // as the command frame saves at a fatal exit
+            if (exit.kind == ExitKind::fatal) static_cast<void>(dupSave(dupes));
+            throw;
+        }
         return 9;  // not reached
     });
     EXPECT_EQ(code, 1);

@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(runProgram({"sh", "-c", "rm -rf \"$0\" && cp -a \"$1\" \"$0\"", s.path(""), copy}).succeeded());
     }
     void TearDown() override {
-        if (!copy.empty()) runProgram({"rm", "-rf", copy});
+        if (!copy.empty()) static_cast<void>(runProgram({"rm", "-rf", copy}));
     }
 
     static std::string areaOf(int i) { return i % 3 == 2 ? "HUDSON.ECHO" : "JAM.ECHO"; }

@@ -277,7 +277,7 @@ TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted) {
     ASSERT_EQ(writeEchomail(f.out, f.echomail("safe"), 0, one), 0);
     ASSERT_EQ(commitPackets(f.out), 0);
     const uint32_t committed = f.links[0].packet.committedLength;
-    f.links[0].packet.handle.close();  // else this process's lock stays on it beside the child's
+    EXPECT_TRUE(f.links[0].packet.handle.close());  // else this process's lock stays on it beside the child's
     // The file system refuses to let the packet grow (as a full disk would).
     int code = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);

@@ -38,7 +38,7 @@ public:
 
     size_t capacity() const { return capacity_; }
     size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
+    [[nodiscard]] bool empty() const { return items_.empty(); }
     bool full() const { return items_.size() >= capacity_; }
     void clear() { items_.clear(); }
 

@@ -38,4 +38,5 @@ struct HudsonDate {
 // Reads the length-prefixed time ("hh:mm", length at most 5) and date ("mm-dd-yy", at most
 // 8) strings of a Hudson header, each given whole with its length byte. Empty when a
 // length is too large or a number is missing.
-std::optional<HudsonDate> parseHudsonDate(std::span<const uint8_t> timeField, std::span<const uint8_t> dateField);
+[[nodiscard]] std::optional<HudsonDate> parseHudsonDate(std::span<const uint8_t> timeField,
+                                                        std::span<const uint8_t> dateField);

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-enum class RecordFileStatus {
+enum class [[nodiscard]] RecordFileStatus{
     ok,
     badKind,        // not 1-3 (the configuration is never opened as a record file)
     badMaxExports,  // "Max exports" outside 64-256
@@ -61,12 +61,12 @@ public:
     // Moves records n+1.. down by one and cuts the file. The record buffer is kept.
     [[nodiscard]] bool deleteRecord(size_t n);
     // The file is cut or extended to match when it is closed.
-    bool setRecordCount(uint16_t count);
+    [[nodiscard]] bool setRecordCount(uint16_t count);
     // Rewrites a changed header, fits the file to the record count and closes. False when
     // not open or when the final writes failed.
-    bool closeRecordFile();
+    [[nodiscard]] bool closeRecordFile();
 
-    bool isOpen() const { return file_.isOpen(); }
+    [[nodiscard]] bool isOpen() const { return file_.isOpen(); }
     RecordFileKind kind() const { return kind_; }
     const std::string& path() const { return path_; }
     const RecordFileHeader& header() const { return header_; }

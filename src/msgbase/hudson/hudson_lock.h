@@ -18,4 +18,4 @@ File& hudsonInfoFile(HudsonBase& base);
 // Touches "mbunlock.now" and notes its new time, so that the own signal is not taken for another's.
 void hudsonRequestUnlock(HudsonBase& base);
 // Sharing mode only: whether "mbunlock.now" changed since it was last noted (the new time is noted).
-bool hudsonUnlockRequested(HudsonBase& base);
+[[nodiscard]] bool hudsonUnlockRequested(HudsonBase& base);

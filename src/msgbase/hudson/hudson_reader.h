@@ -36,7 +36,7 @@ public:
     HudsonReadOnlyFiles& operator=(const HudsonReadOnlyFiles&) = delete;
 
     // False when one of the files cannot be opened; nothing is set aside then.
-    bool opened() const { return saved_ != nullptr; }
+    [[nodiscard]] bool opened() const { return saved_ != nullptr; }
     const HudsonInfo& info() const { return info_; }
     File& index() { return index_; }
 

@@ -53,7 +53,8 @@ HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base);
 // roll-back would have. Nothing when the set is gone. False on failure.
 [[nodiscard]] bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
-void hudsonCloseWrite(HudsonBase& base, HudsonFiles files);
+// False (logged) when the cut, its flush or a close failed: what was cut off may come back.
+[[nodiscard]] bool hudsonCloseWrite(HudsonBase& base, HudsonFiles files);
 
 // What a failed write is reported against: the file whose limit it met, else the base's directory.
 std::string hudsonFailedPath(const HudsonBase& base);

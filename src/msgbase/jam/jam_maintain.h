@@ -19,7 +19,7 @@ struct JamMaintainOptions {
     JamSubjects subjects = JamSubjects::kept;
 };
 
-enum class JamMaintainResult {
+enum class [[nodiscard]] JamMaintainResult{
     Rewritten,    // the base was rewritten (or was already as the rewrite would leave it)
     NotOpened,    // missing, locked or unreadable: nothing changed
     Damaged,      // a header or text outside its file: nothing written

@@ -7,14 +7,13 @@
 
 struct MessageRecord;
 
-enum class MsgReadStatus {
-    ok,
-    cannotOpen,
+enum class [[nodiscard]] MsgReadStatus{
+    ok, cannotOpen,
     tooLarge,     // longer than the text buffer plus the header
     shortHeader,  // fewer than 190 bytes
 };
 
-struct MsgReadResult {
+struct [[nodiscard]] MsgReadResult {
     MsgReadStatus status = MsgReadStatus::ok;
     bool dateOk = true;    // false: the date text fitted no known form
     bool textCut = false;  // the text was cut to the record's limit
@@ -26,7 +25,7 @@ struct MsgReadResult {
 // the file, and is cut to the record's text limit.
 MsgReadResult readMsgFile(const std::string& path, MessageRecord& record);
 
-enum class MsgWriteStatus {
+enum class [[nodiscard]] MsgWriteStatus{
     ok,
     exists,  // the name is taken: try another number
     cannotCreate,

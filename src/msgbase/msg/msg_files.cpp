@@ -112,5 +112,5 @@ bool renameMsgFile(const std::string& from, const std::string& to) {
         errno = EACCES;
         return false;
     }
-    return renameNoReplace(from, to);
+    return renameNoReplace(from, to).ok();
 }

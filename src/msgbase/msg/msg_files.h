@@ -22,7 +22,7 @@ struct MsgEntry {
 
 // The number of a name that matches "*" + extension (any case) and starts with a non-zero
 // decimal number followed directly by the dot. Numbers above 65535 give nothing.
-std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view extension);
+[[nodiscard]] std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view extension);
 // The name matches the shape but its number is above 65535.
 [[nodiscard]] bool msgNumberTooHigh(std::string_view name, std::string_view extension);
 

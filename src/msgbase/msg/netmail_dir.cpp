@@ -216,7 +216,8 @@ bool finishTempMsgs(NetmailDirectory& netmail) {
 
 void discardUncommittedTempMsgs(NetmailDirectory& netmail) {
     auto discard = [](std::vector<MsgEntry>& temps, size_t committed) {
-        for (size_t i = committed; i < temps.size(); ++i) deleteFile(temps[i].path);
+        // A temporary that stays is deleted as uncommitted at the next start.
+        for (size_t i = committed; i < temps.size(); ++i) static_cast<void>(deleteFile(temps[i].path));
         if (temps.size() > committed) temps.resize(committed);
     };
     MsgRunState& state = netmail.state;

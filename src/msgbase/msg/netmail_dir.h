@@ -69,7 +69,7 @@ int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget ta
 // Gives this run's temporary messages their final names (personal mail first) and takes
 // the netmail and personal counters into the run totals. False when some keep their
 // temporary names: those stay listed, for the next commit to try again.
-bool finishTempMsgs(NetmailDirectory& netmail);
+[[nodiscard]] bool finishTempMsgs(NetmailDirectory& netmail);
 // Deletes the temporary messages written since the last commit: their inbound packet is tossed again.
 void discardUncommittedTempMsgs(NetmailDirectory& netmail);
 

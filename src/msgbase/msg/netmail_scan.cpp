@@ -189,7 +189,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         if (identity && hooks.processAreaMgr(netmail, entry) == 0)
             commitAnswer(netmail, entry, *identity, received, keep);
         else
-            finishTempMsgs(netmail);
+            static_cast<void>(finishTempMsgs(netmail));  // what keeps its temporary name is retried by the commit
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
@@ -204,7 +204,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
                 if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
                     logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
             } else {
-                finishTempMsgs(netmail);
+                static_cast<void>(finishTempMsgs(netmail));  // as above
             }
             std::putchar('\n');
         }

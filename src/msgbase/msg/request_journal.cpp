@@ -22,7 +22,8 @@ void finish(NetmailDirectory& netmail, const MsgFileMark& request, const std::st
     const bool named = finishTempMsgs(netmail);
     const bool marked = applyMsgFileMark(netmail, request);
     // Either undone keeps the journal, so that the next run finishes it and the request is not answered again.
-    if (named && marked && deleteFile(path)) syncDirectoryOf(path);
+    // A journal the disk brings back is finished again, which finds its steps done.
+    if (named && marked && deleteFile(path)) static_cast<void>(syncDirectoryOf(path));
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ void finishRequestJournal(NetmailDirectory& netmail) {
     if (!whole || !ok || request.path.empty()) {
         // Written whole by a rename: anything else is not ours to act on.
         logPrintf(LOG_ALWAYS, "Removed damaged %s", printableText(path).c_str());
-        deleteFile(path);
+        static_cast<void>(deleteFile(path));  // one that stays is removed so at the next run
         return;
     }
     logPrintf(LOG_ALWAYS, "Finishing the answer to request %s of an interrupted run",

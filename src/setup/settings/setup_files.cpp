@@ -103,11 +103,13 @@ AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExpo
             std::memcpy(result.defaults.bytes.data(), buffer.data(), std::min(buffer.size(), kAreaDefaultsBufferSize));
             result.source = AreaDefaultsSource::file;
         }
-        file.closeRecordFile();
+        static_cast<void>(file.closeRecordFile());  // read only
         return result;
     }
     if (invalidFile(status)) {
-        deleteFile(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areaDefaults).fileName));
+        // One that stays is found invalid and given up again at the next start.
+        static_cast<void>(
+            deleteFile(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areaDefaults).fileName)));
         result.source = AreaDefaultsSource::builtInFileDeleted;
     }
     return result;

@@ -104,7 +104,7 @@ void offerNewAreas(UiContext& ui, const SetupRun& run) {
     int answer = askYesNo(ui, "New areas found. Install in AreaManager ?", 'Y');
     // tolvo.bde stays until its areas are installed: only an explicit "N" gives them up.
     if (answer == 'Y') notAvailable(ui, "Area manager");
-    if (answer == 'N') deleteFile(newAreasPath(run.systemDir));
+    if (answer == 'N') static_cast<void>(deleteFile(newAreasPath(run.systemDir)));  // else asked again next time
 }
 
 std::string withReason(std::string_view text, const std::string& path, int error) {

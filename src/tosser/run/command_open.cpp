@@ -31,5 +31,5 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     if (hudsonMergeShared(command.hudson) != 0) run.state.hudsonUpdateFailed = 1;
     hudsonCountExisting(command.hudson);
     dupOpen(command.dupes, run.config, run.systemDir);
-    setFatalExitHook([&dupes = command.dupes] { dupSave(dupes); });
+    command.savesDupesAtFatalExit = true;
 }

@@ -33,22 +33,27 @@ enum class RescanNames { one, withSecondForm };
 
 }  // namespace
 
+// Semaphores are a hint to the mailer: one that cannot be written is not worth failing the run for.
+void writeSemaphore(const std::string& dir, const std::string& name, std::string_view text) {
+    static_cast<void>(writeTextFile(dir, name, text));
+}
+
 void writeRescanSemaphores(const RunContext& run) {
     const std::string dir = run.directory(run.config.semaphorePath);
     const RunCounters& counters = run.state.counters;
     const bool rescan = !dir.empty() && counters.netmailDirChanged != 0;
     auto rescanFile = [&](const std::string& name, RescanNames names) {
         if (!rescan) return;
-        writeTextFile(dir, name, "");
-        if (names == RescanNames::withSecondForm) writeTextFile(dir, secondForm(name), "");
+        writeSemaphore(dir, name, "");
+        if (names == RescanNames::withSecondForm) writeSemaphore(dir, secondForm(name), "");
     };
     switch (run.config.mailer) {
         case 0: rescanFile("fdrescan.now", RescanNames::withSecondForm); break;
         case 1: rescanFile("ierescan.now", RescanNames::withSecondForm); break;
         case 2:
             rescanFile("dbridge.rsn", RescanNames::one);
-            if (counters.hudson.total != 0) writeTextFile(dir, "dbridge.emw", "Mail");
-            if (counters.sysopNetmail != 0) writeTextFile(dir, "dbridge.nmw", "");
+            if (counters.hudson.total != 0) writeSemaphore(dir, "dbridge.emw", "Mail");
+            if (counters.sysopNetmail != 0) writeSemaphore(dir, "dbridge.nmw", "");
             break;
         case 4: rescanFile("mdrescan.now", RescanNames::one); break;
         case 5: rescanFile("xmrescan.flg", RescanNames::one); break;

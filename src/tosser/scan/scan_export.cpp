@@ -58,7 +58,8 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     const ScanSource source{static_cast<uint32_t>(scan.command.hudson.writer().lastRead), {}};
     if (scan.journal && !scan.journal->recordNetmail(scan.command.netmail, source)) return journalFailed(run);
     if (hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
-    finishTempMsgs(scan.command.netmail);
+    // What keeps its temporary name is listed for the next commit to try again.
+    static_cast<void>(finishTempMsgs(scan.command.netmail));
     ++run.state.counters.baseNetmail;
     return 0;
 }

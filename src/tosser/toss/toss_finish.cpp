@@ -137,7 +137,8 @@ void finishToss(TossRun& toss) {
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
-    hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing);
+    // Its journal stays for the recovery to cut again.
+    if (!hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing)) toss.cutBackFailed = true;
     answerTossedRequests(toss);
     const CommandClosed commandClosed = closeCommand(toss.command);
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the

@@ -50,7 +50,7 @@ bool createBclFile(CommandRun& command, const FtnAddress& origin, const FtnAddre
                          file.sync() && file.close();
     if (!written) {
         run.state.fail(ErrorState::echoPacketWrite, path, file.error() ? file.error() : EIO);
-        deleteFile(path);
+        static_cast<void>(deleteFile(path));  // the failure is reported; what stays is a file no one sends
         return false;
     }
     return bundlePacket(*command.outbound, path, origin, destination, node) == 0;

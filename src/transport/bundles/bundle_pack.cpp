@@ -178,7 +178,7 @@ bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeR
         if (renameNoReplace(packetPath, backOff)) packetPath = backOff;
         return false;
     }
-    backupOutgoingFile(cfg, target);
+    static_cast<void>(backupOutgoingFile(cfg, target));  // a copy only, and logged
     return true;
 }
 
@@ -391,7 +391,7 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
                             work->extendsTableEntry ? Announcement::alreadyMade : Announcement::needed,
                             work->compressed && fileSize(bundlePath) < 0 ? BundleStart::fresh : BundleStart::existing};
     if (!packet.makeReady(note)) return endWith(*work, packet.backOff());
-    backupOutgoingFile(cfg, packet.readyPath());
+    static_cast<void>(backupOutgoingFile(cfg, packet.readyPath()));  // a copy only, and logged
     const std::string fileBox(node->fileBox.view());
     const std::string_view pre = fieldText(cfg.preArcCmd);
     if (!pre.empty()) runExternalProgram("Pre-Pack", pre, bundlePath, packet.readyPath(), fileBox);
@@ -524,7 +524,7 @@ void finishInterruptedHandOvers(const OutboundContext& out) {
         if (!note) {
             // Cut short: its packet was never renamed, it is still queued.
             logPrintf(LOG_ALWAYS, "Removed unfinished hand-over note %s", notePath.c_str());
-            deleteFile(notePath);
+            static_cast<void>(deleteFile(notePath));  // else found again the next time
             continue;
         }
         notes.push_back(std::move(*note));

@@ -122,7 +122,7 @@ std::string heldDirOf(const std::string& unit) { return joinPath(unit, "held"); 
 bool holdBundle(const std::string& unit, const std::string& bundlePath) {
     const std::string held = heldDirOf(unit);
     if (!makeDirectory(held)) return false;
-    return renameNoReplace(bundlePath, joinPath(held, std::string(fileNamePart(bundlePath))));
+    return renameNoReplace(bundlePath, joinPath(held, std::string(fileNamePart(bundlePath)))).ok();
 }
 
 // Moves the members still there and deletes the held bundle when none is left; false keeps both for later.
@@ -239,7 +239,7 @@ void recoverUnpackDirectories(const std::string& inboundDir) {
 }
 
 UnpackAhead::~UnpackAhead() {
-    if (program.running()) waitProgram(program);
+    if (program.running()) static_cast<void>(waitProgram(program));  // reaped only: the bundle is not its
     if (builtIn.valid()) builtIn.wait();
     if (!privateDir.empty()) removeTree(privateDir);  // never holds its bundle
 }

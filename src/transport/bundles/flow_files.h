@@ -6,9 +6,9 @@
 inline constexpr char kFlowTruncate = '#';
 inline constexpr char kFlowDelete = '^';
 
-enum class FlowAddResult { Added, AlreadyListed, Failed };
+enum class [[nodiscard]] FlowAddResult{Added, AlreadyListed, Failed};
 
-struct FlowAddOutcome {
+struct [[nodiscard]] FlowAddOutcome {
     FlowAddResult result = FlowAddResult::Failed;
     bool created = false;  // the flow file did not exist before
 };

@@ -41,13 +41,13 @@ void purgeSentBundles(const std::string& directory, uint16_t mailer, const Bundl
             if (mailer == kMailerDBridge) {
                 const bool inTable = table.containsName(name);
                 if (d == today) {
-                    if (!inTable) file.truncate(0);
+                    if (!inTable) static_cast<void>(file.truncate(0));  // tried again at the next purge
                 } else if (!inTable || size == 0) {
-                    file.close();
+                    static_cast<void>(file.close());  // not written
                     removeBundle(path);
                 }
             } else if (d != today && size == 0) {
-                file.close();
+                static_cast<void>(file.close());  // not written
                 removeBundle(path);
             }
         }

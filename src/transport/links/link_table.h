@@ -32,7 +32,7 @@ struct LinkEntry {
     uint32_t msgsReceived = 0;
     uint32_t msgsSent = 0;
 
-    bool isType2Plus() const { return node->capability == kNodeType2Plus; }
+    [[nodiscard]] bool isType2Plus() const { return node->capability == kNodeType2Plus; }
     bool isPoint() const { return linkAddress.point != 0; }
 };
 

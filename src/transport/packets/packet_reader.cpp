@@ -178,7 +178,7 @@ void PacketReader::takeFileFacts() {
 }
 
 void PacketReader::closePacket() {
-    file_.close();
+    static_cast<void>(file_.close());  // read only
     buffer_.reset(nullptr);
 }
 
@@ -223,7 +223,7 @@ PacketReader::HeaderParse PacketReader::parseMessageHeader(MessageRecord& messag
     message.toName.set(*to);
     message.fromName.set(*from);
     message.subject.set(*subject);
-    parsePacketDate(*date, message);
+    static_cast<void>(parsePacketDate(*date, message));  // a date it cannot read is logged and set to 1980
     buffer_.advance(pos);
     return HeaderParse::ok;
 }

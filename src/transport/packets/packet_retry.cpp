@@ -29,7 +29,7 @@ void retryQueuedPackets(const OutboundContext& out) {
         PacketHeader header{};
         File file;
         if (!file.open(path, kOpenRead) || !file.readFully(&header, sizeof header)) continue;
-        file.close();
+        static_cast<void>(file.close());  // read only
         // The fields our own writer fills, whatever the variant.
         const FtnAddress origin{header.origZone, header.origNet, header.origNode, header.origPoint};
         const FtnAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};

@@ -21,12 +21,12 @@ public:
     void closeSmtp();
 
 private:
-    bool open(std::string_view server);
+    [[nodiscard]] bool open(std::string_view server);
     bool fail(std::string_view text);
     // Reads reply lines up to the last one ("NNN "), at most 100 of them, compares its code.
-    bool expect(int code, std::string_view text);
+    [[nodiscard]] bool expect(int code, std::string_view text);
     bool put(std::string_view text);
-    bool flush();
+    [[nodiscard]] bool flush();
     bool sendMail(std::string_view sender, std::string_view recipient, const MessageRecord& message,
                   std::string_view fileList, std::string_view messageId);
 
