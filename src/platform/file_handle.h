@@ -42,11 +42,11 @@ public:
     explicit operator bool() const { return isOpen(); }
     int fd() const { return fd_; }
     // errno of the last failed call; 0 after a short read that met the end of the file.
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
     std::string errorText() const;
 
     // Reads until count bytes or the end; returns the bytes read, -1 on error.
-    ssize_t read(void* buffer, size_t count) { return readLoop(buffer, count, -1); }
+    [[nodiscard]] ssize_t read(void* buffer, size_t count) { return readLoop(buffer, count, -1); }
     // Exactly count bytes, else false (error() 0 means the file ended early).
     [[nodiscard]] bool readFully(void* buffer, size_t count) { return readExactly(buffer, count, -1); }
     bool writeFully(const void* data, size_t count) { return writeLoop(data, count, -1); }
@@ -59,7 +59,7 @@ public:
 
     int64_t seek(int64_t offset, int whence = SEEK_SET);
     int64_t tell() { return seek(0, SEEK_CUR); }
-    int64_t size();  // -1 on failure
+    [[nodiscard]] int64_t size();  // -1 on failure
     [[nodiscard]] bool truncate(int64_t length);
     [[nodiscard]] bool sync();
     bool dataSync();

@@ -14,13 +14,13 @@
 // The path itself (not a link target) is a plain file.
 [[nodiscard]] bool isRegularFile(const std::string& path);
 // Size in bytes, -1 when it cannot be examined.
-int64_t fileSize(const std::string& path);
+[[nodiscard]] int64_t fileSize(const std::string& path);
 // Size of an open file, 0 on failure.
-int64_t openFileSize(int fd);
+[[nodiscard]] int64_t openFileSize(int fd);
 inline int64_t openFileSize(File& file) { return openFileSize(file.fd()); }
 // Tries a real open for reading and writing (access(2) is wrong for root).
 // Returns 0 when it works, else errno.
-int openForReadWriteError(const std::string& path);
+[[nodiscard]] int openForReadWriteError(const std::string& path);
 
 // Renames only when the target does not exist (EEXIST otherwise). A failure's path is the target's (errno is set
 // too, for callers not yet on the status).

@@ -150,7 +150,7 @@ TEST(PacketWriter, TinySeenByFromAreaOrNode) {
     WriterFixture f;
     f.nodes[1].options |= kNodeTinySeenBy;
     ASSERT_EQ(writeEchomail(f.out, f.echomail("Hi"), 0, f.bits), 0);
-    commitPackets(f.out);
+    EXPECT_EQ(commitPackets(f.out), 0);
     closeAllPackets(f.out);
     ASSERT_EQ(f.handedOver.size(), 2u);
     ASSERT_EQ(f.texts(f.handed(0)).size(), 1u);
@@ -172,7 +172,7 @@ TEST(PacketWriter, PassiveNodeGetsOnlyMailToItsSysop) {
     ASSERT_EQ(writeEchomail(f.out, f.message, 0, f.bits), 0);
     EXPECT_EQ(f.links[0].msgsSent, 1);
     EXPECT_EQ(f.links[1].msgsSent, 0);
-    commitPackets(f.out);
+    EXPECT_EQ(commitPackets(f.out), 0);
     closeAllPackets(f.out);
     ASSERT_EQ(f.packets().size(), 1u);
     EXPECT_EQ(f.texts(f.packets()[0]).size(), 1u);

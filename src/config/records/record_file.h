@@ -74,7 +74,7 @@ public:
     size_t recordSize() const { return header_.recordSize; }
     unsigned maxExports() const { return maxExports_; }
     // errno of the last failure (0 for a file that ended early).
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
     // The line after an error about the file: its path and the system's reason, else what the status says.
     [[nodiscard]] std::string failureDetail(RecordFileStatus status) const;
 

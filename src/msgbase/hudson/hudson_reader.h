@@ -19,11 +19,11 @@ enum HudsonReadMode {
 
 // Reads header record n and its text into message. Returns the board, -1 when the message is to be skipped,
 // 0 at the end of the file or on a read error.
-int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& message, int mode);
+[[nodiscard]] int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& message, int mode);
 
 // Updates the header hudsonReadRecord read last after its export (message as exported, with its SEEN-BY and
 // PATH lines). Non-zero on failure.
-int hudsonMarkSent(HudsonBase& base, const MessageRecord& message);
+[[nodiscard]] int hudsonMarkSent(HudsonBase& base, const MessageRecord& message);
 
 // The real files (msginfo, msghdr, msgtxt, msgidx) opened read-only for a rescan while the run's writer may be
 // open: for as long as this lives hudsonReadRecord reads from them, and the writer's own files and buffers are

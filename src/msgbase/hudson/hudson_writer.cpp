@@ -208,7 +208,8 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
         if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv") &&
             !hudsonRemoveMergedSet(base))
             fatalExit(kExitFileError, "Can't remove the merged temporary message base files");
-        hudsonTrimTemporary(base);
+        // An uncut tail would be counted as committed below and merged with the packet tossed again.
+        if (hudsonTrimTemporary(base) != 0) fatalExit(kExitFileError, "Can't open message base files for output");
     }
     w.existingRealText = hudsonCountExisting(base).realText;
     if (files == HudsonFiles::real) w.existingRealText = 0;  // the real text file itself is written

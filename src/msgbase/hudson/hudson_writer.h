@@ -27,9 +27,9 @@ enum class SeenByPath { drop, keep };
 inline constexpr int kHudsonFull = 2;
 int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
 // Writes the buffered text records, then the headers; non-zero when a write came short.
-int hudsonFlush(HudsonBase& base);
+[[nodiscard]] int hudsonFlush(HudsonBase& base);
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
-int hudsonCommit(HudsonBase& base, HudsonFiles files);
+[[nodiscard]] int hudsonCommit(HudsonBase& base, HudsonFiles files);
 // The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
 // "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
 // holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.

@@ -54,7 +54,7 @@ struct NetmailDirectory {
 
 // Reads the listed netmail file into the run's message. 0, or -1 when it cannot be opened
 // ("Can't open file %s"), is too large for the text buffer or is shorter than a header.
-int readMsg(NetmailDirectory& netmail, const MsgEntry& entry);
+[[nodiscard]] int readMsg(NetmailDirectory& netmail, const MsgEntry& entry);
 
 // Writes record into the target directory; a received file attach naming several files
 // becomes one message per file. The number of the (last) message written, or -1.

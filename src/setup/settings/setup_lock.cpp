@@ -23,7 +23,7 @@ SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, 
     if (lock.status == ProgramLockStatus::Held) return SetupLockOutcome::held;
     if (lock.status == ProgramLockStatus::NoDirectory) return SetupLockOutcome::noDirectory;
 
-    ui.windows.openWindow(std::nullopt, 7, 10, 74, 14);
+    static_cast<void>(ui.windows.openWindow(std::nullopt, 7, 10, 74, 14));  // before any other window
     ui.screen.putText("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish", 10, 12, Paint{15, 7, 15});
     const Clock::time_point start = Clock::now();
     Clock::time_point lastTry = start;

@@ -5,7 +5,7 @@
 #include "platform/program_lock.h"
 #include "setup/ui/ui_context.h"
 
-enum class SetupLockOutcome {
+enum class [[nodiscard]] SetupLockOutcome{
     held,
     noDirectory,  // the message base directory does not exist: no lock
     escaped,      // Esc while waiting

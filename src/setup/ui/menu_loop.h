@@ -10,10 +10,10 @@ enum class GlobalMode { off, on };
 // Returns the changed flag. selection, when given, is the item to start at and receives the
 // current item when the menu is left with F7 or F10. A menu that does not fit the screen is
 // not shown (and nothing changed).
-bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode global);
+[[nodiscard]] bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode global);
 
 // The option window of a choice item next to (x, y); true when a new value was stored.
-bool runChoice(UiContext& ui, ChoiceList& list, int x, int y);
+[[nodiscard]] bool runChoice(UiContext& ui, ChoiceList& list, int x, int y);
 
 // The date the program was built, as the Alt+A B O U T keys show it.
 std::string buildDateText();

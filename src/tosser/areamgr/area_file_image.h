@@ -28,7 +28,7 @@ public:
     // Puts a record of recordSize() bytes at position (count() appends).
     void insert(size_t position, std::vector<uint8_t> record);
     void markChanged() { changed_ = true; }
-    bool changed() const { return changed_; }
+    [[nodiscard]] bool changed() const { return changed_; }
     // Replaces tolvo.ar when something changed; false when that failed (the old file is then kept).
     [[nodiscard]] bool save(uint32_t now);
 

@@ -21,17 +21,10 @@ inline constexpr std::string_view kUnknownAreaTag = "[unknown area]";
 inline constexpr size_t kMaxInvalidTagsKept = 10;
 
 // type of an entry, before and after the area pass.
-enum class RequestResult : uint8_t {
+enum class [[nodiscard]] RequestResult : uint8_t{
     connect = 0,  // unresolved connect after the pass
-    disconnect = 1,
-    notAvailable = 6,
-    added = 2,
-    alreadyActive = 3,
-    removed = 4,
-    notActive = 5,
-    notAllowed = 7,
-    rescan = 8,
-    rescanNotAllowed = 9,
+    disconnect = 1, notAvailable = 6, added = 2,  alreadyActive = 3,    removed = 4,
+    notActive = 5,  notAllowed = 7,   rescan = 8, rescanNotAllowed = 9,
     areaLimit = 10,  // an uplink has it, but tolvo.ar holds all the areas it may
 };
 
@@ -48,7 +41,7 @@ class UnknownTags {
 public:
     // The tag as kept, or "[unknown area]" once the list is full.
     std::string intern(std::string_view tag);
-    bool overflowed() const { return overflowed_; }
+    [[nodiscard]] bool overflowed() const { return overflowed_; }
 
 private:
     std::vector<std::string> tags_;
@@ -60,7 +53,7 @@ class RequestList {
 public:
     // The entry of tag, made when new; null when the list is full.
     AreaRequest* entry(const std::string& tag);
-    bool contains(const std::string& tag) const;
+    [[nodiscard]] bool contains(const std::string& tag) const;
     void clear() { entries_.clear(); }
     std::vector<AreaRequest>& entries() { return entries_; }
     const std::vector<AreaRequest>& entries() const { return entries_; }
@@ -110,7 +103,7 @@ struct LineTag {
 LineTag internAreaTag(std::string_view line, const RequestSources& sources);
 
 // Compression from a switch or command argument ("ZIP", "NONE", ...); nothing when it names none.
-std::optional<uint8_t> compressionNamed(std::string_view word);
+[[nodiscard]] std::optional<uint8_t> compressionNamed(std::string_view word);
 
 // Reads the subject's second word and every line of the upper-cased text up to "---", "..." or "%NOTE".
 void readRequest(std::string_view subject, std::string_view upperText, const RequestSources& sources, RequestList& list,

@@ -409,6 +409,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (commands.list && (cfg.mgrOptions & kMgrUplinkAreasList)) sendUplinkListReply(replies);
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
-    if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);
+    // One that could not be sent is logged and in the error state; the node asks again.
+    if (commands.bcl) static_cast<void>(createBclFile(command, request.destination, managed->node, *managed));
     return 0;
 }

@@ -16,4 +16,4 @@ struct AreaMgrRun {
 };
 
 // 0 when the request was handled (the caller deletes or keeps it), -1 when tolvo.ar cannot be opened.
-int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRecord& request);
+[[nodiscard]] int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRecord& request);

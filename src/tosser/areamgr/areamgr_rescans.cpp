@@ -29,7 +29,10 @@ void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestLis
         if (count == kRescanCountNotGiven) count = run.config.defRescanSize;
         if (e.rescanCount == 0) continue;
         const AreaEntry* area = command.areas.findArea(e.tag);
-        if (area) rescanArea(rescan, node, area->areaTag, count == 0 ? kRescanAll : count, &reply, nullptr);
+        // What it could not do is in the reply's report lines.
+        if (area)
+            static_cast<void>(
+                rescanArea(rescan, node, area->areaTag, count == 0 ? kRescanAll : count, &reply, nullptr));
     }
-    closeCommandOutput(command, packets);
+    static_cast<void>(closeCommandOutput(command, packets));  // a failure is in the error state
 }

@@ -19,7 +19,7 @@ struct AreaLine {
 AreaLine readAreaLine(std::string& text);
 
 // 1-50 bytes of 0x21-0x7E: a tag that can stand in tolvo.ar and in other programs' area files.
-bool isValidAreaTag(std::string_view tag);
+[[nodiscard]] bool isValidAreaTag(std::string_view tag);
 
 // Replaces the first line of the text by "AREA:<tag>\r".
 void replaceAreaLine(std::string& text, size_t lineLength, std::string_view tag);

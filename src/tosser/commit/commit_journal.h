@@ -32,7 +32,7 @@ struct JournalBegin {
     uint32_t msgIdSerial = 0;
 };
 
-struct JournalCommit {
+struct [[nodiscard]] JournalCommit {
     std::vector<JournalFile> inbound;  // the inbound packets it covers, in the order they were tossed
     std::optional<HudsonCommitPoint> hudson;
     std::vector<PacketExtent> packets;      // current packets and those finished since the last commit
@@ -71,7 +71,7 @@ enum class RecordSync { asOpened, never };
 class CommitJournal {
 public:
     // Creates the journal (appending to what is there); CommitMode::durable: every record is synced.
-    bool open(const std::string& path, CommitMode commitMode);
+    [[nodiscard]] bool open(const std::string& path, CommitMode commitMode);
     bool isOpen() const { return file_.isOpen(); }
     // One record; false when it could not be written (and, with RecordSync::asOpened, synced) whole. A failed
     // record is cut off again; when that fails too, failedRecordMayRemain() and the next run may read it.

@@ -33,7 +33,7 @@ public:
     // kDupMinSizeK is raised to it. The identities come from tolvo64.dup beside path when it
     // belongs to the keys loaded; otherwise the loaded keys have none (and the log says so).
     // False only when the memory cannot be had.
-    bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept);
+    [[nodiscard]] bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept);
     bool isOpen() const { return open_; }
 
     // True when the key is in the bucket with an identity that agrees (or is not known on
@@ -68,7 +68,7 @@ private:
     std::string pendingIdentityPath() const;
     [[nodiscard]] bool writePendingIdentities();
     std::span<uint32_t> ring(unsigned index);
-    bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
+    [[nodiscard]] bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
     void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key, uint64_t identity);
     void clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to);
 
@@ -108,4 +108,4 @@ std::vector<DupStoredKey> dupKeysSinceSnapshot(DupRun& dupes);
 // Rolls back uncommitted keys, writes tolvo32.dup and closes; nothing when not open, so
 // it can be the fatal-exit hook and still be called at the end.
 // False when the file could not be written.
-bool dupSave(DupRun& dupes);
+[[nodiscard]] bool dupSave(DupRun& dupes);

@@ -163,7 +163,7 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
         NodeEntry* node = findNode(command.nodes, target);
         warnings += initLink(made, kMatchAka, target, run.config.akaList, node ? &node->record : nullptr,
                              command.nodes.defaultEntry.record);
-        links.add(std::move(made));
+        static_cast<void>(links.add(std::move(made)));  // the one link of an emptied table
         LinkEntry& link = links[0];
         TargetStep step;
         closed.clear();

@@ -118,7 +118,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     AreaEntry* area = board != 0 ? scan.table.findBoardArea(board) : jamArea;
     if (!area) {
         logPrintf(LOG_ALWAYS, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
-        if (board != 0) hudsonMarkSent(scan.command.hudson, message);
+        if (board != 0) static_cast<void>(hudsonMarkSent(scan.command.hudson, message));  // else found again
         return 0;
     }
     if (!(area->options & kAreaActive) || (area->options & kAreaLocal)) return 0;

@@ -65,7 +65,7 @@ unsigned sendAutoBcl(CommandRun& command) {
         if (run.state.startTime - int64_t{node.lastBcl} <= int64_t{node.autoBclDays} * kSecondsPerDay) continue;
         const FtnAddress own =
             akaAddress(run.config.akaList, matchAka(run.config.akaList, node.node, 0), AkaFallBack::mainAddress);
-        createBclFile(command, own, node.node, node);
+        if (!createBclFile(command, own, node.node, node)) continue;  // due again at the next run
         node.lastBcl = static_cast<uint32_t>(run.state.startTime);
         ++sent;
     }

@@ -236,7 +236,8 @@ int finishBundle(BundleWork& work, int archiverResult) {
     const std::string fileBox(node->fileBox.view());
     const std::string_view post = fieldText(cfg.postArcCmd);
     if (!post.empty() && !work.resumed)
-        runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox);
+        static_cast<void>(
+            runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox));  // logged
     // In its bundle now: from here on only the announcement is left, which the note can finish.
     if (work.compressed) ::unlink(work.packet.readyPath().c_str());
     const int64_t size = work.compressed ? std::max<int64_t>(fileSize(bundlePath), 0) : 0;
@@ -394,7 +395,8 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
     static_cast<void>(backupOutgoingFile(cfg, packet.readyPath()));  // a copy only, and logged
     const std::string fileBox(node->fileBox.view());
     const std::string_view pre = fieldText(cfg.preArcCmd);
-    if (!pre.empty()) runExternalProgram("Pre-Pack", pre, bundlePath, packet.readyPath(), fileBox);
+    if (!pre.empty())
+        static_cast<void>(runExternalProgram("Pre-Pack", pre, bundlePath, packet.readyPath(), fileBox));  // logged
     if (!work->compressed) {
         const bool moved = bundlePath == packet.readyPath() || renameNoReplace(packet.readyPath(), bundlePath);
         return finishBundle(*work, moved ? 0 : 1);

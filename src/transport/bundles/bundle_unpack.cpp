@@ -313,7 +313,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         ahead->privateDir.clear();
     } else {
         const std::string_view pre = fieldText(cfg.preUnarcCmd);
-        if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
+        if (!pre.empty()) static_cast<void>(runExternalProgram("Pre-Unpack", pre, path, inbound, {}));  // logged
         if (!makePrivateDirectory(inbound, path, privateDir)) {
             logPrintf(LOG_ALWAYS, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
                       std::strerror(errno));
@@ -369,7 +369,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     }
 
     const std::string_view post = fieldText(cfg.postUnarcCmd);
-    if (!post.empty()) runExternalProgram("Post-Unpack", post, path, inbound, {});
+    if (!post.empty()) static_cast<void>(runExternalProgram("Post-Unpack", post, path, inbound, {}));  // logged
 
     if (!hasUnpackedMail(filesDirOf(privateDir))) {
         removeTree(privateDir);

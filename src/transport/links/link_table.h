@@ -49,7 +49,7 @@ public:
     // Index of the link with this export address and requested AKA, or -1.
     int find(const FtnAddress& exportAddress, int requestedAka) const;
     // Appends a link (already initialised); -1 when the table is full.
-    int add(LinkEntry link);
+    [[nodiscard]] int add(LinkEntry link);
 
     size_t size() const { return links_.size(); }
     LinkEntry& operator[](size_t i) { return links_[i]; }

@@ -27,7 +27,7 @@ public:
     // The file ended (or failed) and everything read has been used.
     [[nodiscard]] bool atEnd() { return fill(1) == 0; }
     // errno of a failed read, 0 when none.
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
 
 private:
     std::vector<uint8_t> data_;

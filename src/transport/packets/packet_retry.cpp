@@ -36,7 +36,8 @@ void retryQueuedPackets(const OutboundContext& out) {
         FtnAddress lookup = destination;
         fromFakenet(cfg.akaList, lookup);
         if (!out.findNode) continue;
-        bundlePacket(out, path, origin, destination, out.findNode(lookup));
+        // One that fails again keeps its retry name for the next run.
+        static_cast<void>(bundlePacket(out, path, origin, destination, out.findNode(lookup)));
     }
     if (out.jobs) out.jobs->finishAll();
     if (!queued.empty()) std::fputc('\n', stdout);

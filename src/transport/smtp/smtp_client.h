@@ -15,8 +15,8 @@ public:
     // One mail with the record's names, subject and body text and the files of fileList (blank separated, names
     // in double quotes may hold blanks) as attachments, and messageId ("<left@right>") as its Message-ID. 0 sent,
     // 1 failed (logged). The connection stays open.
-    int sendSmtpMail(std::string_view server, std::string_view sender, std::string_view recipient,
-                     const MessageRecord& message, std::string_view fileList, std::string_view messageId);
+    [[nodiscard]] int sendSmtpMail(std::string_view server, std::string_view sender, std::string_view recipient,
+                                   const MessageRecord& message, std::string_view fileList, std::string_view messageId);
     // QUIT and close, when a connection is open.
     void closeSmtp();
 

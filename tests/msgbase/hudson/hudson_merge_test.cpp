@@ -147,7 +147,7 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
                       setHudsonMergeHook(base, [&](HudsonMergePoint at) {
                           if (at == c.point && ++calls == c.hit) _exit(42);
                       });
-                      hudsonMergeShared(base);
+                      static_cast<void>(hudsonMergeShared(base));  // ended by the hook
                       return 0;
                   }),
                   42);
