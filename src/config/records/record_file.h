@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-enum class [[nodiscard]] RecordFileStatus{
+enum class RecordFileStatus {
     ok,
     badKind,        // not 1-3 (the configuration is never opened as a record file)
     badMaxExports,  // "Max exports" outside 64-256
@@ -49,8 +49,8 @@ public:
 
     // Opens (or creates) the kind's file in systemDir, validates it and converts it to
     // the expected record size where the mode calls for it.
-    RecordFileStatus openRecordFile(const std::string& systemDir, RecordFileKind kind,
-                                    const RecordFileOptions& options = {});
+    [[nodiscard]] RecordFileStatus openRecordFile(const std::string& systemDir, RecordFileKind kind,
+                                                  const RecordFileOptions& options = {});
     // Record n into the record buffer (the known part of larger records).
     [[nodiscard]] bool readRecord(size_t n);
     // The record buffer, with the kind's signature, to record n; bytes of larger records
@@ -85,7 +85,7 @@ public:
     NodeRecord& nodeRecord() { return nodeRecordIn(buffer_); }
 
 private:
-    RecordFileStatus validateAndConvert(uint16_t expected, const RecordFileOptions& options);
+    [[nodiscard]] RecordFileStatus validateAndConvert(uint16_t expected, const RecordFileOptions& options);
     RecordFileStatus fail(RecordFileStatus status);
     int64_t recordOffset(size_t n) const;
     size_t knownBytes() const;

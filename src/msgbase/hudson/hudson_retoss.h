@@ -16,7 +16,7 @@ struct BadBoardMessage {
     FtnAddress destination;  // "\x01TOLVO DEST: "
 };
 
-enum class [[nodiscard]] RetossResult{
+enum class RetossResult {
     Keep,    // stays on the bad board (unknown area, security violation)
     Moved,   // written to its area, to the duplicate board or dropped for a pass-through area
     Failed,  // a write failed: the re-toss ends

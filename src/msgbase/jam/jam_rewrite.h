@@ -22,7 +22,7 @@ struct JamFileError {
     int error = 0;
 };
 
-enum class [[nodiscard]] JamReplaceResult{
+enum class JamReplaceResult {
     Replaced,    // the base holds the new contents
     NotStarted,  // the marker could not be written: the old base stays, the .new files are gone
     Pending,     // copying in failed (twice): the marker stays, the next recovery finishes it

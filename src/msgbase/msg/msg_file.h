@@ -7,8 +7,9 @@
 
 struct MessageRecord;
 
-enum class [[nodiscard]] MsgReadStatus{
-    ok, cannotOpen,
+enum class MsgReadStatus {
+    ok,
+    cannotOpen,
     tooLarge,     // longer than the text buffer plus the header
     shortHeader,  // fewer than 190 bytes
 };
@@ -25,7 +26,7 @@ struct [[nodiscard]] MsgReadResult {
 // the file, and is cut to the record's text limit.
 MsgReadResult readMsgFile(const std::string& path, MessageRecord& record);
 
-enum class [[nodiscard]] MsgWriteStatus{
+enum class MsgWriteStatus {
     ok,
     exists,  // the name is taken: try another number
     cannotCreate,
@@ -34,4 +35,5 @@ enum class [[nodiscard]] MsgWriteStatus{
 
 // Creates path exclusively and writes header, text and a NUL. A short write removes the
 // file again so that no truncated message is ever sent. readOnly leaves it with mode 0444.
-MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text, bool readOnly);
+[[nodiscard]] MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text,
+                                           bool readOnly);

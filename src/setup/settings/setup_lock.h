@@ -5,7 +5,7 @@
 #include "platform/program_lock.h"
 #include "setup/ui/ui_context.h"
 
-enum class [[nodiscard]] SetupLockOutcome{
+enum class SetupLockOutcome {
     held,
     noDirectory,  // the message base directory does not exist: no lock
     escaped,      // Esc while waiting
@@ -15,5 +15,5 @@ enum class [[nodiscard]] SetupLockOutcome{
 inline constexpr char kLockTimeOutText[] = "Another copy did not finish in time. Exiting...";
 
 // lockDirectory is the message base directory (empty when not set).
-SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, unsigned timeoutSeconds,
-                               ProgramLock& lock);
+[[nodiscard]] SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, unsigned timeoutSeconds,
+                                             ProgramLock& lock);

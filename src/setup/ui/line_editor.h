@@ -9,6 +9,6 @@
 // type is the item type with its flag bits.
 uint16_t editLine(UiContext& ui, std::string& text, size_t size, int x, int y, uint16_t type);
 
-enum class [[nodiscard]] CheckOutcome{accept, editAgain, emptied, restored};
+enum class CheckOutcome { accept, editAgain, emptied, restored };
 // The Enter check of a type on text (which it may rewrite: slashes, final '/'); asks its questions.
 CheckOutcome checkOnEnter(UiContext& ui, uint16_t type, std::string& text, size_t size, const std::string& before);

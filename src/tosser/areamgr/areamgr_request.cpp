@@ -11,14 +11,14 @@
 #include "common/text/text_compare.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/areamgr/areamgr_lists.h"
 #include "tosser/areamgr/areamgr_reply.h"
 #include "tosser/areamgr/areamgr_rescans.h"
+#include "tosser/areamgr/uplink_list.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/bcl_create.h"
 #include "tosser/uplinks/uplink_forward.h"
-#include "tosser/uplinks/uplink_list.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One AreaMgr request addressed to this system: sender and password checks, the area and node changes it asks
 // for, the status report and the listing replies, the rescans.
-#include "tosser/areamgr/area_requests.h"
+#include "tosser/area_requests/area_requests.h"
 #include "tosser/areamgr/refused_requests.h"
 #include "tosser/uplinks/uplink_forward.h"
 

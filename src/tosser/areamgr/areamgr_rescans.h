@@ -2,7 +2,7 @@
 // The rescans an AreaMgr request asked for, sent to the managed node in packets of their own.
 #include <string>
 
-#include "tosser/areamgr/area_requests.h"
+#include "tosser/area_requests/area_requests.h"
 
 struct CommandRun;
 struct NodeRecord;

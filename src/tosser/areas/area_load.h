@@ -17,7 +17,7 @@ struct AreaDisconnection {
     std::string areaTag;
 };
 
-enum class [[nodiscard]] AreaLoadStatus{
+enum class AreaLoadStatus {
     ok,
     readFailed,          // "Bad or missing tolvo.ar"
     tooManyAreas,        // "More than %u areas listed in tolvo.ar"

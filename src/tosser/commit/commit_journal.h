@@ -32,7 +32,7 @@ struct JournalBegin {
     uint32_t msgIdSerial = 0;
 };
 
-struct [[nodiscard]] JournalCommit {
+struct JournalCommit {
     std::vector<JournalFile> inbound;  // the inbound packets it covers, in the order they were tossed
     std::optional<HudsonCommitPoint> hudson;
     std::vector<PacketExtent> packets;      // current packets and those finished since the last commit

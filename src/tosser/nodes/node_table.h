@@ -31,7 +31,7 @@ struct NodeTable {
     bool loaded = false;       // only a loaded table is written back: an empty one would empty the file
 };
 
-enum class [[nodiscard]] NodeLoadStatus{ok, openFailed, readFailed};
+enum class NodeLoadStatus { ok, openFailed, readFailed };
 
 // Reads tolvo.nod of systemDir into table (which is replaced) and builds the indexes. On failure the table is
 // left empty.

@@ -10,7 +10,7 @@ struct RunContext;
 
 std::string packJournalPath(const RunContext& run);
 
-enum class [[nodiscard]] PackStepCommit{
+enum class PackStepCommit {
     done,           // committed, the packets have their ".QQQ" names, the journal is gone
     notCommitted,   // the journal could not be written: the packets are removed, the messages stay as they were
     leftToNextRun,  // committed, but a packet kept its closed name: the journal stays for the next run, which must

@@ -9,7 +9,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/bcl_file.h"
 

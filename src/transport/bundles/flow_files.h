@@ -6,7 +6,7 @@
 inline constexpr char kFlowTruncate = '#';
 inline constexpr char kFlowDelete = '^';
 
-enum class [[nodiscard]] FlowAddResult{Added, AlreadyListed, Failed};
+enum class FlowAddResult { Added, AlreadyListed, Failed };
 
 struct [[nodiscard]] FlowAddOutcome {
     FlowAddResult result = FlowAddResult::Failed;

@@ -18,7 +18,7 @@ enum class BuiltInFormat : uint8_t { zip, lha, rar, sevenZip };
 // the 7z signature. Nothing when the reader has no format for it (ARC, ARJ and the rest).
 [[nodiscard]] std::optional<BuiltInFormat> builtInFormat(const std::string& path, ArchiverType type);
 
-enum class [[nodiscard]] BuiltInOutcome : uint8_t{
+enum class BuiltInOutcome : uint8_t {
     complete,    // every member read
     damaged,     // some members skipped or the archive ends early; the good ones are written
     unreadable,  // not opened as an archive of its format

@@ -21,10 +21,17 @@ inline constexpr std::string_view kUnknownAreaTag = "[unknown area]";
 inline constexpr size_t kMaxInvalidTagsKept = 10;
 
 // type of an entry, before and after the area pass.
-enum class [[nodiscard]] RequestResult : uint8_t{
+enum class RequestResult : uint8_t {
     connect = 0,  // unresolved connect after the pass
-    disconnect = 1, notAvailable = 6, added = 2,  alreadyActive = 3,    removed = 4,
-    notActive = 5,  notAllowed = 7,   rescan = 8, rescanNotAllowed = 9,
+    disconnect = 1,
+    notAvailable = 6,
+    added = 2,
+    alreadyActive = 3,
+    removed = 4,
+    notActive = 5,
+    notAllowed = 7,
+    rescan = 8,
+    rescanNotAllowed = 9,
     areaLimit = 10,  // an uplink has it, but tolvo.ar holds all the areas it may
 };
 
