@@ -84,7 +84,7 @@ void toolsExitHandler(ToolsRun& tools) {
         run.lock = {};
         return;
     }
-    closeRun(run, ActiveLine::afterWriteBack, [&tools, &run] {
+    closeRun(run.lock, ActiveLine::afterWriteBack, [&tools, &run] {
         if (!toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) return;
         File file;
         const uint32_t serial = run.config.lastMsgIdSerial;

@@ -75,7 +75,7 @@ int finishRun(RunContext& run, int bodyExitCode) {
         std::fputc('\n', stdout);
         fatalExit(kExitMailBomb, "Mail bomb protection");
     }
-    closeRun(run, ActiveLine::beforeWriteBack, [&run] { writeBackConfig(run); });
+    closeRun(run.lock, ActiveLine::beforeWriteBack, [&run] { writeBackConfig(run); });
     if (stopRequested()) {
         logPrintf(LOG_ALWAYS, "Stopped by signal %d", stopSignal());
         return kExitFileError;
