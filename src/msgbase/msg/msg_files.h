@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/status.h"
 
 inline constexpr std::string_view kMsgExtension = ".msg";
 inline constexpr std::string_view kTempMsgExtension = ".tlv";
@@ -52,6 +53,6 @@ unsigned tryMsgNumbers(unsigned first, const std::function<bool(unsigned)>& atte
 // A file with no write bits is kept, as Windows keeps read-only files.
 [[nodiscard]] bool isWriteProtected(const std::string& path);
 // unlink, refused for a write-protected file.
-[[nodiscard]] bool deleteMsgFile(const std::string& path);
+Status deleteMsgFile(const std::string& path);
 // renameNoReplace, refused for a write-protected source.
-[[nodiscard]] bool renameMsgFile(const std::string& from, const std::string& to);
+Status renameMsgFile(const std::string& from, const std::string& to);

@@ -122,9 +122,9 @@ public:
             logPrintf(LOG_ALWAYS, "Cannot write %s: %s", handOverNotePath(readyPath_).c_str(), std::strerror(errno));
             return false;
         }
-        if (!renameNoReplace(queuedPath, readyPath_)) {
+        if (const Status renamed = renameNoReplace(queuedPath, readyPath_); !renamed) {
             logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath.c_str(), readyPath_.c_str(),
-                      std::strerror(errno));
+                      renamed.reason().c_str());
             removeHandOverNote(readyPath_);
             return false;
         }
@@ -136,14 +136,15 @@ public:
     int backOff() {
         flag_.release();
         if (ready_) {
-            if (renameNoReplace(readyPath_, backOffPath_))
+            if (const Status renamed = renameNoReplace(readyPath_, backOffPath_))
                 removeHandOverNote(readyPath_);
             else
                 logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
-                          std::strerror(errno));
-        } else if (!queuedPath_.empty() && queuedPath_ != backOffPath_ && !renameNoReplace(queuedPath_, backOffPath_)) {
-            logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath_.c_str(), backOffPath_.c_str(),
-                      std::strerror(errno));
+                          renamed.reason().c_str());
+        } else if (!queuedPath_.empty() && queuedPath_ != backOffPath_) {
+            if (const Status renamed = renameNoReplace(queuedPath_, backOffPath_); !renamed)
+                logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath_.c_str(), backOffPath_.c_str(),
+                          renamed.reason().c_str());
         }
         std::fputc('\n', stdout);
         return 1;
@@ -231,8 +232,10 @@ int finishBundle(BundleWork& work, int archiverResult) {
     const std::string& bundlePath = work.bundlePath;
     if (archiverResult != 0) return endWith(work, work.packet.backOff());
     // The mailer's group reads the bundles as it reads our packets.
-    if (work.compressed && !giveSharedMode(bundlePath))
-        logPrintf(LOG_ALWAYS, "Can't set the mode of %s: %s", printableText(bundlePath).c_str(), std::strerror(errno));
+    if (work.compressed)
+        if (const Status shared = giveSharedMode(bundlePath); !shared)
+            logPrintf(LOG_ALWAYS, "Can't set the mode of %s: %s", printableText(bundlePath).c_str(),
+                      shared.reason().c_str());
     const std::string fileBox(node->fileBox.view());
     const std::string_view post = fieldText(cfg.postArcCmd);
     if (!post.empty() && !work.resumed)
@@ -495,10 +498,10 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
     // unfinished work (zip, making a new archive, first creates it empty to see that it may), which the archiver
     // would take for a broken archive; it makes the bundle again from the packet.
     if (note.start == BundleStart::fresh && fileSize(note.bundlePath) >= 0) {
-        if (deleteFile(note.bundlePath))
+        if (const Status removed = deleteFile(note.bundlePath))
             logPrintf(LOG_ALWAYS, "Removed %s that the interrupted archiver left unfinished", note.bundlePath.c_str());
         else  // the archiver fails on it and the packet goes into another bundle
-            logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
+            logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), removed.reason().c_str());
     }
     if (packsBuiltIn(cfg, note.archiver)) {
         finishBundle(work, builtInPackResult(packBuiltIn(note.archiver, note.bundlePath, note.readyPath)));

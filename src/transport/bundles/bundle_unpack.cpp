@@ -89,12 +89,14 @@ bool collectUnpacked(const std::string& filesDir, const std::string& inbound, st
         const std::string from = joinPath(filesDir, item.name);
         std::string target = item.name;
         for (int n = 1; n <= kMaxRenameTries; ++n) {
-            if (renameNoReplace(from, joinPath(inbound, target))) {
+            const Status moved = renameNoReplace(from, joinPath(inbound, target));
+            if (moved) {
                 produced.push_back(target);
                 break;
             }
-            if (errno != EEXIST || n == kMaxRenameTries) {
-                logPrintf(LOG_ALWAYS, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(), std::strerror(errno));
+            if (moved.errorNumber() != EEXIST || n == kMaxRenameTries) {
+                logPrintf(LOG_ALWAYS, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(),
+                          moved.reason().c_str());
                 all = false;
                 break;
             }
@@ -131,8 +133,8 @@ bool finishHeldBundle(const std::string& unit, const std::string& inbound, std::
     const std::string held = heldDirOf(unit);
     for (const std::string& name : listDirectory(held)) {
         const std::string path = joinPath(held, name);
-        if (!deleteFile(path)) {
-            logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
+        if (const Status deleted = deleteFile(path); !deleted) {
+            logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), deleted.reason().c_str());
             return false;
         }
     }
