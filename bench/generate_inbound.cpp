@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
             }
         }
         const InboundTotals totals = inbound.finish();
-        removeDirectory(stage);
+        static_cast<void>(removeDirectory(stage));
 
         uint64_t bundleBytesOnDisk = 0;
         if (!loose)

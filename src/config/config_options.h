@@ -87,11 +87,13 @@ inline void setPingSetting(ConfigRecord& cfg, uint16_t invertedBit, bool on) {
 }
 
 [[nodiscard]] inline bool pingEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoPing); }
-inline bool traceEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoTrace); }
+[[nodiscard]] inline bool traceEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoTrace); }
 [[nodiscard]] inline bool keepPingRequests(const ConfigRecord& cfg) {
     return pingSettingOn(cfg, kPingBitNoKeepPingRequests);
 }
-inline bool keepPingResponses(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepPingResponses); }
+[[nodiscard]] inline bool keepPingResponses(const ConfigRecord& cfg) {
+    return pingSettingOn(cfg, kPingBitNoKeepPingResponses);
+}
 [[nodiscard]] inline bool keepTraceResponses(const ConfigRecord& cfg) {
     return pingSettingOn(cfg, kPingBitNoKeepTraceResponses);
 }

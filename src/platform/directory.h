@@ -44,4 +44,4 @@ int deleteMatching(const std::string& path, const NamePredicate& accept);
 [[nodiscard]] bool makeDirectory(const std::string& path);
 // Creates every missing level of the path.
 [[nodiscard]] bool makeDirectoryTree(const std::string& path);
-bool removeDirectory(const std::string& path);
+[[nodiscard]] bool removeDirectory(const std::string& path);

@@ -49,20 +49,22 @@ public:
     [[nodiscard]] ssize_t read(void* buffer, size_t count) { return readLoop(buffer, count, -1); }
     // Exactly count bytes, else false (error() 0 means the file ended early).
     [[nodiscard]] bool readFully(void* buffer, size_t count) { return readExactly(buffer, count, -1); }
-    bool writeFully(const void* data, size_t count) { return writeLoop(data, count, -1); }
+    [[nodiscard]] bool writeFully(const void* data, size_t count) { return writeLoop(data, count, -1); }
     // The same at an absolute offset, leaving the file position alone.
     ssize_t readAt(void* buffer, size_t count, int64_t offset) { return readLoop(buffer, count, offset); }
     [[nodiscard]] bool readFullyAt(void* buffer, size_t count, int64_t offset) {
         return readExactly(buffer, count, offset);
     }
-    bool writeFullyAt(const void* data, size_t count, int64_t offset) { return writeLoop(data, count, offset); }
+    [[nodiscard]] bool writeFullyAt(const void* data, size_t count, int64_t offset) {
+        return writeLoop(data, count, offset);
+    }
 
     int64_t seek(int64_t offset, int whence = SEEK_SET);
     int64_t tell() { return seek(0, SEEK_CUR); }
     [[nodiscard]] int64_t size();  // -1 on failure
     [[nodiscard]] bool truncate(int64_t length);
     [[nodiscard]] bool sync();
-    bool dataSync();
+    [[nodiscard]] bool dataSync();
     // Closing can report a delayed write error, so it is checked too.
     [[nodiscard]] bool close();
     // Gives the descriptor away without closing it.

@@ -9,7 +9,7 @@
 #include "platform/file_handle.h"
 
 [[nodiscard]] bool jamReadBaseHeader(File& jhr, JamBaseHeader& header);
-bool jamWriteBaseHeader(File& jhr, const JamBaseHeader& header);
+[[nodiscard]] bool jamWriteBaseHeader(File& jhr, const JamBaseHeader& header);
 
 struct JamStoredHeader {
     JamMessageHeader header;

@@ -83,7 +83,7 @@ private:
     void redrawAll();
     void drawClock();
     [[nodiscard]] std::optional<uint16_t> readKey();
-    std::optional<uint16_t> readAfterEscape();
+    [[nodiscard]] std::optional<uint16_t> readAfterEscape();
     void sizeChanged();
     void setCursesCursor(int state);
 

@@ -105,7 +105,7 @@ struct MenuItem {
 
     ItemType kind() const { return static_cast<ItemType>(type & item_flag::typeMask); }
     [[nodiscard]] bool displayOnly() const { return (type & item_flag::displayOnly) != 0; }
-    bool has(uint16_t flag) const { return (type & flag) != 0; }
+    [[nodiscard]] bool has(uint16_t flag) const { return (type & flag) != 0; }
     // The first upper-case letter of the label, 0 when there is none.
     char hotKey() const;
 };

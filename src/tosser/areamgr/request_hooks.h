@@ -10,7 +10,7 @@ public:
     explicit RequestHooks(CommandRun& command) : command_(command) {}
 
     [[nodiscard]] bool isAreaMgrName(std::string_view toName) override;
-    bool isPingName(std::string_view toName) override;
+    [[nodiscard]] bool isPingName(std::string_view toName) override;
     int processAreaMgr(NetmailDirectory& netmail, const MsgEntry& entry) override;
     int processPing(NetmailDirectory& netmail, const MsgEntry& entry, int akaIndex) override;
 

@@ -34,7 +34,7 @@ public:
     // belongs to the keys loaded; otherwise the loaded keys have none (and the log says so).
     // False only when the memory cannot be had.
     [[nodiscard]] bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept);
-    bool isOpen() const { return open_; }
+    [[nodiscard]] bool isOpen() const { return open_; }
 
     // True when the key is in the bucket with an identity that agrees (or is not known on
     // either side, identity 0 here); otherwise it is recorded there with the identity.

@@ -13,4 +13,4 @@ void propagateViaNodes(NodeTable& table);
 // empties the table (a table not loaded is not written). Records of the file beyond kMaxNodes and its record count are
 // then left as they are. A failure to open or write the file is logged and gives false.
 [[nodiscard]] bool saveNodes(NodeTable& table, NetmailDirectory& netmail);
-bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice);
+[[nodiscard]] bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice);

@@ -64,7 +64,7 @@ void removeTree(const std::string& dir) {
         else
             ::unlink(path.c_str());
     }
-    removeDirectory(dir);
+    static_cast<void>(removeDirectory(dir));  // best effort, as the unlinks above
 }
 
 // path with "_N" put in front of its extension.

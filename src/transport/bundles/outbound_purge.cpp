@@ -70,5 +70,5 @@ void purgeOutbound(const ConfigRecord& cfg, const BundleTable& table) {
     for (const OutboundDirectory& dir : dirs) purgeSentBundles(dir.path, cfg.mailer, table, today);
     // A point directory left empty goes.
     for (const OutboundDirectory& dir : dirs)
-        if (dir.point) removeDirectory(dir.path);
+        if (dir.point) static_cast<void>(removeDirectory(dir.path));  // one that is not empty stays
 }

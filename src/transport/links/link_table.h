@@ -33,7 +33,7 @@ struct LinkEntry {
     uint32_t msgsSent = 0;
 
     [[nodiscard]] bool isType2Plus() const { return node->capability == kNodeType2Plus; }
-    bool isPoint() const { return linkAddress.point != 0; }
+    [[nodiscard]] bool isPoint() const { return linkAddress.point != 0; }
 };
 
 // Fills link for exportAddress. node is the node table's record for the address (null when

@@ -25,10 +25,10 @@ private:
     bool fail(std::string_view text);
     // Reads reply lines up to the last one ("NNN "), at most 100 of them, compares its code.
     [[nodiscard]] bool expect(int code, std::string_view text);
-    bool put(std::string_view text);
+    [[nodiscard]] bool put(std::string_view text);
     [[nodiscard]] bool flush();
-    bool sendMail(std::string_view sender, std::string_view recipient, const MessageRecord& message,
-                  std::string_view fileList, std::string_view messageId);
+    [[nodiscard]] bool sendMail(std::string_view sender, std::string_view recipient, const MessageRecord& message,
+                                std::string_view fileList, std::string_view messageId);
 
     TcpClient socket_;
     int timeoutSeconds_ = 60;
