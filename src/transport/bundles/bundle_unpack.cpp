@@ -26,6 +26,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/program_exit.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/external_program.h"
 #include "transport/bundles/zip/builtin_unpack.h"
@@ -243,7 +244,8 @@ void recoverUnpackDirectories(const std::string& inboundDir) {
 UnpackAhead::~UnpackAhead() {
     if (program.running()) static_cast<void>(waitProgram(program));  // reaped only: the bundle is not its
     if (builtIn.valid()) builtIn.wait();
-    if (!privateDir.empty()) removeTree(privateDir);  // never holds its bundle
+    // Never holds its bundle; after an early end the next run's recovery removes it, as after a kill.
+    if (!privateDir.empty() && !unwindingForExit()) removeTree(privateDir);
 }
 
 std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const InboundBundle& entry) {
