@@ -69,7 +69,9 @@ struct MessageBaseContext {
 };
 
 // What a read fills in: the header fields only, or header and text (kludge, SEEN-BY and PATH lines restored).
-enum class ReadPart { header, whole };
+// echomail: header and text of a message a rescan sends on; another is notFound (in a JAM base one not typed
+// echomail, in a Hudson board one flagged LOK or netmail to this system).
+enum class ReadPart { header, whole, echomail };
 // What marking does to a stored message.
 enum class MessageMark { sent, deleted, undeleted };
 
@@ -81,12 +83,14 @@ public:
 
     // Messages present (deleted ones not counted) and the highest number in use.
     [[nodiscard]] virtual BaseStatus count(uint32_t& messages, uint32_t& highest) = 0;
-    // The first message number above after (0: from the start); 0 in found when there is none.
+    // The first message number above after (0: from the start); 0 in found when there is none. In a JAM base it may
+    // be a deleted message (telling would cost a header read each): read then says notFound.
     [[nodiscard]] virtual BaseStatus next(uint32_t after, uint32_t& found) = 0;
     // Message number into message (cleared first); notFound for a gap or a deleted message.
     [[nodiscard]] virtual BaseStatus read(uint32_t number, ReadPart part, MessageRecord& message) = 0;
     // Appends a message; local mail is listed for the next Scan as each kind does it. number gets its number
-    // where the kind gives one at once (0 otherwise).
+    // where the kind gives one at once (0 otherwise). Its SEEN-BY and PATH lines are stored as the kind keeps them
+    // (empty them first where they are not to be kept); a packet's AREA line is not stored.
     [[nodiscard]] virtual BaseStatus append(MessageRecord& message, MessageSource source, uint32_t& number) = 0;
     // Marks a message; for sent, exported is the message as it went out (its text may replace the stored one).
     [[nodiscard]] virtual BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) = 0;
@@ -106,3 +110,7 @@ BaseLocation netmailDirectoryLocation(const ConfigRecord& config);
 // Opens the base at a location through the run's context; nullptr with status set when it cannot be opened.
 [[nodiscard]] std::unique_ptr<MessageBase> openMessageBase(const BaseLocation& location, MessageBaseContext& context,
                                                            BaseStatus& status);
+// The same for reading alone (append and mark say unsupported): the files as they are on disk; for a Hudson board the
+// real ones even while the run's writer works on its temporary set, which stays untouched (a rescan in a toss).
+[[nodiscard]] std::unique_ptr<MessageBase> openMessageBaseForReading(const BaseLocation& location,
+                                                                     MessageBaseContext& context, BaseStatus& status);

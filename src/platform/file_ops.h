@@ -13,6 +13,8 @@
 
 // The path itself (not a link target) is a plain file.
 [[nodiscard]] bool isRegularFile(const std::string& path);
+// A directory, also through a link; an empty path is the current directory.
+[[nodiscard]] bool isDirectory(const std::string& path);
 // Size in bytes, -1 when it cannot be examined.
 [[nodiscard]] int64_t fileSize(const std::string& path);
 // Size of an open file, 0 on failure.

@@ -29,6 +29,7 @@ public:
     void setSharing(BaseSharing sharing) { sharing_ = sharing; }
 
     [[nodiscard]] HudsonInfoLock infoLock() const { return infoLock_; }
+    void setInfoLock(HudsonInfoLock lock) { infoLock_ = lock; }
 
     // The files hudsonOpenWrite opened, shared by the writer, the reader, the update after export and the
     // bad-board re-toss.

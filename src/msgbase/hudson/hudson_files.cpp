@@ -1,5 +1,6 @@
 #include "msgbase/hudson/hudson_files.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/text/field_text.h"
@@ -10,6 +11,12 @@
 
 std::string hudsonDirectory(const HudsonBase& base) {
     return directorySetting(fieldText(base.config().messageBasePath));
+}
+
+std::string hudsonListDirectory(const HudsonBase& base) {
+    const char* quick = std::getenv("QUICK");
+    if (quick && *quick) return directorySetting(quick);
+    return hudsonDirectory(base);
 }
 
 std::string hudsonFileName(const HudsonBase& base, std::string_view name, HudsonFiles files) {

@@ -10,6 +10,11 @@ class HudsonBase;
 
 // The message base directory ('/' terminated, empty for the current directory).
 std::string hudsonDirectory(const HudsonBase& base);
+// Where echomail.bbs and netmail.bbs are: where QUICK points, else beside the base.
+std::string hudsonListDirectory(const HudsonBase& base);
+// The lists of local messages for Scan, u16 record numbers of msghdr.bbs.
+inline constexpr std::string_view kHudsonEchomailList = "echomail.bbs";
+inline constexpr std::string_view kHudsonNetmailList = "netmail.bbs";
 // Which set of files: the ".tlv" files while sharing mode (messageBaseSharing) is on, else the ".bbs" files; or
 // the real ".bbs" files whatever the mode.
 enum class HudsonFiles { temporaryWhenSharing, real };

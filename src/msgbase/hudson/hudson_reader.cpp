@@ -115,13 +115,14 @@ bool readHeader(HudsonWriterState& w, uint32_t n, HudsonHeader& h) {
 
 }  // namespace
 
-int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& m, int mode) {
+int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& m, int mode, HudsonHeader* stored) {
     const ConfigRecord& cfg = base.config();
     HudsonWriterState& w = base.writer();
     if (!w.open) return 0;
     if (cfg.genOptions & kGenTolvoMtAware) yieldProcessor();
     HudsonHeader h;
     if (!readHeader(w, n, h)) return 0;
+    if (stored) *stored = h;
     w.lastRead = n;
     const bool netmail = isNetmailBoard(cfg, h.board);
     if (h.msgAttr & kHudsonDeleted) return -1;
@@ -160,12 +161,13 @@ int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& m, int mode) {
         }
         setPostDate(w, m, *date);
     }
-    if (flagsKludgeBits(m.text) & kFlagsLok) return -1;
+    if (mode != kHudsonReadStored && (flagsKludgeBits(m.text) & kFlagsLok)) return -1;
     if (!netmail) {
         unhideSeenBy(m.text);
         return h.board;
     }
     netmailAddressing(cfg, m, h);
+    if (mode == kHudsonReadStored) return h.board;
     for (int a = 0; a < kAkaCount; ++a)
         if (cfg.akaList[a].address.zone != 0 && cfg.netmailBoard[a] == h.board &&
             m.destination == cfg.akaList[a].address)
@@ -237,11 +239,17 @@ HudsonReadOnlyFiles::HudsonReadOnlyFiles(HudsonBase& base) : base_(base) {
     if (!info.open(hudsonFileName(base, kHudsonInfoName, HudsonFiles::real), kOpenRead) ||
         !view.header.open(hudsonFileName(base, kHudsonHeaderName, HudsonFiles::real), kOpenRead) ||
         !view.text.open(hudsonFileName(base, kHudsonTextName, HudsonFiles::real), kOpenRead) ||
-        !index_.open(hudsonFileName(base, kHudsonIndexName, HudsonFiles::real), kOpenRead))
+        !view.index.open(hudsonFileName(base, kHudsonIndexName, HudsonFiles::real), kOpenRead))
         return;
-    info_ = readHudsonInfo(info);
-    const int64_t textBytes = openFileSize(view.text);
-    view.textRecords = textBytes > 0 ? static_cast<uint32_t>(textBytes / int64_t{sizeof(HudsonTextRecord)}) : 0;
+    view.working = view.committed = readHudsonInfo(info);
+    const auto records = [](File& file, int64_t size) {
+        const int64_t bytes = openFileSize(file);
+        return bytes > 0 ? static_cast<uint32_t>(bytes / size) : 0;
+    };
+    view.textRecords = view.committedText = records(view.text, sizeof(HudsonTextRecord));
+    view.headerRecords = view.committedHeaders = records(view.header, sizeof(HudsonHeader));
+    view.indexRecords = view.committedIndexes = records(view.index, sizeof(HudsonIndex));
+    view.files = HudsonFiles::real;
     view.open = true;
     view.dateSeconds = base.writer().dateSeconds;
     saved_ = std::make_unique<HudsonWriterState>(std::move(view));

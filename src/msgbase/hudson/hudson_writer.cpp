@@ -291,6 +291,14 @@ int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board,
     return 0;
 }
 
+uint32_t hudsonMarkLastLocal(HudsonBase& base) {
+    HudsonWriterState& w = base.writer();
+    HudsonHeader& header = w.headers.back();
+    const bool netmail = (header.msgAttr & kHudsonNetmail) != 0;
+    header.msgAttr |= kHudsonLocal | (netmail ? kHudsonUnmovedNetmail : kHudsonUnmovedEchomail);
+    return w.headerRecords + static_cast<uint32_t>(w.headers.size()) - 1;
+}
+
 int hudsonFlush(HudsonBase& base) {
     if (!base.writer().open) return 1;
     // The text first: a reader of the real files never meets a header whose text is not there yet.

@@ -26,6 +26,9 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files);
 enum class SeenByPath { drop, keep };
 inline constexpr int kHudsonFull = 2;
 int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
+// Makes the message hudsonWriteMessage appended last local mail that Scan is to export (it is still buffered);
+// its record number in msghdr.
+uint32_t hudsonMarkLastLocal(HudsonBase& base);
 // Writes the buffered text records, then the headers; non-zero when a write came short.
 [[nodiscard]] int hudsonFlush(HudsonBase& base);
 // Makes everything written so far permanent (flushing first); non-zero when that fails.

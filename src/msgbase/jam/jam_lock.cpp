@@ -52,11 +52,16 @@ void jamHeaderUnlock(const JamBases& bases, File& jhr) {
     if (bases.locking() == JamLocking::On) static_cast<void>(unlockRange(jhr.fd(), 0, 1));
 }
 
-bool jamHeaderUpdate(const JamBases& bases, File& jhr) {
+bool jamHeaderUpdate(const JamBases& bases, File& jhr, int activeChange) {
     JamBaseHeader header;
     bool ok = jamReadBaseHeader(jhr, header);
     if (ok) {
         ++header.modCounter;
+        // A count another program left wrong is not made to wrap below zero.
+        if (activeChange < 0 && header.activeMsgs < static_cast<uint32_t>(-activeChange))
+            header.activeMsgs = 0;
+        else
+            header.activeMsgs += static_cast<uint32_t>(activeChange);
         ok = jamWriteBaseHeader(jhr, header);
     }
     jamHeaderUnlock(bases, jhr);

@@ -24,6 +24,6 @@ enum class JamLocking { Unknown, On, Off };
 void jamHeaderUnlock(const JamBases& bases, File& jhr);
 
 // The header update step: re-reads the base header from disk (keeping what others
-// changed), adds one to ModCounter, writes it back and releases the lock. False when the
-// header could not be read or written; the lock is released either way.
-[[nodiscard]] bool jamHeaderUpdate(const JamBases& bases, File& jhr);
+// changed), adds one to ModCounter (and activeChange to ActiveMsgs), writes it back and releases the lock. False when
+// the header could not be read or written; the lock is released either way.
+[[nodiscard]] bool jamHeaderUpdate(const JamBases& bases, File& jhr, int activeChange = 0);

@@ -72,11 +72,12 @@ bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexP
 }  // namespace
 
 bool jamReadMessage(const JamBases& bases, JamOpenBase& base, uint32_t hdrOffset, uint32_t number, uint32_t required,
-                    uint32_t excluded, MessageRecord& message) {
+                    uint32_t excluded, MessageRecord& message, JamMessageHeader* readHeader) {
     message.clear();
     auto stored = jamReadMessageHeader(base.jhr, hdrOffset);
     if (!stored) return false;
     const JamMessageHeader& header = stored->header;
+    if (readHeader) *readHeader = header;
     jamDateToMessage(header.dateWritten, message);
     if (header.attribute & kJamAttrPrivate) message.attribute |= kAttrPrivate;
     if ((header.attribute & required) != required || (header.attribute & excluded) != 0) return false;

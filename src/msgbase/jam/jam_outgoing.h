@@ -6,14 +6,17 @@
 
 class JamBases;
 struct JamOpenBase;
+struct JamMessageHeader;
 struct MessageRecord;
 
 // Reads the message at hdrOffset of the open base into message, with its kludge, SEEN-BY
 // and PATH lines restored and the text cleaned, when its attribute has every bit of
 // required and none of excluded. False otherwise, when it cannot be read, or when it would
-// not fit the message buffer (logged "Message too big ... -> Skipped").
+// not fit the message buffer (logged "Message too big ... -> Skipped"). stored, when given, gets the header as read
+// (left alone when it could not be read), so that a caller can tell why.
 [[nodiscard]] bool jamReadMessage(const JamBases& bases, JamOpenBase& base, uint32_t hdrOffset, uint32_t number,
-                                  uint32_t required, uint32_t excluded, MessageRecord& message);
+                                  uint32_t required, uint32_t excluded, MessageRecord& message,
+                                  JamMessageHeader* stored = nullptr);
 
 // The number of the first message at or after startNumber (0: the first of the base) that
 // is local echomail, neither sent nor deleted, and not flagged LOK, read into message

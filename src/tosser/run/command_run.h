@@ -9,6 +9,7 @@
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "tosser/areas/area_bases.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/nodes/node_table.h"
@@ -21,7 +22,8 @@ struct CommandRun {
         : run(runContext),
           netmail(runContext),
           hudson(runContext.config, runContext.state.startTime),
-          jam(jamSettingsFromConfig(runContext.config, JamProgram::Tosser)) {}
+          jam(jamSettingsFromConfig(runContext.config, JamProgram::Tosser)),
+          areaBases(runContext.config, jam, hudson) {}
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
@@ -29,6 +31,7 @@ struct CommandRun {
     NetmailDirectory netmail;
     HudsonBase hudson;
     JamBases jam;
+    AreaBases areaBases;  // after the bases its handles work on
     BundleTable bundles;  // bundles made or extended by this run
     DupRun dupes;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "common/address/aka_lookup.h"
@@ -12,12 +13,8 @@
 #include "common/text/text_compare.h"
 #include "config/config_record.h"
 #include "config/records/node_record.h"
-#include "msgbase/hudson/hudson_reader.h"
-#include "msgbase/hudson/hudson_records.h"
-#include "msgbase/jam/jam_bases.h"
-#include "msgbase/jam/jam_header_io.h"
-#include "msgbase/jam/jam_outgoing.h"
-#include "msgbase/jam/jam_records.h"
+#include "msgbase/message_base.h"
+#include "tosser/areas/area_bases.h"
 #include "tosser/areas/area_table.h"
 #include "tosser/areas/seenby_rebuild.h"
 #include "transport/links/export_map.h"
@@ -26,9 +23,6 @@
 #include "transport/packets/packet_writer.h"
 
 namespace {
-
-constexpr size_t kHudsonIndexChunk = 256;
-constexpr size_t kJamIndexChunk = 4096;
 
 // The area with exactly this tag; the table's index folds case, so a hit is checked.
 AreaEntry* findExactArea(AreaTable& table, std::string_view tag) {
@@ -108,57 +102,33 @@ private:
     unsigned maxCount_;
 };
 
-int rescanHudson(HudsonBase& hudson, RescanSender& sender, const AreaEntry& area, unsigned maxCount,
-                 MessageRecord& message) {
-    HudsonReadOnlyFiles files(hudson);
-    if (!files.opened()) {
+// The log lines each kind has always had.
+void logCannotOpen(const AreaEntry& area, BaseKind kind) {
+    if (kind == BaseKind::jam)
+        logPrintf(LOG_ALWAYS, "Can't open JAM base %s for rescan", area.jamPath.c_str());
+    else
         logPrintf(LOG_ALWAYS, "Can't open message base files for rescan of %s", area.areaTag.c_str());
-        return -1;
-    }
-    logPrintf(LOG_ALWAYS, "Scanning for messages in HUDSON area: %s", area.areaTag.c_str());
-    HudsonInfo info = files.info();
-    TakeLast take(hudsonBoardCount(info, area.board), maxCount);
-    std::vector<HudsonIndex> chunk(kHudsonIndexChunk);
-    for (uint32_t record = 0;;) {
-        const ssize_t got = files.index().readAt(chunk.data(), chunk.size() * sizeof(HudsonIndex),
-                                                 int64_t{record} * int64_t{sizeof(HudsonIndex)});
-        if (got <= 0) break;
-        const size_t entries = static_cast<size_t>(got) / sizeof(HudsonIndex);
-        for (size_t i = 0; i < entries; ++i, ++record) {
-            if (chunk[i].board != area.board || chunk[i].msgNum == -1 || !take.next()) continue;
-            if (hudsonReadRecord(hudson, record, message, kHudsonReadAny) > 0 && !sender.send(message)) return 0;
-        }
-        if (entries < chunk.size()) break;
-    }
-    return 0;
 }
 
-int rescanJam(JamBases& jam, RescanSender& sender, const AreaEntry& area, unsigned maxCount, MessageRecord& message) {
-    jam.closeAll();
-    const JamBaseHeader* header = jam.open(area.jamPath);
-    if (!header) {
-        logPrintf(LOG_ALWAYS, "Can't open JAM base %s for rescan", area.jamPath.c_str());
+// The files as they are on disk: in a toss the Hudson writer works on its temporary set meanwhile.
+int rescanBase(RescanContext& rescan, RescanSender& sender, const AreaEntry& area, unsigned maxCount) {
+    MessageBaseContext context{rescan.out.config, &rescan.jam, &rescan.hudson};
+    const BaseLocation location = areaBaseLocation(area);
+    BaseStatus status;
+    std::unique_ptr<MessageBase> base = openMessageBaseForReading(location, context, status);
+    uint32_t active = 0;
+    uint32_t highest = 0;
+    if (!base || !base->count(active, highest).ok()) {
+        logCannotOpen(area, location.kind);
         return -1;
     }
-    logPrintf(LOG_ALWAYS, "Scanning for messages in JAM area: %s", area.areaTag.c_str());
-    JamOpenBase& base = jam.current();
-    TakeLast take(header->activeMsgs, maxCount);
-    uint32_t number = header->baseMsgNum;
-    for (uint64_t position = 0;;) {
-        const std::vector<JamIndexRecord> records = jamReadIndex(base.jdx, position, kJamIndexChunk);
-        if (records.empty()) break;
-        for (const JamIndexRecord& record : records) {
-            const uint32_t current = number++;
-            if (record.hdrOffset == kJamRemovedHeader || !take.next()) continue;
-            if (jamReadMessage(jam, base, record.hdrOffset, current, kJamAttrTypeEcho, kJamAttrDeleted, message) &&
-                !sender.send(message)) {
-                jam.closeAll();
-                return 0;
-            }
-        }
-        position += records.size();
+    logPrintf(LOG_ALWAYS, "Scanning for messages in %s area: %s", location.kind == BaseKind::jam ? "JAM" : "HUDSON",
+              area.areaTag.c_str());
+    TakeLast take(active, maxCount);
+    for (uint32_t number = 0; base->next(number, number).ok() && number != 0;) {
+        if (!take.next()) continue;
+        if (base->read(number, ReadPart::echomail, rescan.message).ok() && !sender.send(rescan.message)) break;
     }
-    jam.closeAll();
     return 0;
 }
 
@@ -177,8 +147,7 @@ int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag
     if (link == nullptr) return -1;
 
     RescanSender sender(rescan, *area, *link, static_cast<size_t>(linkIndex));
-    const int result = area->jamPath.empty() ? rescanHudson(rescan.hudson, sender, *area, maxCount, rescan.message)
-                                             : rescanJam(rescan.jam, sender, *area, maxCount, rescan.message);
+    const int result = rescanBase(rescan, sender, *area, maxCount);
     finishLinkPacket(rescan.out, *link);
     if (result < 0) return result;
 

@@ -39,13 +39,6 @@
 
 namespace {
 
-// echomail.bbs and netmail.bbs are where QUICK points, else beside the Hudson base.
-std::string hudsonListDirectory(const HudsonBase& hudson) {
-    const char* quick = std::getenv("QUICK");
-    if (quick && *quick) return directorySetting(quick);
-    return hudsonDirectory(hudson);
-}
-
 std::vector<JamScanBase> jamScanBases(const AreaTable& table) {
     std::vector<JamScanBase> bases;
     for (size_t i = 0; i < table.areas.size(); ++i) {

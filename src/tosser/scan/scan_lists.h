@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "msgbase/hudson/hudson_files.h"
+
 inline constexpr std::string_view kEchomailJamName = "echomail.jam";
-inline constexpr std::string_view kEchomailBbsName = "echomail.bbs";
-inline constexpr std::string_view kNetmailBbsName = "netmail.bbs";
+inline constexpr std::string_view kEchomailBbsName = kHudsonEchomailList;
+inline constexpr std::string_view kNetmailBbsName = kHudsonNetmailList;
 
 enum class ScanListKind { text, recordNumbers };
 

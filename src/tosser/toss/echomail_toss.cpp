@@ -21,6 +21,8 @@
 #include "config/run_context.h"
 #include "msgbase/jam/jam_damage.h"
 #include "msgbase/jam/jam_write.h"
+#include "msgbase/message_base.h"
+#include "tosser/areas/area_bases.h"
 #include "tosser/dupe/dupe_database.h"
 #include "tosser/run/command_run.h"
 #include "tosser/toss/hudson_store.h"
@@ -101,24 +103,37 @@ void settleSeenByForLocalCopy(MessageRecord& m, const AreaEntry& area, const Con
         m.text.insert(at, 1, '\x01');
 }
 
-TossOutcome storeInJam(TossRun& toss, MessageRecord& m, const AreaEntry& area) {
-    if (area.options & kAreaImportSeenByPath) {
-        m.text += m.seenBy;
-        m.text += m.path;
-    }
-    if (m.text.starts_with("AREA:")) deleteFirstLine(m.text, 0);
-    if (toss.cfg.mbOptions & kMbRemoveRe) {
-        const std::string subject(stripReplyPrefix(m.subject.view()));
-        m.subject.set(subject);
-    }
-    if (!jamWriteMessage(toss.command.jam, area.jamPath, m, MessageSource::received)) {
-        const int error = errno;
+// The failure of a store, as each kind has always reported it.
+TossOutcome storeFailed(TossRun& toss, const AreaEntry& area, BaseKind kind, const BaseStatus& status) {
+    errno = status.error();
+    if (kind == BaseKind::jam) {
         std::fputc('\n', stdout);
         logPrintf(LOG_ALWAYS, "Can't write JAM message to: %s", area.jamPath.c_str());
-        toss.run.state.fail(ErrorState::jamEchoWrite, area.jamPath, error);
+        toss.run.state.fail(ErrorState::jamEchoWrite, area.jamPath, status.error());
         return TossOutcome::failed();
     }
-    ++toss.run.state.counters.jam;
+    if (status.code() == BaseStatusCode::full) logHudsonFull();
+    toss.run.state.fail(ErrorState::hudsonEchoWrite, hudsonFailedPath(toss.command.hudson), status.error());
+    return TossOutcome::failed();
+}
+
+// Into the area's own base; its SEEN-BY and PATH lines go with it only where the area imports them.
+TossOutcome storeInArea(TossRun& toss, MessageRecord& m, const AreaEntry& area, size_t areaIndex) {
+    if (area.isPassThrough()) return TossOutcome::placed();
+    if (!(area.options & kAreaImportSeenByPath)) {
+        m.seenBy.clear();
+        m.path.clear();
+    }
+    BaseStatus status;
+    MessageBase* base = toss.command.areaBases.open(areaIndex, area, status);
+    const BaseKind kind = base ? base->kind() : areaBaseLocation(area).kind;
+    uint32_t number = 0;
+    if (base) status = base->append(m, MessageSource::received, number);
+    if (!status.ok()) return storeFailed(toss, area, kind, status);
+    if (kind == BaseKind::jam)
+        ++toss.run.state.counters.jam;
+    else
+        toss.run.state.counters.hudson.add();
     return TossOutcome::placed();
 }
 
@@ -185,11 +200,5 @@ TossOutcome tossEchomail(TossRun& toss, MessageRecord& m, AreaEntry& area) {
         settleSeenByForLocalCopy(m, area, lines);
     }
 
-    if (!area.jamPath.empty()) return storeInJam(toss, m, area);
-    if (storeInHudson(toss.command.hudson, toss.run.state.counters, m, area.board,
-                      (area.options & kAreaImportSeenByPath) != 0 ? SeenByPath::keep : SeenByPath::drop) != 0) {
-        toss.run.state.fail(ErrorState::hudsonEchoWrite, hudsonFailedPath(toss.command.hudson), errno);
-        return TossOutcome::failed();
-    }
-    return TossOutcome::placed();
+    return storeInArea(toss, m, area, areaIndex);
 }

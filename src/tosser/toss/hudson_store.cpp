@@ -47,17 +47,19 @@ HudsonGrowth hudsonGrowth(const AreaTable& areas, const ConfigRecord& cfg) {
 
 }  // namespace
 
+void logHudsonFull() {
+    const int error = errno;
+    logMessage(
+        "The Hudson message base is full: purge and pack it with TolkitW64 Maint; what did not fit "
+        "is tossed again by the next run",
+        LOG_ALWAYS);
+    errno = error;
+}
+
 int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& message, uint16_t board,
                   SeenByPath seenByPath) {
     if (const int failed = hudsonWriteMessage(hudson, message, board, seenByPath)) {
-        if (failed == kHudsonFull) {
-            const int error = errno;
-            logMessage(
-                "The Hudson message base is full: purge and pack it with TolkitW64 Maint; what did not fit "
-                "is tossed again by the next run",
-                LOG_ALWAYS);
-            errno = error;
-        }
+        if (failed == kHudsonFull) logHudsonFull();
         return failed;
     }
     if (board != 0) counters.hudson.add();

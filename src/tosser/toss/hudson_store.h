@@ -10,6 +10,9 @@ struct ConfigRecord;
 struct MessageRecord;
 struct RunCounters;
 
+// Logs that the Hudson base is full, with what to do about it; errno is kept.
+void logHudsonFull();
+
 // hudsonWriteMessage, counting the message when it went to a board (board 0 stores nothing). Non-zero on failure;
 // a base that is full is logged with what to do about it.
 [[nodiscard]] int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& message, uint16_t board,
