@@ -162,14 +162,12 @@ std::string replaceConfigSet(const std::string& systemDir, std::span<const NewCo
     }
     // The new files' names are on the disk before the marker that sends the next program to them.
     const std::string marker = markerPath(systemDir);
-    const Status synced = syncDirectory(withoutTerminator(systemDir));
-    int error = synced.errorNumber();
-    if (!synced || !replaceFileAtomic(marker, markerText(files, removals), kSharedFileMode, &error)) {
-        // A marker in place (its directory sync failed) commits the change all the same.
-        if (!isRegularFile(marker)) {
-            removeWorkFiles(systemDir);
-            return failure("Can't write", marker, error ? error : errno);
-        }
+    Status written = syncDirectory(withoutTerminator(systemDir));
+    if (written) written = replaceFileAtomic(marker, markerText(files, removals));
+    // A marker in place (its directory sync failed) commits the change all the same.
+    if (!written && !isRegularFile(marker)) {
+        removeWorkFiles(systemDir);
+        return failure("Can't write", marker, written.errorNumber() ? written.errorNumber() : errno);
     }
     MarkerList list;
     for (const NewConfigFile& f : files) list.replaced.emplace_back(f.name);

@@ -186,9 +186,8 @@ void AtomicFile::discard() {
     }
 }
 
-bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode, int* error) {
+Status replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode) {
     AtomicFile out;
-    bool ok = out.open(path, mode) && out.write(contents.data(), contents.size()) && out.commit();
-    if (error) *error = ok ? 0 : out.error();
-    return ok;
+    if (out.open(path, mode) && out.write(contents.data(), contents.size()) && out.commit()) return {};
+    return Status::posixError(path, out.error());
 }

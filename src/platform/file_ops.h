@@ -99,6 +99,5 @@ private:
     bool inPlace_ = false;
 };
 
-// AtomicFile in one call; errno of the failing step in *error.
-[[nodiscard]] bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode,
-                                     int* error = nullptr);
+// AtomicFile in one call; a failure has the error number of the failing step.
+Status replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode);

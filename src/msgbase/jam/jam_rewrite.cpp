@@ -242,10 +242,10 @@ JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const s
                                  JamOldIndex oldIndex, JamFileError& failure) {
     const Marker planned{extensions, oldIndex};
     const std::string marker = markerName(basePath);
-    const Status synced = syncDirectoryOf(marker);
-    int error = synced.errorNumber();
-    if (!synced || !replaceFileAtomic(marker, markerText(extensions, oldIndex), kSharedFileMode, &error)) {
-        failed(failure, marker, error ? error : errno);
+    Status written = syncDirectoryOf(marker);
+    if (written) written = replaceFileAtomic(marker, markerText(extensions, oldIndex));
+    if (!written) {
+        failed(failure, marker, written.errorNumber() ? written.errorNumber() : errno);
         // A marker that reached its name is whole (it is renamed into place); only its directory was not synced.
         if (!isRegularFile(marker)) {
             removeNewFiles(basePath);
