@@ -293,8 +293,8 @@ bool DupDatabase::save() {
     if (identitiesWritten) {
         if (!ok)
             (void)deleteFileIfPresent(pendingIdentityPath());  // of keys that were not saved
-        else if (!renameReplacing(pendingIdentityPath(), identityPath_))
-            cantWriteIdentities(identityPath_, errno);
+        else if (const Status renamed = renameReplacing(pendingIdentityPath(), identityPath_); !renamed)
+            cantWriteIdentities(identityPath_, renamed.errorNumber());
     }
     close();
     return ok;

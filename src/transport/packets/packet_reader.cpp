@@ -48,9 +48,10 @@ std::string printablePath(const std::string& path) { return printableText(path);
 
 // Renames a rejected packet; the caller's line says so only when it happened.
 bool renameRejected(const std::string& path, std::string_view suffix) {
-    if (renameAppend(path, suffix)) return true;
+    const Status renamed = renameAppend(path, suffix);
+    if (renamed) return true;
     logPrintf(LOG_ALWAYS, "Error renaming packet file: %s with extension: '%.*s' [%s]", printablePath(path).c_str(),
-              static_cast<int>(suffix.size()), suffix.data(), std::strerror(errno));
+              static_cast<int>(suffix.size()), suffix.data(), renamed.reason().c_str());
     return false;
 }
 
