@@ -2,4 +2,4 @@
 struct ToolsRun;
 
 // Maint: the JAM bases (the Hudson part is not built yet) with the switches of the command line.
-int maintCommand(ToolsRun& tools, int argc, char** argv);
+[[nodiscard]] int maintCommand(ToolsRun& tools, int argc, char** argv);

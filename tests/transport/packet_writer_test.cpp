@@ -151,7 +151,7 @@ TEST(PacketWriter, TinySeenByFromAreaOrNode) {
     f.nodes[1].options |= kNodeTinySeenBy;
     ASSERT_EQ(writeEchomail(f.out, f.echomail("Hi"), 0, f.bits), 0);
     EXPECT_EQ(commitPackets(f.out), 0);
-    closeAllPackets(f.out);
+    EXPECT_EQ(closeAllPackets(f.out), 0);
     ASSERT_EQ(f.handedOver.size(), 2u);
     ASSERT_EQ(f.texts(f.handed(0)).size(), 1u);
     ASSERT_EQ(f.texts(f.handed(1)).size(), 1u);
@@ -173,7 +173,7 @@ TEST(PacketWriter, PassiveNodeGetsOnlyMailToItsSysop) {
     EXPECT_EQ(f.links[0].msgsSent, 1);
     EXPECT_EQ(f.links[1].msgsSent, 0);
     EXPECT_EQ(commitPackets(f.out), 0);
-    closeAllPackets(f.out);
+    EXPECT_EQ(closeAllPackets(f.out), 0);
     ASSERT_EQ(f.packets().size(), 1u);
     EXPECT_EQ(f.texts(f.packets()[0]).size(), 1u);
 }

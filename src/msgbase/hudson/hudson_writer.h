@@ -25,7 +25,7 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files);
 // buffers are emptied first. Non-zero on failure; kHudsonFull (errno EFBIG) when the base has no room for it.
 enum class SeenByPath { drop, keep };
 inline constexpr int kHudsonFull = 2;
-int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
+[[nodiscard]] int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
 // Makes the message hudsonWriteMessage appended last local mail that Scan is to export (it is still buffered);
 // its record number in msghdr.
 uint32_t hudsonMarkLastLocal(HudsonBase& base);
@@ -37,8 +37,8 @@ uint32_t hudsonMarkLastLocal(HudsonBase& base);
 // "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
 // holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
 enum class HudsonInfoSync { now, atClose };
-int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs);
-int hudsonCommitPrepared(HudsonBase& base, HudsonFiles files, HudsonInfoSync infoSync);
+[[nodiscard]] int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs);
+[[nodiscard]] int hudsonCommitPrepared(HudsonBase& base, HudsonFiles files, HudsonInfoSync infoSync);
 
 // The extent a commit covers: whole records per file and the base information.
 struct HudsonCommitPoint {

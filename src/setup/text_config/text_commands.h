@@ -6,9 +6,10 @@
 #include "setup/text_config/field_codec.h"
 
 // Writes the text to file (created 0600) or, without one, to stdout. Returns the exit code.
-int dumpCommand(const std::string& systemDir, const std::optional<std::string>& file, SecretsInDump secrets);
+[[nodiscard]] int dumpCommand(const std::string& systemDir, const std::optional<std::string>& file,
+                              SecretsInDump secrets);
 
 enum class LoadMode { replaceFiles, checkOnly };
 
 // Reads file, checks it and (replaceFiles) writes the configuration files under the program lock.
-int loadCommand(const std::string& systemDir, const std::string& file, LoadMode mode);
+[[nodiscard]] int loadCommand(const std::string& systemDir, const std::string& file, LoadMode mode);

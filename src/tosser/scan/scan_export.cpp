@@ -141,11 +141,13 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;
 
+    // Copies for the sysop, after the export is committed: a failure is said on the console and costs only the copy
+    // (a sent-echo copy gives -1 even when written).
     if (!run.directory(cfg.sentEchoPath).empty())
-        writeMsg(scan.command.netmail, message, MsgTarget::sentEcho, MsgWriteMode::final);
+        static_cast<void>(writeMsg(scan.command.netmail, message, MsgTarget::sentEcho, MsgWriteMode::final));
     if ((cfg.mbOptions & kMbIncludeSentMail) && !run.directory(cfg.persMailPath).empty() &&
         wantedInPersonalMail(message, cfg))
-        writeMsg(scan.command.netmail, message, MsgTarget::personal, MsgWriteMode::final);
+        static_cast<void>(writeMsg(scan.command.netmail, message, MsgTarget::personal, MsgWriteMode::final));
 
     dupCheck(scan.command.dupes, message, area->tagCrc);
     dupSnapshot(scan.command.dupes);

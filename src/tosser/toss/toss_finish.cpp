@@ -39,7 +39,9 @@ void sendNewMailWarning(TossRun& toss) {
     m.attribute = kAttrPrivate;
     m.origin = m.destination = run.config.akaList[0].address;
     m.text = "New personal netmail and/or echomail messages have arrived on your system!\r\r" + tearLineText();
-    writeLocalMsg(toss.command.netmail, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial());
+    // A notice only: a failure is said on the console.
+    static_cast<void>(
+        writeLocalMsg(toss.command.netmail, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial()));
 }
 
 void writeSummaryFiles(const TossRun& toss) {

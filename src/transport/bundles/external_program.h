@@ -29,7 +29,7 @@ std::vector<std::string> externalProgramArguments(std::string_view name, std::st
                                                   std::string_view archivePath, std::string_view filePath,
                                                   std::string_view extraPath);
 void announceExternalProgram(std::string_view name, const std::vector<std::string>& args);
-int externalProgramResult(std::string_view name, const ProcessStatus& status);
+[[nodiscard]] int externalProgramResult(std::string_view name, const ProcessStatus& status);
 // The three for a run that is waited for at once.
-int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
-                        const std::string& workingDirectory = {});
+[[nodiscard]] int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
+                                      const std::string& workingDirectory = {});

@@ -62,7 +62,7 @@ std::string packetRetryName(std::string_view tempPath);
 PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now);
 
 // Creates a new current packet for the link with its header. 0, or -1 with no packet.
-int createPacket(PacketOutput& out, LinkEntry& link);
+[[nodiscard]] int createPacket(PacketOutput& out, LinkEntry& link);
 // Makes the link's current packet ready for appending: reopens a closed one at its end or
 // creates a new one. False when that fails.
 [[nodiscard]] bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created = nullptr);
@@ -105,9 +105,9 @@ std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
 // packet waiting to be bundled. False on failure.
 [[nodiscard]] bool endPacketAt(const std::string& path, uint32_t length);
 // End of the toss: uncommitted data is cut off and every packet is handed over.
-int closeAllPackets(PacketOutput& out);
+[[nodiscard]] int closeAllPackets(PacketOutput& out);
 // When Scan, Pack or AreaMgr is done with one link.
-int finishLinkPacket(PacketOutput& out, LinkEntry& link);
+[[nodiscard]] int finishLinkPacket(PacketOutput& out, LinkEntry& link);
 
 struct OutboundContext;
 // The hand-over to the bundler: the packet gets its ".QQQ" name and goes to bundlePacket

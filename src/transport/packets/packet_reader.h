@@ -71,7 +71,7 @@ public:
     // listing: a file whose size or time has changed since is still being written and is
     // left alone like one that cannot be opened. Returns a kPacket* result; a packet with a
     // bad header, wrong destination or wrong password has been renamed and is closed.
-    int openPacket(const std::string& path, PacketTrust trust, const struct stat* listed = nullptr);
+    [[nodiscard]] int openPacket(const std::string& path, PacketTrust trust, const struct stat* listed = nullptr);
     // The next message of the open packet; 0, or non-zero at its end. Garbage between
     // messages is skipped; a text is cut at message.textLimit().
     [[nodiscard]] int readPackedMessage(MessageRecord& message);

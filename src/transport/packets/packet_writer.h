@@ -20,4 +20,4 @@ std::string packetDateText(const MessageRecord& message);
                                 const ExportBits& exportBits);
 
 // One netmail into the link's packet, committed at once. 0 or 1.
-int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& link);
+[[nodiscard]] int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& link);

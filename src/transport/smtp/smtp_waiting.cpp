@@ -164,7 +164,7 @@ void sendFileAttaches(SmtpWaitingRun& run) {
             const std::string key(kludgeValue(m.text, kMsgIdLine).value_or(entry.name));
             if (sendToNode(run, *node, files, after, key) == 1) {
                 if (!((attributes & kAttrKillSent) && deleteMsgFile(entry.path)))
-                    setMsgAttributes(run.netmail, attributes | kAttrSent, entry);
+                    static_cast<void>(setMsgAttributes(run.netmail, attributes | kAttrSent, entry));  // logged
             }
             break;
         }

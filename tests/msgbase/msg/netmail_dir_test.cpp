@@ -90,9 +90,9 @@ TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit) {
 TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsTemporaries) {
     dir.write("netmail/3.msg", rawMsg("A", "B", "S", "01 Jan 24  00:00:00", kAttrLocal, "keep"));
     int code = inChild([&] {
-        writeMsg(netmail, sample(), MsgTarget::netmail, MsgWriteMode::temporary);
-        writeMsg(netmail, sample(), MsgTarget::personal, MsgWriteMode::temporary);
-        return 0;  // ends without finishTempMsgs, as a failed run does
+        const bool written = writeMsg(netmail, sample(), MsgTarget::netmail, MsgWriteMode::temporary) > 0 &&
+                             writeMsg(netmail, sample(), MsgTarget::personal, MsgWriteMode::temporary) > 0;
+        return written ? 0 : 1;  // ends without finishTempMsgs, as a failed run does
     });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.tlv", "3.msg"}));
