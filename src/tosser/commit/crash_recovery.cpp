@@ -58,10 +58,10 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
         const bool known = std::any_of(state.packets.begin(), state.packets.end(),
                                        [&](const PacketExtent& p) { return p.path == path; });
         if (known || !item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_mtime < state.runStart) continue;
-        if (deleteFile(path))
+        if (const Status deleted = deleteFile(path))
             logPrintf(LOG_ALWAYS, "Removed uncommitted outbound packet %s", printableText(path).c_str());
         else
-            ok = cantRecover(path);
+            ok = cantRecover(path, deleted.errorNumber());
     }
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
