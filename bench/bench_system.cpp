@@ -88,6 +88,7 @@ void writeTolvoSystem(const BenchSystem& s) {
     system.config.localPktPath[0] = '\0';
     if (s.quickToss) system.config.mbOptions |= kMbQuickToss;
     if (s.replyChains) system.config.mbOptions |= kMbUpdateReplyChains;
+    if (s.sortNew) system.config.mbOptions |= kMbSortNewMessages;
     if (s.externalZip) {
         setFieldText(system.config.arcCmd[kSlotZip], "zip -j -q %a %f");
         setFieldText(system.config.unarcCmd[kSlotZip], "unzip -o -j -qq %a -d %f");

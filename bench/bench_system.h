@@ -35,6 +35,7 @@ struct BenchSystem {
     uint16_t dupBoard = 0;     // duplicates are dropped, as most hubs do
     bool quickToss = false;    // no flushes at the commits ("Quick toss")
     bool replyChains = false;  // "Update reply chains" after each toss
+    bool sortNew = false;      // "Sort new messages" of the Hudson base after each toss
     bool externalZip = false;  // ZIP by Debian's zip and unzip instead of the built-in archiver
     uint16_t maxMsgs = 0;      // every area's "# Messages" (0: no maximum), for Maint /D
     LinkPacking packing = LinkPacking::zip;

@@ -14,8 +14,12 @@
 #include "bench_system.h"
 #include "common/message/message_record.h"
 #include "common/time/date_time.h"
+#include "config/config_record.h"
+#include "config/directory_setting.h"
 #include "inbound_writer.h"
 #include "mail_synth.h"
+#include "msgbase/hudson/hudson_base.h"
+#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/directory.h"
@@ -34,10 +38,12 @@ struct Options {
     unsigned senders = 5;
     uint64_t seed = 1;
     unsigned long prefill = 0;
+    unsigned long hudsonPrefill = 0;
     unsigned dupeK = 1024;
     bool fullDupes = false;
     bool quickToss = false;
     bool replyChains = false;
+    bool sortNew = false;
     bool externalZip = false;
     unsigned maxMsgs = 0;
     unsigned packetKb = 100;
@@ -55,9 +61,9 @@ constexpr unsigned long kHudsonRecordBudget = 50000;
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: tolvo-bench-generate --out DIR [--messages N] [--netmail N] [--areas N]\n"
-                 "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N]\n"
+                 "         [--hudson-areas N] [--links N] [--senders N] [--seed N] [--prefill N] [--hudson-prefill N]\n"
                  "         [--dupe-k K] [--full-dupes] [--quick-toss] [--packet-kb N] [--bundle-kb N]\n"
-                 "         [--reply-chains] [--max-msgs N] [--loose-packets] [--uncompressed]\n"
+                 "         [--reply-chains] [--sort-new] [--max-msgs N] [--loose-packets] [--uncompressed]\n"
                  "         [--mean-bytes N] [--external-zip]\n");
     std::exit(2);
 }
@@ -89,6 +95,8 @@ Options parse(int argc, char** argv) {
             o.seed = number();
         else if (a == "--prefill")
             o.prefill = number();
+        else if (a == "--hudson-prefill")
+            o.hudsonPrefill = number();
         else if (a == "--dupe-k")
             o.dupeK = static_cast<unsigned>(number());
         else if (a == "--full-dupes")
@@ -97,6 +105,8 @@ Options parse(int argc, char** argv) {
             o.quickToss = true;
         else if (a == "--reply-chains")
             o.replyChains = true;
+        else if (a == "--sort-new")
+            o.sortNew = true;
         else if (a == "--max-msgs")
             o.maxMsgs = static_cast<unsigned>(number());
         else if (a == "--packet-kb")
@@ -150,6 +160,36 @@ void prefillBases(const BenchSystem& system, unsigned jamAreas, unsigned long co
     }
 }
 
+// Messages already in the Hudson base, in arrival order over its boards (dates drawn at random, so a sort has
+// work), one text record each so that a base of 32767 stays within its 65535 records.
+void prefillHudson(const BenchSystem& system, unsigned jamAreas, unsigned long count, uint64_t seed) {
+    ConfigRecord cfg{};
+    if (!setDirectorySetting(cfg.messageBasePath, system.root + "msgbase/"))
+        throw std::runtime_error("hudson prefill: message base path too long");
+    cfg.maxMsgSizeKb = 64;
+    cfg.badBoard = system.badBoard;
+    HudsonBase hudson(cfg, 1700000000);
+    hudson.setSharing(BaseSharing::off);
+    MailSynth synth(seed ^ 0x4D5Bull, static_cast<unsigned>(system.areas.size()));
+    const unsigned hudsonAreas = static_cast<unsigned>(system.areas.size()) - jamAreas;
+    auto pick = areaTraffic(hudsonAreas, 0, hudsonAreas);
+    MessageRecord record(64);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
+    for (unsigned long n = 0; n < count; ++n) {
+        const unsigned area = jamAreas + pick(synth.rng());
+        const BenchArea& a = system.areas[area];
+        SynthMessage m = synth.echomail(area, a.tag, system.links[a.senders[0]].address, system.us, 200, false, false);
+        fillMessage(record, {.from = m.fromName, .to = m.toName, .subject = m.subject, .origin = m.author});
+        setMessageDate(record, m.date);
+        record.setText(m.text.substr(m.text.find('\r') + 1, 200));
+        if (hudsonWriteMessage(hudson, record, a.board, SeenByPath::drop) != 0 ||
+            (n % 1000 == 999 && hudsonCommit(hudson, HudsonFiles::real) != 0))
+            throw std::runtime_error("hudson prefill: cannot write message " + std::to_string(n));
+    }
+    if (hudsonCommit(hudson, HudsonFiles::real) != 0) throw std::runtime_error("hudson prefill: cannot commit");
+    if (!hudsonCloseWrite(hudson, HudsonFiles::real)) throw std::runtime_error("hudson prefill: cannot close");
+}
+
 // A message's bytes in a packet: packed header, the four fields and the text, each ended by NUL.
 size_t packedMessageBytes(const SynthMessage& m) {
     auto field = [](const std::string& f, size_t max) { return std::min(f.size(), max) + 1; };
@@ -167,6 +207,7 @@ int main(int argc, char** argv) {
         system.dupeK = o.dupeK;
         system.quickToss = o.quickToss;
         system.replyChains = o.replyChains;
+        system.sortNew = o.sortNew;
         system.externalZip = o.externalZip;
         system.maxMsgs = static_cast<uint16_t>(o.maxMsgs);
         system.packing = o.linkPacking;
@@ -175,6 +216,7 @@ int main(int argc, char** argv) {
         if (o.fullDupes) writeFullDupeDatabase(system, o.seed);
         const unsigned jamAreas = o.areas - o.hudsonAreas;
         if (o.prefill) prefillBases(system, jamAreas, o.prefill, o.seed);
+        if (o.hudsonPrefill) prefillHudson(system, jamAreas, o.hudsonPrefill, o.seed);
 
         const bool loose = o.packetForm == PacketForm::loose;
         const std::string bundles = system.root + (loose ? "packets/" : "bundles/"), stage = system.root + "stage/";

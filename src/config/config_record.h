@@ -127,7 +127,10 @@ struct ConfigRecord {
     char aeFolderPath[48];
     char aeAreasBbsPath[48];
     char aeAreasGldPath[48];
-    uint8_t reservedAt1280[768];
+    // AutoExport for the Linux readers of the bases: files, not directories; empty: not written.
+    char aeNntpGroupsFile[48];       // the news server's groups list (every JAM area)
+    char aeGoldedPlusAreasFile[48];  // the AREADEF list of the editor's text configuration
+    uint8_t reservedAt1376[672];
     char aeOldCfgPath[48];
     uint8_t reservedAt2096[464];
 
@@ -140,7 +143,8 @@ struct ConfigRecord {
     char inboundBackupPath[48];
     char outboundBackupPath[48];
     char emailAddress[57];
-    uint8_t reservedAt5929[103];
+    char authorServer[57];  // the message server of "Say Hi to the author"; empty: none
+    uint8_t reservedAt5986[46];
     char smtpServer[57];
     uint8_t reservedAt6089[23];
     char tossedAreasList[48];
@@ -216,11 +220,14 @@ static_assert(offsetof(ConfigRecord, topic2) == 496);
 static_assert(offsetof(ConfigRecord, messageBasePath) == 512);
 static_assert(offsetof(ConfigRecord, semaphorePath) == 944);
 static_assert(offsetof(ConfigRecord, aeAreasGldPath) == 1232);
+static_assert(offsetof(ConfigRecord, aeNntpGroupsFile) == 1280);
+static_assert(offsetof(ConfigRecord, aeGoldedPlusAreasFile) == 1328);
 static_assert(offsetof(ConfigRecord, aeOldCfgPath) == 2048);
 static_assert(offsetof(ConfigRecord, groupNames) == 2560);
 static_assert(offsetof(ConfigRecord, users) == 4096);
 static_assert(offsetof(ConfigRecord, ftscprodFile) == 5728);
 static_assert(offsetof(ConfigRecord, emailAddress) == 5872);
+static_assert(offsetof(ConfigRecord, authorServer) == 5929);
 static_assert(offsetof(ConfigRecord, smtpServer) == 6032);
 static_assert(offsetof(ConfigRecord, tossedAreasList) == 6112);
 static_assert(offsetof(ConfigRecord, sentEchoPath) == 6160);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::string_view kSetFiles[] = {"tolvo.cfg", "tolvo.ar", "tolvo.nod", "tolvo.ard", "tolvo.pck"};
+constexpr std::string_view kSetFiles[] = {"tolvo.cfg", "tolvo.ar", "tolvo.nod", "tolvo.ard", "tolvo.pck", "tolvo.bde"};
 constexpr std::string_view kMarkerName = "tolvo.cfg.replace";
 constexpr std::string_view kNewSuffix = ".new";
 constexpr std::string_view kReplaceWord = "replace ";
@@ -33,21 +33,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && compareNoCaseN(text, prefix, prefix.size()) == 0;
 }
 
-// "<name>.tmp<pid>_<n>", the temporary of a whole-file write that was stopped.
-bool isTemporaryOf(std::string_view entry, std::string_view name) {
-    if (!startsWithNoCase(entry, name)) return false;
-    std::string_view rest = entry.substr(name.size());
-    if (!rest.starts_with(".tmp")) return false;
-    rest.remove_prefix(4);
-    const std::size_t cut = rest.find('_');
-    const auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigitAscii); };
-    return cut != std::string_view::npos && digits(rest.substr(0, cut)) && digits(rest.substr(cut + 1));
-}
-
 // The work files a stopped change leaves: the new files, and the temporaries of the marker and of the whole-file
 // writes of the files (those of programs before the marker was used).
 bool isWorkFile(std::string_view entry) {
-    if (isTemporaryOf(entry, kMarkerName)) return true;
+    if (isStoppedWriteTemporary(entry, kMarkerName)) return true;
     for (std::string_view name : kSetFiles) {
         if (entry.size() == name.size() + kNewSuffix.size() && startsWithNoCase(entry, name) &&
             entry.substr(name.size()) == kNewSuffix)
@@ -56,7 +45,7 @@ bool isWorkFile(std::string_view entry) {
         if (const std::string link = backupPath(std::string(name), 1) + ".new";
             entry.size() == link.size() && startsWithNoCase(entry, link))
             return true;
-        if (isTemporaryOf(entry, name)) return true;
+        if (isStoppedWriteTemporary(entry, name)) return true;
     }
     return false;
 }
@@ -145,6 +134,16 @@ void removeWorkFiles(const std::string& systemDir) {
 }
 
 }  // namespace
+
+bool isStoppedWriteTemporary(std::string_view entry, std::string_view name) {
+    if (!startsWithNoCase(entry, name)) return false;
+    std::string_view rest = entry.substr(name.size());
+    if (!rest.starts_with(".tmp")) return false;
+    rest.remove_prefix(4);
+    const std::size_t cut = rest.find('_');
+    const auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigitAscii); };
+    return cut != std::string_view::npos && digits(rest.substr(0, cut)) && digits(rest.substr(cut + 1));
+}
 
 std::string replaceConfigSet(const std::string& systemDir, std::span<const NewConfigFile> files,
                              std::span<const std::string_view> removals) {

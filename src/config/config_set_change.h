@@ -1,6 +1,6 @@
 #pragma once
-// Replacing the configuration files of a system directory (tolvo.cfg, tolvo.ar, tolvo.nod, tolvo.ard, tolvo.pck)
-// as one change: each new file is written whole beside the old one as "<file>.new" and synced, a marker
+// Replacing the configuration files of a system directory (tolvo.cfg, tolvo.ar, tolvo.nod, tolvo.ard, tolvo.pck,
+// tolvo.bde) as one change: each new file is written whole beside the old one as "<file>.new" and synced, a marker
 // (tolvo.cfg.replace) then names the files to replace and to remove, and only after it are they renamed over the
 // old ones. A change stopped before the marker leaves the old set and work files, which the next program to start
 // removes; one stopped after the marker is completed by the next program to start. Both happen under the program
@@ -13,7 +13,7 @@
 #include <string_view>
 
 struct NewConfigFile {
-    std::string_view name;  // tolvo.cfg, tolvo.ar, tolvo.nod, tolvo.ard or tolvo.pck
+    std::string_view name;  // tolvo.cfg, tolvo.ar, tolvo.nod, tolvo.ard, tolvo.pck or tolvo.bde
     std::span<const uint8_t> bytes;
     mode_t mode;
 };
@@ -38,6 +38,9 @@ struct [[nodiscard]] ConfigSetRecoveryResult {
 // Completes or undoes a change left by a stopped program. Only with the program lock held. Cheap when there is
 // nothing: a look at the directory.
 [[nodiscard]] ConfigSetRecoveryResult recoverConfigSetChange(const std::string& systemDir);
+
+// "<name>.tmp<pid>_<n>" (name in any case): the temporary of a whole-file write of name that was stopped.
+[[nodiscard]] bool isStoppedWriteTemporary(std::string_view entry, std::string_view name);
 
 // A marker or work files of a change are there (recoverConfigSetChange has something to do).
 [[nodiscard]] bool configSetChangeLeft(const std::string& systemDir);

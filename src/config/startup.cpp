@@ -179,11 +179,7 @@ void startUp(RunContext& run, std::string_view name, uint32_t switches) {
     lockAndSettleConfig(run, load);
 
     const ConfigRecord& cfg = run.config;
-    // Serials are taken on the disk before they are given out: a killed run's never come again.
-    run.msgIdSerial.reserve = [path = run.configPath](uint32_t upTo) {
-        if (!writeMsgIdSerial(path, upTo))
-            fatalPrintf(kExitFileError, "Can't write: %s [%s]", printableText(path).c_str(), std::strerror(errno));
-    };
+    reserveSerialsOnDisk(run);
 
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
@@ -216,6 +212,13 @@ bool mergeUplinkTableInto(File& file, const RunContext& run) {
 }
 
 }  // namespace
+
+void reserveSerialsOnDisk(RunContext& run) {
+    run.msgIdSerial.reserve = [path = run.configPath](uint32_t upTo) {
+        if (!writeMsgIdSerial(path, upTo))
+            fatalPrintf(kExitFileError, "Can't write: %s [%s]", printableText(path).c_str(), std::strerror(errno));
+    };
+}
 
 bool writeMsgIdSerial(const std::string& configPath, uint32_t serial) {
     File config;

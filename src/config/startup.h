@@ -56,3 +56,6 @@ void writeBackConfig(RunContext& run);
 [[nodiscard]] bool writeBackUplinkTable(RunContext& run);
 // Writes the MSGID serial alone into tolvo.cfg and syncs it. False on failure (errno set).
 [[nodiscard]] bool writeMsgIdSerial(const std::string& configPath, uint32_t serial);
+// Serials are taken on the disk before they are given out, so that a killed run's never come again: the run's
+// serial reservations write tolvo.cfg (a failure ends the run).
+void reserveSerialsOnDisk(RunContext& run);

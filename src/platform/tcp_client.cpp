@@ -103,6 +103,20 @@ std::optional<std::string> TcpClient::readLine(TcpDeadline deadline) {
     }
 }
 
+bool TcpClient::shutdownSending() { return fd_ >= 0 && ::shutdown(fd_, SHUT_WR) == 0; }
+
+std::optional<std::string> TcpClient::receiveOnce(size_t maxBytes, TcpDeadline deadline) {
+    std::string data(maxBytes, '\0');
+    for (;;) {
+        if (fd_ < 0 || !waitFor(fd_, POLLIN, deadline)) return std::nullopt;
+        const ssize_t n = ::recv(fd_, data.data(), data.size(), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return std::nullopt;
+        data.resize(static_cast<size_t>(n));
+        return data;
+    }
+}
+
 void TcpClient::close() {
     if (fd_ < 0) return;
     ::shutdown(fd_, SHUT_RDWR);

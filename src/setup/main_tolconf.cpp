@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/program_exit.h"
 #include "platform/system_dir.h"
+#include "setup/migration/migration_command.h"
 #include "setup/settings/opening_screen.h"
 #include "setup/settings/setup_program.h"
 #include "setup/text_config/text_commands.h"
@@ -26,17 +27,20 @@ constexpr const char* kUsage =
     "\n"
     "    TolconfW64 --dump [FILE] [--no-secrets]   the configuration as text (to stdout without FILE)\n"
     "    TolconfW64 --load FILE [--check]          the configuration files made from the text\n"
+    "    TolconfW64 --import-fidoconfig FILE       addresses, links and areas of a fidoconfig file added\n"
+    "    TolconfW64 --import-crashmail FILE        addresses, links and areas of a crashmail prefs file added\n"
     "    TolconfW64 --help | --version\n"
     "    TolconfW64 [/M] [/C]                      the full-screen setup program\n"
     "\n"
     "    --check        check the text and write nothing\n"
     "    --no-secrets   leave the passwords out; a load without them keeps the stored ones\n"
     "\n"
+    "An import lists what it could not take in tolvo-import.txt in the system directory.\n"
     "The system directory is $TOLVO (or the program's directory when that holds a tolvo.cfg). A file\n"
     "written by --dump is created readable by its owner only.\n";
 
 struct Options {
-    enum class Command { none, dump, load, help, version } command = Command::none;
+    enum class Command { none, dump, load, importFidoconfig, importCrashmail, help, version } command = Command::none;
     std::optional<std::string> file;
     bool check = false;
     bool noSecrets = false;
@@ -54,6 +58,9 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         };
         if (a == "--dump" || a == "--load") {
             setCommand(a == "--dump" ? Options::Command::dump : Options::Command::load);
+        } else if (a == "--import-fidoconfig" || a == "--import-crashmail") {
+            setCommand(a == "--import-fidoconfig" ? Options::Command::importFidoconfig
+                                                  : Options::Command::importCrashmail);
         } else if (a == "--help") {
             setCommand(Options::Command::help);
         } else if (a == "--version") {
@@ -68,12 +75,15 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             operands.push_back(a);
         }
     }
-    const bool takesFile = o.command == Options::Command::dump || o.command == Options::Command::load;
+    const bool imports =
+        o.command == Options::Command::importFidoconfig || o.command == Options::Command::importCrashmail;
+    const bool takesFile = o.command == Options::Command::dump || o.command == Options::Command::load || imports;
     // Without a text option the operands are the full-screen program's own arguments (/M, /C).
     if (problem.empty() && o.command != Options::Command::none && operands.size() > (takesFile ? 1u : 0u))
         problem = "Unexpected argument " + std::string(operands.back());
     if (takesFile && !operands.empty()) o.file = std::string(operands.front());
     if (problem.empty() && o.command == Options::Command::load && !o.file) problem = "--load needs a FILE";
+    if (problem.empty() && imports && !o.file) problem = "An import needs a FILE";
     if (problem.empty() && o.check && o.command != Options::Command::load) problem = "--check goes with --load";
     if (problem.empty() && o.noSecrets && o.command != Options::Command::dump)
         problem = "--no-secrets goes with --dump";
@@ -99,7 +109,9 @@ int tolconfMain(int argc, char** argv) {
         case Options::Command::version: printVersion(); return kExitOk;
         case Options::Command::none: return runSetupProgram(argc, argv);
         case Options::Command::dump:
-        case Options::Command::load: break;
+        case Options::Command::load:
+        case Options::Command::importFidoconfig:
+        case Options::Command::importCrashmail: break;
     }
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
     if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
@@ -117,6 +129,10 @@ int tolconfMain(int argc, char** argv) {
                      std::strerror(errno));
         return kExitResources;
     }
+    if (options->command == Options::Command::importFidoconfig || options->command == Options::Command::importCrashmail)
+        return migrationCommand(systemDir.path, *file,
+                                options->command == Options::Command::importCrashmail ? MigrationSource::crashmail
+                                                                                      : MigrationSource::fidoconfig);
     if (options->command == Options::Command::dump)
         return dumpCommand(systemDir.path, file, options->noSecrets ? SecretsInDump::leaveOut : SecretsInDump::include);
     const LoadMode mode = options->check ? LoadMode::checkOnly : LoadMode::replaceFiles;

@@ -12,14 +12,15 @@
 #include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
 #include "config/records/record_file.h"
-#include "config/run_journals.h"
+#include "msgbase/hudson_maint/hudson_maint.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_maintain.h"
 #include "msgbase/jam/jam_settings.h"
-#include "platform/file_ops.h"
+#include "tools/hudson_maint/hudson_pass.h"
 #include "tools/tool_switches.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
+#include "tools/tosser_work.h"
 
 namespace {
 
@@ -92,31 +93,24 @@ JamWrites maintainJamAreas(ToolsRun& tools, uint32_t switches, std::vector<AreaT
     return writes;
 }
 
-// A TolvoW64 run left a journal: its recovery goes by the sizes and places of the bases it recorded, which a
-// rewrite would change under it (zeros written over messages, messages tossed again).
-bool tosserWorkLeft(const ToolsRun& tools) {
-    for (std::string_view name : kBaseJournalNames) {
-        const std::string path = tools.run.systemDir + std::string(name);
-        if (fileSize(path) >= 0) {
-            logPrintf(LOG_ALWAYS, "%s is left by an interrupted TolvoW64 run: run TolvoW64 first, then Maint",
-                      printableText(path).c_str());
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 int maintCommand(ToolsRun& tools, int argc, char** argv) {
     const uint32_t switches = parseToolSwitches(argc, argv, kMaintSwitches);
     writeRunHeader(switches);
-    if (tosserWorkLeft(tools)) return kExitFileError;
+    if (tosserWorkLeft(tools, "Maint", TosserWork::journals)) return kExitFileError;
     std::vector<AreaTag> tags;
     for (int i = 2; i < argc; ++i) tags.push_back({argv[i]});
-    const bool hudsonOnly = switches & switchBit('H');
-    if (!(switches & switchBit('J')) && tags.empty())
-        logMessage("Maintenance of the Hudson base is not available in this version", LOG_ALWAYS);
-    if (hudsonOnly && tags.empty()) return kExitConfigError;
-    return maintainJamAreas(tools, switches, tags) == JamWrites::AllWritten ? kExitOk : kExitResources;
+    // An empty Hudson base (or none) has nothing to maintain. A Hudson base that must wait for a toss does not
+    // hold back the JAM areas.
+    int hudson = kExitOk;
+    if (!(switches & switchBit('J')) && hudsonBasePresent(tools.run.config)) {
+        reportBoardConflicts(tools);
+        hudson = runHudsonPass(tools, switches & hudson_maint::kMaintSwitches);
+    }
+    // With area tags /H is ignored: the tags name JAM areas.
+    if ((switches & switchBit('H')) && tags.empty()) return hudson;
+    const JamWrites jam = maintainJamAreas(tools, switches, tags);
+    if (hudson != kExitOk) return hudson;
+    return jam == JamWrites::AllWritten ? kExitOk : kExitResources;
 }

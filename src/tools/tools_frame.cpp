@@ -1,5 +1,6 @@
 #include "tools/tools_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,9 +9,17 @@
 #include "common/run/logging.h"
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
+#include "platform/paths.h"
 #include "platform/program_exit.h"
 #include "platform/system_dir.h"
+#include "tools/addnew/add_new_command.h"
+#include "tools/export/export_command.h"
+#include "tools/hudson_maint/board_commands.h"
 #include "tools/maint_command.h"
+#include "tools/netmail/msgm_command.h"
+#include "tools/notify/notify_command.h"
+#include "tools/post/post_command.h"
+#include "tools/sort_stat/sort_stat_commands.h"
 #include "tools/tools_run.h"
 #include "tools/tools_usage.h"
 
@@ -27,17 +36,36 @@ struct ToolEntry {
 
 const ToolEntry kCommands[] = {
     {"Maint", 'M', kMaintUsage, maintCommand},
-    {"Delete", 'D', {}, nullptr},
-    {"Undelete", 'U', {}, nullptr},
-    {"Move", 'V', {}, nullptr},
-    {"Sort", 'T', {}, nullptr},
-    {"Stat", 'S', {}, nullptr},
-    {"Post", 'P', {}, nullptr},
-    {"Export", 'E', {}, nullptr},
-    {"Notify", 'N', {}, nullptr},
-    {"MsgM", 'G', {}, nullptr},
-    {"AddNew", 'W', {}, nullptr},
+    {"Delete", 'D', kDeleteUsage, deleteCommand},
+    {"Undelete", 'U', kUndeleteUsage, undeleteCommand},
+    {"Move", 'V', kMoveUsage, moveCommand},
+    {"Sort", 'T', kSortUsage, sortCommand},
+    {"Stat", 'S', kStatUsage, statCommand},
+    {"Post", 'P', kPostUsage, postCommand},
+    {"Export", 'E', kExportUsage, exportCommand},
+    {"Notify", 'N', kNotifyUsage, notifyCommand},
+    {"MsgM", 'G', kMsgMUsage, msgmCommand},
+    {"AddNew", 'W', kAddNewUsage, addNewCommand},
 };
+
+// --help: the usage's commands, split into what this version does and what it does not do yet.
+std::string toolsHelp() {
+    const std::string_view usage = kToolsUsage;
+    const size_t first = usage.find("   About");
+    const size_t end = usage.find("\n\nEnter");
+    std::string built, later;
+    for (size_t at = first; at < end;) {
+        const size_t eol = std::min(usage.find('\n', at), end);
+        const std::string_view line = usage.substr(at, eol - at);
+        const std::string_view word = line.substr(3, line.find(' ', 3) - 3);
+        const ToolEntry* command = findCommand<ToolEntry>(kCommands, word);
+        ((command && !command->body) ? later : built) += std::string(line) + "\n";
+        at = eol + 1;
+    }
+    return std::string(usage.substr(0, first)) + built +
+           "\nNot available in this version (they end with exit code 4):\n\n" + later +
+           std::string(usage.substr(end + 1));
+}
 
 void printText(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -79,6 +107,7 @@ int runCommand(ToolsRun& tools, int argc, char** argv) {
     const SystemDirectory systemDir = findSystemDirectory(argv[0]);
     if (refusesSystemDirectory(systemDir)) return kExitConfigError;
     tools.run.systemDir = systemDir.path;
+    tools.callerDir = absolutePath(".");
     setRunName(command->word);
     toolsStartUp(tools);
     if (!command->body) {
@@ -97,7 +126,7 @@ int toolsMain(int argc, char** argv) {
     try {
         code = runCommand(tools, argc, argv);
     } catch (const ProgramExit& exit) {
-        if (exit.kind == ExitKind::fatal) removeToolsWorkFiles(tools);
+        if (exit.kind == ExitKind::fatal) settleToolsWorkFiles(tools);
         code = exit.code;
     }
     toolsExitHandler(tools);  // at every end, early or not

@@ -12,6 +12,7 @@
 #include "config/program_frame.h"
 #include "config/records/record_file.h"
 #include "config/startup.h"
+#include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "tools/tools_run.h"
@@ -52,12 +53,15 @@ void toolsStartUp(ToolsRun& tools) {
     const auto load = [&tools, &run] {
         loadConfig(tools);
         configureLog(logSettingsOf(run.config), LogFlavour::Tools);
-        tools.hudsonBaseDir = absolutePath(run.directory(run.config.messageBasePath));
+        std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
+        if (!baseDir.empty() && baseDir.back() != '/') baseDir += '/';
+        tools.hudsonBaseDir = baseDir;
     };
     load();
     setLogVersionText(versionLong());
     setRunStartTime(run.state.startTime);
     lockAndSettleConfig(run, load);
+    reserveSerialsOnDisk(run);
     const ConfigRecord& cfg = run.config;
     checkDirectories(run);
 
@@ -69,13 +73,9 @@ void toolsStartUp(ToolsRun& tools) {
         fatalExit(kExitFileError, "Can't read file tolvo.ar");
 }
 
-void removeToolsWorkFiles(const ToolsRun& tools) {
-    if (tools.hudsonBaseDir.empty()) return;
-    for (const char* name : {"msghdr.$$$", "msgidx.$$$", "msgtoidx.$$$", "msgtxt.$$$", "msginfo.$$$"}) {
-        const std::string path = joinPath(tools.hudsonBaseDir, name);
-        // Best effort on the way out.
-        if (isRegularFile(path)) static_cast<void>(deleteFile(path));
-    }
+void settleToolsWorkFiles(const ToolsRun& tools) {
+    // Logged when it fails; the next tool that touches the base settles it first.
+    if (!tools.hudsonBaseDir.empty()) static_cast<void>(hudsonSettleMaintenance(tools.hudsonBaseDir));
 }
 
 void toolsExitHandler(ToolsRun& tools) {

@@ -37,13 +37,19 @@ inline constexpr std::string_view kMaintUsage =
     "    /O   Overwrite existing message base only if short on disk space\n"
     "                              (only in combination with /P, Hudson only)";
 
-// --help: the usage's commands, split into what this version does and what it does not do yet.
-inline std::string toolsHelp() {
-    const std::string_view usage = kToolsUsage;
-    const size_t later = usage.find("   Delete");
-    const size_t end = usage.find("\n\nEnter");
-    return std::string(usage.substr(0, later)) +
-           "\nNot available in this version (they end with exit code 4):\n\n"
-           "   Maint     of the Hudson base (/H)\n" +
-           std::string(usage.substr(later, end - later)) + std::string(usage.substr(end));
-}
+inline constexpr std::string_view kDeleteUsage = "Usage:\n\n    Tolkit Delete <board>\n";
+inline constexpr std::string_view kUndeleteUsage = "Usage:\n\n    Tolkit Undelete <board>\n";
+inline constexpr std::string_view kMoveUsage = "Usage:\n\n    Tolkit Move <old board> <new board>\n";
+
+inline constexpr std::string_view kExportUsage =
+    "Usage:\n\n    Tolkit Export <area name> <file name> [/D] [/F] [/T] [/S] [/X] [/P] [/K]\n\n"
+    "    <area tag>   Name of the area to export\n"
+    "    <file name>  Name of file to export messages to\n\n"
+    "Switches:\n\n"
+    "    /D           Omit 'Date' line\n"
+    "    /F           Omit 'From' line\n"
+    "    /T           Omit 'To' line\n"
+    "    /S           Omit 'Subject' line\n"
+    "    /X           Omit message text\n"
+    "    /P           Exclude private messages\n"
+    "    /K           Show kludges";

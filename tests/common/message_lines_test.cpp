@@ -77,6 +77,7 @@ TEST(ConvertLineFeeds, DropsLfAfterCrAndTurnsOthersIntoCr) {
         {"plain\r", "plain\r"},
         {"", ""},
         {"a\r\n\r\nb", "a\r\rb"},
+        {"a\r\n\nb", "a\r\rb"},  // the second LF follows an LF, not the CR: a blank line
     };
     for (const auto& c : cases) {
         std::string text = c.input;

@@ -184,6 +184,8 @@ const std::vector<TextRow>& textRows() {
         TEXT(1136, 48, aeFolderPath),
         TEXT(1184, 48, aeAreasBbsPath),
         TEXT(1232, 48, aeAreasGldPath),
+        TEXT(1280, 48, aeNntpGroupsFile),
+        TEXT(1328, 48, aeGoldedPlusAreasFile),
         TEXT(2048, 48, aeOldCfgPath),
         // groups, users, further files
         TEXT(2560, 27, groupNames[0]),

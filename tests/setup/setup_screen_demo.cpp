@@ -197,7 +197,7 @@ int dialogScenario(UiContext& ui, Results& results, int argc, char** argv) {
         results.line(board ? stringPrintf("board %u", unsigned(*board)) : std::string("board unchanged"));
     }
     if (which == "browse") {
-        BrowseList list{" Areas ", CellRect{10, 4, 60, 10}, {}, 0, "Empty", {}};
+        BrowseList list{" Areas ", CellRect{10, 4, 60, 10}, {}, 0, "Empty", {}, {}};
         for (int i = 0; i < 30; ++i) list.lines.push_back(stringPrintf("AREA.%02d", i));
         auto chosen = browseList(ui, list);
         results.line(chosen ? stringPrintf("chosen %zu", *chosen) : std::string("chosen none"));

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/directory.h"
+#include "platform/file_ops.h"
+#include "platform/process.h"
 #include "support/test_system.h"
 
 std::string crashmailPrefs(const std::string& root, const std::string& aka, const std::string& extra) {
@@ -63,4 +66,38 @@ std::string crashmailToss(const std::string& root, const std::string& aka, const
         std::string(kCrashmail) + " SETTINGS " + root + "crashmail.prefs TOSS >" + root + "crashmail.out 2>&1";
     if (std::system(command.c_str()) != 0) return "crashmail failed: " + readFile(root + "crashmail.out");
     return "";
+}
+
+std::string crashwriteInto(const std::string& work, const std::string& inboundDir, unsigned serial,
+                           const CrashwriteMessage& message) {
+    std::filesystem::create_directories(work);
+    std::ofstream(work + ".txt") << message.body << "\n";
+    const ProcessStatus status = runProgram({"crashwrite",
+                                             "DIR",
+                                             work,
+                                             "FROMNAME",
+                                             "Far Writer",
+                                             "FROMADDR",
+                                             message.fromAddress,
+                                             "TONAME",
+                                             "All",
+                                             "TOADDR",
+                                             "2:5020/999",
+                                             "SUBJECT",
+                                             "About " + message.area,
+                                             "AREA",
+                                             message.area,
+                                             "ORIGIN",
+                                             "Far away",
+                                             "PASSWORD",
+                                             message.password,
+                                             "TEXT",
+                                             work + ".txt"});
+    if (!status.succeeded()) return "crashwrite (Debian package crashmail) is required";
+    for (const std::string& packet : listDirectory(work)) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08x.pkt", serial);
+        if (!renameNoReplace(work + "/" + packet, inboundDir + name)) return "can't move " + packet;
+    }
+    return {};
 }

@@ -14,3 +14,14 @@ std::string crashmailPrefs(const std::string& root, const std::string& aka = "2:
 // crashmail's output when it failed, else "".
 std::string crashmailToss(const std::string& root, const std::string& aka = "2:5020/1.0",
                           const std::string& extra = "");
+
+struct CrashwriteMessage {
+    std::string area;
+    std::string body;
+    std::string fromAddress = "2:5020/1";
+    std::string password = "CMPW";
+};
+// One echomail message written by crashwrite (to 2:5020/999) and put into inboundDir as the packet
+// "<serial as 8 hex digits>.pkt"; work is a directory of the test's own. "" when done, else what failed.
+std::string crashwriteInto(const std::string& work, const std::string& inboundDir, unsigned serial,
+                           const CrashwriteMessage& message);

@@ -85,6 +85,21 @@ bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas
     return file.closeRecordFile();
 }
 
+bool writeAreaDefaultsFile(const TestSystem& system, uint16_t boardType, const std::string& jamPrefix, uint16_t options,
+                           const std::string& origin) {
+    RecordFile file;
+    RecordFileOptions fileOptions;
+    fileOptions.maxExports = system.config.maxExports;
+    if (file.openRecordFile(system.root, RecordFileKind::areaDefaults, fileOptions) != RecordFileStatus::ok)
+        return false;
+    AreaRecord& defaults = file.areaRecord();
+    defaults.board = boardType;
+    defaults.jamBase.set(jamPrefix);
+    defaults.options = options;
+    defaults.originLine.set(origin);
+    return file.setRecordCount(0) && file.insertRecord(0) && file.closeRecordFile();
+}
+
 bool writeNodeFile(const TestSystem& system, const std::vector<NodeRecord>& nodes) {
     RecordFile file;
     if (file.openRecordFile(system.root, RecordFileKind::nodes) != RecordFileStatus::ok) return false;

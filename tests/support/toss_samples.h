@@ -30,6 +30,10 @@ NodeRecord sampleNode(FtnAddress address, const char* password = "", uint16_t wr
 // tolvo.ar with the areas in the order given, tolvo.nod with the nodes; false when a file cannot be written.
 bool writeAreaFile(const TestSystem& system, const std::vector<AreaSetup>& areas);
 bool writeNodeFile(const TestSystem& system, const std::vector<NodeRecord>& nodes);
+// tolvo.ard with one record: the board type of new areas (kDefaultBoard...), their JAM base prefix, groups,
+// options and origin line.
+bool writeAreaDefaultsFile(const TestSystem& system, uint16_t boardType, const std::string& jamPrefix,
+                           uint16_t options = kAreaSecurity, const std::string& origin = "New area origin");
 
 // A whole packet: header, packed messages and the end mark.
 std::string packetFile(const PacketHeader& header, const std::vector<PackedMessageSample>& messages);

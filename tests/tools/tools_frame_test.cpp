@@ -20,11 +20,12 @@ TEST(ToolsFrame, TextsAndExitCodes) {
     };
     const Case cases[] = {
         {{}, 0, "Usage:   Tolkit <command> [parameters]"},
-        {{"--help"}, 0, "Not available in this version (they end with exit code 4):\n\n   Maint     of the Hudson"},
+        {{"--help"}, 0, "   Maint     Message base maintenance (also updates reply chains)\n   Delete"},
+        {{"--help"}, 0, "   Post      Post a file as a netmail or echomail message\n   Notify"},
         {{"About"}, 0, "About Tolkit:"},
         {{"--version"}, 0, "TolkitW64 (Tolvo) 2.1.9.1\n"},
         {{"Maint", "?"}, 0, "Maint"},
-        {{"Post"}, 4, "is not available in this version"},
+        {{"AddNew", "?"}, 0, "Tolkit AddNew [/A]"},
         {{"Maint", "/Z"}, 4, "Illegal switch: /Z"},
         {{"Maint", "/Q", "TEST.AREA"}, 4, "Switches should be last on command line"},
     };

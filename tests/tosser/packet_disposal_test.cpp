@@ -8,8 +8,8 @@
 #include "support/temp_dir.h"
 
 using namespace std::string_literals;
+#include "config/records/bad_echo_list.h"
 #include "tosser/commit/packet_disposal.h"
-#include "tosser/toss/bad_echo_list.h"
 #include "transport/bundles/inbound_bundles.h"
 
 namespace {

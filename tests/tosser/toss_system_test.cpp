@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "common/text/field_text.h"
+#include "config/records/bad_echo_list.h"
 #include "platform/file_handle.h"
 #include "toss_system.h"
-#include "tosser/toss/bad_echo_list.h"
 
 namespace {
 

@@ -41,17 +41,15 @@ std::string_view stripReplyPrefix(std::string_view subject) {
 
 void convertLineFeeds(std::string& text) {
     size_t out = 0;
-    bool crFromLf = false;  // the last character written is a CR made from an LF
+    char previous = '\0';  // as read: an LF made into a CR does not make the next LF one after a CR
     for (char c : text) {
+        const bool afterCr = previous == '\r' || previous == kSoftCr;
+        previous = c;
         if (c == '\n') {
-            bool afterCr = out > 0 && (text[out - 1] == '\r' || text[out - 1] == kSoftCr);
-            if (afterCr && !crFromLf) continue;
-            text[out++] = '\r';
-            crFromLf = true;
+            if (!afterCr) text[out++] = '\r';
             continue;
         }
         text[out++] = c;
-        crFromLf = false;
     }
     text.resize(out);
 }

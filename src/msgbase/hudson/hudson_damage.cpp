@@ -5,6 +5,7 @@
 
 #include "common/text/string_printf.h"
 #include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -17,6 +18,10 @@ int64_t sizeOf(const HudsonBase& base, std::string_view name) {
 }  // namespace
 
 std::optional<std::string> hudsonDamageOf(const HudsonBase& base) {
+    // Its files are partly the old and partly the new base until the maintenance's renames are finished (the
+    // writer's open finishes them; a journal still there could not be finished).
+    if (fileSize(hudsonDirectory(base) + std::string(kHudsonMaintJournalName)) >= 0)
+        return std::string("a maintenance run was interrupted: run TolkitW64 Maint to finish it");
     const int64_t headerBytes = sizeOf(base, kHudsonHeaderName);
     if (headerBytes % static_cast<int64_t>(sizeof(HudsonHeader)) != 0)
         return stringPrintf("msghdr.bbs of %" PRId64 " bytes is no whole number of headers", headerBytes);

@@ -12,6 +12,8 @@
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_temporary.h"
 #include "msgbase/hudson/hudson_writer_state.h"
+#include "msgbase/hudson_maint/hudson_maint_work.h"
+#include "msgbase/hudson_sort/hudson_sorted_files.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 
@@ -230,6 +232,10 @@ void setHudsonMergeHook(HudsonBase& base, std::function<void(HudsonMergePoint)> 
 }
 
 int hudsonMergeShared(HudsonBase& base) {
+    if (!hudsonSettleMaintenance(hudsonDirectory(base)) || !hudsonFinishSort(base)) {
+        logMessage("Can't update the message base files", LOG_ALWAYS);
+        return 1;
+    }
     if (base.sharing() == BaseSharing::off) return 0;
     if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv")) {
         logRemoveFailure(hudsonRemoveMergedSet(base));  // left by a merge that had finished all but its clean-up

@@ -20,6 +20,8 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_temporary.h"
 #include "msgbase/hudson/hudson_writer_state.h"
+#include "msgbase/hudson_maint/hudson_maint_work.h"
+#include "msgbase/hudson_sort/hudson_sorted_files.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
@@ -203,6 +205,10 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
     HudsonWriterState& w = base.writer();
     // A failed cut is logged; the set's next trim or the run's recovery cuts it again.
     if (w.open) static_cast<void>(hudsonCloseWrite(base, w.files));
+    // A sort or a maintenance a crash cut short between its renames is finished first, or the index files would
+    // not match.
+    if (!hudsonSettleMaintenance(hudsonDirectory(base)) || !hudsonFinishSort(base))
+        fatalExit(kExitFileError, "Can't open message base files for output");
     if (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) {
         // A new set inherits nothing of a merged one; a left-over set is cut to its last commit.
         if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv") &&

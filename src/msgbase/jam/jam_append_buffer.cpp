@@ -84,11 +84,13 @@ bool flushLocked(JamBases& bases, JamOpenBase& base, JamGathered& g) {
     rollback.remember(base.jdt, jdtSize);
     rollback.remember(base.jhr, jhrSize);
     rollback.remember(base.jdx, jdxSize);
+    // Listed for Scan first: a stop after the index would otherwise leave a local message that Scan never sends,
+    // while a listed number without its message is passed over (or found sent) by Scan.
+    if (!lines.empty() && !listForScan(bases, path, lines, list, rollback)) return false;
     // Text, headers, index: a reader following the index never meets a message that is not whole.
     if (!base.jdt.writeFullyAt(g.text.data(), g.text.size(), jdtSize)) return writeFailed(path, base.jdt);
     if (!base.jhr.writeFullyAt(g.headers.data(), g.headers.size(), jhrSize)) return writeFailed(path, base.jhr);
     if (!base.jdx.writeFullyAt(g.index.data(), indexBytes, jdxSize)) return writeFailed(path, base.jdx);
-    if (!lines.empty() && !listForScan(bases, path, lines, list, rollback)) return false;
 
     const auto count = static_cast<uint32_t>(g.messages.size());
     JamBaseHeader updated = baseHeader;

@@ -8,5 +8,3 @@
 
 // Says so in a message box; nothing changes.
 bool notAvailable(UiContext& ui, std::string_view what);
-// The end-of-run AutoExport: tells the sysop that the area files set up in "AutoExport" were not written.
-void autoExportAtEnd(UiContext& ui, const ConfigRecord& cfg);

@@ -72,7 +72,9 @@ MenuRows loggingMenu() {
 
 MenuRows internetMenu() {
     const auto item = settingItems("internet");
-    return {MenuId::internet, "Internet settings", {item("send_smtp"), item("email_address"), item("smtp_server")}};
+    return {MenuId::internet,
+            "Internet settings",
+            {item("send_smtp"), item("email_address"), item("smtp_server"), item("author_server")}};
 }
 
 }  // namespace

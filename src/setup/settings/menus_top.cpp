@@ -109,6 +109,11 @@ MenuRows importConfigMenu() {
                        "Convert IMAIL's IMAIL.AR into tolvo.ar (IMAIL 1.40 and up)"),
             actionItem("Import IMAIL.Nd", 0, ActionId::import,
                        "Convert IMAIL's IMAIL.Nd into tolvo.nod (IMAIL 1.40 and up)"),
+            blankRow(),
+            actionItem("Import fidoconfig", 0, ActionId::import,
+                       "Add the addresses, links and areas of a fidoconfig file and its includes"),
+            actionItem("Import crashmail prefs", 0, ActionId::import,
+                       "Add the addresses, links and areas of a crashmail prefs file"),
         }};
 }
 
@@ -131,6 +136,9 @@ MenuRows autoExportMenu() {
                 item("bbs_area_file_path"),
                 under(item("include_bdr")),
                 under(item("bbs_area_use_comment")),
+                blankRow(),
+                asPathName(item("nntp_groups_file")),
+                asPathName(item("goldedplus_areas_file")),
             }};
 }
 

@@ -22,7 +22,7 @@ ChoiceId choiceIdOf(std::span<const Choice> choices) {
         {ChoiceId::tearType, kTearlineChoices},       {ChoiceId::colorSet, kColorSetChoices}};
     for (const auto& [id, list] : lists)
         if (list == choices.data()) return id;
-    std::abort();  // a choice the menus have no list for
+    return ChoiceId::row;
 }
 
 ItemType textKind(const StoredField& f) {
@@ -124,12 +124,36 @@ ItemRow rowItem(std::string_view table, const StoredField& f, int column) {
             item.kind = ItemType::choice;
             item.size = 1;  // a choice writes the low byte only
             item.choice = choiceIdOf(f.choices);
+            // A choice in some bits of a byte that holds other settings too: the editor binds it.
+            if (f.mask != 0) item.kind = ItemType::descriptor;
             break;
         case FieldKind::akaAddress:
             item.kind = ItemType::nodeNumber;
             item.size = sizeof(AkaEntry);
             item.width = 1;  // with fakenet
             item.index = static_cast<int>((f.offset - offsetof(ConfigRecord, akaList)) / sizeof(AkaEntry));
+            break;
+        case FieldKind::time:
+            item.kind = ItemType::dateTime;
+            item.flags |= item_flag::displayOnly;  // set by the programs, shown only
+            item.size = 4;
+            break;
+        case FieldKind::address:
+            item.kind = ItemType::nodeNumber;
+            item.size = sizeof(FtnAddress);
+            break;
+        case FieldKind::groupLetter:
+        case FieldKind::groupSet:
+        case FieldKind::akaSet:
+        case FieldKind::numberSet:
+            // Edited in a window of their own; the editor binds them.
+            item.kind = ItemType::descriptor;
+            item.size = f.width;
+            break;
+        case FieldKind::akaRef:
+            item.kind = ItemType::choice;
+            item.size = 1;
+            item.choice = ChoiceId::row;  // the AKAs of this system, made by the editor
             break;
         default: std::abort();  // a kind no menu item edits
     }
@@ -195,6 +219,7 @@ std::vector<ChoiceOption> choiceOptions(ChoiceId choice) {
         case ChoiceId::bbsProgram: list = kBbsProgramChoices; break;
         case ChoiceId::tearType: list = kTearlineChoices; break;
         case ChoiceId::colorSet: list = kColorSetChoices; break;
+        case ChoiceId::row: break;
     }
     std::vector<ChoiceOption> options;
     for (const Choice& c : list) options.push_back({std::string(c.name), static_cast<uint8_t>(c.value)});

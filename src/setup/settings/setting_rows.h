@@ -53,7 +53,8 @@ enum class ActionId {
     import,
 };
 
-enum class ChoiceId { compression, mailer, logStyle, bbsProgram, tearType, colorSet };
+// row: the options of the item's own row (the editors' lists, which the settings tree has none of).
+enum class ChoiceId { compression, mailer, logStyle, bbsProgram, tearType, colorSet, row };
 inline constexpr size_t kChoiceCount = static_cast<size_t>(ChoiceId::colorSet) + 1;
 
 struct StoredField;

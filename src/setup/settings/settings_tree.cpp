@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "setup/settings/text_form_help.h"
+#include "setup/settings/row_binding.h"
 #include "setup/ui/item_text.h"
 
 namespace {
@@ -29,24 +29,10 @@ SettingsTree::SettingsTree(ConfigRecord& cfg, TreeHooks hooks)
 
 MenuItem SettingsTree::bind(const MenuRows& menu, size_t index) {
     const ItemRow& row = menu.items[index];
-    MenuItem item;
-    item.type = static_cast<uint16_t>(static_cast<uint16_t>(row.kind) | row.flags);
-    item.label = shownLabel(menu, index);
-    item.column = row.column;
-    item.width = row.width;
-    item.extra = row.maximum;
-    item.minimum = row.minimum;
-    item.help = row.help;
-    item.textForm = textFormHelp(row);
+    MenuItem item = itemOfRow(row, shownLabel(menu, index));
     if (item.displayOnly()) return item;
-    if (isTextItem(row.kind)) {
-        item.value = std::span<char>(fieldAt<char>(base_, row.offset), row.size);
-        return item;
-    }
+    if (bindPlainValue(item, row, base_)) return item;
     switch (row.kind) {
-        case ItemType::yesNo:
-        case ItemType::yesNoInverted:
-        case ItemType::number16: item.value = fieldAt<uint16_t>(base_, row.offset); break;
         case ItemType::choice: {
             ChoiceList& list = choices_[static_cast<size_t>(row.choice)];
             list.stored = fieldAt<uint8_t>(base_, row.offset);  // the low byte
@@ -64,10 +50,6 @@ MenuItem SettingsTree::bind(const MenuRows& menu, size_t index) {
                            {}};
             break;
         }
-        case ItemType::nodeNumber:
-            item.value = AddressField{fieldAt<FtnAddress>(base_, row.offset),
-                                      fieldAt<uint16_t>(base_, row.offset + offsetof(AkaEntry, fakenet))};
-            break;
         case ItemType::subMenu: item.value = &menus_[static_cast<size_t>(row.subMenu)]; break;
         case ItemType::action: {
             ActionId action = row.action;

@@ -33,17 +33,6 @@ std::string_view asText(std::span<const std::byte> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool invalidFile(RecordFileStatus status) {
-    switch (status) {
-        case RecordFileStatus::shortHeader:
-        case RecordFileStatus::badSignature:
-        case RecordFileStatus::badHeaderSize:
-        case RecordFileStatus::wrongFileType:
-        case RecordFileStatus::recordSizeRefused: return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 std::string configFilePath(const std::string& systemDir) { return resolveExisting(systemDir, kConfigName); }
@@ -86,33 +75,6 @@ std::string oldCopyDirectory(const ConfigRecord& cfg, const std::string& systemD
 int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg) {
     std::vector<std::byte> copy = oldLayoutCopy(cfg);
     return replaceWhole(resolveExisting(directory, kConfigName), asText(copy));
-}
-
-AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports) {
-    AreaDefaultsLoad result;
-    result.defaults.record().options = kAreaSecurity;
-    // Opening creates a missing file; nothing is written before the user saves.
-    if (fileSize(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areaDefaults).fileName)) < 0) return result;
-    RecordFile file;
-    RecordFileStatus status =
-        file.openRecordFile(systemDir, RecordFileKind::areaDefaults, RecordFileOptions{maxExports, true});
-    if (status == RecordFileStatus::ok) {
-        result.defaults.creationTime = file.header().creationTime;
-        if (file.recordCount() > 0 && file.readRecord(0)) {
-            std::span<uint8_t> buffer = file.recordBuffer();
-            std::memcpy(result.defaults.bytes.data(), buffer.data(), std::min(buffer.size(), kAreaDefaultsBufferSize));
-            result.source = AreaDefaultsSource::file;
-        }
-        static_cast<void>(file.closeRecordFile());  // read only
-        return result;
-    }
-    if (invalidFile(status)) {
-        // One that stays is found invalid and given up again at the next start.
-        static_cast<void>(
-            deleteFile(resolveExisting(systemDir, recordKindInfo(RecordFileKind::areaDefaults).fileName)));
-        result.source = AreaDefaultsSource::builtInFileDeleted;
-    }
-    return result;
 }
 
 int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports) {

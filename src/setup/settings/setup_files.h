@@ -9,6 +9,7 @@
 
 #include "config/config_record.h"
 #include "config/config_setup_load.h"
+#include "config/records/area_defaults.h"
 #include "config/records/area_record.h"
 
 enum class ConfigFileState { read, missing, unreadable };
@@ -28,22 +29,6 @@ std::string oldCopyDirectory(const ConfigRecord& cfg, const std::string& systemD
 // 0 when written, else errno.
 [[nodiscard]] int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg);
 
-inline constexpr size_t kAreaDefaultsBufferSize = 3072;
-
-struct AreaDefaults {
-    alignas(8) std::array<uint8_t, kAreaDefaultsBufferSize> bytes{};
-    uint32_t creationTime = 0;  // of the file, kept over saves
-    AreaRecord& record() { return areaRecordIn(bytes); }
-};
-
-enum class AreaDefaultsSource { file, builtIn, builtInFileDeleted };
-struct AreaDefaultsLoad {
-    AreaDefaults defaults;
-    AreaDefaultsSource source = AreaDefaultsSource::builtIn;
-};
-// Record 0 of tolvo.ard, else the built-in defaults ("Security" set). A file that is not a
-// valid tolvo.ard is deleted; one that is only busy or unreadable is left alone.
-AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExports);
 // tolvo.ar rewritten for "Max exports" (through its synced temporary, the old file whole on
 // failure), so the tosser, which refuses smaller records, still opens it. A missing file
 // stays missing. 0 when converted or already fitting, else errno.

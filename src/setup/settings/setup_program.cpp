@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "common/text/field_text.h"
+#include "common/text/printable_text.h"
 #include "common/text/text_compare.h"
+#include "config/auto_export/auto_export.h"
 #include "config/config_bytes.h"
 #include "config/config_options.h"
 #include "config/config_set_change.h"
@@ -25,6 +28,15 @@
 #include "platform/paths.h"
 #include "platform/program_lock.h"
 #include "platform/system_dir.h"
+#include "setup/area_manager/area_editor.h"
+#include "setup/area_manager/area_manager.h"
+#include "setup/area_manager/netmail_board_editor.h"
+#include "setup/author_message/author_menu.h"
+#include "setup/imports/import_menu.h"
+#include "setup/listings/listing_menu.h"
+#include "setup/migration/migration_menu.h"
+#include "setup/node_manager/node_manager.h"
+#include "setup/pack_manager/pack_manager.h"
 #include "setup/screen/terminal_guard.h"
 #include "setup/settings/board_choice.h"
 #include "setup/settings/later_editors.h"
@@ -32,9 +44,11 @@
 #include "setup/settings/settings_tree.h"
 #include "setup/settings/setup_files.h"
 #include "setup/settings/setup_lock.h"
+#include "setup/text_config/pack_rule_check.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/field_checks.h"
 #include "setup/ui/menu_loop.h"
+#include "setup/uplink_manager/uplink_manager.h"
 
 namespace {
 
@@ -49,6 +63,7 @@ struct SetupRun {
     bool changed = false;
     unsigned maxExportsOnDisk = 0;             // what tolvo.ar was written for
     std::optional<FileIdentity> configOnDisk;  // tolvo.cfg as read, to see another program's save
+    bool packWriteFailed = false;              // the Pack Manager could not write tolvo.pck
     AreaDefaults defaults;
     int usersChoice = 0;
     ProgramLock lock;
@@ -84,14 +99,47 @@ bool mayOverwriteConfig(UiContext& ui, const SetupRun& run) {
     return askYesNo(ui, "tolvo.cfg was changed by another program. Overwrite ?", 'N') == 'Y';
 }
 
-bool runAction(UiContext& ui, ActionId action, std::string_view label) {
+AreaManagerSetup areaManagerSetup(SetupRun& run, NewAreaInstall install) {
+    return AreaManagerSetup{run.config, run.defaults.bytes, run.systemDir, run.maxExportsOnDisk, install};
+}
+
+bool runAction(UiContext& ui, SetupRun& run, ActionId action, std::string_view label) {
     switch (action) {
         case ActionId::none: return false;
+        case ActionId::packManager:
+            if (packManager(ui) == PackSave::failed) run.packWriteFailed = true;
+            return false;
+        case ActionId::uplinkManager: return uplinkManager(ui, run.config);
+        // tolvo.ar is saved by the Area Manager itself; nothing waits for "Save changes ?".
+        case ActionId::areaManager: runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::skip)); return false;
+        case ActionId::nodeManager:
+            runNodeManager(ui, NodeManagerSetup{run.config, run.systemDir, run.maxExportsOnDisk});
+            return false;
+        case ActionId::areaDefaults: {
+            AreaEditor editor(ui, run.config, AreaEditorMode::defaults, run.defaults.bytes, run.maxExportsOnDisk, {});
+            const bool changed = editor.run(1, 2);
+            run.usersChoice = usersChoiceOf(run.defaults.record().bbsAttr);  // the save writes it back
+            return changed;
+        }
+        case ActionId::messageToAuthor: sayHiToAuthor(ui, run.config); return false;
+        case ActionId::listing:
+            runListingItem(ui, ListingContext{run.systemDir, run.config, run.maxExportsOnDisk}, label);
+            return false;
+        case ActionId::import: {
+            ImportMenuContext context{run.systemDir, run.config, run.defaults.bytes, run.maxExportsOnDisk};
+            if (const std::optional<bool> changed = runMigrationItem(ui, context, label)) return *changed;
+            return runImportItem(ui, context, label);
+        }
         default: return notAvailable(ui, label);
     }
 }
 
 bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t& board) {
+    if (role == BoardRole::netmail)  // the board and its message base settings, in the area editor
+        return editNetmailBoard(ui, run.config, index, [&run, index] {
+            return boardsOfAreas(run.systemDir, run.maxExportsOnDisk) |
+                   boardsTakenFor(run.config, BoardRole::netmail, index);
+        });
     UsedBoards used = boardsOfAreas(run.systemDir, run.maxExportsOnDisk) | boardsTakenFor(run.config, role, index);
     std::optional<uint16_t> chosen = selectBoard(ui, used, board);
     if (!chosen || *chosen == board) return false;
@@ -99,13 +147,13 @@ bool editBoard(UiContext& ui, SetupRun& run, BoardRole role, int index, uint16_t
     return true;
 }
 
-void offerNewAreas(UiContext& ui, const SetupRun& run) {
+void offerNewAreas(UiContext& ui, SetupRun& run) {
     if (countNewAreas(run.systemDir) == 0) return;
     ui.screen.putTextFill("Install new areas names found by Tolvo when it was tossing", ' ', kScreenWidth, 0, kHelpRow,
                           Paint{14, 0, 7});
     int answer = askYesNo(ui, "New areas found. Install in AreaManager ?", 'Y');
     // tolvo.bde stays until its areas are installed: only an explicit "N" gives them up.
-    if (answer == 'Y') notAvailable(ui, "Area manager");
+    if (answer == 'Y') runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::offer));
     if (answer == 'N') static_cast<void>(deleteFile(newAreasPath(run.systemDir)));  // else asked again next time
 }
 
@@ -157,6 +205,13 @@ bool saveAll(UiContext& ui, SetupRun& run) {
 }
 
 enum class SaveOutcome { nothingToSave, saved, notSaved };
+
+// At every end, saved or not. Each output that failed is shown; false then.
+bool runAutoExport(UiContext& ui, const SetupRun& run) {
+    const std::vector<std::string> problems = autoExport(run.config, run.systemDir);
+    for (const std::string& problem : problems) messageBox(ui, printableText(problem));
+    return problems.empty();
+}
 
 // The menus until the user leaves; a failed save goes back to them with every edit kept, so it
 // can be tried again (after freeing space, say) or given up with "N".
@@ -223,6 +278,10 @@ int runSetupProgram(int argc, char** argv) {
     settings.akas = std::span<const AkaEntry>(run->config.akaList, kAkaCount);
     settings.controlCodes = (run->config.genOptions & kGenControlCodes) != 0;
     settings.systemDirectory = run->systemDir;
+    settings.packStringProblem = [akas = settings.akas](std::string_view rule) -> std::optional<std::string> {
+        if (std::optional<std::string> problem = checkPackRule(rule, akas)) return *problem + ". Edit ?";
+        return std::nullopt;
+    };
     UiContext ui(screen, std::move(settings));
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);
@@ -257,11 +316,12 @@ int runSetupProgram(int argc, char** argv) {
 
     offerNewAreas(ui, *run);
 
-    SettingsTree tree(run->config,
-                      TreeHooks{[&ui](ActionId action, std::string_view label) { return runAction(ui, action, label); },
-                                [&ui, &run](BoardRole role, int index, uint16_t& board) {
-                                    return editBoard(ui, *run, role, index, board);
-                                }});
+    SettingsTree tree(run->config, TreeHooks{[&ui, &run](ActionId action, std::string_view label) {
+                                                 return runAction(ui, *run, action, label);
+                                             },
+                                             [&ui, &run](BoardRole role, int index, uint16_t& board) {
+                                                 return editBoard(ui, *run, role, index, board);
+                                             }});
     if (!tree.complete()) {
         messageBox(ui, "Not enough memory available");
         return endOnConsole(screen, *run, nullptr, kExitFailure);
@@ -269,8 +329,10 @@ int runSetupProgram(int argc, char** argv) {
 
     const SaveOutcome outcome = runMainMenu(ui, *run, tree);
     showWorking(ui);
-    autoExportAtEnd(ui, run->config);
+    const bool exported = runAutoExport(ui, *run);
     if (outcome == SaveOutcome::notSaved)
         return endOnConsole(screen, *run, "The configuration was not saved completely.", kExitFailure);
+    if (!exported) return endOnConsole(screen, *run, "AutoExport could not write every area file.", kExitFailure);
+    if (run->packWriteFailed) return endOnConsole(screen, *run, "tolvo.pck was not written.", kExitFailure);
     return endOnConsole(screen, *run, nullptr, kExitNormal);
 }

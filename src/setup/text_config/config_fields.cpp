@@ -323,13 +323,16 @@ std::vector<SettingsTable> buildConfigTables() {
                 flag("file_open_errors", log, 2, 0x1000)),
           shown("DEBUG: log all", "Log all information without losing your custom settings",
                 flag("debug_log_all", log, 2, 0x8000))}});
-    tables.push_back({"internet",
-                      {shown("Send smtp", "Send mail directly from Tolvo if possible",
-                             flag("send_smtp", offsetof(ConfigRecord, internetOptions), 2, kInternetSendSmtp)),
-                       shown("Email address", "Email address that will be used as the sender address",
-                             text("email_address", CFG(emailAddress), 56, kTextNoBlanks)),
-                       shown("SMTP server", "SMTP server that Tolvo can use to send Internet mail",
-                             text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks))}});
+    tables.push_back(
+        {"internet",
+         {shown("Send smtp", "Send mail directly from Tolvo if possible",
+                flag("send_smtp", offsetof(ConfigRecord, internetOptions), 2, kInternetSendSmtp)),
+          shown("Email address", "Email address that will be used as the sender address",
+                text("email_address", CFG(emailAddress), 56, kTextNoBlanks)),
+          shown("SMTP server", "SMTP server that Tolvo can use to send Internet mail",
+                text("smtp_server", CFG(smtpServer), 56, kTextNoBlanks)),
+          shown("Author server", "Host (and :port) that \"Say Hi to the author\" sends to; empty: no message is sent",
+                text("author_server", CFG(authorServer), 56, kTextNoBlanks))}});
 
     SettingsTable compression{"compression",
                               {shown("Def", "Compression program to be used for nodes not listed in the Node Manager",
@@ -376,7 +379,11 @@ std::vector<SettingsTable> buildConfigTables() {
           shown("Include B/D/R", "Include the Bad msg board, the Duplicate msg board and the Recovery board",
                 flag("include_bdr", gen, 2, kGenIncludeBadDupRecovery)),
           shown("Use comment", "Use comment instead of area tag for MESSAGES.RA / BOARDS.BBS",
-                flag("bbs_area_use_comment", gen, 2, kGenBbsAreaUseComment))}});
+                flag("bbs_area_use_comment", gen, 2, kGenBbsAreaUseComment)),
+          shown("NNTP groups file", "File to write the news server's groups list (every JAM area) to",
+                text("nntp_groups_file", CFG(aeNntpGroupsFile), kPathChars)),
+          shown("GoldED+ areas file", "File to write the AREADEF lines of GoldED+ (every area with a base) to",
+                text("goldedplus_areas_file", CFG(aeGoldedPlusAreasFile), kPathChars))}});
     return tables;
 }
 

@@ -47,8 +47,10 @@ WholeFile readWholeFile(const std::string& path, std::size_t limit) {
     return result;
 }
 
-std::string readRecordFile(const std::string& systemDir, RecordFileKind kind, uint16_t recordSize,
-                           RecordFileImage& image, bool& exists) {
+}  // namespace
+
+std::string readRecordFileImage(const std::string& systemDir, RecordFileKind kind, uint16_t recordSize,
+                                RecordFileImage& image, bool& exists) {
     const RecordKindInfo& info = recordKindInfo(kind);
     const std::string path = resolveExisting(systemDir, info.fileName);
     WholeFile file = readWholeFile(path, kLargestRecordFile);
@@ -80,8 +82,8 @@ std::string readRecordFile(const std::string& systemDir, RecordFileKind kind, ui
     return {};
 }
 
-std::vector<uint8_t> recordFileBytes(RecordFileKind kind, uint16_t recordSize, const RecordFileImage& image,
-                                     uint32_t nowUnix) {
+std::vector<uint8_t> recordFileImageBytes(RecordFileKind kind, uint16_t recordSize, const RecordFileImage& image,
+                                          uint32_t nowUnix) {
     const uint32_t created = image.creationTime ? image.creationTime : nowUnix;
     const uint32_t updated = image.updateTime ? image.updateTime : nowUnix;
     const auto count = static_cast<uint16_t>(image.records.size());
@@ -101,6 +103,8 @@ std::vector<uint8_t> recordFileBytes(RecordFileKind kind, uint16_t recordSize, c
     }
     return bytes;
 }
+
+namespace {
 
 mode_t keptMode(const std::string& path, mode_t fallback) {
     struct stat st {};
@@ -149,12 +153,12 @@ ConfigSetRead readConfigSet(const std::string& systemDir) {
     bool exists = false;
     for (const auto& [kind, image] :
          {std::pair{RecordFileKind::areas, &set.areas}, std::pair{RecordFileKind::nodes, &set.nodes}}) {
-        result.error =
-            readRecordFile(systemDir, kind, expectedRecordSize(kind, effectiveMaxExports(set.config)), *image, exists);
+        result.error = readRecordFileImage(systemDir, kind, expectedRecordSize(kind, effectiveMaxExports(set.config)),
+                                           *image, exists);
         if (!result.error.empty()) return result;
     }
     RecordFileImage defaults;
-    result.error = readRecordFile(systemDir, RecordFileKind::areaDefaults, areaSize, defaults, exists);
+    result.error = readRecordFileImage(systemDir, RecordFileKind::areaDefaults, areaSize, defaults, exists);
     if (!result.error.empty()) return result;
     if (exists) set.areaDefaults = std::move(defaults);
 
@@ -187,10 +191,10 @@ std::string writeConfigSet(const std::string& systemDir, const ConfigSet& set, u
     const auto configView = configBytes(set.config);
     const auto* configData = reinterpret_cast<const uint8_t*>(configView.data());
     add("tolvo.cfg", std::vector<uint8_t>(configData, configData + configView.size()), kSharedFileMode);
-    add("tolvo.ar", recordFileBytes(RecordFileKind::areas, areaSize, set.areas, nowUnix), kSharedFileMode);
-    add("tolvo.nod", recordFileBytes(RecordFileKind::nodes, kNodeRecordSize, set.nodes, nowUnix), kSecretFileMode);
+    add("tolvo.ar", recordFileImageBytes(RecordFileKind::areas, areaSize, set.areas, nowUnix), kSharedFileMode);
+    add("tolvo.nod", recordFileImageBytes(RecordFileKind::nodes, kNodeRecordSize, set.nodes, nowUnix), kSecretFileMode);
     if (set.areaDefaults)
-        add("tolvo.ard", recordFileBytes(RecordFileKind::areaDefaults, areaSize, *set.areaDefaults, nowUnix),
+        add("tolvo.ard", recordFileImageBytes(RecordFileKind::areaDefaults, areaSize, *set.areaDefaults, nowUnix),
             kSharedFileMode);
     else
         removals.push_back("tolvo.ard");
@@ -203,4 +207,13 @@ std::string writeConfigSet(const std::string& systemDir, const ConfigSet& set, u
     std::vector<NewConfigFile> files;
     for (const Pending& p : pending) files.push_back({p.name, p.bytes, p.mode});
     return replaceConfigSet(systemDir, files, removals);
+}
+
+std::string writeRecordFileImage(const std::string& systemDir, RecordFileKind kind, uint16_t recordSize,
+                                 const RecordFileImage& image, uint32_t nowUnix) {
+    const std::string_view name = recordKindInfo(kind).fileName;
+    const mode_t fallback = kind == RecordFileKind::nodes ? kSecretFileMode : kSharedFileMode;
+    const std::vector<uint8_t> bytes = recordFileImageBytes(kind, recordSize, image, nowUnix);
+    const NewConfigFile files[] = {{name, bytes, keptMode(resolveExisting(systemDir, name), fallback)}};
+    return replaceConfigSet(systemDir, files, {});
 }

@@ -60,8 +60,8 @@ RecordLayout configLayout() {
                       RESERVED(C, reservedAt254),     RESERVED(C, reservedAt258),   OTHER_BITS(C, logMask),
                       HIGH_BYTE(C, logStyle),         OTHER_BITS(C, pingOptions),   RESERVED(C, reservedAt278),
                       HIGH_BYTE(C, colorSet),         HIGH_BYTE(C, defCompression), RESERVED(C, reservedAt376),
-                      RESERVED(C, reservedAt896),     RESERVED(C, reservedAt1280),  RESERVED(C, reservedAt2096),
-                      RESERVED(C, reservedAt3262),    RESERVED(C, reservedAt4608),  RESERVED(C, reservedAt5929),
+                      RESERVED(C, reservedAt896),     RESERVED(C, reservedAt1376),  RESERVED(C, reservedAt2096),
+                      RESERVED(C, reservedAt3262),    RESERVED(C, reservedAt4608),  RESERVED(C, reservedAt5986),
                       RESERVED(C, reservedAt6089),    RESERVED(C, reservedAt6208),  RESERVED(C, reservedAt9216),
                       RESERVED(C, reservedAt11792),   RESERVED(C, reservedAt12656), RESERVED(C, reservedAt17152),
                       RESERVED(C, reservedAt17728),   RESERVED(C, reservedAt18112)};

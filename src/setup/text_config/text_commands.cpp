@@ -34,8 +34,12 @@ int refuse(const std::vector<std::string>& errors) {
 
 uint32_t nowUnix() { return static_cast<uint32_t>(std::time(nullptr)); }
 
+}  // namespace
+
 // Where the other programs take their lock for this configuration: tolvo.loc in its message base
 // directory. Empty when that directory does not exist: no lock, as for them.
+namespace {
+
 std::string lockPathOf(const ConfigRecord& config) {
     const std::string baseDir = directorySetting(fieldText(config.messageBasePath));
     if (baseDir.empty() || !directoryExists(withoutTerminator(baseDir))) return {};
@@ -64,6 +68,8 @@ bool takeLock(const std::string& lockPath, unsigned timeOut, ProgramLock& lock) 
     return false;
 }
 
+}  // namespace
+
 // The locks of each configuration given (the one in force and the one to be loaded): while the files
 // change, a program that read either of them waits. Taken in path order, so two loads never wait for
 // each other.
@@ -89,8 +95,6 @@ bool settleLeftChange(const std::string& systemDir) {
     printError(recovery.message);
     return recovery.status != ConfigSetRecovery::failed;
 }
-
-}  // namespace
 
 int dumpCommand(const std::string& systemDir, const std::optional<std::string>& file, SecretsInDump secrets) {
     // A dump reads without the lock, unless a stopped change of the files is to be settled first.

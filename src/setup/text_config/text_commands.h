@@ -2,6 +2,10 @@
 // TolconfW64 --dump and --load: the configuration of a system directory as text and back.
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "config/config_record.h"
+#include "platform/program_lock.h"
 
 #include "setup/text_config/field_codec.h"
 
@@ -13,3 +17,9 @@ enum class LoadMode { replaceFiles, checkOnly };
 
 // Reads file, checks it and (replaceFiles) writes the configuration files under the program lock.
 [[nodiscard]] int loadCommand(const std::string& systemDir, const std::string& file, LoadMode mode);
+
+// The program locks of each configuration given (the one in force, one about to be written), taken in path order;
+// false (said on stderr) when one cannot be had.
+[[nodiscard]] bool takeLocks(std::vector<const ConfigRecord*> configs, std::vector<ProgramLock>& locks);
+// Completes or undoes a change of the configuration files that a stopped program left. With the locks.
+[[nodiscard]] bool settleLeftChange(const std::string& systemDir);

@@ -15,10 +15,14 @@ namespace {
 
 constexpr size_t kMessageMax = 76;
 
-// One line that fits the grid: a longer reply would draw outside the screen.
+// One line that fits the grid: a longer reply would draw outside the screen, and a control byte from a
+// network reply would move the terminal's cursor.
 std::string messageLine(std::string_view text) {
     text = text.substr(0, text.find_first_of("\r\n"));
-    return std::string(text.substr(0, kMessageMax));
+    std::string line(text.substr(0, kMessageMax));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+    return line;
 }
 
 // A window at rows 9-13 centred on a text of the given width; false when it cannot open.

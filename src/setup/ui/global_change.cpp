@@ -65,7 +65,7 @@ bool applyGlobalChange(UiContext& ui, const Menu& menu, std::span<const std::byt
                     uint16_t word = 0;
                     std::memcpy(&word, target.data(), 2);
                     auto mask = static_cast<uint16_t>(item.width);
-                    uint16_t updated = static_cast<uint16_t>((word & ~mask) | (**p & mask));
+                    uint16_t updated = static_cast<uint16_t>((word & ~mask) | (loadField(*p) & mask));
                     if (updated != word) {
                         std::memcpy(target.data(), &updated, 2);
                         changed = true;

@@ -82,18 +82,18 @@ std::string itemValueText(const MenuItem& item) {
         case ItemType::number16:
         case ItemType::number16Min1:
             if (auto p = std::get_if<uint16_t*>(&value); p && *p) {
-                unsigned number = **p;
+                unsigned number = loadField(*p);
                 if (item.kind() == ItemType::number16Min1 && number == 0) number = 1;
                 return std::to_string(number);
             }
             return {};
         case ItemType::number32:
-            if (auto p = std::get_if<uint32_t*>(&value); p && *p) return std::to_string(**p);
+            if (auto p = std::get_if<uint32_t*>(&value); p && *p) return std::to_string(loadField(*p));
             return {};
         case ItemType::yesNo:
         case ItemType::yesNoInverted:
             if (auto p = std::get_if<uint16_t*>(&value); p && *p) {
-                bool set = (**p & static_cast<uint16_t>(item.width)) != 0;
+                bool set = (loadField(*p) & static_cast<uint16_t>(item.width)) != 0;
                 if (item.kind() == ItemType::yesNoInverted) set = !set;
                 return set ? "Yes" : "No";
             }
@@ -116,7 +116,7 @@ std::string itemValueText(const MenuItem& item) {
         case ItemType::date:
         case ItemType::dateTime:
             if (auto p = std::get_if<uint32_t*>(&value); p && *p)
-                return dateText(**p, item.kind() == ItemType::dateTime);
+                return dateText(loadField(*p), item.kind() == ItemType::dateTime);
             return {};
         case ItemType::descriptor:
         case ItemType::board:

@@ -31,6 +31,10 @@ std::optional<size_t> browseList(UiContext& ui, BrowseList& list) {
     runKeyLoop(ui.screen, draw, [&](uint16_t code) {
         size_t count = list.lines.size();
         if (code == key::esc) return KeyAction::leave;
+        if (list.otherKey && list.otherKey(code)) {
+            if (count > 0) chosen = list.current;
+            return KeyAction::leave;
+        }
         if (count == 0) return KeyAction::stay;
         if (code == key::enter) {
             chosen = list.current;

@@ -16,6 +16,8 @@ struct BrowseList {
     std::string emptyText = "Empty";
     // Left or Right: the caller may re-sort the lines; it returns the new index of the current line.
     std::function<size_t(std::vector<std::string>& lines, size_t current)> switchOrder;
+    // Another key the caller acts on: true leaves the list (with the current line, when there is one).
+    std::function<bool(uint16_t code)> otherKey;
 };
 
 // The index of the chosen line, none on Esc or when the list is empty.

@@ -2,6 +2,7 @@
 // Menus as data: a title and up to 40 items, each bound to a field in memory, an action or a
 // sub-menu. The settings tree builds them; this layer only shows and edits what it is given.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -52,6 +53,18 @@ inline constexpr uint16_t controlCodes = 0x0800;
 
 inline constexpr size_t kMaxMenuItems = 40;
 inline constexpr size_t kMaxChoiceOptions = 34;
+
+// Fields of packed records may lie at any address: the menus read and write them byte-wise.
+template <typename T>
+T loadField(const T* field) {
+    T value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+template <typename T>
+void storeField(T* field, T value) {
+    std::memcpy(field, &value, sizeof value);
+}
 
 struct ChoiceOption {
     std::string text;

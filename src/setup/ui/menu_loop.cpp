@@ -161,15 +161,15 @@ bool editNumberItem(UiContext& ui, MenuItem& item, const Placed& at) {
     unsigned long value = readNumber(text);
     if (auto p = std::get_if<uint32_t*>(&item.value); p && *p) {
         auto stored = static_cast<uint32_t>(heldNumber(ui, item, value, 0xFFFFFFFFul));
-        bool changed = stored != **p;
-        **p = stored;
+        bool changed = stored != loadField(*p);
+        storeField(*p, stored);
         return changed;
     }
     if (auto p = std::get_if<uint16_t*>(&item.value); p && *p) {
         auto stored = static_cast<uint16_t>(heldNumber(ui, item, value, 0xFFFF));
         if (item.kind() == ItemType::number16Min1 && stored == 0) stored = 1;
-        bool changed = stored != **p;
-        **p = stored;
+        bool changed = stored != loadField(*p);
+        storeField(*p, stored);
         return changed;
     }
     return false;
@@ -228,7 +228,7 @@ bool actOnItem(UiContext& ui, MenuItem& item, const Placed& at, uint16_t code) {
         case ItemType::yesNo:
         case ItemType::yesNoInverted:
             if (auto p = std::get_if<uint16_t*>(&item.value); p && *p) {
-                **p ^= static_cast<uint16_t>(item.width);
+                storeField(*p, static_cast<uint16_t>(loadField(*p) ^ static_cast<uint16_t>(item.width)));
                 return true;
             }
             return false;
@@ -321,18 +321,37 @@ bool runChoice(UiContext& ui, ChoiceList& list, int x, int y) {
     return chosen;
 }
 
-bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode global) {
-    if (menu.items.empty()) return false;
+namespace {
+
+// The menu's window opened where it fits; none when it does not.
+std::optional<Layout> openMenuWindow(UiContext& ui, const Menu& menu, int x, int y) {
+    if (menu.items.empty()) return std::nullopt;
     Layout layout = layoutMenu(menu, x, y);
-    if (layout.window.height() > 24) return false;
+    if (layout.window.height() > 24) return std::nullopt;
     // Moved up to stay above the help line, and left to keep its shadow on the screen.
     int up = std::max(0, layout.window.y2 - 23);
     int left = std::max(0, layout.window.x2 - (kScreenWidth - 2));
     if (up > 0 || left > 0) layout = layoutMenu(menu, x - left, y - up);
-    if (layout.window.x1 < 0 || layout.window.y1 < 0) return false;
+    if (layout.window.x1 < 0 || layout.window.y1 < 0) return std::nullopt;
     if (!ui.windows.openWindow(menu.title ? std::optional<std::string_view>(*menu.title) : std::nullopt,
                                layout.window.x1, layout.window.y1, layout.window.x2, layout.window.y2))
-        return false;
+        return std::nullopt;
+    return layout;
+}
+
+}  // namespace
+
+bool showMenu(UiContext& ui, const Menu& menu, int x, int y) {
+    std::optional<Layout> layout = openMenuWindow(ui, menu, x, y);
+    if (!layout) return false;
+    drawMenu(ui, menu, *layout, menu.items.size(), GlobalMode::off);
+    return true;
+}
+
+bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode global) {
+    std::optional<Layout> opened = openMenuWindow(ui, menu, x, y);
+    if (!opened) return false;
+    Layout layout = *opened;
     size_t current = firstSelectable(menu);
     if (selection && *selection >= 0 && static_cast<size_t>(*selection) < menu.items.size() &&
         selectable(menu.items[static_cast<size_t>(*selection)]))

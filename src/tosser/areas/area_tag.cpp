@@ -1,14 +1,5 @@
 #include "tosser/areas/area_tag.h"
 
-bool isValidAreaTag(std::string_view tag) {
-    if (tag.empty() || tag.size() > kMaxAreaTagLength) return false;
-    for (char c : tag) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x21 || byte > 0x7E) return false;
-    }
-    return true;
-}
-
 AreaLine readAreaLine(std::string& text) {
     AreaLine line;
     const std::string_view kArea = "AREA:";

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr size_t kMaxAreaTagLength = 50;
+#include "common/text/area_tag_text.h"
 
 struct AreaLine {
     enum class Kind { netmail, invalid, tag };
@@ -17,9 +17,6 @@ struct AreaLine {
 // The tag follows after any blanks and ends at a CR or a blank; it must be 1-50 bytes of 0x21-0x7E, because it
 // ends up in tolvo.bde and in other programs' area files.
 AreaLine readAreaLine(std::string& text);
-
-// 1-50 bytes of 0x21-0x7E: a tag that can stand in tolvo.ar and in other programs' area files.
-[[nodiscard]] bool isValidAreaTag(std::string_view tag);
 
 // Replaces the first line of the text by "AREA:<tag>\r".
 void replaceAreaLine(std::string& text, size_t lineLength, std::string_view tag);

@@ -188,7 +188,7 @@ void putFile(Writer& w, const JournalFile& f) {
     w.put(f.identity.changeSeconds);
     w.put(f.identity.changeNanoseconds);
     w.put(f.identity.size);
-    w.put(static_cast<uint8_t>(f.personal));
+    w.put(static_cast<uint8_t>(uint8_t{f.personal} | uint8_t{f.imported} << 1));
 }
 
 JournalFile getFile(Reader& r) {
@@ -198,7 +198,9 @@ JournalFile getFile(Reader& r) {
     f.identity.changeSeconds = r.get<int64_t>();
     f.identity.changeNanoseconds = r.get<int64_t>();
     f.identity.size = r.get<int64_t>();
-    f.personal = r.get<uint8_t>() != 0;
+    const auto flags = r.get<uint8_t>();
+    f.personal = (flags & 1) != 0;
+    f.imported = (flags & 2) != 0;
     return f;
 }
 

@@ -17,11 +17,13 @@
 #include "tosser/dupe/dupe_database.h"
 #include "transport/packets/outbound_packets.h"
 
-// A file that the commit finishes after the record is written: the inbound packet, or a temporary netmail.
+// A file that the commit finishes after the record is written: the inbound packet, a temporary netmail, or an
+// imported netmail file.
 struct JournalFile {
     std::string path;
     FileIdentity identity;
     bool personal = false;  // a temporary message of the personal mail directory
+    bool imported = false;  // a netmail file Import stored in the base: deleted, never moved to the backup
 };
 
 // The start of the journal of a run: what was committed before the first packet.

@@ -114,6 +114,11 @@ bool finishLastCommit(NetmailDirectory& netmail, const JournalCommit& commit) {
     const std::string backup = run.directory(run.config.inboundBackupPath);
     for (const JournalFile& packet : commit.inbound) {
         if (!sameFile(packet)) continue;  // disposed of before the end
+        if (packet.imported) {
+            logPrintf(LOG_ALWAYS, "Netmail %s was imported", printableText(packet.path).c_str());
+            if (!deleteFile(packet.path) || !syncDirectoryOf(packet.path)) return cantRecover(packet.path);
+            continue;
+        }
         logPrintf(LOG_ALWAYS, "Packet %s was committed", printableText(packet.path).c_str());
         disposePacket(packet.path, backup);
     }

@@ -17,6 +17,7 @@
 #include "platform/system_dir.h"
 #include "tosser/areamgr/mgr_command.h"
 #include "tosser/dispatch/usage_texts.h"
+#include "tosser/import/import_command.h"
 #include "tosser/pack/pack_command.h"
 #include "tosser/run/command_run.h"
 #include "tosser/run/run_end.h"
@@ -47,7 +48,7 @@ constexpr uint32_t switches(std::string_view letters) {
 const TosserCommand kCommands[] = {
     {"Toss", 'T', switches("AB"), kTossUsage, tossCommand},
     {"Scan", 'S', switches("AEHJNS"), kScanUsage, scanCommand},
-    {"Import", 'I', switches("A"), kImportUsage, nullptr},
+    {"Import", 'I', switches("A"), kImportUsage, importCommand},
     {"Pack", 'P', switches("ACHILO"), kPackUsage, packCommand},
     {"Mgr", 'M', 0, kMgrUsage, mgrCommand},
 };

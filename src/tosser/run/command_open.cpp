@@ -29,7 +29,7 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     retryQueuedPackets(*command.outbound);
 
     if (hudsonMergeShared(command.hudson) != 0) run.state.hudsonUpdateFailed = 1;
-    hudsonCountExisting(command.hudson);
+    command.hudsonAtStart = hudsonCountExisting(command.hudson);
     dupOpen(command.dupes, run.config, run.systemDir);
     command.savesDupesAtFatalExit = true;
 }

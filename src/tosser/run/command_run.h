@@ -7,6 +7,7 @@
 
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
+#include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areas/area_bases.h"
@@ -30,6 +31,7 @@ struct CommandRun {
     RunContext& run;
     NetmailDirectory netmail;
     HudsonBase hudson;
+    HudsonExisting hudsonAtStart;  // where this run's Hudson messages start (for sorting and linking)
     JamBases jam;
     AreaBases areaBases;  // after the bases its handles work on
     BundleTable bundles;  // bundles made or extended by this run

@@ -9,6 +9,7 @@
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "config/program_frame.h"
+#include "config/rescan_semaphores.h"
 #include "config/run_context.h"
 #include "config/startup.h"
 #include "platform/file_ops.h"
@@ -24,40 +25,20 @@ void logStatistics(const RunState& state) {
               c.bad.total);
 }
 
-// FrontDoor and InterMail also watch the name with an upper-case M as its second letter.
-std::string secondForm(std::string name) {
-    name[1] = 'M';
-    return name;
-}
-enum class RescanNames { one, withSecondForm };
-
-}  // namespace
-
 // Semaphores are a hint to the mailer: one that cannot be written is not worth failing the run for.
 void writeSemaphore(const std::string& dir, const std::string& name, std::string_view text) {
     static_cast<void>(writeTextFile(dir, name, text));
 }
 
+}  // namespace
+
 void writeRescanSemaphores(const RunContext& run) {
     const std::string dir = run.directory(run.config.semaphorePath);
     const RunCounters& counters = run.state.counters;
-    const bool rescan = !dir.empty() && counters.netmailDirChanged != 0;
-    auto rescanFile = [&](const std::string& name, RescanNames names) {
-        if (!rescan) return;
-        writeSemaphore(dir, name, "");
-        if (names == RescanNames::withSecondForm) writeSemaphore(dir, secondForm(name), "");
-    };
-    switch (run.config.mailer) {
-        case 0: rescanFile("fdrescan.now", RescanNames::withSecondForm); break;
-        case 1: rescanFile("ierescan.now", RescanNames::withSecondForm); break;
-        case 2:
-            rescanFile("dbridge.rsn", RescanNames::one);
-            if (counters.hudson.total != 0) writeSemaphore(dir, "dbridge.emw", "Mail");
-            if (counters.sysopNetmail != 0) writeSemaphore(dir, "dbridge.nmw", "");
-            break;
-        case 4: rescanFile("mdrescan.now", RescanNames::one); break;
-        case 5: rescanFile("xmrescan.flg", RescanNames::one); break;
-        default: break;
+    if (!dir.empty() && counters.netmailDirChanged != 0) createRescanSemaphores(dir, run.config.mailer);
+    if (run.config.mailer == 2) {  // D'Bridge: new echomail and new sysop netmail too, without a directory bare
+        if (counters.hudson.total != 0) writeSemaphore(dir, "dbridge.emw", "Mail");
+        if (counters.sysopNetmail != 0) writeSemaphore(dir, "dbridge.nmw", "");
     }
 }
 

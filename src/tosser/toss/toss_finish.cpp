@@ -14,13 +14,13 @@
 #include "config/run_context.h"
 
 #include "config/records/area_record.h"
-#include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_date.h"
 #include "msgbase/jam/jam_maintain.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "tosser/areas/area_save.h"
 #include "tosser/run/command_run.h"
+#include "tosser/run/hudson_finish.h"
 #include "tosser/toss/toss_commit.h"
 #include "tosser/toss/toss_run.h"
 #include "tosser/toss/toss_summary.h"
@@ -84,11 +84,14 @@ void updateReplyChains(TossRun& toss) {
     logMessage("Updating reply chains: End", LOG_ALWAYS);
 }
 
-void noteSkippedMaintenance(const TossRun& toss) {
+// The next run's recovery cuts the Hudson files back to the journal's marks: a sorted base would not match them.
+HudsonNewMessages hudsonNewMessages(const TossRun& toss) {
     const RunState& state = toss.run.state;
-    const uint16_t mb = toss.cfg.mbOptions;
-    if ((mb & (kMbSortNewMessages | kMbUpdateReplyChains)) && state.counters.hudson.total != 0 && !state.mailBomb)
-        logMessage("Sorting and linking the Hudson base: not available in this version", LOG_ALWAYS);
+    if (state.counters.hudson.total == 0 || state.mailBomb) return HudsonNewMessages::none;
+    if (!toss.journal.isOpen()) return HudsonNewMessages::written;
+    if (toss.cfg.mbOptions & (kMbSortNewMessages | kMbUpdateReplyChains))
+        logMessage("Sorting and linking the Hudson base: left for the run after the recovery", LOG_ALWAYS);
+    return HudsonNewMessages::none;
 }
 
 // Requests tossed into the netmail directory are answered now that their packets are committed; with netmail
@@ -150,7 +153,6 @@ void finishToss(TossRun& toss) {
     endTossJournal(toss, closed && commandClosed.dupesSaved && named);
     writeSummaryFiles(toss);
     updateReplyChains(toss);
-    noteSkippedMaintenance(toss);
     saveAreas(run, toss.areas, AreaRun::toss, state.startTime);
-    if (hudsonMergeShared(toss.command.hudson) != 0) state.hudsonUpdateFailed = 1;
+    finishHudsonBase(toss.command, HudsonFinishKind::toss, hudsonNewMessages(toss));
 }

@@ -66,9 +66,8 @@ TEST_F(TolconfTest, NewAreasFromTheTosser) {
         bool fileKept;
         const char* shown;  // after the answer
     };
-    for (const Case& c :
-         {Case{"n", false, "Miscellaneous options"}, Case{"y", true, "Area manager is not available in this version"},
-          Case{"Escape", true, "Miscellaneous options"}}) {
+    for (const Case& c : {Case{"n", false, "Miscellaneous options"}, Case{"y", true, "Add this area?"},
+                          Case{"Escape", true, "Miscellaneous options"}}) {
         TestSystem system(systemDir());
         system.writeConfig();
         dir.write("tolvo.bde", std::string(130, 'A'));  // two whole entries and 8 bytes

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "config/config_record.h"
+#include "config/records/record_file_header.h"
 #include "platform/directory.h"
 #include "platform/process.h"
 #include "text_config_fixture.h"
@@ -81,7 +82,8 @@ protected:
 
     std::vector<std::string> workFiles() const { return listDirectory(dir.path(), isWorkFile); }
 
-    // The next program to start, by turns each of the three; none of them changes the files itself.
+    // The next program to start, by turns each of the three; none of them changes the files itself but for the
+    // time TolvoW64 saves its node table.
     ProgramResult startNext(int turn) {
         switch (turn % 3) {
             case 0: return tolconf(system, {"--dump", otherDir.file("after.toml")});
@@ -90,10 +92,22 @@ protected:
         }
     }
 
+    // TolvoW64 saves the node table at the end of every command: the time of that save in tolvo.nod's header is
+    // the one change of the next start's own.
+    static std::map<std::string, std::string> withoutNodeSaveTime(std::map<std::string, std::string> files) {
+        std::string& nodes = files["tolvo.nod"];
+        constexpr size_t kUpdateTime = offsetof(RecordFileHeader, updateTime);
+        if (nodes.size() >= kUpdateTime + sizeof(uint32_t)) nodes.replace(kUpdateTime, sizeof(uint32_t), 4, '\0');
+        return files;
+    }
+
     // After a stopped load and the next start: all old or all new, no work files, the serial kept.
     void expectOneSet(const std::string& what, const ProgramResult& load) {
         const auto files = configFiles(system.root);
-        EXPECT_TRUE(files == oldFiles || files == newFiles) << what << ": a mixed set\n" << load.output;
+        const auto seen = withoutNodeSaveTime(files);
+        EXPECT_TRUE(seen == withoutNodeSaveTime(oldFiles) || seen == withoutNodeSaveTime(newFiles))
+            << what << ": a mixed set\n"
+            << load.output;
         EXPECT_EQ(workFiles(), std::vector<std::string>{}) << what;
         EXPECT_EQ(serialIn(files.at("tolvo.cfg")), oldSerial) << what;
     }
@@ -138,7 +152,8 @@ TEST_F(LoadFailure, TheNextProgramsLeaveTheFilesAlone) {
     for (int turn = 0; turn < 3; ++turn) {
         const ProgramResult r = startNext(turn);
         EXPECT_NE(r.exitCode, 128 + SIGKILL) << r.output;
-        EXPECT_TRUE(configFiles(system.root) == oldFiles) << turn << "\n" << r.output;
+        EXPECT_TRUE(withoutNodeSaveTime(configFiles(system.root)) == withoutNodeSaveTime(oldFiles)) << turn << "\n"
+                                                                                                    << r.output;
     }
 }
 
@@ -171,7 +186,8 @@ TEST_F(LoadFailure, ACompletionKilledAnywhereIsFinishedByTheNextStart) {
         const ProgramResult next = startNext(m + 1);
         EXPECT_NE(next.exitCode, 128 + SIGKILL) << next.output;
         expectOneSet("completion killed at " + std::to_string(m), r);
-        EXPECT_TRUE(configFiles(system.root) == newFiles) << m << ": the marker was there";
+        EXPECT_TRUE(withoutNodeSaveTime(configFiles(system.root)) == withoutNodeSaveTime(newFiles))
+            << m << ": the marker was there";
         if (r.exitCode != 128 + SIGKILL) return;
     }
     ADD_FAILURE() << "the completion never ran to its end";

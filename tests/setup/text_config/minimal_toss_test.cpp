@@ -79,19 +79,10 @@ class MinimalText : public TextConfigTest {
 protected:
     // One echomail message written by crashwrite as 2:5020/1, put into our inbound under a name of its own.
     void crashwrite(const std::string& area, const std::string& body) {
-        const std::string work = dir.file("cw" + std::to_string(++written_));
-        std::filesystem::create_directories(work);
-        std::ofstream(work + ".txt") << body << "\n";
-        const ProcessStatus status = runProgram(
-            {"crashwrite", "DIR",    work,       "FROMNAME",   "Far Writer", "FROMADDR",      "2:5020/1",
-             "TONAME",     "All",    "TOADDR",   "2:5020/999", "SUBJECT",    "About " + area, "AREA",
-             area,         "ORIGIN", "Far away", "PASSWORD",   "CMPW",       "TEXT",          work + ".txt"});
-        ASSERT_TRUE(status.succeeded()) << "crashwrite (Debian package crashmail) is required";
-        for (const std::string& packet : listDirectory(work)) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%08x.pkt", written_);
-            ASSERT_TRUE(renameNoReplace(work + "/" + packet, system.path(std::string("inbound/") + name)));
-        }
+        ++written_;
+        const std::string failed = crashwriteInto(dir.file("cw" + std::to_string(written_)), system.path("inbound/"),
+                                                  written_, CrashwriteMessage{area, body});
+        ASSERT_EQ(failed, "");
     }
     unsigned written_ = 0;
 };

@@ -32,17 +32,7 @@ inline void setTextUplink(UplinkEntry& u, FtnAddress address, const char* areasF
 
 // Record 0 of tolvo.ard: new areas get boardType (pass-through, Hudson, JAM), JAM bases below jamPrefix.
 inline void writeAreaDefaults(const TestSystem& system, uint16_t boardType, const std::string& jamPrefix) {
-    RecordFile file;
-    RecordFileOptions options;
-    options.maxExports = system.config.maxExports;
-    ASSERT_EQ(file.openRecordFile(system.root, RecordFileKind::areaDefaults, options), RecordFileStatus::ok);
-    AreaRecord& defaults = file.areaRecord();
-    defaults.board = boardType;
-    defaults.jamBase.set(jamPrefix);
-    defaults.options = kAreaTinySeenBy;
-    defaults.originLine.set("Default origin");
-    ASSERT_TRUE(file.insertRecord(0));
-    ASSERT_TRUE(file.closeRecordFile());
+    ASSERT_TRUE(writeAreaDefaultsFile(system, boardType, jamPrefix, kAreaTinySeenBy, "Default origin"));
 }
 
 // Calls visit with tolvo.ar open at each record in turn.

@@ -1,4 +1,4 @@
-#include "tosser/toss/bad_echo_list.h"
+#include "config/records/bad_echo_list.h"
 
 #include <cstring>
 
