@@ -35,10 +35,10 @@ public:
     [[nodiscard]] std::optional<std::string> readLine(TcpDeadline deadline);
     static constexpr size_t kMaxLineBytes = 4096;
     // Ends the sending direction: the peer reads the end of the data.
-    bool shutdownSending();
+    [[nodiscard]] bool shutdownSending();
     // What one receive gives by the deadline, at most maxBytes; empty when the peer closed without sending; none on
     // a time-out, a stop signal or an error.
-    std::optional<std::string> receiveOnce(size_t maxBytes, TcpDeadline deadline);
+    [[nodiscard]] std::optional<std::string> receiveOnce(size_t maxBytes, TcpDeadline deadline);
     // Both directions shut down, then closed.
     void close();
 

@@ -11,7 +11,7 @@ struct ToolsRun {
     RunContext run;
     uint32_t serialAtLoad = 0;  // 0 until the configuration is loaded
     BoardTable boards;
-    std::string callerDir;  // the working directory the program was started in ('/' terminated), for file arguments
+    std::string callerDir;      // the working directory the program was started in ('/' terminated), for file arguments
     std::string hudsonBaseDir;  // set with the configuration ('/' terminated): a fatal exit settles it
 };
 
