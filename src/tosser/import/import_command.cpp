@@ -105,8 +105,8 @@ private:
         if (!commit(entry, *identity)) return;
         // Committed. A file that cannot be deleted now would be imported again: the run stops there and keeps its
         // journal, whose last record has the next start's recovery delete it.
-        if (!deleteFile(entry.path)) {
-            const int error = errno;
+        if (const Status deleted = deleteFile(entry.path); !deleted) {
+            const int error = deleted.errorNumber();
             logPrintf(LOG_ALWAYS, "Can't delete %s: %s", printableText(entry.path).c_str(), std::strerror(error));
             run_.state.fail(ErrorState::fileValidate, entry.path, error);
             keepJournal_ = true;
