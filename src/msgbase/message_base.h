@@ -70,8 +70,10 @@ struct MessageBaseContext {
 
 // What a read fills in: the header fields only, or header and text (kludge, SEEN-BY and PATH lines restored).
 // echomail: header and text of a message a rescan sends on; another is notFound (in a JAM base one not typed
-// echomail, in a Hudson board one flagged LOK or netmail to this system).
-enum class ReadPart { header, whole, echomail };
+// echomail, in a Hudson board one flagged LOK or netmail to this system). outgoing: header and text of local mail
+// Scan is to export: not sent, not deleted, not flagged LOK (in a JAM base typed echomail); another is notFound (a JAM
+// or Hudson base does not read its text).
+enum class ReadPart { header, whole, echomail, outgoing };
 // What marking does to a stored message.
 enum class MessageMark { sent, deleted, undeleted };
 

@@ -63,6 +63,7 @@ void writeRawHudsonBase(const std::string& dir, const std::vector<RawHudsonMessa
         ++total;
         if (low == 0 || m.number < low) low = m.number;
         if (m.number > high) high = m.number;
+        if (m.board < 1 || m.board > 200) continue;  // msginfo counts only the boards it has
         const size_t at = 6 + 2 * static_cast<size_t>(m.board - 1);
         put16(info, at, s16(info, at) + 1);
     }

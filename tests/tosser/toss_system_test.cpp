@@ -374,3 +374,24 @@ TEST_F(TossRunTest, AFullDiskIsReportedWithTheFileAndTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The area's base cannot even be opened: reported as a failed write to it, the packet kept whole for the next run.
+TEST_F(TossRunTest, AJamAreaInAMissingDirectoryIsReportedAndItsPacketStays) {
+    const std::string base = s.path("msgbase/gone/jamecho");
+    s.areas[1].jam = base;
+    s.write();
+    s.dropPacket("inbound/", "00000001.pkt", fromA(),
+                 {echoMessage("HUDSON.ECHO", "first", kLinkA), echoMessage("JAM.ECHO", "second", kLinkA)});
+    const ProgramResult r = s.toss();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "Can't write JAM message to: msgbase/gone/jamecho")) << r.output;
+    EXPECT_TRUE(has(r.output, "JAM echo write error")) << r.output;
+    EXPECT_TRUE(has(r.output, base + ": No such file or directory")) << r.output;
+    EXPECT_TRUE(s.exists("inbound/00000001.pkt"));
+    EXPECT_TRUE(s.hudson(10).empty()) << "the packet's other messages wait for it too";
+    EXPECT_FALSE(std::filesystem::exists(s.path("msgbase/gone")));
+}
+
+}  // namespace

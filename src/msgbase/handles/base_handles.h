@@ -6,8 +6,8 @@
 
 enum class HandleAccess { readWrite, readOnly };
 
-std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
-                                           HandleAccess access, BaseStatus& status);
+std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, HandleAccess access,
+                                           BaseStatus& status);
 std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, HudsonBase& hudson, HandleAccess access,
                                               BaseStatus& status);
 std::unique_ptr<MessageBase> openMsgDirectoryHandle(const BaseLocation& location, HandleAccess access,

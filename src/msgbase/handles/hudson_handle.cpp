@@ -73,8 +73,7 @@ public:
         if (record >= writer().headerRecords && hudsonFlush(hudson_) != 0)
             return failure(BaseStatusCode::ioError, errno);
         HudsonHeader header{};
-        const int board = hudsonReadRecord(hudson_, record, message,
-                                           part == ReadPart::echomail ? kHudsonReadAny : kHudsonReadStored, &header);
+        const int board = hudsonReadRecord(hudson_, record, message, readMode(part), &header);
         if (board == 0) return failure(BaseStatusCode::ioError);
         if (board < 0) {
             const bool tooBig =
@@ -156,6 +155,16 @@ public:
     }
 
 private:
+    static int readMode(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return kHudsonReadAny;
+            case ReadPart::outgoing: return kHudsonReadOutgoing;
+        }
+        return kHudsonReadStored;
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, hudsonDirectory(hudson_), error);
     }
@@ -241,8 +250,8 @@ private:
         const int marked = hudsonMarkSent(hudson_, *exported);
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
-            const bool cut = hudsonCloseWrite(hudson_, HudsonFiles::real);  // logged when it fails
             const bool relocked = hudsonLockInfo(hudson_) == 0;
+            const bool cut = hudsonCloseWrite(hudson_, HudsonFiles::real);  // logged when it fails
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
             if (!cut) return failure(BaseStatusCode::ioError);

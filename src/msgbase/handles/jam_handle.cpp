@@ -5,8 +5,6 @@
 
 #include "common/message/message_lines.h"
 #include "common/message/message_record.h"
-#include "config/config_options.h"
-#include "config/config_record.h"
 #include "msgbase/handles/base_handles.h"
 #include "msgbase/jam/jam_append_buffer.h"
 #include "msgbase/jam/jam_bases.h"
@@ -16,6 +14,7 @@
 #include "msgbase/jam/jam_mark.h"
 #include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_write.h"
+#include "msgbase/msg/msg_flags.h"
 #include "platform/file_ops.h"
 
 namespace {
@@ -36,8 +35,8 @@ uint16_t ftsAttributes(uint32_t jam) {
 // jamWriteMessage (gathered while the toss tracks them), the marks through jamMarkSent and jamChangeAttribute.
 class JamHandle final : public MessageBase {
 public:
-    JamHandle(BaseLocation location, JamBases& bases, const ConfigRecord& config, HandleAccess access)
-        : location_(std::move(location)), bases_(bases), config_(config), access_(access) {}
+    JamHandle(BaseLocation location, JamBases& bases, HandleAccess access)
+        : location_(std::move(location)), bases_(bases), access_(access) {}
     ~JamHandle() override { static_cast<void>(JamHandle::close()); }
 
     BaseKind kind() const override { return BaseKind::jam; }
@@ -80,14 +79,16 @@ public:
         JamMessageHeader header{};
         header.attribute = kJamAttrDeleted;  // stays so when the header cannot be read
         const uint32_t hdrOffset = record->hdrOffset;
-        const uint32_t required = part == ReadPart::echomail ? kJamAttrTypeEcho : 0;
-        if (!jamReadMessage(bases_, *base, hdrOffset, number, required, kJamAttrDeleted, message, &header)) {
-            if ((header.attribute & kJamAttrDeleted) || (header.attribute & required) != required)
+        const Filter filter = filterFor(part);
+        if (!jamReadMessage(bases_, *base, hdrOffset, number, filter.required, filter.excluded, message, &header)) {
+            if ((header.attribute & filter.excluded) || (header.attribute & filter.required) != filter.required)
                 return failure(BaseStatusCode::notFound);
             const uint64_t needed = uint64_t{header.txtLen} + header.subfieldLen;
             return failure(needed > message.textCapacity() - kTextReserveBytes ? BaseStatusCode::tooBig
                                                                                : BaseStatusCode::ioError);
         }
+        if (part == ReadPart::outgoing && (flagsKludgeBits(message.text) & kFlagsLok))
+            return failure(BaseStatusCode::notFound);
         message.attribute = ftsAttributes(header.attribute);
         if (part == ReadPart::header) message.text.clear();
         return BaseStatus::success();
@@ -112,7 +113,9 @@ public:
     BaseStatus mark(uint32_t number, MessageMark mark, const MessageRecord* exported) override {
         if (access_ == HandleAccess::readOnly) return failure(BaseStatusCode::unsupported);
         index_.clear();
-        if (!present()) return failure(BaseStatusCode::notFound);
+        // Marking must not make a base that is not there; one seen already is not looked for again.
+        if (!seen_ && !bases_.find(location_.path) && !present()) return failure(BaseStatusCode::notFound);
+        seen_ = true;
         if (mark == MessageMark::sent && exported != nullptr)
             return jamMarkSent(bases_, location_.path, number, *exported) ? BaseStatus::success()
                                                                           : failure(BaseStatusCode::ioError, errno);
@@ -161,6 +164,21 @@ public:
     }
 
 private:
+    // The attribute bits a read asks for and refuses.
+    struct Filter {
+        uint32_t required = 0;
+        uint32_t excluded = kJamAttrDeleted;
+    };
+    static Filter filterFor(ReadPart part) {
+        switch (part) {
+            case ReadPart::header:
+            case ReadPart::whole: break;
+            case ReadPart::echomail: return {kJamAttrTypeEcho, kJamAttrDeleted};
+            case ReadPart::outgoing: return {kJamAttrLocal | kJamAttrTypeEcho, kJamAttrSent | kJamAttrDeleted};
+        }
+        return {};
+    }
+
     BaseStatus failure(BaseStatusCode code, int error = 0) const {
         return BaseStatus::failure(code, location_.path, error);
     }
@@ -173,7 +191,7 @@ private:
         message.seenBy.clear();
         message.path.clear();
         if (message.text.starts_with("AREA:")) deleteFirstLine(message.text, 0);
-        if (config_.mbOptions & kMbRemoveRe) {
+        if (bases_.settings().removeRe) {
             const std::string subject(stripReplyPrefix(message.subject.view()));
             message.subject.set(subject);
         }
@@ -185,7 +203,9 @@ private:
     // files do not exist, so that looking does not create them.
     BaseStatus openForReading(JamOpenBase*& base) {
         base = nullptr;
-        if (!bases_.find(location_.path) && !present()) return BaseStatus::success();
+        // Once seen the base is not looked for again: Scan's marks close it after every message.
+        if (!seen_ && !bases_.find(location_.path) && !present()) return BaseStatus::success();
+        seen_ = true;
         if (!read_) {
             // The first look flushes what the run gathered and opens the files anew, so that it sees the base as it
             // is on disk now, whoever else wrote to it.
@@ -215,9 +235,9 @@ private:
 
     BaseLocation location_;
     JamBases& bases_;
-    const ConfigRecord& config_;
     HandleAccess access_;
     bool read_ = false;  // looked at since it was opened
+    bool seen_ = false;  // its files were there
     std::vector<JamIndexRecord> index_;
     uint64_t indexFirst_ = 0;
     bool locked_ = false;
@@ -225,8 +245,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, const ConfigRecord& config,
-                                           HandleAccess access, BaseStatus& status) {
+std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBases& bases, HandleAccess access,
+                                           BaseStatus& status) {
     // A missing base is made by its first append; a missing directory is no base at all.
     const size_t slash = location.path.rfind('/');
     if (location.path.empty() || !isDirectory(slash == std::string::npos ? "" : location.path.substr(0, slash + 1))) {
@@ -234,5 +254,5 @@ std::unique_ptr<MessageBase> openJamHandle(const BaseLocation& location, JamBase
         return nullptr;
     }
     status = BaseStatus::success();
-    return std::make_unique<JamHandle>(location, bases, config, access);
+    return std::make_unique<JamHandle>(location, bases, access);
 }

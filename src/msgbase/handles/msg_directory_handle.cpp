@@ -54,6 +54,8 @@ public:
             case MsgReadStatus::tooLarge: return failure(BaseStatusCode::tooBig, entry->path);
             case MsgReadStatus::shortHeader: return failure(BaseStatusCode::ioError, entry->path);
         }
+        if (part == ReadPart::outgoing && (message.attribute & (kAttrLocal | kAttrSent)) != kAttrLocal)
+            return failure(BaseStatusCode::notFound, entry->path);
         if (part == ReadPart::header) message.text.clear();
         return BaseStatus::success();
     }

@@ -29,7 +29,7 @@ std::unique_ptr<MessageBase> openHandle(const BaseLocation& location, MessageBas
                                         BaseStatus& status) {
     switch (location.kind) {
         case BaseKind::jam:
-            if (context.jam != nullptr) return openJamHandle(location, *context.jam, context.config, access, status);
+            if (context.jam != nullptr) return openJamHandle(location, *context.jam, access, status);
             break;
         case BaseKind::hudson:
             if (context.hudson != nullptr) return openHudsonHandle(location, *context.hudson, access, status);

@@ -10,6 +10,7 @@ JamSettings jamSettingsFromConfig(const ConfigRecord& cfg, JamProgram program) {
     settings.mtAware = (cfg.genOptions & mtBit) != 0;
     settings.messageBaseDir = directorySetting(fieldText(cfg.messageBasePath));
     settings.updateTextAfterScan = (cfg.mbOptions & kMbUpdateTextAfterScan) != 0;
+    settings.removeRe = (cfg.mbOptions & kMbRemoveRe) != 0;
     settings.cleanUps = TextCleanUps{(cfg.mbOptions & kMbRemoveLf) != 0, (cfg.mbOptions & kMbRemoveSoftCr) != 0};
     return settings;
 }

@@ -11,6 +11,7 @@ struct JamSettings {
     bool mtAware = false;                   // yield the processor once before each append
     std::string messageBaseDir;             // directory of echomail.jam, usable form ("" = current)
     bool updateTextAfterScan = false;       // marking sent stores the exported text
+    bool removeRe = false;                  // a stored subject loses its "Re:"
     unsigned lockTimeoutMs = 10000;         // how long an append waits for another writer's lock
     BaseSharing sharing = BaseSharing::on;  // byte locks must work while it is on
     TextCleanUps cleanUps;                  // applied to texts handed to Scan

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "common/run/logging.h"
 #include "common/run/run_state.h"
 #include "common/text/ascii_case.h"
+#include "msgbase/handles/base_handles.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_outgoing.h"
+#include "msgbase/message_base.h"
 #include "tosser/scan/scan_lists.h"
 
 namespace {
@@ -37,11 +40,11 @@ void printLine(const char* text) {
 
 class JamScan {
 public:
-    JamScan(JamBases& jam, RunState& state, const ScanExporter& exporter, MessageRecord& message)
-        : state(state), jam_(jam), exporter_(exporter), message_(message) {}
+    JamScan(JamBases& jam, RunState& state, const ScanExporter& exporter, MessageRecord& message, size_t bases)
+        : state(state), jam_(jam), exporter_(exporter), message_(message), handles_(bases) {}
 
     // Exports a found message (echo areas only) and marks it sent. False when the export failed.
-    bool handle(const JamScanBase& base, uint32_t number) {
+    bool handle(size_t at, const JamScanBase& base, uint32_t number) {
         if (base.echoArea) {
             if (exporter_(message_, 0, base.areaIndex, number) != 0) {
                 state.errorState = ErrorState::scanHandling;
@@ -50,29 +53,41 @@ public:
             // The export put the packet's "AREA:" line in front; the base keeps the text without it.
             if (message_.text.starts_with("AREA:")) deleteFirstLine(message_.text, 0);
         }
-        if (!jamMarkSent(jam_, base.path, number, message_))
+        MessageBase* handle = this->base(at, base);
+        if (handle == nullptr || !handle->mark(number, MessageMark::sent, &message_).ok())
             logPrintf(LOG_ALWAYS, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
         ++count_;
         return true;
     }
 
-    // Every local unsent message of the base, each looked for from behind the last one found.
-    void scanBase(const JamScanBase& base) {
+    // Every local unsent message of the base, in number order.
+    void scanBase(size_t at, const JamScanBase& base) {
         logPrintf(LOG_ALWAYS, "Scanning JAM area %zu: %s", base.areaIndex, base.tag.c_str());
-        for (uint32_t start = 0; state.errorState == ErrorState::none;) {
-            const uint32_t number = jamFindOutgoing(jam_, base.path, start, OutgoingSearch::onward, message_);
-            if (number == 0 || !handle(base, number)) break;
-            start = number + 1;
+        MessageBase* handle = this->base(at, base);
+        for (uint32_t number = 0; handle != nullptr && state.errorState == ErrorState::none;) {
+            if (!handle->next(number, number).ok() || number == 0) break;
+            if (handle->read(number, ReadPart::outgoing, message_).ok() && !this->handle(at, base, number)) break;
         }
     }
 
     unsigned count() const { return count_; }
 
 private:
+    // The base's handle, opened on first use; none when the base cannot be opened (nothing is found there then).
+    MessageBase* base(size_t at, const JamScanBase& base) {
+        std::unique_ptr<MessageBase>& handle = handles_[at];
+        if (!handle) {
+            BaseStatus status;
+            handle = openJamHandle({BaseKind::jam, base.path, 0}, jam_, HandleAccess::readWrite, status);
+        }
+        return handle.get();
+    }
+
     RunState& state;
     JamBases& jam_;
     const ScanExporter& exporter_;
     MessageRecord& message_;
+    std::vector<std::unique_ptr<MessageBase>> handles_;
     unsigned count_ = 0;
 };
 
@@ -106,7 +121,7 @@ unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBas
     if (!anyEchoArea) return 0;
     printLine("Scanning JAM message bases for outgoing messages...");
 
-    JamScan scan(jam, state, exporter, message);
+    JamScan scan(jam, state, exporter, message, bases.size());
     std::vector<bool> selected(bases.size(), false);
     bool missed = false;
     ClaimedList list;
@@ -121,7 +136,7 @@ unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBas
             // Number 0 names no message (the search would start at the first one).
             if (entry.number != 0 && jamFindOutgoing(jam, base.path, entry.number, OutgoingSearch::thisNumberOnly,
                                                      message) == entry.number) {
-                if (!scan.handle(base, entry.number)) break;
+                if (!scan.handle(static_cast<size_t>(at), base, entry.number)) break;
             } else {
                 selected[static_cast<size_t>(at)] = true;
                 missed = true;
@@ -134,7 +149,7 @@ unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBas
         else
             std::fputs("Rescanning selected JAM areas\n", stdout);
         for (size_t i = 0; i < bases.size() && state.errorState == ErrorState::none; ++i)
-            if (options.scanAll ? bases[i].echoArea : selected[i]) scan.scanBase(bases[i]);
+            if (options.scanAll ? bases[i].echoArea : selected[i]) scan.scanBase(i, bases[i]);
     }
     if (list.present) finishScanList(list, state.errorState == ErrorState::none, ScanListKind::text);
     printScanResult(scan.count());

@@ -24,6 +24,7 @@
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_settings.h"
 #include "msgbase/jam/jam_write.h"
 #include "msgbase/message_base.h"
 #include "msgbase/msg/msg_header.h"
@@ -242,7 +243,11 @@ TEST_P(MessageBaseTest, MarksSentDeletedAndUndeleted) {
     const std::vector<uint32_t> numbers = appendSamples(base, 3);
     MessageRecord m(64);
 
+    // Local mail is outgoing until it is marked sent; received mail never is.
+    EXPECT_TRUE(base.read(numbers[0], ReadPart::outgoing, m).ok());
+    EXPECT_EQ(base.read(numbers[1], ReadPart::outgoing, m).code(), BaseStatusCode::notFound);
     ASSERT_TRUE(base.mark(numbers[0], MessageMark::sent, nullptr).ok());
+    EXPECT_EQ(base.read(numbers[0], ReadPart::outgoing, m).code(), BaseStatusCode::notFound);
     ASSERT_TRUE(base.read(numbers[0], ReadPart::whole, m).ok());
     EXPECT_TRUE(m.attribute & kAttrSent);
     EXPECT_NE(m.text.find("Text of message 1"), std::string::npos);
@@ -506,6 +511,42 @@ TEST_F(HandleEdges, AStoppedToolsUncommittedHudsonAppendsAreCutBackByTheNext) {
     for (size_t at = 0; at < headers.size(); at += sizeof(HudsonHeader)) numbers.push_back(u16At(headers, at));
     EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 2, 3}));
     EXPECT_EQ(u16At(tmp.read("hudson/msginfo.bbs"), offsetof(HudsonInfo, totalMsgs)), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A JAM base keeps what the toss has always stored of a packet's message: no AREA line, the SEEN-BY and PATH lines
+// as subfields, the subject without its "Re:" when asked.
+TEST_F(HandleEdges, AJamAppendStoresAMessageAsTheTossAlwaysDid) {
+    JamSettings settings;
+    settings.messageBaseDir = tmp.file("jam") + "/";
+    settings.removeRe = true;
+    JamBases bases(settings);
+    MessageBaseContext jamOnly{cfg, &bases, nullptr};
+    BaseStatus status;
+    auto base = openMessageBase({BaseKind::jam, tmp.file("jam/fido"), 0}, jamOnly, status);
+    ASSERT_NE(base, nullptr);
+    MessageRecord m = makeMessage({.from = "Ann",
+                                   .to = "All",
+                                   .subject = "Re: Hello",
+                                   .date = {2024, 3, 14, 15, 9, 26},
+                                   .text = "AREA:FIDO\rHello there\r",
+                                   .seenBy = "SEEN-BY: 5020/1 2\r",
+                                   .path = "\x01PATH: 5020/1\r"},
+                                  64);
+    uint32_t number = 0;
+    ASSERT_TRUE(base->append(m, MessageSource::received, number).ok());
+    EXPECT_TRUE(m.seenBy.empty() && m.path.empty()) << "they went into the text";
+    MessageRecord back(64);
+    ASSERT_TRUE(base->read(number, ReadPart::whole, back).ok());
+    EXPECT_EQ(back.subject.view(), "Hello");
+    EXPECT_FALSE(back.text.starts_with("AREA:")) << back.text;
+    EXPECT_NE(back.text.find("SEEN-BY: 5020/1 2"), std::string::npos) << back.text;
+    EXPECT_NE(back.text.find("PATH: 5020/1"), std::string::npos) << back.text;
+    EXPECT_NE(tmp.read("jam/fido.jhr").find("5020/1 2"), std::string::npos) << "a subfield, not text";
+    EXPECT_EQ(tmp.read("jam/fido.jdt").find("SEEN-BY"), std::string::npos);
 }
 
 }  // namespace
