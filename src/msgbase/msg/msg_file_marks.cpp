@@ -1,11 +1,15 @@
 #include "msgbase/msg/msg_file_marks.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
+#include "common/text/hash64.h"
 #include "common/text/string_printf.h"
 #include "msgbase/msg/msg_files.h"
+#include "msgbase/msg/msg_header.h"
 #include "msgbase/msg/netmail_dir.h"
+#include "platform/file_handle.h"
 #include "platform/paths.h"
 
 namespace {
@@ -14,6 +18,18 @@ bool sameFile(const std::string& path, const FileIdentity& identity) {
     const auto now = fileIdentity(path);
     return now && *now == identity;
 }
+
+// The marked file, unchanged but perhaps for the time a cut-short write of the mark stamped on it.
+bool stillMarkedFile(const MsgFileMark& mark) {
+    const auto now = fileIdentity(mark.path);
+    if (!now) return false;
+    if (*now == mark.identity) return true;
+    return mark.contentDigest != 0 && now->inode == mark.identity.inode && now->size == mark.identity.size &&
+           msgContentDigest(mark.path) == mark.contentDigest;
+}
+
+// Message files are bounded by the text buffer; a longer one is told apart by its first bytes and its size.
+constexpr size_t kDigestBytes = size_t{1} << 22;
 
 std::string identityText(const FileIdentity& id) {
     return stringPrintf("%" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " ", id.inode, id.changeSeconds,
@@ -30,9 +46,23 @@ MsgEntry entryOf(const std::string& path, std::string_view extension) {
 
 }  // namespace
 
+uint64_t msgContentDigest(const std::string& path) {
+    File file = File::opened(path, kOpenRead | kOpenRegularOnly);
+    const int64_t size = file ? file.size() : -1;
+    if (size < 0) return 0;
+    std::string bytes(static_cast<size_t>(std::min<int64_t>(size, kDigestBytes)), '\0');
+    if (!file.readFullyAt(bytes.data(), bytes.size(), 0)) return 0;
+    constexpr size_t at = static_cast<size_t>(kMsgAttributeOffset);
+    if (bytes.size() >= at + 2) bytes[at] = bytes[at + 1] = '\0';
+    const uint64_t digest = Hash64().add(bytes).addValue(size).value();
+    return digest != 0 ? digest : 1;
+}
+
 std::string encodeMsgFileMark(const MsgFileMark& m) {
-    return stringPrintf("M %c %u ", static_cast<char>(m.action), static_cast<unsigned>(m.attributes)) +
-           identityText(m.identity) + m.path;
+    std::string line = stringPrintf("M %c %u ", static_cast<char>(m.action), static_cast<unsigned>(m.attributes)) +
+                       identityText(m.identity);
+    if (m.contentDigest != 0) line += stringPrintf("#%016" PRIx64 " ", m.contentDigest);
+    return line + m.path;
 }
 
 bool decodeMsgFileMark(std::string_view text, MsgFileMark& m) {
@@ -47,12 +77,17 @@ bool decodeMsgFileMark(std::string_view text, MsgFileMark& m) {
         return false;
     m.action = static_cast<SentAction>(action);
     m.attributes = static_cast<uint16_t>(attributes);
-    m.path = line.substr(static_cast<size_t>(used));
-    return true;
+    m.contentDigest = 0;
+    int digestUsed = 0;
+    if (line[static_cast<size_t>(used)] == '#' &&
+        (std::sscanf(line.c_str() + used, "#%16" SCNx64 " %n", &m.contentDigest, &digestUsed) != 1 || digestUsed != 18))
+        return false;
+    m.path = line.substr(static_cast<size_t>(used + digestUsed));
+    return !m.path.empty();
 }
 
 bool applyMsgFileMark(NetmailDirectory& netmail, const MsgFileMark& mark) {
-    if (!sameFile(mark.path, mark.identity)) return true;
+    if (!stillMarkedFile(mark)) return true;
     if (mark.action == SentAction::remove && openForReadWriteError(mark.path) == 0 && deleteMsgFile(mark.path))
         return true;
     return setMsgAttributes(netmail, mark.attributes, entryOf(mark.path, kMsgExtension)) == 0;

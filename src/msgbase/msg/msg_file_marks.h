@@ -17,8 +17,14 @@ struct MsgFileMark {
     std::string path;       // the N.msg file
     FileIdentity identity;  // as it was read: a later file under the name is left alone
     SentAction action = SentAction::markSent;
-    uint16_t attributes = 0;  // the attributes to write
+    uint16_t attributes = 0;     // the attributes to write
+    uint64_t contentDigest = 0;  // msgContentDigest as it was read; 0: not known
 };
+
+// A digest of the message file's bytes with its attribute word left out; 0 when it cannot be read. A write of a
+// mark that a kill cut short can stamp the file's change time without changing a byte: the same inode, size and
+// bytes still make it the file to mark.
+[[nodiscard]] uint64_t msgContentDigest(const std::string& path);
 
 // "M ..." and back; false when the line is not one.
 std::string encodeMsgFileMark(const MsgFileMark& mark);

@@ -77,9 +77,9 @@ std::optional<FtnAddress> waitingBundleNode(const MsgPeek& peek) {
 }
 
 // The replies written for a request, committed with the request marked received (kept) or deleted.
-bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const FileIdentity& identity, uint16_t received,
-                  bool keep) {
-    const MsgFileMark mark{request.path, identity, keep ? SentAction::markSent : SentAction::remove, received};
+bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const FileIdentity& identity, uint64_t digest,
+                  uint16_t received, bool keep) {
+    const MsgFileMark mark{request.path, identity, keep ? SentAction::markSent : SentAction::remove, received, digest};
     if (!commitRequestAnswer(netmail, mark)) return false;
     if (!keep) ++netmail.run.state.counters.netmailDirChanged;
     return true;
@@ -194,9 +194,10 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
         const auto identity = fileIdentity(entry.path);
+        const uint64_t digest = msgContentDigest(entry.path);
         bool committed = false;
         if (identity && hooks.processAreaMgr(netmail, entry) == 0) {
-            committed = commitAnswer(netmail, entry, *identity, received, keep);
+            committed = commitAnswer(netmail, entry, *identity, digest, received, keep);
         } else {
             discardStagedFiles(netmail);
             static_cast<void>(finishTempMsgs(netmail));  // what keeps its temporary name is retried by the commit
@@ -213,8 +214,9 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
             const uint16_t received = record.attribute | kAttrReceived;
             const bool keep = keepPingRequests(cfg);
             const auto identity = fileIdentity(entry.path);
+            const uint64_t digest = msgContentDigest(entry.path);
             if (identity && hooks.processPing(netmail, entry, aka) == 0) {
-                if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
+                if (commitAnswer(netmail, entry, *identity, digest, received, keep) && !keep)
                     logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
             } else {
                 static_cast<void>(finishTempMsgs(netmail));  // as above

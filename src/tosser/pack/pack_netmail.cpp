@@ -109,6 +109,7 @@ void packOne(CommandRun& command, PacketOutput& out, LinkEntry& link, const Pack
     RunContext& run = command.run;
     MessageRecord& m = *run.message;
     const auto identity = fileIdentity(entry.path);
+    const uint64_t digest = msgContentDigest(entry.path);
     if (!identity || readMsg(command.netmail, entry) != 0 || m.attribute != c.attributes ||
         !(m.destination == c.destination))
         return;
@@ -129,7 +130,7 @@ void packOne(CommandRun& command, PacketOutput& out, LinkEntry& link, const Pack
     run.state.counters.netmail.add();
     const bool kill = (c.attributes & kAttrKillSent) != 0;
     step.journal.messages.push_back({entry.path, *identity, kill ? SentAction::remove : SentAction::markSent,
-                                     static_cast<uint16_t>(c.attributes | kAttrSent)});
+                                     static_cast<uint16_t>(c.attributes | kAttrSent), digest});
 }
 
 }  // namespace

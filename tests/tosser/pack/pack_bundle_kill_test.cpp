@@ -3,6 +3,7 @@
 // the netmail directory, and no busy flag of a killed run keeps a node off.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -101,6 +102,31 @@ TEST_F(PackBundleKillTest, KilledAtEachOperationLosesAndDoublesNothing) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
+// A kill inside the write of a mark can stamp the message's change time without writing a byte: the next run
+// still finds the message it packed and marks it, instead of packing it again. Every netmail is stamped so after each
+// kill, which a committed step's messages must survive.
+TEST_F(PackBundleKillTest, AMarkCutShortByTheKillIsFinishedByTheNextRun) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    bool finishedUnkilled = false;
+    for (int n = 1; n < 300 && !finishedUnkilled; n += 3) {
+        makeSystem();
+        writeNetmail(6);
+        const ProgramResult killed =
+            runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s->system, "TolvoW64", {"Pack"});
+        finishedUnkilled = killed.exitCode == 0;
+        for (const std::string& name : s->filesIn("netmail/"))
+            ASSERT_EQ(::utimensat(AT_FDCWD, s->path("netmail/" + name).c_str(), nullptr, 0), 0);
+        const ProgramResult again = s->pack();
+        ASSERT_EQ(again.exitCode, 0) << "kill:" << n << "\n" << again.output;
+        expectEachOnce("kill:" + std::to_string(n) + " ");
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "kill:" << n << "\n" << killed.output << again.output;
+            return;
+        }
+    }
+    EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
+}
+
 // A Pack whose Nth counted operation fails (a write, a sync, a rename), then a Pack that runs to its end: nothing
 // lost or doubled.
 TEST_F(PackBundleKillTest, AFailedOperationLosesAndDoublesNothing) {
@@ -148,14 +174,21 @@ TEST_P(PackTimedKillSeeds, KillsInsideTheArchiverLoseAndDoubleNothing) {
         writeNetmail(24);
         if (runKilledAfter(s->system, "Pack", std::chrono::milliseconds(delay(random)), log) == 128 + SIGKILL) ++kills;
     }
+    std::string finalRuns;
     for (int round = 0; round < 2; ++round) {
         const ProgramResult r = s->pack();
+        finalRuns += r.output;
         ASSERT_EQ(r.exitCode, 0) << r.output;
     }
     EXPECT_GE(kills, 4);
     expectEachOnce("");
     for (const StoredMessage& m : s->msgFiles("netmail/")) EXPECT_TRUE(m.attribute & kAttrSent) << m.text;
-    if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(log);
+    if (::testing::Test::HasFailure()) {
+        ADD_FAILURE() << readFile(log) << "---- runs to the end\n" << finalRuns;
+        if (const char* keep = std::getenv("TOLVO_KEEP_FAILED")) {
+            EXPECT_EQ(std::system(("cp -a " + s->path("") + " " + keep).c_str()), 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PackTimedKillSeeds, ::testing::Values(7u, 1009u, 4242u));
