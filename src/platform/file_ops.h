@@ -97,6 +97,10 @@ private:
     bool inPlace_ = false;
 };
 
+// Removes the temporaries of path (path.tmpPID_N) that an AtomicFile of a process now gone left behind when it
+// was killed; another file, and a live process's temporary, stays. How many were removed.
+int removeStaleAtomicTemps(const std::string& path);
+
 // AtomicFile in one call; errno of the failing step in *error.
 [[nodiscard]] bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode,
                                      int* error = nullptr);
