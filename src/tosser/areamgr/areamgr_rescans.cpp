@@ -31,5 +31,10 @@ void runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestLis
         const AreaEntry* area = command.areas.findArea(e.tag);
         if (area) rescanArea(rescan, node, area->areaTag, count == 0 ? kRescanAll : count, &reply, nullptr);
     }
-    closeCommandOutput(command, packets);
+    // The run's error state holds the failure; the node learns its rescan did not go out.
+    if (!closeCommandOutput(command, packets)) {
+        const std::string line = "Can't write the rescan packets for node " + formatAddress(node.node);
+        logAreaMgr(line);
+        reply += line + "\r";
+    }
 }
