@@ -19,6 +19,7 @@
 
 #include "platform/fault_hook.h"
 #include "platform/process.h"
+#include "support/fault_environment.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 #include "tosser/timed_kill.h"
@@ -261,11 +262,6 @@ TEST_F(NotifyTest, ReportsGoOutWithTheNextPack) {
 }  // namespace
 
 namespace {
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 // The MSGID lines of the netmail directory's messages.
 std::vector<std::string> msgIds(const std::vector<WrittenMsg>& messages) {

@@ -14,6 +14,7 @@
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/fault_hook.h"
 #include "support/crashmail.h"
+#include "support/fault_environment.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 
@@ -351,11 +352,6 @@ TEST(PostIntoBases, ScanExportsItAndCrashmailTossesIt) {
 }  // namespace
 
 namespace {
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 enum class KilledInto { netmailDirectory, jamArea };
 
