@@ -100,7 +100,7 @@ int exportCommand(ToolsRun& tools, int argc, char** argv) {
         fatalExit(kExitFileError, "Can't open message base files for input");
     // The file appears whole or not at all: a killed run leaves an older file of that name as it was,
     // and its temporary, which nothing else would remove, goes at the next Export to the same file.
-    (void)removeStaleAtomicTemps(outputPath);
+    removeStaleAtomicTemps(outputPath);
     AtomicFile output;
     if (!output.open(outputPath))
         fatalExit(kExitFileError, "Can't open output file", fileFailureDetail(outputPath, output.error()));
