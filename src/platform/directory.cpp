@@ -119,6 +119,12 @@ std::vector<std::string> resolveExistingAll(const std::string& dir, std::span<co
 
 bool directoryExists(const std::string& path) { return openDirectory(path, nullptr) != nullptr; }
 
+int directoryOpenError(const std::string& path) {
+    int error = 0;
+    (void)openDirectory(path, &error);
+    return error;
+}
+
 bool directoryEmpty(const std::string& path) {
     DirPtr d = openDirectory(path, nullptr);
     return d && forEachEntry(d.get(), {}, [](const char*) { return false; });

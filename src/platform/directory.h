@@ -34,6 +34,8 @@ std::string resolveExisting(const std::string& dir, std::string_view name);
 std::vector<std::string> resolveExistingAll(const std::string& dir, std::span<const std::string> names);
 
 [[nodiscard]] bool directoryExists(const std::string& path);
+// errno of opening the directory, 0 when it opens.
+[[nodiscard]] int directoryOpenError(const std::string& path);
 // Nothing but "." and ".."; false when the directory cannot be read.
 [[nodiscard]] bool directoryEmpty(const std::string& path);
 [[nodiscard]] bool anyFileMatching(const std::string& path, const NamePredicate& accept);

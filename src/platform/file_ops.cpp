@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 bool isRegularFile(const std::string& path) {
     struct stat st {};
@@ -126,6 +130,44 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
 
 Status syncDirectoryOf(const std::string& path) { return syncDirectory(std::string(directoryPart(path))); }
 
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp";
+
+// The temporary of path: path.tmpPID_N.
+std::string atomicTempPath(const std::string& path, long pid, unsigned attempt) {
+    return path + std::string(kTempMark) + std::to_string(pid) + "_" + std::to_string(attempt);
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The pid in a name of the form name.tmpPID_N, none for any other name.
+std::optional<long> tempOwner(std::string_view entry, std::string_view name) {
+    if (entry.size() <= name.size() || entry.substr(0, name.size()) != name) return std::nullopt;
+    std::string_view rest = entry.substr(name.size());
+    if (rest.substr(0, kTempMark.size()) != kTempMark) return std::nullopt;
+    rest.remove_prefix(kTempMark.size());
+    const size_t underscore = rest.find('_');
+    if (underscore == std::string_view::npos || underscore > 9 || !allDigits(rest.substr(0, underscore)) ||
+        !allDigits(rest.substr(underscore + 1)))
+        return std::nullopt;
+    return std::stol(std::string(rest.substr(0, underscore)));
+}
+
+}  // namespace
+
+int removeStaleAtomicTemps(const std::string& path) {
+    const std::string dir(directoryPart(path));
+    const std::string name = path.substr(dir.size());
+    if (name.empty()) return 0;
+    return deleteMatching(dir, [&name](std::string_view entry) {
+        const std::optional<long> owner = tempOwner(entry, name);
+        return owner && processIsGone(*owner);
+    });
+}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::open(const std::string& path, mode_t mode) {
@@ -133,7 +175,7 @@ bool AtomicFile::open(const std::string& path, mode_t mode) {
     path_ = path;
     // Same directory, so the final rename never crosses file systems.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        std::string candidate = atomicTempPath(path, getpid(), attempt);
         File created = createExclusive(candidate, mode);
         if (created) {
             tempPath_ = std::move(candidate);

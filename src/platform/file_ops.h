@@ -99,5 +99,9 @@ private:
     bool inPlace_ = false;
 };
 
+// Removes the temporaries of path (path.tmpPID_N) that an AtomicFile of a process now gone left behind when it
+// was killed; another file, and a live process's temporary, stays. How many were removed.
+int removeStaleAtomicTemps(const std::string& path);
+
 // AtomicFile in one call; a failure has the error number of the failing step.
 Status replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode = kSharedFileMode);

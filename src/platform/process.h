@@ -49,5 +49,8 @@ struct EndedProgram {
 };
 EndedProgram waitAnyProgram(const std::vector<StartedProgram>& programs);
 
+// The process is known to be gone (ESRCH): a pid that exists, or that we may not signal, is not.
+[[nodiscard]] bool processIsGone(long pid);
+
 // The CPUs this process may run on (at least 1).
 unsigned availableCpus();

@@ -1,12 +1,17 @@
 // TolkitW64 Export of one Hudson board into a text file, and how the tools' board arguments are resolved, on a
 // real system directory with a base written byte by byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hudson_raw_base.h"
+#include "jam_raw_base.h"
+#include "platform/fault_hook.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "support/toss_samples.h"
@@ -146,6 +151,42 @@ TEST_F(ExportTest, UsageAndMissingFiles) {
     EXPECT_FALSE(std::filesystem::exists(output));
     const ProgramResult badOutput = exportBoard({"HUD.ONE", system.path("no/such/dir/out.txt")});
     EXPECT_EQ(badOutput.exitCode, 1);
+}
+
+// A killed Export leaves its temporary beside the output; the next Export to that file removes it, and only
+// temporaries of that file whose process is gone.
+TEST_F(ExportTest, AKilledExportsTemporaryGoesAtTheNextExport) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    std::string left;
+    for (int n = 1; left.empty() && n <= 100; ++n) {
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        const ProgramResult killed = exportBoard({"HUD.ONE", output});
+        unsetenv("TOLVO_FAULT");
+        ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
+        for (const auto& entry : std::filesystem::directory_iterator(system.path("")))
+            if (entry.path().filename().string().starts_with("export.txt.tmp")) left = entry.path().filename();
+    }
+    ASSERT_FALSE(left.empty());
+    const std::string deadPid = left.substr(left.find(".tmp") + 4, left.find('_') - left.find(".tmp") - 4);
+    const std::string livePid = std::to_string(getpid());
+    const std::vector<std::string> removed = {left, "export.txt.tmp" + deadPid + "_7"};
+    const std::vector<std::string> kept = {
+        "export.txt.tmp" + livePid + "_0",  // a run still writing it
+        "other.txt.tmp" + deadPid + "_0",   // another file's
+        "export.txt.tmp" + deadPid,         // names not of our pattern
+        "export.txt.tmp" + deadPid + "_0.bak",
+        "export.txt.tmpx" + deadPid + "_0",
+        "export.txt.tmp_0",
+        "export.txt.tmp" + deadPid + "_",
+        "Export.txt.tmp" + deadPid + "_0",  // another name, however alike
+    };
+    for (const std::string& name : removed) writeFile(system.path(name), "stale");
+    for (const std::string& name : kept) writeFile(system.path(name), "keep");
+    const ProgramResult again = exportBoard({"HUD.ONE", output});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(has(readFile(output), "Subj : Secret"));
+    for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(system.path(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(readFile(system.path(name)), "keep") << name;
 }
 
 }  // namespace

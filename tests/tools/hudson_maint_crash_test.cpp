@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,14 @@ const char* const kFiles[] = {"msghdr.bbs",  "msgidx.bbs",   "msgtoidx.bbs", "ms
                               "msginfo.bbs", "lastread.bbs", "users.bbs"};
 
 using Snapshot = std::map<std::string, std::string>;
+
+// The texts of the messages not deleted, in no particular order.
+std::multiset<std::string> liveTexts(const RawHudson& raw) {
+    std::multiset<std::string> texts;
+    for (const HudsonHeader& h : raw.headers)
+        if (!(h.msgAttr & kHudsonDeleted)) texts.insert(rawText(raw, h));
+    return texts;
+}
 
 class HudsonMaintCrashTest : public ::testing::Test {
 protected:
@@ -79,6 +88,16 @@ protected:
         ProgramResult r = runProgram(system, "TolkitW64", args);
         unsetenv("TOLVO_FAULT");
         return r;
+    }
+    // Killed between its renames: the new msghdr.bbs is in place, the other files are still the old ones.
+    bool killBetweenRenames() {
+        for (int n = 1; n <= 200; ++n) {
+            writeOldBase();
+            if (maint("kill:" + std::to_string(n)).exitCode != 128 + SIGKILL) return false;
+            if (std::filesystem::exists(base() + "msgmaint.jnl") && !std::filesystem::exists(base() + "msghdr.$$$"))
+                return true;
+        }
+        return false;
     }
     // After the run that finishes: the finished base, nothing of the work left.
     void expectFinished(const Snapshot& finished) {
@@ -138,14 +157,7 @@ TEST_F(HudsonMaintCrashTest, ATossFinishesTheRenamesOfAKilledMaint) {
     writeOldBase();
     ASSERT_EQ(maint("").exitCode, 0);
     const size_t finishedHeaders = readRawHudson(base()).headers.size();
-    // Killed between its renames: the new msghdr.bbs is in place, the other files are still the old ones.
-    bool pending = false;
-    for (int n = 1; !pending && n <= 200; ++n) {
-        writeOldBase();
-        ASSERT_EQ(maint("kill:" + std::to_string(n)).exitCode, 128 + SIGKILL);
-        pending = std::filesystem::exists(base() + "msgmaint.jnl") && !std::filesystem::exists(base() + "msghdr.$$$");
-    }
-    ASSERT_TRUE(pending);
+    ASSERT_TRUE(killBetweenRenames());
     const std::string packet = system.path("inbound/00000001.pkt");
     writeFile(packet, packetFile(type2PlusHeader(link, {2, 5020, 999, 0}, "SECRET"),
                                  {echoMessage("HUD.ONE", "tossed after the kill", link)}));
@@ -160,6 +172,21 @@ TEST_F(HudsonMaintCrashTest, ATossFinishesTheRenamesOfAKilledMaint) {
     for (const HudsonHeader& h : after.headers)
         tossed += !(h.msgAttr & kHudsonDeleted) && rawText(after, h).find("tossed after the kill") != std::string::npos;
     EXPECT_EQ(tossed, 1);
+}
+
+// Sort reads the base the Maint left: it finishes the renames first, and sorts the whole finished base.
+TEST_F(HudsonMaintCrashTest, ASortFinishesTheRenamesOfAKilledMaint) {
+    writeOldBase();
+    ASSERT_EQ(maint("").exitCode, 0);
+    const RawHudson finished = readRawHudson(base());
+    ASSERT_TRUE(killBetweenRenames());
+    const ProgramResult sort = runProgram(system, "TolkitW64", {"Sort", "/A"});
+    ASSERT_EQ(sort.exitCode, 0) << sort.output;
+    EXPECT_FALSE(std::filesystem::exists(base() + "msgmaint.jnl"));
+    const RawHudson after = readRawHudson(base());
+    EXPECT_EQ(rawHudsonFaults(after), "");
+    EXPECT_EQ(after.headers.size(), finished.headers.size());
+    EXPECT_EQ(liveTexts(after), liveTexts(finished));
 }
 
 TEST_F(HudsonMaintCrashTest, FailingWritesLeaveTheOldBaseOrFinishIt) {

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,38 @@ TEST_F(FrameTest, MissingMessageBaseDirectoryRunsWithoutLockThenFailsTheCheck) {
     EXPECT_EQ(result.exitCode, 4);
     EXPECT_TRUE(contains(result.output, "The message base [")) << result.output;
     EXPECT_TRUE(contains(result.output, "Please enter the required subdirectories first!"));
+}
+
+// A netmail directory that is missing keeps its own words; one that is there but cannot be opened says why.
+TEST_F(FrameTest, AnUnopenableNetmailDirectorySaysWhy) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string shown;
+    };
+    std::vector<Case> cases = {
+        {"missing", [](const std::string&) {}, "directory does not exist"},
+        {"a file", [](const std::string& path) { std::ofstream(path) << "x"; },
+         "directory can't be opened: Not a directory"},
+        {"a link to itself", [](const std::string& path) { ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0); },
+         "directory can't be opened: Too many levels of symbolic links"},
+    };
+    if (::geteuid() != 0)  // root opens it all the same
+        cases.push_back({"no permission", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0), 0); },
+                         "directory can't be opened: Permission denied"});
+    system.writeConfig();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string netmail = system.path("netmail");
+        std::filesystem::remove_all(netmail);
+        c.make(netmail);
+        const ProgramResult result = tolvo({"Toss"});
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_TRUE(contains(result.output, "The netmail [netmail] ")) << result.output;
+        EXPECT_TRUE(contains(result.output, c.shown)) << result.output;
+        EXPECT_TRUE(contains(result.output, "Please enter the required subdirectories first!"));
+        std::filesystem::remove_all(netmail);
+    }
 }
 
 TEST_F(FrameTest, SecondCopyWaitsForTheLockAndGivesUp) {

@@ -19,6 +19,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/fault_environment.h"
 #include "toss_system.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/bundle_handover.h"
@@ -192,11 +193,6 @@ TEST(TossArchiverKill, BundleRemovedByAKilledArchiverIsPutBack) {
 }
 
 namespace {
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 // How often each text is in the bundles the flow files list.
 std::map<std::string, int> textsInListedBundles(const TossSystem& s, const std::vector<std::string>& wanted) {

@@ -15,6 +15,7 @@
 #include "platform/fault_hook.h"
 #include "platform/file_ops.h"
 #include "platform/process.h"
+#include "support/fault_environment.h"
 #include "support/message_builder.h"
 #include "toss_system.h"
 #include "tosser/commit/commit_journal.h"
@@ -33,11 +34,6 @@ long messageId(const std::string& text) {
     if (at == std::string::npos) return -1;
     return std::strtol(text.c_str() + at + std::char_traits<char>::length(kIdPrefix), nullptr, 10);
 }
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 struct Expected {
     FtnAddress from;

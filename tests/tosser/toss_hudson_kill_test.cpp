@@ -12,6 +12,7 @@
 
 #include "msgbase/hudson/hudson_records.h"
 #include "platform/fault_hook.h"
+#include "support/fault_environment.h"
 #include "support/message_builder.h"
 #include "toss_system.h"
 
@@ -20,11 +21,6 @@ namespace {
 constexpr uint16_t kBoard = 10;
 constexpr const char* kIdPrefix = "hudson-kill-";
 constexpr int kPerPacket = 4;
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 std::unique_ptr<TossSystem> hudsonSystem() {
     auto s = std::make_unique<TossSystem>();

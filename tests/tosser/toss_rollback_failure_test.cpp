@@ -11,6 +11,7 @@
 #include "msgbase/jam/jam_records.h"
 #include "platform/fault_hook.h"
 #include "platform/process.h"
+#include "support/fault_environment.h"
 #include "toss_system.h"
 
 namespace {
@@ -18,11 +19,6 @@ namespace {
 constexpr int kCommitted = 4;  // in the local packet, committed before the failing one
 constexpr int kFailing = 13;
 constexpr unsigned kStretch = 4;  // the failed write and the cut-back of its files
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 // Headers in the .jhr file, deleted ones too.
 size_t headerCount(const std::string& headers) {

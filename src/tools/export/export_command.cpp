@@ -98,7 +98,9 @@ int exportCommand(ToolsRun& tools, int argc, char** argv) {
     if (!headers.open(headerPath, kOpenRead) ||
         !text.open(hudsonFileName(base, kHudsonTextName, HudsonFiles::real), kOpenRead))
         fatalExit(kExitFileError, "Can't open message base files for input");
-    // The file appears whole or not at all: a killed run leaves an older file of that name as it was.
+    // The file appears whole or not at all: a killed run leaves an older file of that name as it was,
+    // and its temporary, which nothing else would remove, goes at the next Export to the same file.
+    removeStaleAtomicTemps(outputPath);
     AtomicFile output;
     if (!output.open(outputPath))
         fatalExit(kExitFileError, "Can't open output file", fileFailureDetail(outputPath, output.error()));

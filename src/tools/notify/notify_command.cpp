@@ -9,6 +9,8 @@
 #include "common/run/fatal_exit.h"
 #include "common/run/logging.h"
 #include "config/records/record_file.h"
+#include "config/records/record_file_header.h"
+#include "platform/directory.h"
 #include "tools/notify/node_masks.h"
 #include "tools/notify/notify_journal.h"
 #include "tools/notify/notify_reports.h"
@@ -43,7 +45,7 @@ void sendReports(NotifyContext& context, RecordFile& nodes, const std::string& m
     for (size_t n = 0; n < nodes.recordCount(); ++n) {
         if (!nodes.readRecord(n)) fatalExit(kExitFileError, "Can't read file tolvo.nod");
         const NodeRecord node = nodes.nodeRecord();
-        if (!context.journal.sent(n, report) && selected(node, masks)) sendNotifyReport(context, n, node, report);
+        if (!context.journal.sent(node.node, report) && selected(node, masks)) sendNotifyReport(context, node, report);
     }
 }
 
@@ -68,6 +70,12 @@ int notifyCommand(ToolsRun& tools, int argc, char** argv) {
     NotifyJournal journal(run, switchText(switches) + " " + masks);
     NotifyContext context{run, areas, {}, *message, journal};
     if (!buildAreaOrder(areas, context.areaOrder)) fatalExit(kExitFileError, "Can't read file tolvo.ar");
+    // Opening the node file would create it: a system without one has nobody to send to.
+    if (!findExisting(run.systemDir, recordKindInfo(RecordFileKind::nodes).fileName)) {
+        logMessage("There are no nodes defined", LOG_ALWAYS);
+        journal.finish();
+        return kExitOk;
+    }
     RecordFile nodes;
     if (const RecordFileStatus opened = nodes.openRecordFile(run.systemDir, RecordFileKind::nodes, options);
         opened != RecordFileStatus::ok)

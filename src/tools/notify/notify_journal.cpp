@@ -1,6 +1,5 @@
 #include "tools/notify/notify_journal.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "common/run/logging.h"
@@ -26,12 +25,12 @@ std::string oneLine(std::string text) {
 }
 
 struct RecordedReport {
-    size_t nodeRecord = 0;
+    std::string node;  // address text
     char report = 0;
     std::vector<std::string> temps;
 };
 
-// "R <record> <N|A> <temp>..."; none for anything else.
+// "R <address> <N|A> <temp>..."; none for anything else.
 std::optional<RecordedReport> recordedReport(std::string_view line) {
     if (!line.starts_with("R ")) return std::nullopt;
     std::vector<std::string> words;
@@ -42,7 +41,7 @@ std::optional<RecordedReport> recordedReport(std::string_view line) {
         pos = end + 1;
     }
     if (words.size() < 2 || words[1].size() != 1) return std::nullopt;
-    RecordedReport recorded{std::strtoul(words[0].c_str(), nullptr, 10), words[1][0], {}};
+    RecordedReport recorded{words[0], words[1][0], {}};
     recorded.temps.assign(words.begin() + 2, words.end());
     return recorded;
 }
@@ -66,19 +65,19 @@ NotifyJournal::NotifyJournal(RunContext& run, const std::string& command)
             const std::string tempPath = joinPath(netmail, temp);
             if (isToolsNetmailTemp(temp) && isRegularFile(tempPath)) (void)placeToolsNetmail(run, tempPath);
         }
-        if (sameCommand) sent_.insert({recorded->nodeRecord, recorded->report});
+        if (sameCommand) sent_.insert({recorded->node, recorded->report});
     }
     (void)deleteMatching(netmail, isToolsNetmailTemp);  // of reports never recorded: they are sent again
     if (sameCommand) return;
     if (!replaceFileAtomic(path_, key + "\n")) logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path_).c_str());
 }
 
-bool NotifyJournal::sent(size_t nodeRecord, NotifyReport report) const {
-    return sent_.count({nodeRecord, letterOf(report)}) != 0;
+bool NotifyJournal::sent(const FtnAddress& node, NotifyReport report) const {
+    return sent_.count({formatAddress(node), letterOf(report)}) != 0;
 }
 
-void NotifyJournal::record(size_t nodeRecord, NotifyReport report, const std::vector<std::string>& temps) {
-    std::string line = "R " + std::to_string(nodeRecord) + ' ' + letterOf(report);
+void NotifyJournal::record(const FtnAddress& node, NotifyReport report, const std::vector<std::string>& temps) {
+    std::string line = "R " + formatAddress(node) + ' ' + letterOf(report);
     for (const std::string& temp : temps) line += ' ' + std::string(fileNamePart(temp));
     line += '\n';
     File file;

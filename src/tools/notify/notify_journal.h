@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/address/ftn_address.h"
 #include "tools/notify/notify_reports.h"
 
 struct RunContext;
@@ -23,14 +24,15 @@ public:
     NotifyJournal(const NotifyJournal&) = delete;
     NotifyJournal& operator=(const NotifyJournal&) = delete;
 
-    [[nodiscard]] bool sent(size_t nodeRecord, NotifyReport report) const;
+    // Nodes go by address: tolvo.nod may be reordered or edited before the run is finished.
+    [[nodiscard]] bool sent(const FtnAddress& node, NotifyReport report) const;
     // Records the report and its temporary files before they are numbered.
-    void record(size_t nodeRecord, NotifyReport report, const std::vector<std::string>& temps);
+    void record(const FtnAddress& node, NotifyReport report, const std::vector<std::string>& temps);
     // Every report is sent.
     void finish();
 
 private:
     RunContext& run_;
     std::string path_;
-    std::set<std::pair<size_t, char>> sent_;
+    std::set<std::pair<std::string, char>> sent_;  // address text, report letter
 };

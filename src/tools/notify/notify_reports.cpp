@@ -53,13 +53,8 @@ ReportTexts textsOf(NotifyReport report) {
 // The messages of one report: its text grows line by line and is written out page by page.
 class ReportPages {
 public:
-    ReportPages(NotifyContext& context, size_t nodeRecord, const NodeRecord& node, NotifyReport report)
-        : context_(context),
-          nodeRecord_(nodeRecord),
-          node_(node),
-          report_(report),
-          texts_(textsOf(report)),
-          subject_(texts_.subject) {}
+    ReportPages(NotifyContext& context, const NodeRecord& node, NotifyReport report)
+        : context_(context), node_(node), report_(report), texts_(textsOf(report)), subject_(texts_.subject) {}
 
     void add(std::string_view text) { text_ += text; }
 
@@ -83,7 +78,7 @@ public:
     void finish() {
         text_ += '\r';
         write();
-        context_.journal.record(nodeRecord_, report_, temps_);
+        context_.journal.record(node_.node, report_, temps_);
         for (const std::string& temp : temps_) (void)placeToolsNetmail(context_.run, temp);
         logPrintf(LOG_ALWAYS, texts_.sentLog, formatAddress(node_.node).c_str());
     }
@@ -114,7 +109,6 @@ private:
     }
 
     NotifyContext& context_;
-    size_t nodeRecord_;
     const NodeRecord& node_;
     NotifyReport report_;
     ReportTexts texts_;
@@ -201,8 +195,8 @@ bool buildAreaOrder(RecordFile& areas, std::vector<uint16_t>& order) {
     return true;
 }
 
-void sendNotifyReport(NotifyContext& context, size_t nodeRecord, const NodeRecord& node, NotifyReport report) {
-    ReportPages pages(context, nodeRecord, node, report);
+void sendNotifyReport(NotifyContext& context, const NodeRecord& node, NotifyReport report) {
+    ReportPages pages(context, node, report);
     if (report == NotifyReport::nodeStatus)
         nodeStatus(context, node, pages);
     else

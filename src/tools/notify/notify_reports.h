@@ -28,6 +28,6 @@ struct NotifyContext {
 // read.
 [[nodiscard]] bool buildAreaOrder(RecordFile& areas, std::vector<uint16_t>& order);
 
-// Writes the report's messages into the netmail directory, recorded in the journal under the node's record number;
-// a message that cannot be written is lost alone.
-void sendNotifyReport(NotifyContext& context, size_t nodeRecord, const NodeRecord& node, NotifyReport report);
+// Writes the report's messages into the netmail directory, recorded in the journal under the node's address; a
+// message that cannot be written is lost alone.
+void sendNotifyReport(NotifyContext& context, const NodeRecord& node, NotifyReport report);

@@ -9,6 +9,7 @@
 #include "config/config_options.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
+#include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "msgbase/hudson_sort/hudson_sort.h"
 #include "platform/file_handle.h"
 #include "tools/sort_stat/hudson_only.h"
@@ -75,6 +76,9 @@ int sortCommand(ToolsRun& tools, int argc, char** argv) {
     ConfigRecord& cfg = tools.run.config;
     HudsonBase base(cfg, tools.run.state.startTime);
     base.setSharing(BaseSharing::off);  // the real files, no lock
+    // A Maint cut short between its renames leaves the base half replaced: finish it before the base is read.
+    if (!hudsonSettleMaintenance(hudsonDirectory(base)))
+        fatalExit(kExitFileError, "Can't finish or remove the work files of an earlier maintenance");
     const uint32_t first = (switches & switchBit('A')) ? 0 : readRecords(base, highestLastRead(base));
     cfg.mbOptions |= kMbSortNewMessages | kMbUpdateReplyChains;
     (void)sortAndLinkHudson(base, first, HudsonSortLock::none, HudsonSortCaller::tools);

@@ -15,6 +15,7 @@
 #include "common/text/wildcard.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
+#include "platform/process.h"
 #include "transport/bundles/outbound_paths.h"
 
 std::string frontDoorFlagName(const FtnAddress& destination) {
@@ -47,8 +48,6 @@ BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept {
 namespace {
 
 constexpr std::string_view kOwnFlagMark = " TolvoW64\n";
-
-bool processIsGone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 // A flag of ours whose run was killed before it could remove it: it names our program and a process that is gone.
 // Anyone else's flag, and a flag of a live run, stays.

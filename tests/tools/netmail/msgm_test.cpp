@@ -21,6 +21,7 @@
 #include "platform/file_handle.h"
 #include "platform/locks.h"
 #include "platform/process.h"
+#include "support/fault_environment.h"
 #include "support/temp_dir.h"
 #include "support/test_system.h"
 #include "tosser/timed_kill.h"
@@ -204,11 +205,6 @@ TEST_F(MsgmTest, RescanSemaphoresByMailer) {
         EXPECT_EQ(names, c.files) << c.mailer;
     }
 }
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 // Killed at each counted file operation, then run again: the same messages under the same numbers and the same
 // lastread as one run without a stop, and no work file left.

@@ -19,6 +19,7 @@
 
 #include "platform/fault_hook.h"
 #include "platform/process.h"
+#include "support/fault_environment.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 #include "tosser/timed_kill.h"
@@ -92,6 +93,18 @@ TEST_F(NotifyTest, MasksAndSwitchesChooseTheNodes) {
         EXPECT_EQ(reportedNodes(), c.nodes) << shown << "\n" << r.output;
         EXPECT_TRUE(has(r.output, c.shown)) << shown << "\n" << r.output;
     }
+}
+
+// Without tolvo.nod there is nobody to send to: said, and no configuration file made.
+TEST_F(NotifyTest, ASystemWithoutNodesIsToldSoAndNoNodeFileIsMade) {
+    s.write();
+    std::filesystem::remove(s.path("tolvo.nod"));
+    const ProgramResult r = notify({"/N", "/A"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "There are no nodes defined")) << r.output;
+    EXPECT_FALSE(s.exists("tolvo.nod"));
+    EXPECT_FALSE(s.exists("tolvo.ntj"));
+    EXPECT_TRUE(s.filesIn("netmail").empty());
 }
 
 TEST_F(NotifyTest, ReportsShowTheNodesSettingsAndAreas) {
@@ -250,11 +263,6 @@ TEST_F(NotifyTest, ReportsGoOutWithTheNextPack) {
 
 namespace {
 
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
-
 // The MSGID lines of the netmail directory's messages.
 std::vector<std::string> msgIds(const std::vector<WrittenMsg>& messages) {
     std::vector<std::string> ids;
@@ -328,6 +336,35 @@ TEST_F(NotifyTest, KilledRunIsFinishedNotRepeated) {
     }
     EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
     EXPECT_GE(kills, 20);
+}
+
+// A run killed after its first report, tolvo.nod reordered before the rerun: the journal names nodes by address,
+// so the rerun skips the node that got its report, not the one now in its place.
+TEST_F(NotifyTest, ARerunAfterTheNodeFileWasReorderedSkipsTheRightNodes) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    s.write();
+    const auto recordedReports = [this] {
+        const std::string journal = s.dir.read("tolvo.ntj");
+        return std::count(journal.begin(), journal.end(), '\n') - 1;  // behind the command line
+    };
+    bool oneRecorded = false;
+    for (int at = 1; at <= 200 && !oneRecorded; ++at) {
+        std::filesystem::remove_all(s.path("netmail"));
+        std::filesystem::create_directory(s.path("netmail"));
+        std::filesystem::remove(s.path("tolvo.ntj"));
+        FaultEnvironment fault("kill:" + std::to_string(at));
+        ASSERT_EQ(notify({"/N"}).exitCode, 128 + SIGKILL);
+        oneRecorded = s.exists("tolvo.ntj") && recordedReports() == 1;
+    }
+    ASSERT_TRUE(oneRecorded);
+    std::reverse(s.nodes.begin(), s.nodes.end());
+    std::filesystem::remove(s.path("tolvo.nod"));  // the writer adds to a file that is there
+    ASSERT_TRUE(writeNodeFile(s.system, s.nodes));
+    const ProgramResult again = notify({"/N"});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    expectReportsOnce(s, {{"280/5 Tolvo node status report", {1, 0}},
+                          {"280/6 Tolvo node status report", {1, 0}},
+                          {"281/1 Tolvo node status report", {1, 0}}});
 }
 
 }  // namespace

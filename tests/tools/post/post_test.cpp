@@ -20,6 +20,7 @@
 #include "platform/fault_hook.h"
 #include "platform/process.h"
 #include "support/crashmail.h"
+#include "support/fault_environment.h"
 #include "support/hudson_raw.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
@@ -359,11 +360,6 @@ TEST(PostIntoBases, ScanExportsItAndCrashmailTossesIt) {
 }  // namespace
 
 namespace {
-
-struct FaultEnvironment {
-    explicit FaultEnvironment(const std::string& plan) { setenv("TOLVO_FAULT", plan.c_str(), 1); }
-    ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
-};
 
 enum class KilledInto { netmailDirectory, jamArea, hudsonArea, hudsonNetmail };
 
