@@ -57,6 +57,8 @@ protected:
         run.config.akaList[0].address = {2, 5020, 999, 0};
         run.config.maxMsgSizeKb = 45;
         run.message = std::make_unique<MessageRecord>(45);
+        // Journals go to the system directory: the working directory is shared by tests running side by side.
+        run.systemDir = dir.file("");
     }
 
     void useSentAndReceived() {
