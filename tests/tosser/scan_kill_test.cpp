@@ -20,6 +20,7 @@
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
 #include "platform/file_handle.h"
@@ -120,6 +121,88 @@ TEST_F(ScanKillTest, KilledAtEachOperationLosesDoublesAndReusesNothing) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
+// Local messages of a Hudson board, flagged to be sent as a reader leaves them: fields with text+prefix+number+pad.
+void writeHudsonLocal(TossSystem& s, uint16_t board, uint8_t unmoved, MessageFields fields, const std::string& prefix,
+                      const std::string& pad, long& next, int count) {
+    HudsonBase hudson(s.config(), 0);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
+    const int64_t first = std::max<int64_t>(fileSize(s.path("msgbase/msghdr.bbs")), 0) / 187;
+    MessageRecord m(64);
+    for (int i = 0; i < count; ++i, ++next) {
+        fields.text = prefix + std::to_string(next) + pad + "\r";
+        fillMessage(m, fields);
+        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, SeenByPath::drop), 0);
+    }
+    ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+    hudsonCloseWrite(hudson, HudsonFiles::real);
+    File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenReadWrite);
+    for (int64_t at = first; at < first + count; ++at) {
+        HudsonHeader h{};
+        ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
+        h.msgAttr |= kHudsonLocal | unmoved;
+        ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
+    }
+}
+
+// Messages of the base still waiting to be sent after the Scans.
+long unsentLeft(TossSystem& s, bool hudson) {
+    long unsent = 0;
+    if (hudson) {
+        File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenRead);
+        HudsonHeader h{};
+        for (int64_t at = 0; headers && headers.readFullyAt(&h, sizeof h, at * 187); ++at)
+            if (h.msgAttr & (kHudsonUnmovedEchomail | kHudsonUnmovedNetmail)) ++unsent;
+        return unsent;
+    }
+    JamSettings settings;
+    settings.messageBaseDir = s.path("msgbase/");
+    JamBases bases(settings);
+    MessageRecord m(64);
+    for (uint32_t n = jamFindOutgoing(bases, s.path("msgbase/jamecho"), 0, OutgoingSearch::onward, m); n != 0;
+         n = jamFindOutgoing(bases, s.path("msgbase/jamecho"), n + 1, OutgoingSearch::onward, m))
+        ++unsent;
+    return unsent;
+}
+
+// One Scan killed at each counted operation in turn, then a Scan to the end, for a JAM and a Hudson area: each
+// message reaches each link exactly once, and every message ends marked sent.
+TEST_F(ScanKillTest, KilledAtEveryOperationThenScannedSendsEachOnceAndMarksAll) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    constexpr uint16_t kEchoBoard = 10;
+    for (const bool hudson : {false, true}) {
+        bool finishedUnkilled = false;
+        for (int n = 1; n < 400 && !finishedUnkilled; ++n) {
+            const std::string context = std::string(hudson ? "Hudson" : "JAM") + " kill:" + std::to_string(n) + " ";
+            makeSystem();
+            if (hudson) {
+                std::vector<ExportEntry> exports;
+                for (const FtnAddress& link : links) exports.push_back(exportTo(link));
+                s->addArea({.tag = "HUDSON.ECHO", .board = kEchoBoard, .exports = exports});
+                s->config().mbOptions |= kMbScanAlways;  // no echomail.bbs list
+                s->write();
+                writeHudsonLocal(
+                    *s, kEchoBoard, kHudsonUnmovedEchomail,
+                    {.from = "Test Sysop", .to = "All", .subject = "local", .date = {2024, 3, 14}, .origin = kUs},
+                    kIdPrefix, " " + std::string(300, 'x'), written, 6);
+            } else {
+                writeInReader(6);
+            }
+            const ProgramResult killed =
+                runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s->system, "TolvoW64", {"Scan"});
+            finishedUnkilled = killed.exitCode == 0;
+            const ProgramResult again = runProgram(s->system, "TolvoW64", {"Scan"});
+            ASSERT_EQ(again.exitCode, 0) << context << "\n" << again.output;
+            expectEachOnce(context);
+            EXPECT_EQ(unsentLeft(*s, hudson), 0) << context;
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << context << "\n" << killed.output << again.output;
+                return;
+            }
+        }
+        EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
+    }
+}
+
 // Netmail written locally into the Hudson base's netmail board goes to the netmail directory as a temporary
 // message, which gets its final name only after the base's message is marked sent.
 TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
@@ -134,29 +217,14 @@ TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
         s->write();
         long next = 0;
         auto writeNetmail = [&](int count) {
-            HudsonBase hudson(s->config(), 0);
-            hudsonOpenWrite(hudson, HudsonFiles::real);
-            const int64_t first = std::max<int64_t>(fileSize(s->path("msgbase/msghdr.bbs")), 0) / 187;
-            MessageRecord m(64);
-            for (int i = 0; i < count; ++i, ++next) {
-                fillMessage(m, {.from = "Test Sysop",
-                                .to = "Far Sysop",
-                                .subject = "net",
-                                .date = {2024, 3, 14},
-                                .origin = kUs,
-                                .destination = kLinkA,
-                                .text = kNetPrefix + std::to_string(next) + "\r"});
-                ASSERT_EQ(hudsonWriteMessage(hudson, m, kNetBoard, SeenByPath::drop), 0);
-            }
-            ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-            hudsonCloseWrite(hudson, HudsonFiles::real);
-            File headers = File::opened(s->path("msgbase/msghdr.bbs"), kOpenReadWrite);
-            for (int64_t at = first; at < first + count; ++at) {
-                HudsonHeader h{};
-                ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
-                h.msgAttr |= kHudsonLocal | kHudsonUnmovedNetmail;
-                ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
-            }
+            writeHudsonLocal(*s, kNetBoard, kHudsonUnmovedNetmail,
+                             {.from = "Test Sysop",
+                              .to = "Far Sysop",
+                              .subject = "net",
+                              .date = {2024, 3, 14},
+                              .origin = kUs,
+                              .destination = kLinkA},
+                             kNetPrefix, "", next, count);
         };
         writeNetmail(3);
         const ProgramResult killed =

@@ -68,7 +68,7 @@ int scanCommand(CommandRun& command, int, char**) {
     ScanJournal journal(scanJournalPath(run.systemDir), run.state.startTime);
     if (!journal.begin())
         fatalPrintf(kExitFileError, "Can't write %s: %s", scanJournalPath(run.systemDir).c_str(), std::strerror(errno));
-    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial, &journal};
+    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial, &journal, ExportCommit::afterMark};
     const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex, uint32_t number) {
         return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr, number);
     };
@@ -77,6 +77,7 @@ int scanCommand(CommandRun& command, int, char**) {
         JamScanOptions options;
         options.listDir = command.jam.settings().messageBaseDir;
         options.scanAll = scanAll;
+        options.commitExport = [&packets] { return commitPackets(packets); };
         run.state.counters.jam = static_cast<uint32_t>(
             scanJamBases(command.jam, run.state, jamScanBases(areas), options, exporter, *run.message));
     }

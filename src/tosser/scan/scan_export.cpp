@@ -138,7 +138,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
         if (!scan.journal->record(scan.out, source)) return journalFailed(run);
     }
     if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
-    if (commitPackets(scan.out) != 0) return 1;
+    if ((board != 0 || scan.jamCommit == ExportCommit::inExport) && commitPackets(scan.out) != 0) return 1;
 
     if (!run.directory(cfg.sentEchoPath).empty())
         writeMsg(scan.command.netmail, message, MsgTarget::sentEcho, MsgWriteMode::final);
