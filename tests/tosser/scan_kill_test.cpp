@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "common/text/string_printf.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
@@ -43,6 +44,31 @@ std::string msgIdOf(const std::string& text) {
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\r', at) - at);
 }
 
+constexpr uint16_t kHudsonEchoBoard = 10;
+
+// Local messages of a Hudson board, flagged to be sent as a reader leaves them: fields with text+prefix+number+pad.
+void writeHudsonLocal(TossSystem& s, uint16_t board, uint8_t unmoved, MessageFields fields, const std::string& prefix,
+                      const std::string& pad, long& next, int count) {
+    HudsonBase hudson(s.config(), 0);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
+    const int64_t first = std::max<int64_t>(fileSize(s.path("msgbase/msghdr.bbs")), 0) / 187;
+    MessageRecord m(64);
+    for (int i = 0; i < count; ++i, ++next) {
+        fields.text = prefix + std::to_string(next) + pad + "\r";
+        fillMessage(m, fields);
+        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, SeenByPath::drop), 0);
+    }
+    ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+    hudsonCloseWrite(hudson, HudsonFiles::real);
+    File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenReadWrite);
+    for (int64_t at = first; at < first + count; ++at) {
+        HudsonHeader h{};
+        ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
+        h.msgAttr |= kHudsonLocal | unmoved;
+        ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
+    }
+}
+
 class ScanKillTest : public ::testing::Test {
 protected:
     std::unique_ptr<TossSystem> s;
@@ -66,6 +92,23 @@ protected:
             setFieldText(s->config().arcCmd[kArchiverZip], s->path("slowzip") + " %a %f");
         }
         s->write();
+    }
+
+    // Six local messages waiting in the JAM area, or in a Hudson echo area beside it.
+    void makeScanSystem(bool hudson) {
+        makeSystem();
+        if (!hudson) {
+            writeInReader(6);
+            return;
+        }
+        std::vector<ExportEntry> exports;
+        for (const FtnAddress& link : links) exports.push_back(exportTo(link));
+        s->addArea({.tag = "HUDSON.ECHO", .board = kHudsonEchoBoard, .exports = exports});
+        s->config().mbOptions |= kMbScanAlways;  // no echomail.bbs list
+        s->write();
+        writeHudsonLocal(*s, kHudsonEchoBoard, kHudsonUnmovedEchomail,
+                         {.from = "Test Sysop", .to = "All", .subject = "local", .date = {2024, 3, 14}, .origin = kUs},
+                         kIdPrefix, " " + std::string(300, 'x'), written, 6);
     }
 
     // What a reader does: local messages, without a MSGID, that Scan sends.
@@ -121,29 +164,6 @@ TEST_F(ScanKillTest, KilledAtEachOperationLosesDoublesAndReusesNothing) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
-// Local messages of a Hudson board, flagged to be sent as a reader leaves them: fields with text+prefix+number+pad.
-void writeHudsonLocal(TossSystem& s, uint16_t board, uint8_t unmoved, MessageFields fields, const std::string& prefix,
-                      const std::string& pad, long& next, int count) {
-    HudsonBase hudson(s.config(), 0);
-    hudsonOpenWrite(hudson, HudsonFiles::real);
-    const int64_t first = std::max<int64_t>(fileSize(s.path("msgbase/msghdr.bbs")), 0) / 187;
-    MessageRecord m(64);
-    for (int i = 0; i < count; ++i, ++next) {
-        fields.text = prefix + std::to_string(next) + pad + "\r";
-        fillMessage(m, fields);
-        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, SeenByPath::drop), 0);
-    }
-    ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-    hudsonCloseWrite(hudson, HudsonFiles::real);
-    File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenReadWrite);
-    for (int64_t at = first; at < first + count; ++at) {
-        HudsonHeader h{};
-        ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
-        h.msgAttr |= kHudsonLocal | unmoved;
-        ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
-    }
-}
-
 // Messages of the base still waiting to be sent after the Scans.
 long unsentLeft(TossSystem& s, bool hudson) {
     long unsent = 0;
@@ -164,42 +184,32 @@ long unsentLeft(TossSystem& s, bool hudson) {
     return unsent;
 }
 
-// One Scan killed at each counted operation in turn, then a Scan to the end, for a JAM and a Hudson area: each
-// message reaches each link exactly once, and every message ends marked sent.
-TEST_F(ScanKillTest, KilledAtEveryOperationThenScannedSendsEachOnceAndMarksAll) {
+// One Scan killed at each counted operation in turn, then one with that operation failing, each followed by a
+// Scan to the end, for a JAM and a Hudson area: each message reaches each link exactly once, and every message
+// ends marked sent.
+TEST_F(ScanKillTest, KilledOrFailedAtEveryOperationThenScannedSendsEachOnceAndMarksAll) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
-    constexpr uint16_t kEchoBoard = 10;
     for (const bool hudson : {false, true}) {
-        bool finishedUnkilled = false;
-        for (int n = 1; n < 400 && !finishedUnkilled; ++n) {
-            const std::string context = std::string(hudson ? "Hudson" : "JAM") + " kill:" + std::to_string(n) + " ";
-            makeSystem();
-            if (hudson) {
-                std::vector<ExportEntry> exports;
-                for (const FtnAddress& link : links) exports.push_back(exportTo(link));
-                s->addArea({.tag = "HUDSON.ECHO", .board = kEchoBoard, .exports = exports});
-                s->config().mbOptions |= kMbScanAlways;  // no echomail.bbs list
-                s->write();
-                writeHudsonLocal(
-                    *s, kEchoBoard, kHudsonUnmovedEchomail,
-                    {.from = "Test Sysop", .to = "All", .subject = "local", .date = {2024, 3, 14}, .origin = kUs},
-                    kIdPrefix, " " + std::string(300, 'x'), written, 6);
-            } else {
-                writeInReader(6);
-            }
-            const ProgramResult killed =
-                runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s->system, "TolvoW64", {"Scan"});
-            finishedUnkilled = killed.exitCode == 0;
-            const ProgramResult again = runProgram(s->system, "TolvoW64", {"Scan"});
-            ASSERT_EQ(again.exitCode, 0) << context << "\n" << again.output;
-            expectEachOnce(context);
-            EXPECT_EQ(unsentLeft(*s, hudson), 0) << context;
-            if (::testing::Test::HasFailure()) {
-                ADD_FAILURE() << context << "\n" << killed.output << again.output;
-                return;
+        int operations = 0;  // the first kill point past the end of the run
+        for (const std::string fault : {"kill", "fail"}) {
+            for (int n = 1; fault == "kill" ? operations == 0 && n < 400 : n < operations; ++n) {
+                const std::string point = fault == "kill" ? std::to_string(n) : stringPrintf("%d-%d", n, n);
+                const std::string context = std::string(hudson ? "Hudson " : "JAM ") + fault + ":" + point + " ";
+                makeScanSystem(hudson);
+                const ProgramResult faulted =
+                    runProgramUnder({"env", "TOLVO_FAULT=" + fault + ":" + point}, s->system, "TolvoW64", {"Scan"});
+                if (fault == "kill" && faulted.exitCode == 0) operations = n;
+                const ProgramResult again = runProgram(s->system, "TolvoW64", {"Scan"});
+                ASSERT_EQ(again.exitCode, 0) << context << "\n" << again.output;
+                expectEachOnce(context);
+                EXPECT_EQ(unsentLeft(*s, hudson), 0) << context;
+                if (::testing::Test::HasFailure()) {
+                    ADD_FAILURE() << context << "\n" << faulted.output << again.output;
+                    return;
+                }
             }
         }
-        EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
+        EXPECT_GT(operations, 0) << "the kill points did not reach the end of a run";
     }
 }
 

@@ -63,8 +63,11 @@ public:
         const bool marked = handle != nullptr && handle->mark(number, MessageMark::sent, &message_).ok();
         if (!marked) logPrintf(LOG_ALWAYS, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
         if (base.echoArea && commitExport_) {
-            // Unmarked, its export stays uncommitted: the packets are cut back to the messages before it.
-            if (!marked || commitExport_() != 0) {
+            // A mark that failed part way may have marked it all the same: then it is sent. Still waiting, its
+            // export stays uncommitted and the packets are cut back to the messages before it.
+            const bool waiting =
+                !marked && handle != nullptr && handle->read(number, ReadPart::outgoing, message_).ok();
+            if (waiting || commitExport_() != 0) {
                 state.errorState = ErrorState::scanHandling;
                 return false;
             }
