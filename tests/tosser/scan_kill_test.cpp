@@ -94,21 +94,27 @@ protected:
         s->write();
     }
 
-    // Six local messages waiting in the JAM area, or in a Hudson echo area beside it.
-    void makeScanSystem(bool hudson) {
-        makeSystem();
+    // Local messages waiting in the JAM area, or in a Hudson echo area beside it.
+    void makeScanSystem(bool hudson, int waiting, const char* archiverDelay = nullptr) {
+        makeSystem(archiverDelay);
+        if (hudson) {
+            std::vector<ExportEntry> exports;
+            for (const FtnAddress& link : links) exports.push_back(exportTo(link));
+            s->addArea({.tag = "HUDSON.ECHO", .board = kHudsonEchoBoard, .exports = exports});
+            s->config().mbOptions |= kMbScanAlways;  // no echomail.bbs list
+            s->write();
+        }
+        writeLocal(hudson, waiting);
+    }
+
+    void writeLocal(bool hudson, int count) {
         if (!hudson) {
-            writeInReader(6);
+            writeInReader(count);
             return;
         }
-        std::vector<ExportEntry> exports;
-        for (const FtnAddress& link : links) exports.push_back(exportTo(link));
-        s->addArea({.tag = "HUDSON.ECHO", .board = kHudsonEchoBoard, .exports = exports});
-        s->config().mbOptions |= kMbScanAlways;  // no echomail.bbs list
-        s->write();
         writeHudsonLocal(*s, kHudsonEchoBoard, kHudsonUnmovedEchomail,
                          {.from = "Test Sysop", .to = "All", .subject = "local", .date = {2024, 3, 14}, .origin = kUs},
-                         kIdPrefix, " " + std::string(300, 'x'), written, 6);
+                         kIdPrefix, " " + std::string(300, 'x'), written, count);
     }
 
     // What a reader does: local messages, without a MSGID, that Scan sends.
@@ -195,7 +201,7 @@ TEST_F(ScanKillTest, KilledOrFailedAtEveryOperationThenScannedSendsEachOnceAndMa
             for (int n = 1; fault == "kill" ? operations == 0 && n < 400 : n < operations; ++n) {
                 const std::string point = fault == "kill" ? std::to_string(n) : stringPrintf("%d-%d", n, n);
                 const std::string context = std::string(hudson ? "Hudson " : "JAM ") + fault + ":" + point + " ";
-                makeScanSystem(hudson);
+                makeScanSystem(hudson, 6);
                 const ProgramResult faulted =
                     runProgramUnder({"env", "TOLVO_FAULT=" + fault + ":" + point}, s->system, "TolvoW64", {"Scan"});
                 if (fault == "kill" && faulted.exitCode == 0) operations = n;
@@ -259,19 +265,23 @@ TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
-class ScanTimedKillSeeds : public ScanKillTest, public ::testing::WithParamInterface<unsigned> {};
+// Rounds of new local mail, each sent by a Scan killed after a random time; then Scans to the end: each message
+// reaches each link once, and every message ends marked sent.
+class ScanTimedKillSeeds : public ScanKillTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void timedKillRounds(bool hudson);
+};
 
-// Rounds of new local mail, each sent by a Scan killed after a random time; then Scans to the end.
-TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
+void ScanTimedKillSeeds::timedKillRounds(bool hudson) {
     const unsigned seed = crashSeed(GetParam());
     SCOPED_TRACE("seed " + std::to_string(seed));
-    makeSystem("0.05");
+    makeScanSystem(hudson, 0, "0.05");
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(5, 250);
     int kills = 0;
     const std::string log = s->path("runs.log");
     for (int round = 0; round < 8; ++round) {
-        writeInReader(8);
+        writeLocal(hudson, 8);
         if (runKilledAfter(s->system, "Scan", std::chrono::milliseconds(delay(random)), log) == 128 + SIGKILL) ++kills;
     }
     for (int round = 0; round < 2; ++round) {
@@ -280,8 +290,13 @@ TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
     }
     EXPECT_GE(kills, 3);
     expectEachOnce("");
+    EXPECT_EQ(unsentLeft(*s, hudson), 0);
     if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(log);
 }
+
+TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) { timedKillRounds(false); }
+
+TEST_P(ScanTimedKillSeeds, HudsonKillsInsideTheArchiverLoseDoubleAndReuseNothing) { timedKillRounds(true); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ScanTimedKillSeeds, ::testing::Values(7u, 1009u, 4242u));
 
