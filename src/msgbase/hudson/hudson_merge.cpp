@@ -11,6 +11,7 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "msgbase/hudson_sort/hudson_sorted_files.h"
@@ -241,7 +242,8 @@ int hudsonMergeShared(HudsonBase& base) {
     logMessage("Updating actual message base files...", LOG_MSGBASE);
     std::fputs("\n", stdout);
     if (hudsonLockInfo(base) != 0) return 1;
-    const int result = mergeLocked(base);
+    // A tool may have been killed appending since this run opened its set: its tail goes before the set is put behind.
+    const int result = hudsonUndoToolAppends(base) ? mergeLocked(base) : 1;
     if (result != 0) {
         logMessage("Can't update the message base files", LOG_ALWAYS);
         std::fputs("\n", stdout);

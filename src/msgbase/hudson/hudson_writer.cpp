@@ -19,6 +19,7 @@
 #include "msgbase/hudson/hudson_damage.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "msgbase/hudson_sort/hudson_sorted_files.h"
@@ -206,7 +207,8 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
     if (w.open) hudsonCloseWrite(base, w.files);
     // A sort or a maintenance a crash cut short between its renames is finished first, or the index files would
     // not match.
-    if (!hudsonSettleMaintenance(hudsonDirectory(base)) || !hudsonFinishSort(base))
+    // A tool killed while appending comes after them: it settled them when it opened.
+    if (!hudsonSettleMaintenance(hudsonDirectory(base)) || !hudsonFinishSort(base) || !hudsonUndoToolAppends(base))
         fatalExit(kExitFileError, "Can't open message base files for output");
     if (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) {
         // A new set inherits nothing of a merged one; a left-over set is cut to its last commit.

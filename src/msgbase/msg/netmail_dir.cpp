@@ -275,5 +275,7 @@ int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget ta
     at = addMsgId(record, at, msgIdSerial);
     at = addTzutc(record.text, at);
     addPid(record.text, at);
-    return writeMsg(netmail, record, target, mode);
+    const int written = writeMsg(netmail, record, target, mode);
+    if (written < 0 && mode == MsgWriteMode::temporary) ++netmail.state.failedTempWrites;
+    return written;
 }

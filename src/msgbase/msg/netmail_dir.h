@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "msgbase/msg/msg_files.h"
+#include "msgbase/msg/staged_file.h"
 
 struct MessageRecord;
 struct NodeRecord;
@@ -34,6 +35,11 @@ struct MsgRunState {
     // The first ones of each list are committed and only wait for their final names (a rename failed).
     size_t committedNetmail = 0;
     size_t committedPersonal = 0;
+    // Files made for the request being answered that take their names when its answer commits.
+    std::vector<StagedFile> stagedFiles;
+    // Composed messages (writeLocalMsg) that could not be written as temporary ones: an answer missing one of
+    // them is not committed.
+    unsigned failedTempWrites = 0;
     bool printedDuringScan = false;
     // Node records with "Route point", in table order (set once the command has loaded the table).
     std::vector<const NodeRecord*> routePoints;

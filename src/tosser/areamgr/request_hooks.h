@@ -12,6 +12,7 @@ public:
     bool isAreaMgrName(std::string_view toName) override;
     bool isPingName(std::string_view toName) override;
     int processAreaMgr(NetmailDirectory& netmail, const MsgEntry& entry) override;
+    void areaMgrAnswered(AnswerCommit commit) override;
     int processPing(NetmailDirectory& netmail, const MsgEntry& entry, int akaIndex) override;
 
 protected:

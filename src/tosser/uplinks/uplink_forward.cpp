@@ -69,9 +69,10 @@ std::string freeJamBase(const std::string& prefix, const std::string& tag, const
     });
 }
 
+// Temporary, so that it goes out with the answer to the request that asked for the area (and once).
 void writeNotice(CommandRun& command, MessageRecord& message) {
-    if (writeLocalMsg(command.netmail, message, MsgTarget::netmail, MsgWriteMode::final, command.run.newMsgIdSerial()) <
-        0)
+    if (writeLocalMsg(command.netmail, message, MsgTarget::netmail, MsgWriteMode::temporary,
+                      command.run.newMsgIdSerial()) < 0)
         logAreaMgr("AreaMgr: Can't write the request to the uplink");
 }
 

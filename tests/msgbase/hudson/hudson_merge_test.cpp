@@ -6,6 +6,7 @@
 
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
@@ -81,6 +82,24 @@ TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
     ASSERT_GT(tmp.read("msghdr.tlv").size(), kNew * 187u);
     ASSERT_EQ(hudsonMergeShared(base), 0);
     expectMergedLikeDirectWrite();
+}
+
+TEST_F(HudsonMerge, ATailAKilledToolLeftInTheRealFilesGoesFirst) {
+    // A tool appends to the real files while the toss works on its set, and dies before its commit.
+    EXPECT_EQ(inChild([&] {
+                  hudsonOpenWrite(base, HudsonFiles::real);
+                  HudsonToolAppends appends;
+                  if (!appends.begin(base)) return 1;
+                  for (int n = 2000; n < 2010; ++n)
+                      if (hudsonWriteMessage(base, sample(n, 700), kEchoBoard, SeenByPath::drop) != 0) return 2;
+                  if (hudsonFlush(base) != 0) return 3;
+                  _exit(0);
+              }),
+              0);
+    ASSERT_GT(tmp.read("msghdr.bbs").size(), kOld * 187u);
+    ASSERT_EQ(hudsonMergeShared(base), 0);
+    expectMergedLikeDirectWrite();
+    EXPECT_FALSE(std::filesystem::exists(tmp.file(std::string(kHudsonToolJournalName))));
 }
 
 TEST_F(HudsonMerge, AWriteFailureLeavesTheBaseAsItWas) {
