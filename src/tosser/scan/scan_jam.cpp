@@ -66,7 +66,7 @@ public:
             // A mark that failed part way may have marked it all the same: then it is sent. Still waiting, its
             // export stays uncommitted and the packets are cut back to the messages before it.
             const bool waiting =
-                !marked && handle != nullptr && handle->read(number, ReadPart::outgoing, message_).ok();
+                !marked && (handle == nullptr || handle->read(number, ReadPart::outgoing, message_).ok());
             if (waiting || commitExport_() != 0) {
                 state.errorState = ErrorState::scanHandling;
                 return false;
