@@ -59,7 +59,7 @@ void writeHudsonLocal(TossSystem& s, uint16_t board, uint8_t unmoved, MessageFie
         ASSERT_EQ(hudsonWriteMessage(hudson, m, board, SeenByPath::drop), 0);
     }
     ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-    hudsonCloseWrite(hudson, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
     File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenReadWrite);
     for (int64_t at = first; at < first + count; ++at) {
         HudsonHeader h{};

@@ -147,8 +147,9 @@ public:
         view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
-        hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
-        const bool rolledBack = appends_.rollBack();
+        const bool cut = hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
+        // Where the cut failed the journal stays for the next writer to cut.
+        const bool rolledBack = cut && appends_.rollBack();
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
         return rolledBack ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
@@ -251,9 +252,10 @@ private:
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
             const bool relocked = hudsonLockInfo(hudson_) == 0;
-            hudsonCloseWrite(hudson_, HudsonFiles::real);
+            const bool cut = hudsonCloseWrite(hudson_, HudsonFiles::real);  // logged when it fails
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
+            if (!cut) return failure(BaseStatusCode::ioError);
         }
         return marked == 0 ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }

@@ -177,7 +177,7 @@ bool hudsonUndoToolAppends(const HudsonBase& base) {
     if (const std::string work = path + std::string(kWorkSuffix); isRegularFile(work)) {
         File left;
         if (left.open(work, kOpenRead | kOpenRegularOnly) && lockWholeFile(left.fd()) != LockResult::Busy)
-            deleteFile(work);
+            static_cast<void>(deleteFile(work));  // one that stays is removed by the next undo
     }
     const std::optional<FileIdentity> before = fileIdentity(path);
     if (!before) return true;

@@ -199,7 +199,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
             committed = commitAnswer(netmail, entry, *identity, received, keep);
         } else {
             discardStagedFiles(netmail);
-            finishTempMsgs(netmail);
+            static_cast<void>(finishTempMsgs(netmail));  // what keeps its temporary name is retried by the commit
         }
         hooks.areaMgrAnswered(committed ? AnswerCommit::committed : AnswerCommit::discarded);
         std::putchar('\n');
@@ -217,7 +217,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
                 if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
                     logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
             } else {
-                finishTempMsgs(netmail);
+                static_cast<void>(finishTempMsgs(netmail));  // as above
             }
             std::putchar('\n');
         }

@@ -18,8 +18,8 @@ public:
     virtual ~NetmailScanHooks() = default;
 
     // The AreaMgr and PING names a request can be addressed to.
-    virtual bool isAreaMgrName(std::string_view /*toName*/) { return false; }
-    virtual bool isPingName(std::string_view /*toName*/) { return false; }
+    [[nodiscard]] virtual bool isAreaMgrName(std::string_view /*toName*/) { return false; }
+    [[nodiscard]] virtual bool isPingName(std::string_view /*toName*/) { return false; }
     // Handles the request in the run's message; 0 means handled normally.
     virtual int processAreaMgr(NetmailDirectory& /*netmail*/, const MsgEntry& /*entry*/) { return 1; }
     virtual int processPing(NetmailDirectory& /*netmail*/, const MsgEntry& /*entry*/, int /*akaIndex*/) { return 1; }

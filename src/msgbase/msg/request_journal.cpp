@@ -31,8 +31,8 @@ bool finish(NetmailDirectory& netmail, const MsgFileMark& request, const std::ve
     const bool named = finishTempMsgs(netmail);
     const bool marked = applyMsgFileMark(netmail, request);
     // Any undone keeps the journal, so that the next run finishes it and the request is not answered again.
-    if (!placed || !named || !marked || !deleteFile(path)) return false;
-    syncDirectoryOf(path);
+    if (!placed || !named || !marked || !deleteFile(path).ok()) return false;
+    static_cast<void>(syncDirectoryOf(path));  // a journal the disk brings back is finished again, its steps done
     return true;
 }
 
@@ -109,7 +109,7 @@ bool finishRequestJournal(NetmailDirectory& netmail) {
     if (!whole || !ok || request.path.empty()) {
         // Written whole by a rename: anything else is not ours to act on.
         logPrintf(LOG_ALWAYS, "Removed damaged %s", printableText(path).c_str());
-        return deleteFile(path);
+        return deleteFile(path).ok();
     }
     logPrintf(LOG_ALWAYS, "Finishing the answer to request %s of an interrupted run",
               printableText(request.path).c_str());

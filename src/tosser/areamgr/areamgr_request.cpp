@@ -14,15 +14,15 @@
 #include "config/config_options.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "msgbase/msg/request_journal.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/areamgr/answer_staging.h"
-#include "tosser/areamgr/area_file_image.h"
 #include "tosser/areamgr/areamgr_lists.h"
 #include "tosser/areamgr/areamgr_reply.h"
 #include "tosser/areamgr/areamgr_rescans.h"
+#include "tosser/areamgr/uplink_list.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/bcl_create.h"
 #include "tosser/uplinks/uplink_forward.h"
-#include "tosser/uplinks/uplink_list.h"
 
 namespace {
 
@@ -423,7 +423,8 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (commands.list && (cfg.mgrOptions & kMgrUplinkAreasList)) sendUplinkListReply(replies);
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
-    if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);
+    // One that could not be sent is logged and in the error state; the node asks again.
+    if (commands.bcl) static_cast<void>(createBclFile(command, request.destination, managed->node, *managed));
     // The replies, the new settings and the rescans go together, or the request waits for the next run.
     const bool changed = std::memcmp(managed, &mgr.answer.before, sizeof *managed) != 0;
     const bool repliesWritten = command.netmail.state.failedTempWrites == failedWrites;

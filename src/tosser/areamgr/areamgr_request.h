@@ -2,7 +2,7 @@
 // One AreaMgr request addressed to this system: sender and password checks, the area and node changes it asks
 // for, the status report and the listing replies, the rescans.
 #include "msgbase/msg/netmail_scan.h"
-#include "tosser/areamgr/area_requests.h"
+#include "tosser/area_requests/area_requests.h"
 #include "tosser/areamgr/areamgr_rescans.h"
 #include "tosser/areamgr/refused_requests.h"
 #include "tosser/nodes/node_table.h"
@@ -28,6 +28,6 @@ struct AreaMgrRun {
 
 // 0 when the request was handled (the caller commits its answer), -1 when tolvo.ar cannot be read or the changes
 // cannot be staged (no answer is left then: the request waits for the next run).
-int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRecord& request);
+[[nodiscard]] int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRecord& request);
 // After the answer's commit: its rescan packets are bundled. Discarded: the managed node's record is put back.
 void endAreaMgrAnswer(CommandRun& command, AreaMgrRun& mgr, AnswerCommit commit);

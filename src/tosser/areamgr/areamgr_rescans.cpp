@@ -42,15 +42,19 @@ bool runRequestedRescans(CommandRun& command, NodeRecord& node, const RequestLis
         if (count == kRescanCountNotGiven) count = run.config.defRescanSize;
         if (e.rescanCount == 0) continue;
         const AreaEntry* area = command.areas.findArea(e.tag);
-        if (area) rescanArea(rescan, node, area->areaTag, count == 0 ? kRescanAll : count, &reply, nullptr);
+        // What it could not do is in the reply's report lines.
+        if (area)
+            static_cast<void>(
+                rescanArea(rescan, node, area->areaTag, count == 0 ? kRescanAll : count, &reply, nullptr));
     }
     return closeCommandOutput(command, packets);
 }
 
 void bundleRescanPackets(CommandRun& command, std::vector<RescanPacket>& packets) {
     for (RescanPacket& p : packets)
-        if (fileSize(p.path) >= 0)
-            bundlePacket(*command.outbound, p.path, p.link->ownAddress, p.link->exportAddress, *p.link->node);
+        if (fileSize(p.path) >= 0)  // one that fails keeps its queued name, which the next run retries
+            static_cast<void>(
+                bundlePacket(*command.outbound, p.path, p.link->ownAddress, p.link->exportAddress, *p.link->node));
     if (!packets.empty()) command.archivers->finishAll();
     packets.clear();
 }

@@ -41,21 +41,23 @@ bool headerFits(const DupFileHeader& header, int64_t actualSize) {
 void setAsideDamaged(const std::string& path) {
     const int64_t size = fileSize(path);
     if (size < 0) return;  // none yet
+    Status renamed;
     for (int n = 0; n < 100; ++n) {
         const std::string target = path + ".bad" + (n == 0 ? std::string() : std::to_string(n));
-        if (renameNoReplace(path, target)) {
+        renamed = renameNoReplace(path, target);
+        if (renamed) {
             logPrintf(LOG_ALWAYS,
                       "Duplicate database %s (%lld bytes) is damaged or of the wrong size: kept as %s, "
                       "a new one is started",
                       path.c_str(), static_cast<long long>(size), target.c_str());
             return;
         }
-        if (errno != EEXIST) break;
+        if (renamed.errorNumber() != EEXIST) break;
     }
     logPrintf(LOG_ALWAYS,
               "Duplicate database %s is damaged or of the wrong size and cannot be renamed (%s): a new "
               "one replaces it",
-              path.c_str(), std::strerror(errno));
+              path.c_str(), renamed.reason().c_str());
 }
 
 // The rings of a stored table of storedRing slots a bucket into table of ring slots a bucket: each bucket keeps the
@@ -364,8 +366,8 @@ bool DupDatabase::saveWhole() {
     if (identitiesWritten) {
         if (!ok)
             (void)deleteFileIfPresent(pendingIdentityPath());  // of keys that were not saved
-        else if (!renameReplacing(pendingIdentityPath(), identityPath_))
-            cantWriteIdentities(identityPath_, errno);
+        else if (const Status renamed = renameReplacing(pendingIdentityPath(), identityPath_); !renamed)
+            cantWriteIdentities(identityPath_, renamed.errorNumber());
     }
     return ok;
 }

@@ -38,11 +38,11 @@ public:
     // belongs to the keys loaded; otherwise the loaded keys have none (and the log says so).
     // A tolvodup.jnl left by a save cut short is completed first. False when the memory cannot be had or that
     // journal cannot be completed (failure() tells which).
-    bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept,
-              DupWriteBack writeBack = DupWriteBack::changedPages);
+    [[nodiscard]] bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept,
+                            DupWriteBack writeBack = DupWriteBack::changedPages);
     enum class Failure { none, memory, journal };
-    Failure failure() const { return failure_; }
-    bool isOpen() const { return open_; }
+    [[nodiscard]] Failure failure() const { return failure_; }
+    [[nodiscard]] bool isOpen() const { return open_; }
 
     // True when the key is in the bucket with an identity that agrees (or is not known on
     // either side, identity 0 here); otherwise it is recorded there with the identity.
@@ -80,7 +80,7 @@ private:
     // Where the bytes of a slot are in the two files.
     void markSlot(size_t slot);
     std::span<uint32_t> ring(unsigned index);
-    bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
+    [[nodiscard]] bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
     void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key, uint64_t identity);
     void clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to);
 
@@ -127,4 +127,4 @@ std::vector<DupStoredKey> dupKeysSinceSnapshot(DupRun& dupes);
 // Rolls back uncommitted keys, writes tolvo32.dup and closes; nothing when not open, so
 // it can be the fatal-exit hook and still be called at the end.
 // False when the file could not be written.
-bool dupSave(DupRun& dupes);
+[[nodiscard]] bool dupSave(DupRun& dupes);

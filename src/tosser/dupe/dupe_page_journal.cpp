@@ -78,7 +78,7 @@ bool applyPages(const ParsedJournal& journal, DupFileKind kind, const std::strin
         if (page.kind == kind &&
             !file.writeFullyAt(page.bytes.data(), page.bytes.size(), static_cast<int64_t>(page.offset)))
             return false;
-    return syncFileData(file);
+    return syncFileData(file).ok();
 }
 
 bool applyJournal(const ParsedJournal& journal, const DupFilePaths& paths) {
@@ -180,7 +180,7 @@ bool completeDupJournal(const DupFilePaths& paths) {
         journal.resize(static_cast<size_t>(size));
         if (file.readFullyAt(journal.data(), journal.size(), 0)) parsed = parseJournal(journal, DigestCheck::check);
     }
-    file.close();
+    static_cast<void>(file.close());  // read only
     if (!parsed || parsed->header.keysFileSize != static_cast<uint64_t>(keysSize)) {
         logPrintf(LOG_ALWAYS, "%s is not whole or not of %s: removed, the database stays as it is",
                   printableText(paths.journal).c_str(), printableText(paths.keys).c_str());

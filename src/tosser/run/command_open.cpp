@@ -33,5 +33,5 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     if (hudsonMergeShared(command.hudson) != 0) run.state.hudsonUpdateFailed = 1;
     command.hudsonAtStart = hudsonCountExisting(command.hudson);
     dupOpen(command.dupes, run.config, run.systemDir);
-    setFatalExitHook([&dupes = command.dupes] { dupSave(dupes); });
+    command.savesDupesAtFatalExit = true;
 }

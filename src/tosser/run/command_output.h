@@ -27,4 +27,4 @@ enum class PacketBundling {
 
 // Closes the command's outbound packets and waits for the archivers bundling them; a packet that cannot be closed
 // sets the error state. False then.
-bool closeCommandOutput(CommandRun& command, PacketOutput& packets);
+[[nodiscard]] bool closeCommandOutput(CommandRun& command, PacketOutput& packets);

@@ -16,7 +16,7 @@
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/uplink_request.h"
 #include "tosser/uplinks/uplink_search.h"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -357,6 +358,24 @@ TEST_F(HandleEdges, AFullBaseRefusesTheAppendAndKeepsWhatItHad) {
     EXPECT_EQ(filesNamed("netmail", ".new"), 0u);
 }
 
+// A write-protected .MSG file is kept, as Windows keeps a read-only file: the delete says why, with the file.
+TEST_F(HandleEdges, AWriteProtectedMessageIsNotDeletedAndTheStatusSaysWhy) {
+    BaseStatus status;
+    auto base = openMessageBase(netmailDirectoryLocation(cfg), *context, status);
+    ASSERT_NE(base, nullptr);
+    MessageRecord m = sample(1);
+    uint32_t number = 0;
+    ASSERT_TRUE(base->append(m, MessageSource::local, number).ok());
+    const std::string path = tmp.file("netmail/" + std::to_string(number) + ".msg");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    errno = 0;
+    const BaseStatus deleted = base->mark(number, MessageMark::deleted, nullptr);
+    EXPECT_EQ(deleted.code(), BaseStatusCode::ioError);
+    EXPECT_EQ(deleted.error(), EACCES);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(base->close().ok());
+}
+
 TEST_F(HandleEdges, AToolsHudsonHandleHoldsTheInfoLockUntilClosed) {
     BaseStatus status;
     auto base = openMessageBase({BaseKind::hudson, {}, kEchoBoard}, *context, status);
@@ -371,7 +390,7 @@ TEST_F(HandleEdges, AToolsHudsonHandleHoldsTheInfoLockUntilClosed) {
     EXPECT_EQ(lockRange(other.fd(), kHudsonLockByte, 1), LockResult::Busy);
     ASSERT_TRUE(base->close().ok());
     EXPECT_EQ(lockRange(other.fd(), kHudsonLockByte, 1), LockResult::Locked);
-    unlockRange(other.fd(), kHudsonLockByte, 1);
+    EXPECT_TRUE(unlockRange(other.fd(), kHudsonLockByte, 1));
     EXPECT_EQ(hudson->infoLock(), HudsonInfoLock::whenSharing);
 }
 
@@ -484,7 +503,7 @@ TEST_F(HandleEdges, AReaderSeesTheRealHudsonFilesWhileTheWriterWorksOnItsTempora
     HudsonInfo working = hudsonWorkingInfo(*hudson);
     EXPECT_EQ(hudsonBoardCount(working, kEchoBoard), 1u);
     ASSERT_EQ(hudsonCommit(*hudson, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(*hudson, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(*hudson, HudsonFiles::temporaryWhenSharing));
     EXPECT_EQ(tmp.read("hudson/msghdr.tlv").size(), sizeof(HudsonHeader));
     EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
 }

@@ -32,7 +32,7 @@ protected:
     std::string directResult(int count = kOld + kNew) {
         TempDir other;
         ConfigRecord copy = cfg;
-        setDirectorySetting(copy.messageBasePath, other.path());
+        EXPECT_TRUE(setDirectorySetting(copy.messageBasePath, other.path()));
         HudsonBase direct(copy, 1700000000);
         direct.setSharing(BaseSharing::off);
         writeMessages(direct, 1, count, HudsonFiles::real);
@@ -125,7 +125,9 @@ TEST_F(HudsonMerge, UnlockRequestAbortsAndRollsBack) {
         int calls = 0;
         // Another program asks for the base while the second chunk is due.
         setHudsonMergeHook(base, [&](HudsonMergePoint at) {
-            if (at == point && ++calls == 2) touchFile(tmp.file("mbunlock.now"));
+            if (at == point && ++calls == 2) {
+                EXPECT_TRUE(touchFile(tmp.file("mbunlock.now")));
+            }
         });
         EXPECT_EQ(hudsonMergeShared(base), 1);
         EXPECT_EQ(calls, 2);
@@ -164,7 +166,7 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
                       setHudsonMergeHook(base, [&](HudsonMergePoint at) {
                           if (at == c.point && ++calls == c.hit) _exit(42);
                       });
-                      hudsonMergeShared(base);
+                      static_cast<void>(hudsonMergeShared(base));  // ended by the hook
                       return 0;
                   }),
                   42);
@@ -217,7 +219,7 @@ TEST_F(HudsonMerge, OwnUnlockRequestIsNotTakenForAnother) {
     EXPECT_FALSE(hudsonUnlockRequested(base));
     hudsonRequestUnlock(base);
     EXPECT_FALSE(hudsonUnlockRequested(base));
-    touchFile(tmp.file("mbunlock.now"));
+    ASSERT_TRUE(touchFile(tmp.file("mbunlock.now")));
     EXPECT_TRUE(hudsonUnlockRequested(base));
     EXPECT_FALSE(hudsonUnlockRequested(base));
     std::filesystem::remove(tmp.file("mbunlock.now"));

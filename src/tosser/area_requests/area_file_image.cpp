@@ -1,4 +1,4 @@
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 
 #include <algorithm>
 #include <cstring>

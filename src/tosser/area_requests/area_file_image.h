@@ -30,7 +30,7 @@ public:
     // Puts a record of recordSize() bytes at position (count() appends).
     void insert(size_t position, std::vector<uint8_t> record);
     void markChanged() { changed_ = true; }
-    bool changed() const { return changed_; }
+    [[nodiscard]] bool changed() const { return changed_; }
     // Stages the new tolvo.ar with the answer when something changed; false when that failed (the old file is then
     // kept). Staged again, the later image replaces the earlier.
     [[nodiscard]] bool stage(uint32_t now, NetmailDirectory& netmail);
