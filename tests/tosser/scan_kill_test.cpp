@@ -15,11 +15,13 @@
 #include <set>
 #include <thread>
 
+#include "common/text/string_printf.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
+#include "msgbase/jam/jam_outgoing.h"
 #include "msgbase/jam/jam_write.h"
 #include "platform/fault_hook.h"
 #include "platform/file_handle.h"
@@ -40,6 +42,31 @@ long localId(const std::string& text) { return numberAfter(text, kIdPrefix); }
 std::string msgIdOf(const std::string& text) {
     const size_t at = text.find("\x01MSGID: ");
     return at == std::string::npos ? std::string() : text.substr(at, text.find('\r', at) - at);
+}
+
+constexpr uint16_t kHudsonEchoBoard = 10;
+
+// Local messages of a Hudson board, flagged to be sent as a reader leaves them: fields with text+prefix+number+pad.
+void writeHudsonLocal(TossSystem& s, uint16_t board, uint8_t unmoved, MessageFields fields, const std::string& prefix,
+                      const std::string& pad, long& next, int count) {
+    HudsonBase hudson(s.config(), 0);
+    hudsonOpenWrite(hudson, HudsonFiles::real);
+    const int64_t first = std::max<int64_t>(fileSize(s.path("msgbase/msghdr.bbs")), 0) / 187;
+    MessageRecord m(64);
+    for (int i = 0; i < count; ++i, ++next) {
+        fields.text = prefix + std::to_string(next) + pad + "\r";
+        fillMessage(m, fields);
+        ASSERT_EQ(hudsonWriteMessage(hudson, m, board, SeenByPath::drop), 0);
+    }
+    ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
+    EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
+    File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenReadWrite);
+    for (int64_t at = first; at < first + count; ++at) {
+        HudsonHeader h{};
+        ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
+        h.msgAttr |= kHudsonLocal | unmoved;
+        ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
+    }
 }
 
 class ScanKillTest : public ::testing::Test {
@@ -65,6 +92,29 @@ protected:
             setFieldText(s->config().arcCmd[kArchiverZip], s->path("slowzip") + " %a %f");
         }
         s->write();
+    }
+
+    // Local messages waiting in the JAM area, or in a Hudson echo area beside it.
+    void makeScanSystem(bool hudson, int waiting, const char* archiverDelay = nullptr) {
+        makeSystem(archiverDelay);
+        if (hudson) {
+            std::vector<ExportEntry> exports;
+            for (const FtnAddress& link : links) exports.push_back(exportTo(link));
+            s->addArea({.tag = "HUDSON.ECHO", .board = kHudsonEchoBoard, .exports = exports});
+            s->config().mbOptions |= kMbScanAlways;  // no echomail.bbs list
+            s->write();
+        }
+        writeLocal(hudson, waiting);
+    }
+
+    void writeLocal(bool hudson, int count) {
+        if (!hudson) {
+            writeInReader(count);
+            return;
+        }
+        writeHudsonLocal(*s, kHudsonEchoBoard, kHudsonUnmovedEchomail,
+                         {.from = "Test Sysop", .to = "All", .subject = "local", .date = {2024, 3, 14}, .origin = kUs},
+                         kIdPrefix, " " + std::string(300, 'x'), written, count);
     }
 
     // What a reader does: local messages, without a MSGID, that Scan sends.
@@ -120,6 +170,57 @@ TEST_F(ScanKillTest, KilledAtEachOperationLosesDoublesAndReusesNothing) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
+// Messages of the base still waiting to be sent after the Scans.
+long unsentLeft(TossSystem& s, bool hudson) {
+    long unsent = 0;
+    if (hudson) {
+        File headers = File::opened(s.path("msgbase/msghdr.bbs"), kOpenRead);
+        HudsonHeader h{};
+        for (int64_t at = 0; headers && headers.readFullyAt(&h, sizeof h, at * 187); ++at)
+            if (h.msgAttr & (kHudsonUnmovedEchomail | kHudsonUnmovedNetmail)) ++unsent;
+        return unsent;
+    }
+    JamSettings settings;
+    settings.messageBaseDir = s.path("msgbase/");
+    JamBases bases(settings);
+    MessageRecord m(64);
+    for (uint32_t n = jamFindOutgoing(bases, s.path("msgbase/jamecho"), 0, OutgoingSearch::onward, m); n != 0;
+         n = jamFindOutgoing(bases, s.path("msgbase/jamecho"), n + 1, OutgoingSearch::onward, m))
+        ++unsent;
+    return unsent;
+}
+
+// One Scan killed at each counted operation in turn, then one with an operation failing, each followed by a
+// Scan to the end, for a JAM and a Hudson area: each message reaches each link exactly once, and every message
+// ends marked sent.
+TEST_F(ScanKillTest, KilledOrFailedAtEveryOperationThenScannedSendsEachOnceAndMarksAll) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    for (const bool hudson : {false, true}) {
+        int operations = 0;  // the first kill point past the end of the run
+        for (const std::string fault : {"kill", "fail"}) {
+            // Failures at every other operation: a failed write ends the run much as a kill does.
+            for (int n = 1; fault == "kill" ? operations == 0 && n < 400 : n < operations;
+                 n += fault == "kill" ? 1 : 2) {
+                const std::string point = fault == "kill" ? std::to_string(n) : stringPrintf("%d-%d", n, n);
+                const std::string context = std::string(hudson ? "Hudson " : "JAM ") + fault + ":" + point + " ";
+                makeScanSystem(hudson, 4);
+                const ProgramResult faulted =
+                    runProgramUnder({"env", "TOLVO_FAULT=" + fault + ":" + point}, s->system, "TolvoW64", {"Scan"});
+                if (fault == "kill" && faulted.exitCode == 0) operations = n;
+                const ProgramResult again = runProgram(s->system, "TolvoW64", {"Scan"});
+                ASSERT_EQ(again.exitCode, 0) << context << "\n" << again.output;
+                expectEachOnce(context);
+                EXPECT_EQ(unsentLeft(*s, hudson), 0) << context;
+                if (::testing::Test::HasFailure()) {
+                    ADD_FAILURE() << context << "\n" << faulted.output << again.output;
+                    return;
+                }
+            }
+        }
+        EXPECT_GT(operations, 0) << "the kill points did not reach the end of a run";
+    }
+}
+
 // Netmail written locally into the Hudson base's netmail board goes to the netmail directory as a temporary
 // message, which gets its final name only after the base's message is marked sent.
 TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
@@ -134,29 +235,14 @@ TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
         s->write();
         long next = 0;
         auto writeNetmail = [&](int count) {
-            HudsonBase hudson(s->config(), 0);
-            hudsonOpenWrite(hudson, HudsonFiles::real);
-            const int64_t first = std::max<int64_t>(fileSize(s->path("msgbase/msghdr.bbs")), 0) / 187;
-            MessageRecord m(64);
-            for (int i = 0; i < count; ++i, ++next) {
-                fillMessage(m, {.from = "Test Sysop",
-                                .to = "Far Sysop",
-                                .subject = "net",
-                                .date = {2024, 3, 14},
-                                .origin = kUs,
-                                .destination = kLinkA,
-                                .text = kNetPrefix + std::to_string(next) + "\r"});
-                ASSERT_EQ(hudsonWriteMessage(hudson, m, kNetBoard, SeenByPath::drop), 0);
-            }
-            ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-            EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
-            File headers = File::opened(s->path("msgbase/msghdr.bbs"), kOpenReadWrite);
-            for (int64_t at = first; at < first + count; ++at) {
-                HudsonHeader h{};
-                ASSERT_TRUE(headers.readFullyAt(&h, sizeof h, at * 187));
-                h.msgAttr |= kHudsonLocal | kHudsonUnmovedNetmail;
-                ASSERT_TRUE(headers.writeFullyAt(&h, sizeof h, at * 187));
-            }
+            writeHudsonLocal(*s, kNetBoard, kHudsonUnmovedNetmail,
+                             {.from = "Test Sysop",
+                              .to = "Far Sysop",
+                              .subject = "net",
+                              .date = {2024, 3, 14},
+                              .origin = kUs,
+                              .destination = kLinkA},
+                             kNetPrefix, "", next, count);
         };
         writeNetmail(3);
         const ProgramResult killed =
@@ -181,19 +267,23 @@ TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
     EXPECT_TRUE(finishedUnkilled) << "the kill points did not reach the end of a run";
 }
 
-class ScanTimedKillSeeds : public ScanKillTest, public ::testing::WithParamInterface<unsigned> {};
+// Rounds of new local mail, each sent by a Scan killed after a random time; then Scans to the end: each message
+// reaches each link once, and every message ends marked sent.
+class ScanTimedKillSeeds : public ScanKillTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void timedKillRounds(bool hudson);
+};
 
-// Rounds of new local mail, each sent by a Scan killed after a random time; then Scans to the end.
-TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
+void ScanTimedKillSeeds::timedKillRounds(bool hudson) {
     const unsigned seed = crashSeed(GetParam());
     SCOPED_TRACE("seed " + std::to_string(seed));
-    makeSystem("0.05");
+    makeScanSystem(hudson, 0, "0.05");
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(5, 250);
     int kills = 0;
     const std::string log = s->path("runs.log");
     for (int round = 0; round < 8; ++round) {
-        writeInReader(8);
+        writeLocal(hudson, 8);
         if (runKilledAfter(s->system, "Scan", std::chrono::milliseconds(delay(random)), log) == 128 + SIGKILL) ++kills;
     }
     for (int round = 0; round < 2; ++round) {
@@ -202,8 +292,13 @@ TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) {
     }
     EXPECT_GE(kills, 3);
     expectEachOnce("");
+    EXPECT_EQ(unsentLeft(*s, hudson), 0);
     if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(log);
 }
+
+TEST_P(ScanTimedKillSeeds, KillsInsideTheArchiverLoseDoubleAndReuseNothing) { timedKillRounds(false); }
+
+TEST_P(ScanTimedKillSeeds, HudsonKillsInsideTheArchiverLoseDoubleAndReuseNothing) { timedKillRounds(true); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ScanTimedKillSeeds, ::testing::Values(7u, 1009u, 4242u));
 

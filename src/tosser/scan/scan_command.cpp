@@ -68,7 +68,7 @@ int scanCommand(CommandRun& command, int, char**) {
     ScanJournal journal(scanJournalPath(run.systemDir), run.state.startTime);
     if (!journal.begin())
         fatalPrintf(kExitFileError, "Can't write %s: %s", scanJournalPath(run.systemDir).c_str(), std::strerror(errno));
-    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial, &journal};
+    ScanExport exportRun{command, areas, packets, work, run.msgIdSerial, &journal, ExportCommit::afterMark};
     const ScanExporter exporter = [&](MessageRecord& message, uint16_t board, size_t areaIndex, uint32_t number) {
         return exportScannedMessage(exportRun, message, board, board == 0 ? &areas.areas[areaIndex] : nullptr, number);
     };
@@ -77,6 +77,7 @@ int scanCommand(CommandRun& command, int, char**) {
         JamScanOptions options;
         options.listDir = command.jam.settings().messageBaseDir;
         options.scanAll = scanAll;
+        options.commitExport = [&exportRun] { return commitMarkedExport(exportRun); };
         run.state.counters.jam = static_cast<uint32_t>(
             scanJamBases(command.jam, run.state, jamScanBases(areas), options, exporter, *run.message));
     }
@@ -89,8 +90,11 @@ int scanCommand(CommandRun& command, int, char**) {
         scanHudsonBase(hudson, run.state, options, exporter, *run.message);
     }
 
-    // Packets that could not be handed over keep their working names: the next run ends them by the journal.
-    if (closeCommandOutput(command, packets) && !journal.clear())
+    // Packets that could not be handed over keep their working names: the next run ends them by the journal. So do
+    // all packets when a message was marked sent and its packets' commit failed: the journal holds them.
+    if (exportRun.markedUncommitted)
+        command.archivers->finishAll();
+    else if (closeCommandOutput(command, packets) && !journal.clear())
         logPrintf(LOG_ALWAYS, "Can't remove %s", scanJournalPath(run.systemDir).c_str());
     if (!hudsonCloseWrite(hudson, HudsonFiles::real)) run.state.hudsonUpdateFailed = 1;
     // The exported messages are sent and marked already: a failed save is logged and does not change the exit code.

@@ -108,6 +108,12 @@ bool wantedInPersonalMail(const MessageRecord& message, const ConfigRecord& cfg)
 
 }  // namespace
 
+int commitMarkedExport(ScanExport& scan) {
+    if (commitPackets(scan.out) == 0) return 0;
+    scan.markedUncommitted = true;
+    return 1;
+}
+
 int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea,
                          uint32_t jamNumber) {
     RunContext& run = scan.command.run;
@@ -139,7 +145,9 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
         if (!scan.journal->record(scan.out, source)) return journalFailed(run);
     }
     if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
-    if (commitPackets(scan.out) != 0) return 1;
+    if (board != 0 ? commitMarkedExport(scan) != 0
+                   : scan.jamCommit == ExportCommit::inExport && commitPackets(scan.out) != 0)
+        return 1;
 
     // Copies for the sysop, after the export is committed: a failure is said on the console and costs only the copy
     // (a sent-echo copy gives -1 even when written).

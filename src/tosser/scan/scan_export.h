@@ -14,6 +14,8 @@ struct RunContext;
 struct SeenByWork;
 class ScanJournal;
 
+enum class ExportCommit { inExport, afterMark };
+
 struct ScanExport {
     CommandRun& command;
     AreaTable& table;
@@ -21,10 +23,18 @@ struct ScanExport {
     SeenByWork& work;
     MsgIdSerialState& serial;
     ScanJournal* journal = nullptr;  // records each echomail export before its message is marked sent
+    // afterMark: a JAM message's packets are committed by the scan once it has marked the message sent.
+    ExportCommit jamCommit = ExportCommit::inExport;
+    // A commit failed after its message was marked sent: the packets must keep what they hold under their working
+    // names for the journal's recovery, not be cut back to the last commit and handed over.
+    bool markedUncommitted = false;
 };
 
+// The commit of the packets of a message just marked sent. 0, or 1 (markedUncommitted is then set).
+[[nodiscard]] int commitMarkedExport(ScanExport& scan);
+
 // board: the Hudson board of the message, 0 for JAM (then jamArea is its area and jamNumber its number). Hudson
-// messages are marked sent here; a JAM message keeps the AREA line in front of its text,
-// which Scan removes before it marks the message sent. 0, or 1 on a write failure.
+// messages are marked sent here before the packets are committed; a JAM message keeps the AREA line in front of its
+// text, which Scan removes before it marks the message sent. 0, or 1 on a write failure.
 [[nodiscard]] int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea,
                                        uint32_t jamNumber = 0);

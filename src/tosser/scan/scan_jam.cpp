@@ -40,8 +40,14 @@ void printLine(const char* text) {
 
 class JamScan {
 public:
-    JamScan(JamBases& jam, RunState& state, const ScanExporter& exporter, MessageRecord& message, size_t bases)
-        : state(state), jam_(jam), exporter_(exporter), message_(message), handles_(bases) {}
+    JamScan(JamBases& jam, RunState& state, const ScanExporter& exporter, const std::function<int()>& commitExport,
+            MessageRecord& message, size_t bases)
+        : state(state),
+          jam_(jam),
+          exporter_(exporter),
+          commitExport_(commitExport),
+          message_(message),
+          handles_(bases) {}
 
     // Exports a found message (echo areas only) and marks it sent. False when the export failed.
     bool handle(size_t at, const JamScanBase& base, uint32_t number) {
@@ -54,8 +60,18 @@ public:
             if (message_.text.starts_with("AREA:")) deleteFirstLine(message_.text, 0);
         }
         MessageBase* handle = this->base(at, base);
-        if (handle == nullptr || !handle->mark(number, MessageMark::sent, &message_).ok())
-            logPrintf(LOG_ALWAYS, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
+        const bool marked = handle != nullptr && handle->mark(number, MessageMark::sent, &message_).ok();
+        if (!marked) logPrintf(LOG_ALWAYS, "Can't mark message #%u in JAM base %s as sent", number, base.path.c_str());
+        if (base.echoArea && commitExport_) {
+            // A mark that failed part way may have marked it all the same: then it is sent. Still waiting, its
+            // export stays uncommitted and the packets are cut back to the messages before it.
+            const bool waiting =
+                !marked && (handle == nullptr || handle->read(number, ReadPart::outgoing, message_).ok());
+            if (waiting || commitExport_() != 0) {
+                state.errorState = ErrorState::scanHandling;
+                return false;
+            }
+        }
         ++count_;
         return true;
     }
@@ -86,6 +102,7 @@ private:
     RunState& state;
     JamBases& jam_;
     const ScanExporter& exporter_;
+    const std::function<int()>& commitExport_;
     MessageRecord& message_;
     std::vector<std::unique_ptr<MessageBase>> handles_;
     unsigned count_ = 0;
@@ -121,7 +138,7 @@ unsigned scanJamBases(JamBases& jam, RunState& state, std::span<const JamScanBas
     if (!anyEchoArea) return 0;
     printLine("Scanning JAM message bases for outgoing messages...");
 
-    JamScan scan(jam, state, exporter, message, bases.size());
+    JamScan scan(jam, state, exporter, options.commitExport, message, bases.size());
     std::vector<bool> selected(bases.size(), false);
     bool missed = false;
     ClaimedList list;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -44,6 +45,9 @@ private:
 struct JamScanOptions {
     std::string listDir;   // directory of echomail.jam
     bool scanAll = false;  // "Scan always" or /S: the list is not read, every echo area is scanned
+    // When set, an exported message's packets become final only after its mark (0 on success): a packet that is
+    // renamed or handed over never holds a message that a kill could leave unmarked, to be exported again.
+    std::function<int()> commitExport;
 };
 
 // Exports and marks sent what is to be found; stops at an export failure with the error state set. Returns the
