@@ -187,7 +187,7 @@ void prefillHudson(const BenchSystem& system, unsigned jamAreas, unsigned long c
             throw std::runtime_error("hudson prefill: cannot write message " + std::to_string(n));
     }
     if (hudsonCommit(hudson, HudsonFiles::real) != 0) throw std::runtime_error("hudson prefill: cannot commit");
-    hudsonCloseWrite(hudson, HudsonFiles::real);
+    if (!hudsonCloseWrite(hudson, HudsonFiles::real)) throw std::runtime_error("hudson prefill: cannot close");
 }
 
 // A message's bytes in a packet: packed header, the four fields and the text, each ended by NUL.
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
             }
         }
         const InboundTotals totals = inbound.finish();
-        removeDirectory(stage);
+        static_cast<void>(removeDirectory(stage));
 
         uint64_t bundleBytesOnDisk = 0;
         if (!loose)

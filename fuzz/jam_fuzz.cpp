@@ -36,7 +36,8 @@ uint32_t takeLength(std::string_view& input) {
 
 void writeFile(const std::string& path, std::string_view bytes) {
     File f;
-    if (f.open(path, kOpenWrite | kOpenCreate | kOpenTruncate)) f.writeFully(bytes.data(), bytes.size());
+    if (!f.open(path, kOpenWrite | kOpenCreate | kOpenTruncate) || !f.writeFully(bytes.data(), bytes.size()))
+        std::abort();
 }
 
 void removeBaseDir() {

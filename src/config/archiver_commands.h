@@ -21,7 +21,7 @@ inline constexpr int kSlotCustom = 9;  // arcCmd: the "-?-" extra utility
 inline constexpr int kSlotJar = 10;
 
 // Slot of an archiver type, or -1 when the type has none in that table.
-int compressionSlot(uint8_t archiverType);
+[[nodiscard]] int compressionSlot(uint8_t archiverType);
 int decompressionSlot(uint8_t archiverType);
 
 // The command line of the type; empty when the type has no slot or the slot is not set.

@@ -8,7 +8,7 @@
 
 // The record held in exactly kConfigRecordSize bytes (what the tosser and the tools read);
 // nullopt for any other size, which is the short-read failure.
-std::optional<ConfigRecord> configFromBytes(std::span<const std::byte> bytes);
+[[nodiscard]] std::optional<ConfigRecord> configFromBytes(std::span<const std::byte> bytes);
 
 // The record as it is stored, for the setup program's whole-file save.
 std::span<const std::byte, kConfigRecordSize> configBytes(const ConfigRecord& cfg);

@@ -77,7 +77,7 @@ inline constexpr uint16_t kPingBitNoKeepPingResponses = 0x0010;
 inline constexpr uint16_t kPingBitNoKeepTraceResponses = 0x0020;
 
 // A ping setting as the menu shows it: on when its inverted bit is clear.
-inline bool pingSettingOn(const ConfigRecord& cfg, uint16_t invertedBit) {
+[[nodiscard]] inline bool pingSettingOn(const ConfigRecord& cfg, uint16_t invertedBit) {
     return (cfg.pingOptions & invertedBit) == 0;
 }
 
@@ -86,8 +86,14 @@ inline void setPingSetting(ConfigRecord& cfg, uint16_t invertedBit, bool on) {
                          : static_cast<uint16_t>(cfg.pingOptions | invertedBit);
 }
 
-inline bool pingEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoPing); }
-inline bool traceEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoTrace); }
-inline bool keepPingRequests(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepPingRequests); }
-inline bool keepPingResponses(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepPingResponses); }
-inline bool keepTraceResponses(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoKeepTraceResponses); }
+[[nodiscard]] inline bool pingEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoPing); }
+[[nodiscard]] inline bool traceEnabled(const ConfigRecord& cfg) { return pingSettingOn(cfg, kPingBitNoTrace); }
+[[nodiscard]] inline bool keepPingRequests(const ConfigRecord& cfg) {
+    return pingSettingOn(cfg, kPingBitNoKeepPingRequests);
+}
+[[nodiscard]] inline bool keepPingResponses(const ConfigRecord& cfg) {
+    return pingSettingOn(cfg, kPingBitNoKeepPingResponses);
+}
+[[nodiscard]] inline bool keepTraceResponses(const ConfigRecord& cfg) {
+    return pingSettingOn(cfg, kPingBitNoKeepTraceResponses);
+}

@@ -109,23 +109,27 @@ std::string applyMarker(const std::string& systemDir, const MarkerList& list, Mi
             if (missing == MissingNewFile::failure) return failure("Can't replace", path, ENOENT);
             continue;
         }
-        if (!renameReplacing(next, path) && errno != ENOENT) return failure("Can't replace", path, errno);
+        if (const Status renamed = renameReplacing(next, path); !renamed && renamed.errorNumber() != ENOENT)
+            return failure("Can't replace", path, renamed.errorNumber());
     }
     for (const std::string& name : list.removed) {
         const std::string path = resolveExisting(systemDir, name);
-        if (!deleteFileIfPresent(path)) return failure("Can't remove", path, errno);
+        if (const Status removed = deleteFileIfPresent(path); !removed)
+            return failure("Can't remove", path, removed.errorNumber());
     }
-    if (!syncDirectory(withoutTerminator(systemDir))) return failure("Can't sync", systemDir, errno);
+    if (const Status synced = syncDirectory(withoutTerminator(systemDir)); !synced)
+        return failure("Can't sync", systemDir, synced.errorNumber());
     const std::string marker = markerPath(systemDir);
-    if (!deleteFileIfPresent(marker) || !syncDirectory(withoutTerminator(systemDir)))
-        return failure("Can't remove", marker, errno);
+    Status removed = deleteFileIfPresent(marker);
+    if (removed) removed = syncDirectory(withoutTerminator(systemDir));
+    if (!removed) return failure("Can't remove", marker, removed.errorNumber());
     return {};
 }
 
 // Best effort: what stays is removed by the next program that starts.
 void removeWorkFiles(const std::string& systemDir) {
     bool removed = false;
-    for (const std::string& name : workFiles(systemDir)) removed |= deleteFile(joinPath(systemDir, name));
+    for (const std::string& name : workFiles(systemDir)) removed |= deleteFile(joinPath(systemDir, name)).ok();
     if (removed) (void)syncDirectory(withoutTerminator(systemDir));
 }
 
@@ -146,24 +150,23 @@ std::string replaceConfigSet(const std::string& systemDir, std::span<const NewCo
     for (const NewConfigFile& f : files) {
         const std::string next = newPath(resolveExisting(systemDir, f.name));
         File out;
-        const bool written = deleteFileIfPresent(next) && (out = createExclusive(next, f.mode)) &&
+        const Status cleared = deleteFileIfPresent(next);
+        const bool written = cleared && (out = createExclusive(next, f.mode)) &&
                              out.writeFully(f.bytes.data(), f.bytes.size()) && out.sync() && out.close();
         if (!written) {
-            const int error = out.error() ? out.error() : errno;
+            const int error = !cleared ? cleared.errorNumber() : out.error() ? out.error() : errno;
             removeWorkFiles(systemDir);
             return failure("Can't write", next, error);
         }
     }
     // The new files' names are on the disk before the marker that sends the next program to them.
     const std::string marker = markerPath(systemDir);
-    int error = 0;
-    if (!syncDirectory(withoutTerminator(systemDir)) ||
-        !replaceFileAtomic(marker, markerText(files, removals), kSharedFileMode, &error)) {
-        // A marker in place (its directory sync failed) commits the change all the same.
-        if (!isRegularFile(marker)) {
-            removeWorkFiles(systemDir);
-            return failure("Can't write", marker, error ? error : errno);
-        }
+    Status written = syncDirectory(withoutTerminator(systemDir));
+    if (written) written = replaceFileAtomic(marker, markerText(files, removals));
+    // A marker in place (its directory sync failed) commits the change all the same.
+    if (!written && !isRegularFile(marker)) {
+        removeWorkFiles(systemDir);
+        return failure("Can't write", marker, written.errorNumber() ? written.errorNumber() : errno);
     }
     MarkerList list;
     for (const NewConfigFile& f : files) list.replaced.emplace_back(f.name);

@@ -30,7 +30,7 @@ enum class ConfigSetRecovery {
     undone,     // the work files of a change stopped before its marker were removed
     failed,     // a rename or removal failed; the marker stays for the next try (see message)
 };
-struct ConfigSetRecoveryResult {
+struct [[nodiscard]] ConfigSetRecoveryResult {
     ConfigSetRecovery status = ConfigSetRecovery::nothing;
     std::string message;  // for the log: what was done or what failed
 };

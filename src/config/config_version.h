@@ -12,10 +12,10 @@ enum class ConfigVersionStatus {
 };
 
 // The tosser reads only 0/94. Fewer than two bytes are refused.
-ConfigVersionStatus tosserConfigVersion(std::span<const std::byte> bytes);
+[[nodiscard]] ConfigVersionStatus tosserConfigVersion(std::span<const std::byte> bytes);
 
 // The setup program reads 0/92, 0/93 and 0/94 (the tools check nothing).
-ConfigVersionStatus setupConfigVersion(std::span<const std::byte> bytes);
+[[nodiscard]] ConfigVersionStatus setupConfigVersion(std::span<const std::byte> bytes);
 
 // The setup program's acceptance step on a loaded record: refused records are left alone;
 // an accepted one gets minor version 94. Returns whether the record changed.

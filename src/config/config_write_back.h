@@ -23,7 +23,7 @@ std::span<const std::byte> configRangeBytes(const ConfigRecord& cfg, ConfigByteR
 // The tools write the serial back only when one was loaded and it moved; the tosser always does.
 [[nodiscard]] bool toolsWriteBackSerial(uint32_t serialAtLoad, uint32_t serialNow);
 
-struct UplinkMergeResult {
+struct [[nodiscard]] UplinkMergeResult {
     int replaced = 0;  // areasFileName fields taken from this run
     int skipped = 0;   // changed in this run, but the entry on disk now holds another uplink
 };

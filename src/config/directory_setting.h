@@ -9,4 +9,4 @@
 std::string directorySetting(std::string_view stored);
 
 // Stores path in the same form. Refuses (field unchanged) when the result does not fit.
-bool setDirectorySetting(char (&field)[48], std::string_view path);
+[[nodiscard]] bool setDirectorySetting(char (&field)[48], std::string_view path);

@@ -39,9 +39,9 @@ int commandNotAvailable(std::string_view name) {
     return kExitConfigError;
 }
 
-void closeRun(RunContext& run, ActiveLine activeLine, const std::function<void()>& writeBack) {
+void closeRun(ProgramLock& lock, ActiveLine activeLine, const std::function<void()>& writeBack) {
     if (activeLine == ActiveLine::beforeWriteBack) logActiveTime();
-    writeBack();
+    if (writeBack) writeBack();
     if (activeLine == ActiveLine::afterWriteBack) logActiveTime();
-    run.lock = ProgramLock{};
+    lock = ProgramLock{};
 }

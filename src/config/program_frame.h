@@ -1,7 +1,8 @@
 #pragma once
-// The outer frame that TolvoW64 and TolkitW64 share around their commands: the run's clock, the command word, the
-// usage question, the system directory's refusal, the "not available" end and the last steps of every run. It
-// lives here, beside the start-up and the program lock, as both programs' layers see this one.
+// The outer frame that the programs share around their commands: the run's clock, the command word, the usage
+// question, the system directory's refusal, the "not available" end and the last steps of every run. It lives here,
+// beside the start-up and the program lock, as every program's layer sees this one. TolconfW64 takes the clock, the
+// refusal and the last steps; its configuration and its lock wait are its screen's.
 #include <functional>
 #include <span>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include "common/run/run_state.h"
 #include "common/run/version_text.h"
 #include "platform/system_dir.h"
+
+#include "platform/program_lock.h"
 
 struct RunContext;
 
@@ -38,9 +41,9 @@ template <typename Entry>
 [[nodiscard]] int commandNotAvailable(std::string_view name);
 
 // Where each program has the Active line: the tosser before its write-back of tolvo.cfg, the tools after writing
-// their MSGID serial back.
-enum class ActiveLine { beforeWriteBack, afterWriteBack };
+// their MSGID serial back; the setup program, which saves as the user asks and keeps no log, has none.
+enum class ActiveLine { beforeWriteBack, afterWriteBack, none };
 
-// The last steps of every run: the program's write-back of tolvo.cfg and the Active line, then the program lock
-// released.
-void closeRun(RunContext& run, ActiveLine activeLine, const std::function<void()>& writeBack);
+// The last steps of every run: the program's write-back of tolvo.cfg (none when empty) and the Active line, then
+// the program lock released.
+void closeRun(ProgramLock& lock, ActiveLine activeLine, const std::function<void()>& writeBack);

@@ -33,7 +33,7 @@
 void consoleExit(std::string_view text, int code) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    std::exit(code);
+    endRun(code);
 }
 
 void enterSystemDirectory(const RunContext& run) {
@@ -167,12 +167,12 @@ void takeProgramLock(RunContext& run) {
             // Nothing was done and the lock is not ours: nothing to write back.
             logPrintf(LOG_ALWAYS, "Stopped by signal %d while waiting for %s", stopSignal(),
                       printableText(lockPath).c_str());
-            std::exit(kExitFileError);
+            endRun(kExitFileError);
         case ProgramLockStatus::Failed:
             // Waiting would never end: a permission problem does not go away by itself.
             logPrintf(LOG_ALWAYS, "Can't open the program lock %s: %s", printableText(lockPath).c_str(),
                       std::strerror(run.lock.error));
-            std::exit(kExitConfigError);
+            endRun(kExitConfigError);
     }
 }
 

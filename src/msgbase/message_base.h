@@ -42,7 +42,7 @@ public:
         status.error_ = error;
         return status;
     }
-    bool ok() const { return code_ == BaseStatusCode::ok; }
+    [[nodiscard]] bool ok() const { return code_ == BaseStatusCode::ok; }
     BaseStatusCode code() const { return code_; }
     int error() const { return error_; }
     const std::string& path() const { return path_; }

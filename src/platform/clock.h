@@ -24,7 +24,7 @@ int64_t timeNow();
 [[nodiscard]] bool localTime(int64_t t, std::tm& out);
 [[nodiscard]] bool utcTime(int64_t t, std::tm& out);
 // Seconds east of UTC for the current moment (tm_gmtoff); none when conversion fails.
-std::optional<long> utcOffsetNow();
+[[nodiscard]] std::optional<long> utcOffsetNow();
 
 // t minus its UTC calendar fields read back as local time (daylight saving left to the system).
 int64_t utcOffsetByReadBack(int64_t t);

@@ -26,7 +26,7 @@ std::vector<DirectoryItem> listDirectoryWithStatus(const std::string& dir, const
 
 // The existing file for name in dir: the exact name when it exists, else the single entry
 // equal to it without regard to ASCII case. None when there is no match or several.
-std::optional<std::string> findExisting(const std::string& dir, std::string_view name);
+[[nodiscard]] std::optional<std::string> findExisting(const std::string& dir, std::string_view name);
 // findExisting, or dir + name in the given spelling for a file about to be created.
 std::string resolveExisting(const std::string& dir, std::string_view name);
 // resolveExisting for several names at once, in their order, with at most one pass over
@@ -44,4 +44,4 @@ int deleteMatching(const std::string& path, const NamePredicate& accept);
 [[nodiscard]] bool makeDirectory(const std::string& path);
 // Creates every missing level of the path.
 [[nodiscard]] bool makeDirectoryTree(const std::string& path);
-bool removeDirectory(const std::string& path);
+[[nodiscard]] bool removeDirectory(const std::string& path);

@@ -17,5 +17,5 @@ inline constexpr bool kFaultHookBuilt = TOLVO_FAULT_HOOK_BUILT;
 #if TOLVO_FAULT_HOOK_BUILT
 [[nodiscard]] bool faultAtOperation();
 #else
-inline bool faultAtOperation() { return false; }
+[[nodiscard]] inline bool faultAtOperation() { return false; }
 #endif

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/program_exit.h"
+
 std::string backupPath(const std::string& path, int generation) {
     return path + ".bak" + (generation > 1 ? std::to_string(generation) : std::string());
 }
@@ -26,7 +28,9 @@ FileBackup::FileBackup(std::string path, int generations) : path_(std::move(path
 }
 
 FileBackup::~FileBackup() {
-    if (!link_.empty()) unlink(link_.c_str());
+    // An early end keeps the link: the old contents may be all that is left of the file. The next backup of it
+    // removes the link first.
+    if (!link_.empty() && !unwindingForExit()) unlink(link_.c_str());
 }
 
 bool FileBackup::keep() {

@@ -19,7 +19,7 @@ public:
     FileBackup& operator=(const FileBackup&) = delete;
 
     // False, with error(), when the link could not be made.
-    bool ok() const { return error_ == 0; }
+    [[nodiscard]] bool ok() const { return error_ == 0; }
     int error() const { return error_; }
     // Rotates the generations and makes the link path.bak. False, with error(), on failure.
     [[nodiscard]] bool keep();

@@ -68,7 +68,7 @@ bool File::open(const std::string& path, unsigned flags, mode_t mode) {
 
 File File::opened(const std::string& path, unsigned flags, mode_t mode) {
     File file;
-    file.open(path, flags, mode);
+    static_cast<void>(file.open(path, flags, mode));  // a failure stays in the handle's error()
     return file;
 }
 

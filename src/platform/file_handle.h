@@ -33,36 +33,40 @@ public:
     File& operator=(const File&) = delete;
 
     // Closes any open descriptor first. False on failure, see error().
-    bool open(const std::string& path, unsigned flags, mode_t mode = kSharedFileMode);
+    [[nodiscard]] bool open(const std::string& path, unsigned flags, mode_t mode = kSharedFileMode);
     static File opened(const std::string& path, unsigned flags, mode_t mode = kSharedFileMode);
     // A closed handle that reports error.
     static File failed(int error);
 
-    bool isOpen() const { return fd_ >= 0; }
+    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     explicit operator bool() const { return isOpen(); }
     int fd() const { return fd_; }
     // errno of the last failed call; 0 after a short read that met the end of the file.
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
     std::string errorText() const;
 
     // Reads until count bytes or the end; returns the bytes read, -1 on error.
-    ssize_t read(void* buffer, size_t count) { return readLoop(buffer, count, -1); }
+    [[nodiscard]] ssize_t read(void* buffer, size_t count) { return readLoop(buffer, count, -1); }
     // Exactly count bytes, else false (error() 0 means the file ended early).
-    bool readFully(void* buffer, size_t count) { return readExactly(buffer, count, -1); }
-    bool writeFully(const void* data, size_t count) { return writeLoop(data, count, -1); }
+    [[nodiscard]] bool readFully(void* buffer, size_t count) { return readExactly(buffer, count, -1); }
+    [[nodiscard]] bool writeFully(const void* data, size_t count) { return writeLoop(data, count, -1); }
     // The same at an absolute offset, leaving the file position alone.
     ssize_t readAt(void* buffer, size_t count, int64_t offset) { return readLoop(buffer, count, offset); }
-    bool readFullyAt(void* buffer, size_t count, int64_t offset) { return readExactly(buffer, count, offset); }
-    bool writeFullyAt(const void* data, size_t count, int64_t offset) { return writeLoop(data, count, offset); }
+    [[nodiscard]] bool readFullyAt(void* buffer, size_t count, int64_t offset) {
+        return readExactly(buffer, count, offset);
+    }
+    [[nodiscard]] bool writeFullyAt(const void* data, size_t count, int64_t offset) {
+        return writeLoop(data, count, offset);
+    }
 
     int64_t seek(int64_t offset, int whence = SEEK_SET);
     int64_t tell() { return seek(0, SEEK_CUR); }
-    int64_t size();  // -1 on failure
-    bool truncate(int64_t length);
+    [[nodiscard]] int64_t size();  // -1 on failure
+    [[nodiscard]] bool truncate(int64_t length);
     [[nodiscard]] bool sync();
-    bool dataSync();
+    [[nodiscard]] bool dataSync();
     // Closing can report a delayed write error, so it is checked too.
-    bool close();
+    [[nodiscard]] bool close();
     // Gives the descriptor away without closing it.
     int release();
 

@@ -37,44 +37,47 @@ int openForReadWriteError(const std::string& path) {
     return file.open(path, kOpenReadWrite) ? 0 : file.error();
 }
 
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (faultAtOperation()) return false;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+Status renameNoReplace(const std::string& from, const std::string& to) {
+    if (faultAtOperation()) return lastPosixError(to);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return lastPosixError(to);
     // File systems without RENAME_NOREPLACE: link refuses an existing target just the same.
-    if (link(from.c_str(), to.c_str()) != 0) return false;
+    if (link(from.c_str(), to.c_str()) != 0) return lastPosixError(to);
     if (unlink(from.c_str()) != 0) {
-        int saved = errno;
-        unlink(to.c_str());
-        errno = saved;
-        return false;
+        const Status failed = lastPosixError(from);
+        unlink(to.c_str());  // undoes the link; the source stays where it was
+        errno = failed.errorNumber();
+        return failed;
     }
-    return true;
+    return {};
 }
 
-bool renameReplacing(const std::string& from, const std::string& to) {
-    if (faultAtOperation()) return false;
-    return rename(from.c_str(), to.c_str()) == 0;
+Status renameReplacing(const std::string& from, const std::string& to) {
+    if (faultAtOperation()) return lastPosixError(to);
+    return posixStatus(rename(from.c_str(), to.c_str()) == 0, to);
 }
 
-bool giveSharedMode(const std::string& path) {
+Status giveSharedMode(const std::string& path) {
     // The umask can only be read by setting it; it is read once, before any thread of ours could create files.
     static const mode_t mask = [] {
         const mode_t m = ::umask(0);
         ::umask(m);
         return m;
     }();
-    return ::chmod(path.c_str(), kSharedFileMode & ~mask) == 0;
+    return posixStatus(::chmod(path.c_str(), kSharedFileMode & ~mask) == 0, path);
 }
 
-bool deleteFile(const std::string& path) {
-    if (faultAtOperation()) return false;
-    return unlink(path.c_str()) == 0;
+Status deleteFile(const std::string& path) {
+    if (faultAtOperation()) return lastPosixError(path);
+    return posixStatus(unlink(path.c_str()) == 0, path);
 }
 
-bool deleteFileIfPresent(const std::string& path) { return deleteFile(path) || errno == ENOENT; }
+Status deleteFileIfPresent(const std::string& path) {
+    Status deleted = deleteFile(path);
+    return deleted.errorNumber() == ENOENT ? Status() : deleted;
+}
 
-bool renameAppend(const std::string& path, std::string_view suffix) {
+Status renameAppend(const std::string& path, std::string_view suffix) {
     std::string target = path;
     target.append(suffix);
     return renameNoReplace(path, target);
@@ -89,9 +92,11 @@ bool writeTextFile(std::string_view directory, std::string_view name, std::strin
     return file && file.writeFully(text.data(), text.size()) && file.close();
 }
 
-bool touchFile(const std::string& path) {
+Status touchFile(const std::string& path) {
     File file = File::opened(path, kOpenWrite | kOpenCreate);
-    return file && futimens(file.fd(), nullptr) == 0 && file.close();
+    if (!file) return Status::posixError(path, file.error());
+    if (futimens(file.fd(), nullptr) != 0) return lastPosixError(path);
+    return file.close() ? Status() : Status::posixError(path, file.error());
 }
 
 std::optional<timespec> fileModifiedTime(const std::string& path) {
@@ -100,18 +105,18 @@ std::optional<timespec> fileModifiedTime(const std::string& path) {
     return st.st_mtim;
 }
 
-bool syncDirectory(const std::string& dir) {
+Status syncDirectory(const std::string& dir) {
     const std::string path = dir.empty() ? "." : dir;
     File d = File::opened(path, kOpenRead);
-    return d && d.sync();
+    return d && d.sync() ? Status() : Status::posixError(path, d.error());
 }
 
-bool syncFileData(const std::string& path) {
+Status syncFileData(const std::string& path) {
     File file;
-    return file.open(path, kOpenRead) && file.dataSync();
+    return file.open(path, kOpenRead) && file.dataSync() ? Status() : Status::posixError(path, file.error());
 }
 
-bool syncFileData(File& file) { return file.dataSync(); }
+Status syncFileData(File& file) { return file.dataSync() ? Status() : Status::posixError({}, file.error()); }
 
 std::optional<FileIdentity> fileIdentity(const std::string& path) {
     struct stat st {};
@@ -119,7 +124,7 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
     return FileIdentity{static_cast<uint64_t>(st.st_ino), st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_size};
 }
 
-bool syncDirectoryOf(const std::string& path) { return syncDirectory(std::string(directoryPart(path))); }
+Status syncDirectoryOf(const std::string& path) { return syncDirectory(std::string(directoryPart(path))); }
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -174,16 +179,15 @@ bool AtomicFile::commit() {
 }
 
 void AtomicFile::discard() {
-    file_.close();
+    static_cast<void>(file_.close());  // the temporary goes
     if (!tempPath_.empty()) {
         unlink(tempPath_.c_str());
         tempPath_.clear();
     }
 }
 
-bool replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode, int* error) {
+Status replaceFileAtomic(const std::string& path, std::string_view contents, mode_t mode) {
     AtomicFile out;
-    bool ok = out.open(path, mode) && out.write(contents.data(), contents.size()) && out.commit();
-    if (error) *error = ok ? 0 : out.error();
-    return ok;
+    if (out.open(path, mode) && out.write(contents.data(), contents.size()) && out.commit()) return {};
+    return Status::posixError(path, out.error());
 }

@@ -48,13 +48,13 @@ void FileSyncs::notePath(const std::string& path, SyncKind kind) {
 }
 
 bool FileSyncs::fileData(const std::string& path) {
-    if (timing_ == SyncTiming::now) return syncFileData(path);
+    if (timing_ == SyncTiming::now) return syncFileData(path).ok();
     notePath(path, SyncKind::data);
     return true;
 }
 
 bool FileSyncs::fileData(File& file) {
-    if (timing_ == SyncTiming::now) return syncFileData(file);
+    if (timing_ == SyncTiming::now) return syncFileData(file).ok();
     struct stat st {};
     if (fstat(file.fd(), &st) != 0) {
         noteFailure(file ? descriptorPath(file.fd()) : std::string(), errno);
@@ -73,7 +73,7 @@ bool FileSyncs::fileData(File& file) {
 }
 
 bool FileSyncs::directory(const std::string& dir) {
-    if (timing_ == SyncTiming::now) return syncDirectory(dir);
+    if (timing_ == SyncTiming::now) return syncDirectory(dir).ok();
     notePath(dir.empty() ? "." : dir, SyncKind::directory);
     return true;
 }

@@ -44,7 +44,7 @@ private:
         int error = 0;  // errno of its flush, 0 when it worked
     };
     // False when the file was noted before.
-    bool isNew(dev_t device, ino_t inode) { return noted_.emplace(device, inode).second; }
+    [[nodiscard]] bool isNew(dev_t device, ino_t inode) { return noted_.emplace(device, inode).second; }
     void noteFailure(std::string file, int error);
     // Opened at the flush.
     void notePath(const std::string& path, SyncKind kind);

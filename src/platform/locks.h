@@ -15,12 +15,12 @@ enum class LockResult {
 };
 
 // EAGAIN/EACCES -> Busy; EINVAL, ENOLCK, EOPNOTSUPP -> Unsupported; else Failed.
-LockResult classifyLockError(int error);
+[[nodiscard]] LockResult classifyLockError(int error);
 
 // flock LOCK_EX|LOCK_NB. The lock belongs to the open file and ends with its last close.
-LockResult lockWholeFile(int fd);
+[[nodiscard]] LockResult lockWholeFile(int fd);
 // flock LOCK_SH|LOCK_NB, to see whether a writer still holds an inbound file.
-LockResult lockWholeFileShared(int fd);
+[[nodiscard]] LockResult lockWholeFileShared(int fd);
 void unlockWholeFile(int fd);
 
 // Opens and takes the whole-file lock; a refused lock closes the file again and leaves
@@ -30,5 +30,5 @@ File openExclusive(const std::string& path, unsigned flags, mode_t mode = kShare
 // Write lock on [start, start + length), non-blocking; a range past the end is fine.
 // Open-file-description locks, so closing another descriptor of the same file does not
 // drop them; classic process locks where the kernel lacks those.
-LockResult lockRange(int fd, int64_t start, int64_t length);
-bool unlockRange(int fd, int64_t start, int64_t length);
+[[nodiscard]] LockResult lockRange(int fd, int64_t start, int64_t length);
+[[nodiscard]] bool unlockRange(int fd, int64_t start, int64_t length);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-inline bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+[[nodiscard]] inline bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 // A stored directory setting made ready for use: '\' becomes '/', and a non-empty value
 // gets a terminating '/'. Empty stays empty (the current directory).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ProcessStatus {
+struct [[nodiscard]] ProcessStatus {
     enum class Kind { Exited, Signalled, SpawnFailed, TimedOut };
     Kind kind = Kind::SpawnFailed;
     // Exit code; 128 + signal number when signalled; 0 when the spawn failed.
@@ -14,7 +14,7 @@ struct ProcessStatus {
     int spawnError = 0;     // errno when the program could not be started
     int64_t elapsedMs = 0;  // wall time from start to end
 
-    bool succeeded() const { return kind == Kind::Exited && status == 0; }
+    [[nodiscard]] bool succeeded() const { return kind == Kind::Exited && status == 0; }
 };
 
 class ProgramOutput;
@@ -34,7 +34,7 @@ struct StartedProgram {
     int64_t startedMs = 0;                  // monotonic clock at the start
     std::shared_ptr<ProgramOutput> output;  // what it writes, when that is kept
 
-    bool running() const { return pid > 0; }
+    [[nodiscard]] bool running() const { return pid > 0; }
 };
 
 // Starts the program as runProgram does, without waiting for it.

@@ -20,10 +20,10 @@ ProgramLock tryProgramLock(const std::string& path) {
     if (result != LockResult::Locked) {
         lock.error = errno;
         lock.status = result == LockResult::Busy ? ProgramLockStatus::Busy : ProgramLockStatus::Failed;
-        lock.file.close();
+        static_cast<void>(lock.file.close());  // never ours: nothing written
         return lock;
     }
-    lock.file.truncate(0);
+    static_cast<void>(lock.file.truncate(0));  // what another copy wrote in it is only a note
     lock.status = ProgramLockStatus::Held;
     return lock;
 }

@@ -22,10 +22,10 @@ struct ProgramLock {
 
 // One attempt: open read/write, create, never truncate before the lock is ours; then
 // flock LOCK_EX|LOCK_NB and truncate.
-ProgramLock tryProgramLock(const std::string& path);
+[[nodiscard]] ProgramLock tryProgramLock(const std::string& path);
 
 // Waits while another process holds the lock: attempts more than a second apart, 10 ms
 // sleeps in between, giving up after timeoutSeconds (0 waits for ever) or at a stop signal. onWait runs once,
 // when the first attempt found the lock taken, so the caller can print its waiting text.
-ProgramLock acquireProgramLock(const std::string& path, unsigned timeoutSeconds,
-                               const std::function<void()>& onWait = {});
+[[nodiscard]] ProgramLock acquireProgramLock(const std::string& path, unsigned timeoutSeconds,
+                                             const std::function<void()>& onWait = {});

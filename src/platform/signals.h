@@ -5,7 +5,7 @@
 
 void installStopSignalHandlers();
 [[nodiscard]] bool stopRequested();
-int stopSignal();  // the signal that asked to stop, 0 if none
+[[nodiscard]] int stopSignal();  // the signal that asked to stop, 0 if none
 void clearStopRequest();
 void ignoreBrokenPipe();
 

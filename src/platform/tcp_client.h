@@ -8,7 +8,7 @@
 #include <string_view>
 
 // The port the service table gives for name over tcp, none when the table has no such entry.
-std::optional<uint16_t> servicePort(const char* name);
+[[nodiscard]] std::optional<uint16_t> servicePort(const char* name);
 
 // A moment of monotonicMs by which a call has to be done.
 using TcpDeadline = int64_t;
@@ -25,20 +25,20 @@ public:
     // Tries every address of host in turn, each within timeoutSeconds. The numeric form of the address connected to
     // is kept for messages.
     ConnectStatus connect(const std::string& host, uint16_t port, int timeoutSeconds);
-    bool isOpen() const { return fd_ >= 0; }
+    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
     const std::string& peerAddress() const { return peerAddress_; }
 
     // The whole text by the deadline, or false (a closed peer does not raise SIGPIPE).
     [[nodiscard]] bool sendAll(std::string_view data, TcpDeadline deadline);
     // One line up to its CR LF (which is removed) by the deadline; none on a time-out, a stop signal, an error, a
     // line longer than kMaxLineBytes or when the peer closed.
-    std::optional<std::string> readLine(TcpDeadline deadline);
+    [[nodiscard]] std::optional<std::string> readLine(TcpDeadline deadline);
     static constexpr size_t kMaxLineBytes = 4096;
     // Ends the sending direction: the peer reads the end of the data.
-    bool shutdownSending();
+    [[nodiscard]] bool shutdownSending();
     // What one receive gives by the deadline, at most maxBytes; empty when the peer closed without sending; none on
     // a time-out, a stop signal or an error.
-    std::optional<std::string> receiveOnce(size_t maxBytes, TcpDeadline deadline);
+    [[nodiscard]] std::optional<std::string> receiveOnce(size_t maxBytes, TcpDeadline deadline);
     // Both directions shut down, then closed.
     void close();
 

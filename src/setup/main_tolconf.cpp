@@ -12,6 +12,7 @@
 #include "common/run/exit_codes.h"
 #include "common/run/version_text.h"
 #include "platform/paths.h"
+#include "platform/program_exit.h"
 #include "platform/system_dir.h"
 #include "setup/migration/migration_command.h"
 #include "setup/settings/opening_screen.h"
@@ -95,9 +96,7 @@ void printVersion() {
     std::printf("%s\n", versionLine().c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int tolconfMain(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string problem;
     const std::optional<Options> options = parseOptions(args, problem);
@@ -141,4 +140,10 @@ int main(int argc, char** argv) {
     if (code == kExitOk && mode == LoadMode::replaceFiles)
         std::printf("The configuration files are in %s\n", absolutePath(systemDir.path).c_str());
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runToExitCode([&] { return tolconfMain(argc, argv); });
 }

@@ -14,7 +14,7 @@ struct ResolvedBoard {
     BaseLocation location;           // hudson with its board (0 for an unset netmail board), or the JAM base
     uint8_t aka = 0;                 // the area's origin AKA, the pseudo name's AKA, 0 for the special boards
     std::optional<AreaRecord> area;  // the record when the text was an area tag
-    bool isJam() const { return location.kind == BaseKind::jam; }
+    [[nodiscard]] bool isJam() const { return location.kind == BaseKind::jam; }
 };
 
 // Looks the text up as a name (a number is never taken as a board here). Ends the run with exit code 4 on "Can't

@@ -1,3 +1,7 @@
 #include "tools/tools_frame.h"
 
-int main(int argc, char** argv) { return toolsMain(argc, argv); }
+#include "platform/program_exit.h"
+
+int main(int argc, char** argv) {
+    return runToExitCode([&] { return toolsMain(argc, argv); });
+}

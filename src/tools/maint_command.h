@@ -2,4 +2,4 @@
 struct ToolsRun;
 
 // Maint: the Hudson base, then the JAM bases, with the switches of the command line.
-int maintCommand(ToolsRun& tools, int argc, char** argv);
+[[nodiscard]] int maintCommand(ToolsRun& tools, int argc, char** argv);

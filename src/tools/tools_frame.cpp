@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "common/run/version_text.h"
 #include "config/program_frame.h"
 #include "platform/paths.h"
+#include "platform/program_exit.h"
 #include "platform/system_dir.h"
 #include "tools/addnew/add_new_command.h"
 #include "tools/export/export_command.h"
@@ -48,13 +48,6 @@ const ToolEntry kCommands[] = {
     {"AddNew", 'W', kAddNewUsage, addNewCommand},
 };
 
-// The run the exit handler finishes: std::atexit takes no argument.
-ToolsRun* exitingRun = nullptr;
-
-void runExitHandler() {
-    if (exitingRun) toolsExitHandler(*exitingRun);
-}
-
 // --help: the usage's commands, split into what this version does and what it does not do yet.
 std::string toolsHelp() {
     const std::string_view usage = kToolsUsage;
@@ -87,14 +80,7 @@ void printAbout() {
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int toolsMain(int argc, char** argv) {
-    ToolsRun tools;
-    tools.run.state = startProgramRun(ProgramKind::tools);
-    exitingRun = &tools;
-    std::atexit(runExitHandler);
-
+int runCommand(ToolsRun& tools, int argc, char** argv) {
     const std::string_view word = argc > 1 ? argv[1] : "";
     if (word == "--version") {
         printText(versionLine() + "\n");
@@ -126,8 +112,23 @@ int toolsMain(int argc, char** argv) {
     toolsStartUp(tools);
     if (!command->body) {
         writeRunHeader(0);
-        std::exit(commandNotAvailable(command->word));
+        return commandNotAvailable(command->word);
     }
-    const int code = command->body(tools, argc, argv);
-    std::exit(code);  // the exit handler runs while the run still exists
+    return command->body(tools, argc, argv);
+}
+
+}  // namespace
+
+int toolsMain(int argc, char** argv) {
+    ToolsRun tools;
+    tools.run.state = startProgramRun(ProgramKind::tools);
+    int code = kExitOk;
+    try {
+        code = runCommand(tools, argc, argv);
+    } catch (const ProgramExit& exit) {
+        if (exit.kind == ExitKind::fatal) settleToolsWorkFiles(tools);
+        code = exit.code;
+    }
+    toolsExitHandler(tools);  // at every end, early or not
+    return code;
 }

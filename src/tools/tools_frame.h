@@ -1,4 +1,4 @@
 #pragma once
 
 // The tools program's outer layer: banner, system directory, start-up, dispatch and the exit handler.
-int toolsMain(int argc, char** argv);
+[[nodiscard]] int toolsMain(int argc, char** argv);

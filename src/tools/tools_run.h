@@ -11,10 +11,14 @@ struct ToolsRun {
     RunContext run;
     uint32_t serialAtLoad = 0;  // 0 until the configuration is loaded
     BoardTable boards;
-    std::string callerDir;  // the working directory the program was started in ('/' terminated), for file arguments
+    std::string callerDir;      // the working directory the program was started in ('/' terminated), for file arguments
+    std::string hudsonBaseDir;  // set with the configuration ('/' terminated): a fatal exit settles it
 };
 
 // Configuration, lock, directories and board table; returns only when the command may run.
 void toolsStartUp(ToolsRun& tools);
-// Writes a moved MSGID serial back, logs the active time and releases the lock. Safe to run at every exit.
+// What a fatal exit must not leave behind: the Hudson maintenance's work files, removed, or its renames finished
+// where they had begun.
+void settleToolsWorkFiles(const ToolsRun& tools);
+// Writes a moved MSGID serial back, logs the active time and releases the lock. Run at every end of the program.
 void toolsExitHandler(ToolsRun& tools);

@@ -55,9 +55,7 @@ void toolsStartUp(ToolsRun& tools) {
         configureLog(logSettingsOf(run.config), LogFlavour::Tools);
         std::string baseDir = absolutePath(run.directory(run.config.messageBasePath));
         if (!baseDir.empty() && baseDir.back() != '/') baseDir += '/';
-        // A fatal exit leaves no work files of the Hudson maintenance: it removes them, or finishes the renames
-        // that had begun.
-        setFatalExitHook([baseDir] { (void)hudsonSettleMaintenance(baseDir); });
+        tools.hudsonBaseDir = baseDir;
     };
     load();
     setLogVersionText(versionLong());
@@ -75,13 +73,18 @@ void toolsStartUp(ToolsRun& tools) {
         fatalExit(kExitFileError, "Can't read file tolvo.ar");
 }
 
+void settleToolsWorkFiles(const ToolsRun& tools) {
+    // Logged when it fails; the next tool that touches the base settles it first.
+    if (!tools.hudsonBaseDir.empty()) static_cast<void>(hudsonSettleMaintenance(tools.hudsonBaseDir));
+}
+
 void toolsExitHandler(ToolsRun& tools) {
     RunContext& run = tools.run;
     if (tools.serialAtLoad == 0) {  // no configuration loaded: nothing to write back, no Active line
         run.lock = {};
         return;
     }
-    closeRun(run, ActiveLine::afterWriteBack, [&tools, &run] {
+    closeRun(run.lock, ActiveLine::afterWriteBack, [&tools, &run] {
         if (!toolsWriteBackSerial(tools.serialAtLoad, run.config.lastMsgIdSerial)) return;
         File file;
         const uint32_t serial = run.config.lastMsgIdSerial;

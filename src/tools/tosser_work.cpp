@@ -7,7 +7,9 @@
 #include "common/text/printable_text.h"
 #include "config/directory_setting.h"
 #include "config/run_journals.h"
+#include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "platform/directory.h"
 #include "platform/file_ops.h"
 #include "tools/tools_run.h"
@@ -33,5 +35,8 @@ bool hudsonMergeLeft(const ToolsRun& tools, std::string_view command) {
 bool tosserWorkLeft(const ToolsRun& tools, std::string_view command, TosserWork what) {
     for (std::string_view name : kBaseJournalNames)
         if (left(tools.run.systemDir + std::string(name), command)) return true;
-    return what == TosserWork::journalsAndHudsonMerge && hudsonMergeLeft(tools, command);
+    if (what == TosserWork::journalsAndHudsonMerge && hudsonMergeLeft(tools, command)) return true;
+    // A tool killed while appending to the Hudson base left a tail that goes before the base is read.
+    const HudsonBase hudson(tools.run.config, tools.run.state.startTime);
+    return !hudsonUndoToolAppends(hudson);
 }

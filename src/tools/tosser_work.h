@@ -11,7 +11,7 @@ struct ToolsRun;
 enum class TosserWork { journals, journalsAndHudsonMerge };
 
 // True, with the reason logged ("... run TolvoW64 first, then <command>"), when such work is left; the command
-// then stops.
+// then stops. The appends of a tool killed in the Hudson base are undone here (true only when that fails).
 [[nodiscard]] bool tosserWorkLeft(const ToolsRun& tools, std::string_view command, TosserWork what);
 // The Hudson part alone: the set of new messages not merged yet, or the journal of a merge cut short.
 [[nodiscard]] bool hudsonMergeLeft(const ToolsRun& tools, std::string_view command);

@@ -1,3 +1,7 @@
 #include "tosser/dispatch/command_frame.h"
 
-int main(int argc, char** argv) { return tolvoMain(argc, argv); }
+#include "platform/program_exit.h"
+
+int main(int argc, char** argv) {
+    return runToExitCode([&] { return tolvoMain(argc, argv); });
+}

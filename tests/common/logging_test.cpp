@@ -125,19 +125,30 @@ TEST(Logging, LogPrintfCutsAt1023Characters) {
     EXPECT_EQ(screen, std::string(1023, 'x') + "\n");
 }
 
-TEST(Logging, FatalExitLogsErrorlevelAndRunsHook) {
+// The early end unwinds to the caller (here the program's main) with the code and as a fatal one, after the
+// objects on the way are gone.
+TEST(Logging, FatalExitLogsErrorlevelAndUnwindsToMain) {
     TempDir dir;
     EXPECT_EXIT(
         {
             configureLog(settingsFor(dir, 4, LOG_ALWAYS));
-            setFatalExitHook([&] { dir.write("hook-ran", "yes"); });
-            fatalExit(4, "Bad parameters");
+            bool unwound = false;
+            try {
+                struct Marks {
+                    bool& unwound;
+                    ~Marks() { unwound = true; }
+                } marks{unwound};
+                fatalExit(4, "Bad parameters");
+            } catch (const ProgramExit& exit) {
+                if (exit.kind == ExitKind::fatal && unwound) dir.write("unwound", "yes");
+                std::exit(exit.code);
+            }
         },
         testing::ExitedWithCode(4), "");
     const std::string log = dir.read("tolvo.log");
     EXPECT_NE(log.find("  Bad parameters\n"), std::string::npos);
     EXPECT_NE(log.find("  Exiting with errorlevel 4\n"), std::string::npos);
-    EXPECT_EQ(dir.read("hook-ran"), "yes");
+    EXPECT_EQ(dir.read("unwound"), "yes");
 }
 
 TEST(Logging, AreaMgrLogGetsItsOpeningOnce) {

@@ -8,6 +8,7 @@
 
 #include "common/run/logging.h"
 #include "common/run/switch_parser.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -41,13 +42,12 @@ TEST(ParseSwitches, ErrorsEndWithExitCode4) {
         {{"TolvoW64", "Toss", "/Z"}, "Illegal switch: /Z"},
     };
     for (const Row& r : rows) {
-        EXPECT_EXIT(
-            {
-                configureLog(LogSettings{});
-                Args a(r.words);
-                parseSwitches(a.argc, a.pointers.data(), switchBit('A') | switchBit('B'));
-            },
-            testing::ExitedWithCode(4), "")
+        EXPECT_EXIT(exitWithRunEnd([&] {
+                        configureLog(LogSettings{});
+                        Args a(r.words);
+                        parseSwitches(a.argc, a.pointers.data(), switchBit('A') | switchBit('B'));
+                    }),
+                    testing::ExitedWithCode(4), "")
             << r.output;
     }
 }
@@ -73,8 +73,10 @@ TEST(ParseSwitches, ToolsRulesTakeOnlyTwoCharacterSwitches) {
         const pid_t child = fork();
         if (child == 0) {
             configureLog(LogSettings{});
-            parseSwitches(words.argc, words.pointers.data(), switchBit('A'), SwitchRules::tools);
-            _exit(0);
+            _exit(runToExitCode([&] {
+                static_cast<void>(parseSwitches(words.argc, words.pointers.data(), switchBit('A'), SwitchRules::tools));
+                return 0;
+            }));
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

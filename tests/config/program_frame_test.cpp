@@ -55,7 +55,7 @@ TEST(ProgramFrame, UsageQuestion) {
 }
 
 TEST(ProgramFrame, CloseRunWritesBackAroundTheActiveLineAndReleasesTheLock) {
-    for (const ActiveLine order : {ActiveLine::beforeWriteBack, ActiveLine::afterWriteBack}) {
+    for (const ActiveLine order : {ActiveLine::beforeWriteBack, ActiveLine::afterWriteBack, ActiveLine::none}) {
         TempDir dir;
         const std::string lockPath = dir.file("tolvo.loc");
         RunContext run;
@@ -63,7 +63,7 @@ TEST(ProgramFrame, CloseRunWritesBackAroundTheActiveLineAndReleasesTheLock) {
         ASSERT_EQ(run.lock.status, ProgramLockStatus::Held);
         testing::internal::CaptureStdout();
         bool wroteBack = false;
-        closeRun(run, order, [&wroteBack] {
+        closeRun(run.lock, order, [&wroteBack] {
             std::fputs("written back", stdout);
             wroteBack = true;
         });
@@ -72,8 +72,12 @@ TEST(ProgramFrame, CloseRunWritesBackAroundTheActiveLineAndReleasesTheLock) {
         const size_t written = output.find("written back");
         const size_t active = output.find("Active: ");
         ASSERT_NE(written, std::string::npos) << output;
-        ASSERT_NE(active, std::string::npos) << output;
-        EXPECT_EQ(active < written, order == ActiveLine::beforeWriteBack) << output;
+        if (order == ActiveLine::none) {
+            EXPECT_EQ(output, "written back") << "no Active line, nothing else on the console";
+        } else {
+            ASSERT_NE(active, std::string::npos) << output;
+            EXPECT_EQ(active < written, order == ActiveLine::beforeWriteBack) << output;
+        }
 
         const int fd = ::open(lockPath.c_str(), O_RDWR);
         ASSERT_GE(fd, 0);

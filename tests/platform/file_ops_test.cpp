@@ -56,9 +56,9 @@ TEST(ExclusiveCreate, FailsWhenTheFileExists) {
 TEST(AtomicReplace, WritesTheNewContent) {
     TempDir tmp;
     tmp.write("tolvo.cfg", "old");
-    int error = -1;
-    EXPECT_TRUE(replaceFileAtomic(tmp.file("tolvo.cfg"), "new content", kSecretFileMode, &error));
-    EXPECT_EQ(error, 0);
+    const Status written = replaceFileAtomic(tmp.file("tolvo.cfg"), "new content", kSecretFileMode);
+    EXPECT_TRUE(written.ok());
+    EXPECT_EQ(written.errorNumber(), 0);
     EXPECT_EQ(tmp.read("tolvo.cfg"), "new content");
     struct stat st {};
     ASSERT_EQ(stat(tmp.file("tolvo.cfg").c_str(), &st), 0);
@@ -74,9 +74,8 @@ TEST(AtomicReplace, FailedWriteLeavesTheOldFile) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
-        int error = 0;
-        bool ok = replaceFileAtomic(tmp.file("tolvo32.dup"), std::string(1000, 'k'), kSharedFileMode, &error);
-        return ok ? 1 : (error == EFBIG ? 0 : 2);
+        const Status written = replaceFileAtomic(tmp.file("tolvo32.dup"), std::string(1000, 'k'));
+        return written ? 1 : (written.errorNumber() == EFBIG ? 0 : 2);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(tmp.read("tolvo32.dup"), "old keys");
@@ -85,9 +84,10 @@ TEST(AtomicReplace, FailedWriteLeavesTheOldFile) {
 
 TEST(AtomicReplace, TemporaryThatCannotBeCreatedIsReported) {
     TempDir tmp;
-    int error = 0;
-    EXPECT_FALSE(replaceFileAtomic(tmp.file("missing/tolvo.cfg"), "x", kSharedFileMode, &error));
-    EXPECT_EQ(error, ENOENT);
+    const Status written = replaceFileAtomic(tmp.file("missing/tolvo.cfg"), "x");
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.errorNumber(), ENOENT);
+    EXPECT_EQ(written.path(), tmp.file("missing/tolvo.cfg"));
 }
 
 TEST(AtomicReplace, UncommittedWriterDiscardsItsTemporary) {
@@ -147,7 +147,7 @@ TEST(FileHandle, AppendTruncateAndPositionalWrites) {
     EXPECT_TRUE(g.truncate(6));
     EXPECT_EQ(g.size(), 6);
     EXPECT_EQ(g.seek(0, SEEK_END), 6);
-    g.close();
+    EXPECT_TRUE(g.close());
     EXPECT_EQ(tmp.read("log"), "ONE\ntw");
 }
 
@@ -209,7 +209,7 @@ TEST(FileSyncs, OpenFilesAreFlushedWithTheirFileSystem) {
         FileSyncs syncs(SyncTiming::batched);
         EXPECT_TRUE(syncs.fileData(file));
         EXPECT_TRUE(syncs.fileData(tmp.file("a")));  // the same file, noted once
-        file.close();                                // the batch holds its own descriptor
+        EXPECT_TRUE(file.close());                   // the batch holds its own descriptor
         EXPECT_TRUE(syncs.flush());
     }
     File closed;

@@ -46,7 +46,7 @@ TEST(WholeFileLock, ExclusiveOpenRefusesASecondOpener) {
     File second = openExclusive(tmp.file("tolvo.ar"), kOpenReadWrite);
     EXPECT_FALSE(second);
     EXPECT_EQ(second.error(), EWOULDBLOCK);
-    first.close();
+    EXPECT_TRUE(first.close());
     EXPECT_TRUE(openExclusive(tmp.file("tolvo.ar"), kOpenReadWrite));
 }
 
@@ -77,9 +77,9 @@ TEST(RangeLock, SurvivesClosingAnotherDescriptorOfTheFile) {
     tmp.write("fido.jhr", "x");
     File f = File::opened(tmp.file("fido.jhr"), kOpenReadWrite);
     ASSERT_EQ(lockRange(f.fd(), 0, 1), LockResult::Locked);
-    File::opened(tmp.file("fido.jhr"), kOpenRead).close();
+    EXPECT_TRUE(File::opened(tmp.file("fido.jhr"), kOpenRead).close());
     EXPECT_EQ(childRangeLock(tmp.file("fido.jhr"), 0, 1), kBusy);
-    f.close();
+    EXPECT_TRUE(f.close());
     EXPECT_EQ(childRangeLock(tmp.file("fido.jhr"), 0, 1), kLocked);
 }
 

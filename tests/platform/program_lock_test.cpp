@@ -19,7 +19,7 @@ public:
             ::close(release_[1]);
             ProgramLock lock = tryProgramLock(path);
             char held = lock.status == ProgramLockStatus::Held ? 'H' : 'F';
-            if (held == 'H') lock.file.writeFully("busy", 4);
+            if (held == 'H' && !lock.file.writeFully("busy", 4)) held = 'F';
             (void)!write(ready_[1], &held, 1);
             char c;
             (void)!read(release_[0], &c, 1);

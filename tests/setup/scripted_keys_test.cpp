@@ -6,6 +6,7 @@
 #include "scripted_keys.h"
 #include "setup/ui/dialogs.h"
 #include "setup/ui/group_set.h"
+#include "setup/ui/key_loop.h"
 #include "setup/ui/line_editor.h"
 #include "setup/ui/menu.h"
 #include "setup/ui/menu_loop.h"
@@ -18,6 +19,36 @@ const std::string kPadding(1, static_cast<char>(176));
 std::string padded(std::string text, size_t width) {
     while (text.size() < width) text += kPadding;
     return text;
+}
+
+// A wait for something outside the screen: the keys are handled as they come, a tick between them, and either
+// side ends it. With no interval each poll is followed by a tick.
+TEST(ScriptedKeysTest, TimedKeyLoopTicksBetweenKeysUntilOneSideLeaves) {
+    struct Case {
+        const char* what;
+        int ticksToLeave;  // 0: only Esc leaves
+        int wantTicks;
+        size_t wantKeysLeft;
+    } cases[] = {
+        {"Esc ends the wait", 0, 2, 1},
+        {"the second tick ends it", 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        ScriptedKeys keys(screen, {'a', 'b', key::esc, 'z'});
+        std::vector<uint16_t> handled;
+        int ticks = 0;
+        runTimedKeyLoop(
+            screen, std::chrono::milliseconds(0),
+            [&] { return ++ticks == c.ticksToLeave ? KeyAction::leave : KeyAction::stay; },
+            [&](uint16_t code) {
+                handled.push_back(code);
+                return code == key::esc ? KeyAction::leave : KeyAction::stay;
+            });
+        EXPECT_EQ(ticks, c.wantTicks) << c.what;
+        EXPECT_EQ(keys.left(), c.wantKeysLeft) << c.what;
+        EXPECT_EQ(handled.size(), 4 - c.wantKeysLeft) << c.what;
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void background(Screen& screen) {
 }
 
 int keysScenario(UiContext& ui, Results& results) {
-    ui.windows.openWindow(" Keys ", 10, 5, 60, 10);
+    static_cast<void>(ui.windows.openWindow(" Keys ", 10, 5, 60, 10));
     for (;;) {
         uint16_t code = ui.screen.getKey();
         std::string text = stringPrintf("key %04X", unsigned(code));
@@ -52,8 +52,8 @@ int keysScenario(UiContext& ui, Results& results) {
 int framesScenario(UiContext& ui, Results& results) {
     ui.screen.colours().applySet(0);
     background(ui.screen);
-    ui.windows.openWindow(" Outer ", 5, 3, 40, 12);
-    ui.windows.openWindow(" Inner ", 20, 8, 60, 16);
+    static_cast<void>(ui.windows.openWindow(" Outer ", 5, 3, 40, 12));
+    static_cast<void>(ui.windows.openWindow(" Inner ", 20, 8, 60, 16));
     // Bytes that a terminal would take as an escape sequence if they reached it raw.
     std::string hostile = "\x01\x1b[31mRED\x07\x7f";
     ui.screen.putText("tag:", 22, 10, Paint{15, 2, 15});

@@ -1,5 +1,6 @@
 #include "support/hudson_raw.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -111,4 +112,35 @@ bool hudsonIndexesMatch(const std::string& dir) {
         if (r.toIndex != (deleted ? "* Deleted *" : r.toIndex == "* Received *" ? r.toIndex : whoTo)) return false;
     }
     return true;
+}
+
+std::string hudsonBaseFault(const std::string& dir) {
+    if (!hudsonIndexesMatch(dir)) return "msghdr, msgidx and msgtoidx disagree";
+    const std::string hdr = slurp(dir + "/msghdr.bbs");
+    const std::string info = slurp(dir + "/msginfo.bbs");
+    const size_t text = slurp(dir + "/msgtxt.bbs").size();
+    if (text % 256 != 0) return "msgtxt ends inside a record";
+    if (info.size() < 406 && !(info.empty() && hdr.empty())) return "msginfo is short";
+    int low = 0, high = 0, total = 0;
+    int boards[200] = {};
+    size_t textEnd = 0;
+    for (size_t at = 0; at < hdr.size(); at += 187) {
+        const size_t end =
+            static_cast<size_t>(static_cast<uint16_t>(s16(hdr, at + 8))) + static_cast<uint16_t>(s16(hdr, at + 10));
+        if (end * 256 > text) return "a header's text is past the end of msgtxt";
+        textEnd = std::max(textEnd, end);
+        const int number = s16(hdr, at);
+        if (number > high) high = number;
+        if ((hdr[at + 24] & 0x01) != 0) continue;
+        ++total;
+        if (low == 0 || number < low) low = number;
+        const int board = static_cast<uint8_t>(hdr[at + 26]);
+        if (board >= 1 && board <= 200) ++boards[board - 1];
+    }
+    if (textEnd * 256 != text) return "msgtxt has records no header uses";
+    if (info.empty()) return "";
+    if (s16(info, 0) != low || s16(info, 2) != high || s16(info, 4) != total) return "msginfo's numbers are wrong";
+    for (int b = 0; b < 200; ++b)
+        if (s16(info, 6 + 2 * static_cast<size_t>(b)) != boards[b]) return "msginfo's board counts are wrong";
+    return "";
 }

@@ -43,3 +43,6 @@ std::ostream& operator<<(std::ostream& out, const SeenHudsonRecord& s);
 std::vector<SeenHudsonRecord> readRawHudsonBase(const std::string& dir, bool& inStep, const std::string& ext = ".bbs");
 // Whether every index and to-index entry matches its header (number or -1, board, WhoTo or the marks).
 bool hudsonIndexesMatch(const std::string& dir);
+// Empty when the base in dir is whole, read on its own: the three record files in step with their indexes, msgtxt
+// ending with the last text a header uses and msginfo counting what msghdr holds; else what is wrong.
+std::string hudsonBaseFault(const std::string& dir);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/program_exit.h"
+
 class TempDir {
 public:
     TempDir() {
@@ -37,14 +39,23 @@ private:
     std::string path_;
 };
 
-// Runs body in a child process and returns its exit code (-1 when it did not exit).
+// Runs body in a child process and returns its exit code (-1 when it did not exit), also of an early end it threw.
 template <typename Body>
 int inChild(Body&& body) {
     pid_t pid = fork();
-    if (pid == 0) _exit(body());
+    if (pid == 0) _exit(runToExitCode(body));
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ends the process with the code of the early end body throws (0 when it returns): the statement for EXPECT_EXIT.
+template <typename Body>
+[[noreturn]] void exitWithRunEnd(Body&& body) {
+    std::exit(runToExitCode([&] {
+        body();
+        return 0;
+    }));
 }
 
 // inChild as a user without root's rights (nobody, when the tests run as root), so that file modes hold; dir is

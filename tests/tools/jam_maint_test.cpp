@@ -359,7 +359,7 @@ TEST_F(MaintTest, AWriterWaitingForTheLockFindsTheBaseWhole) {
         sawOld += !isNew;
         sawNew += isNew;
         ASSERT_TRUE(appendMessage(writer, "posted\r"));
-        unlockRange(writer.jhr.fd(), 0, 1);
+        EXPECT_TRUE(unlockRange(writer.jhr.fd(), 0, 1));
         const ProgramResult result = maint.finish();
         EXPECT_EQ(result.exitCode, 0) << result.output;
 

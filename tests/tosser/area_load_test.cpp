@@ -49,7 +49,7 @@ struct AreaFileFixture : RoutingFixture {
                   RecordFileStatus::ok);
         AreaLoadResult result = buildAreaTable(
             table, file, config, [this](const FtnAddress& a) { return findNode(a); }, fallback);
-        file.closeRecordFile();
+        EXPECT_TRUE(file.closeRecordFile());
         return result;
     }
 

@@ -324,7 +324,7 @@ TEST_F(DupDatabaseTest, RunDatabaseOnlyWithDupeDetection) {
     dupOpen(dupes, *dupConfig(0, 16), tmp.path() + "/");
     EXPECT_FALSE(dupCheck(dupes, msg, 1));
     EXPECT_FALSE(dupCheck(dupes, msg, 1));
-    dupSave(dupes);
+    EXPECT_TRUE(dupSave(dupes));
     EXPECT_TRUE(listDirectory(tmp.path()).empty());
 
     dupOpen(dupes, *dupConfig(kMailDupeDetection, 0), tmp.path() + "/");
@@ -333,8 +333,8 @@ TEST_F(DupDatabaseTest, RunDatabaseOnlyWithDupeDetection) {
     EXPECT_TRUE(dupCheck(dupes, msg, 1));
     EXPECT_FALSE(dupCheck(dupes, msg, 2)) << "another area";
     dupSnapshot(dupes);
-    dupSave(dupes);
-    dupSave(dupes);  // a second save (after a fatal exit hook ran) does nothing
+    EXPECT_TRUE(dupSave(dupes));
+    EXPECT_TRUE(dupSave(dupes));  // a second save (as after a fatal exit) does nothing
 
     dupOpen(dupes, *dupConfig(kMailDupeDetection, 16), tmp.path() + "/");
     EXPECT_TRUE(dupCheck(dupes, msg, 1));
@@ -359,8 +359,12 @@ TEST_F(DupDatabaseTest, FatalExitSavesTheCommittedKeys) {
         dupCheck(dupes, committed, 7);
         dupSnapshot(dupes);
         dupCheck(dupes, pending, 7);
-        setFatalExitHook([&] { dupSave(dupes); });
-        fatalExit(1, "Can't open something");
+        try {
+            fatalExit(1, "Can't open something");
+        } catch (const ProgramExit& exit) {  // as the command frame saves at a fatal exit
+            if (exit.kind == ExitKind::fatal) static_cast<void>(dupSave(dupes));
+            throw;
+        }
         return 9;  // not reached
     });
     EXPECT_EQ(code, 1);

@@ -198,7 +198,7 @@ TEST(NodeActivity, FailedSaveIsReportedAndLeavesTheFile) {
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("Can't update tolvo.nod"), std::string::npos) << output;
     EXPECT_TRUE(table.entries.empty());
-    holder.closeRecordFile();
+    EXPECT_TRUE(holder.closeRecordFile());
     EXPECT_TRUE(sameBytes(s.readNodes(), before));
 }
 

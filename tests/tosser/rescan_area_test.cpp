@@ -46,7 +46,7 @@ protected:
     RescanAreaTest() : out(config, table.links, serial) {}
 
     void SetUp() override {
-        setDirectorySetting(config.messageBasePath, tmp.path());
+        EXPECT_TRUE(setDirectorySetting(config.messageBasePath, tmp.path()));
         config.akaList[0].address = {2, 5020, 999, 0};
         config.akaList[1].address = {1, 100, 5, 0};
         config.badBoard = 1;
@@ -68,7 +68,9 @@ protected:
     }
 
     void TearDown() override {
-        if (hudsonWriterOpen(hudson)) hudsonCloseWrite(hudson, HudsonFiles::real);
+        if (hudsonWriterOpen(hudson)) {
+            EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
+        }
     }
 
     void addArea(const std::string& tag, uint16_t board, const std::string& jamPath) {
@@ -100,7 +102,7 @@ protected:
                                          board, SeenByPath::keep),
                       0);
         ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-        hudsonCloseWrite(hudson, HudsonFiles::real);
+        EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
     }
 
     int rescan(const std::string& tag, unsigned maxCount) {
@@ -255,7 +257,7 @@ TEST_F(RescanAreaTest, HudsonWriterOfTheRunIsSetAsideAndRestored) {
     EXPECT_EQ(subjects(), named(kEchoBoard, 1, 2));
     // The writer goes on with its buffered message as if nothing had happened.
     ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-    hudsonCloseWrite(hudson, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
     EXPECT_EQ(std::filesystem::file_size(tmp.file("msghdr.bbs")), 3u * 187);
     EXPECT_EQ(hudsonCommittedInfo(hudson).totalMsgs, 3);
 }

@@ -62,23 +62,21 @@ TEST(FinishRun, ErrorStateWinsOverMailBomb) {
     TempDir dir;
     TestSystem system(dir.path());
     system.writeConfig();
-    EXPECT_EXIT(
-        {
-            RunContext run;
-            run.configPath = system.path("tolvo.cfg");
-            run.state.errorState = ErrorState::jamEchoWrite;
-            run.state.mailBomb = 1;
-            finishRun(run, 0);
-        },
-        testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            RunContext run;
-            run.configPath = system.path("tolvo.cfg");
-            run.state.mailBomb = 1;
-            finishRun(run, 0);
-        },
-        testing::ExitedWithCode(5), "");
+    EXPECT_EXIT(exitWithRunEnd([&] {
+                    RunContext run;
+                    run.configPath = system.path("tolvo.cfg");
+                    run.state.errorState = ErrorState::jamEchoWrite;
+                    run.state.mailBomb = 1;
+                    static_cast<void>(finishRun(run, 0));
+                }),
+                testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(exitWithRunEnd([&] {
+                    RunContext run;
+                    run.configPath = system.path("tolvo.cfg");
+                    run.state.mailBomb = 1;
+                    static_cast<void>(finishRun(run, 0));
+                }),
+                testing::ExitedWithCode(5), "");
     RunContext run;
     run.configPath = system.path("tolvo.cfg");
     run.state.hudsonUpdateFailed = 1;

@@ -188,7 +188,7 @@ TEST_F(ScanCommandTest, HudsonLocalEchomailAndNetmail) {
     write("Hudson echo", kEchoBoard);
     write("Hudson net", kNetBoard);
     ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-    hudsonCloseWrite(hudson, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
     {
         File headers = File::opened(sys.path("msgbase/msghdr.bbs"), kOpenReadWrite);
         for (int n = 0; n < 2; ++n) {

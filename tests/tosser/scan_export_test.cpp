@@ -28,7 +28,7 @@ struct ScanFixture : RoutingFixture {
         addNode({2, 280, 5, 0});
         LinkEntry link;
         initLink(link, 0, {2, 280, 5, 0}, config.akaList, &nodes[0], fallback);
-        table.links.add(std::move(link));
+        EXPECT_GE(table.links.add(std::move(link)), 0);
         AreaEntry area;
         area.areaTag = "LOCAL.TEST";
         area.options = kAreaActive;

@@ -34,7 +34,7 @@ protected:
         int n = 0;
         for (uint16_t board : boards) ASSERT_EQ(hudsonWriteMessage(base, sample(n++, 40), board, SeenByPath::drop), 0);
         ASSERT_EQ(hudsonCommit(base, HudsonFiles::real), 0);
-        hudsonCloseWrite(base, HudsonFiles::real);
+        EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
         File f = File::opened(tmp.file("msghdr.bbs"), kOpenReadWrite);
         n = 0;
         for (uint16_t board : boards) {
@@ -60,7 +60,7 @@ protected:
         testing::internal::CaptureStdout();
         const unsigned count = scanHudsonBase(base, state, options, exporter(), buffer);
         testing::internal::GetCapturedStdout();
-        hudsonCloseWrite(base, HudsonFiles::real);
+        EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
         return count;
     }
 

@@ -149,7 +149,7 @@ TEST_F(ScanKillTest, HudsonNetmailKilledAtEachOperationGoesOnce) {
                 ASSERT_EQ(hudsonWriteMessage(hudson, m, kNetBoard, SeenByPath::drop), 0);
             }
             ASSERT_EQ(hudsonCommit(hudson, HudsonFiles::real), 0);
-            hudsonCloseWrite(hudson, HudsonFiles::real);
+            EXPECT_TRUE(hudsonCloseWrite(hudson, HudsonFiles::real));
             File headers = File::opened(s->path("msgbase/msghdr.bbs"), kOpenReadWrite);
             for (int64_t at = first; at < first + count; ++at) {
                 HudsonHeader h{};

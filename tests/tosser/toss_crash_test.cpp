@@ -304,7 +304,7 @@ TEST_F(TossCrashTest, MessagesWrittenByAnotherProgramAfterAKillAreKept) {
     EXPECT_TRUE(has(output, " uncommitted of ours marked deleted")) << output;
     EXPECT_EQ(readerTexts.size(), 2u);
     expectEachOnce();
-    runProgram({"rm", "-rf", copy});
+    static_cast<void>(runProgram({"rm", "-rf", copy}));
 }
 
 TEST_F(TossCrashTest, TornLastJournalRecordIsIgnored) {

@@ -46,6 +46,7 @@ TEST_F(TossRunTest, MailBombStopsTheRunWithExitCodeFive) {
     EXPECT_EQ(r.exitCode, 5) << r.output;
     EXPECT_TRUE(has(r.output, "Max # net msgs per packet exceeded in packet from 2:5020/1"));
     EXPECT_TRUE(has(r.output, "Mail bomb protection"));
+    EXPECT_TRUE(has(r.output, "Exiting with errorlevel 5\n")) << r.output;
     EXPECT_TRUE(s.exists("inbound/00000002.pkt.mailbomb"));
     EXPECT_FALSE(s.exists("inbound/00000002.pkt"));
     EXPECT_TRUE(s.msgFiles("netmail/").empty()) << "nothing of the bombed packet is committed";

@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(runProgram({"sh", "-c", "rm -rf \"$0\" && cp -a \"$1\" \"$0\"", s.path(""), copy}).succeeded());
     }
     void TearDown() override {
-        if (!copy.empty()) runProgram({"rm", "-rf", copy});
+        if (!copy.empty()) static_cast<void>(runProgram({"rm", "-rf", copy}));
     }
 
     static std::string areaOf(int i) { return i % 3 == 2 ? "HUDSON.ECHO" : "JAM.ECHO"; }
@@ -101,6 +101,7 @@ TEST_F(TossRollBackFailureTest, FailedCutBackKeepsTheJournalForTheNextRun) {
     }
     ASSERT_LT(low, 20000u);
     bool met = false;
+    bool syncMet = false;
     for (unsigned at = 1; at < low; ++at) {
         restore();
         ProgramResult faulty;
@@ -114,6 +115,11 @@ TEST_F(TossRollBackFailureTest, FailedCutBackKeepsTheJournalForTheNextRun) {
             EXPECT_TRUE(s.exists("tolvo.jnl")) << trace;
             EXPECT_TRUE(s.exists("inbound/00000002.pkt")) << trace;
         }
+        // A disposal the disk may lose keeps the journal, by which the next run disposes of the packet again.
+        if (has(faulty.output, "Can't sync ")) {
+            syncMet = true;
+            EXPECT_TRUE(s.exists("tolvo.jnl")) << trace;
+        }
         // At least one: a run cut short before its Hudson merge leaves that to the next.
         for (int run = 0; run < 3 && (run == 0 || s.exists("tolvo.jnl") || !s.filesIn("inbound/").empty() ||
                                       !s.filesIn("localpkt/").empty());
@@ -126,6 +132,7 @@ TEST_F(TossRollBackFailureTest, FailedCutBackKeepsTheJournalForTheNextRun) {
         if (::testing::Test::HasFailure()) return;
     }
     EXPECT_TRUE(met) << "no stretch met a JAM write and its cut-back";
+    EXPECT_TRUE(syncMet) << "no stretch met the sync of a disposal";
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ protected:
         if (::testing::Test::HasFailure()) ADD_FAILURE() << readFile(s.path("runs.log"));
         // TOLVO_KEEP_FAILED=<dir>: a failed run's system directory is copied there to be looked at.
         if (const char* keep = std::getenv("TOLVO_KEEP_FAILED"); keep && ::testing::Test::HasFailure())
-            runProgram({"cp", "-a", s.path(""), std::string(keep) + "/seed-" + std::to_string(seed)});
+            static_cast<void>(
+                runProgram({"cp", "-a", s.path(""), std::string(keep) + "/seed-" + std::to_string(seed)}));
         if (std::getenv("TOLVO_SHOW_RUNS")) std::fputs(readFile(s.path("runs.log")).c_str(), stdout);
     }
 };

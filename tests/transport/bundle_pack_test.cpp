@@ -172,7 +172,8 @@ TEST_F(BundlePack, LinksAreBundledSideBySideAsOneAfterTheOther) {
         for (int round = 0; round < 2; ++round)
             for (NodeRecord& n : links) {
                 std::string p = newPacket(n.node);
-                bundlePacket(out, p, own, n.node, n, [&](int r) { results.push_back(r); });
+                // The result also comes to done, which the test reads.
+                static_cast<void>(bundlePacket(out, p, own, n.node, n, [&](int r) { results.push_back(r); }));
             }
         if (jobs) jobs->finishAll();
         EXPECT_EQ(std::count(results.begin(), results.end(), 0), 8);

@@ -150,8 +150,8 @@ TEST(PacketWriter, TinySeenByFromAreaOrNode) {
     WriterFixture f;
     f.nodes[1].options |= kNodeTinySeenBy;
     ASSERT_EQ(writeEchomail(f.out, f.echomail("Hi"), 0, f.bits), 0);
-    commitPackets(f.out);
-    closeAllPackets(f.out);
+    EXPECT_EQ(commitPackets(f.out), 0);
+    EXPECT_EQ(closeAllPackets(f.out), 0);
     ASSERT_EQ(f.handedOver.size(), 2u);
     ASSERT_EQ(f.texts(f.handed(0)).size(), 1u);
     ASSERT_EQ(f.texts(f.handed(1)).size(), 1u);
@@ -172,8 +172,8 @@ TEST(PacketWriter, PassiveNodeGetsOnlyMailToItsSysop) {
     ASSERT_EQ(writeEchomail(f.out, f.message, 0, f.bits), 0);
     EXPECT_EQ(f.links[0].msgsSent, 1);
     EXPECT_EQ(f.links[1].msgsSent, 0);
-    commitPackets(f.out);
-    closeAllPackets(f.out);
+    EXPECT_EQ(commitPackets(f.out), 0);
+    EXPECT_EQ(closeAllPackets(f.out), 0);
     ASSERT_EQ(f.packets().size(), 1u);
     EXPECT_EQ(f.texts(f.packets()[0]).size(), 1u);
 }
@@ -277,7 +277,7 @@ TEST(PacketWriter, WriteFailureKeepsWhatWasCommitted) {
     ASSERT_EQ(writeEchomail(f.out, f.echomail("safe"), 0, one), 0);
     ASSERT_EQ(commitPackets(f.out), 0);
     const uint32_t committed = f.links[0].packet.committedLength;
-    f.links[0].packet.handle.close();  // else this process's lock stays on it beside the child's
+    EXPECT_TRUE(f.links[0].packet.handle.close());  // else this process's lock stays on it beside the child's
     // The file system refuses to let the packet grow (as a full disk would).
     int code = inChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);

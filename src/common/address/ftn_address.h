@@ -40,8 +40,9 @@ struct ParsedAddress {
 };
 
 // Reads an address at the start of text; anything after it is ignored.
-std::optional<ParsedAddress> parseAddressPrefix(std::string_view text, PointRule rule = PointRule::required);
-std::optional<FtnAddress> parseAddress(std::string_view text, PointRule rule = PointRule::required);
+[[nodiscard]] std::optional<ParsedAddress> parseAddressPrefix(std::string_view text,
+                                                              PointRule rule = PointRule::required);
+[[nodiscard]] std::optional<FtnAddress> parseAddress(std::string_view text, PointRule rule = PointRule::required);
 
 // "2:280/1.3", zone left out when 0, point left out when 0.
 std::string formatAddress(const FtnAddress& address);

@@ -23,7 +23,7 @@ size_t addKludge(std::string& text, size_t position, std::string_view name, std:
 std::optional<std::string> takeKludge(std::string& text, std::string_view name, size_t maxLength = std::string::npos);
 
 // The value of the first line beginning with name, up to CR, LF or NUL; nothing when absent.
-std::optional<std::string_view> kludgeValue(std::string_view text, std::string_view name);
+[[nodiscard]] std::optional<std::string_view> kludgeValue(std::string_view text, std::string_view name);
 
 // The zone:net/node[.point] behind name; 0:0/0.0 when absent or unreadable.
 FtnAddress kludgeAddress(std::string_view text, std::string_view name);

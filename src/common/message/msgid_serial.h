@@ -20,7 +20,7 @@ struct MsgIdSerialState {
 inline constexpr uint32_t kMsgIdSerialReserve = 64;
 
 // serial is at or ahead of other in modulo-2^32 order (the difference below 2^31).
-constexpr bool serialAtOrAhead(uint32_t serial, uint32_t other) {
+[[nodiscard]] constexpr bool serialAtOrAhead(uint32_t serial, uint32_t other) {
     return static_cast<uint32_t>(serial - other) < 0x80000000u;
 }
 

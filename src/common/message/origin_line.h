@@ -7,4 +7,4 @@
 
 // The address in parentheses at the end of the last origin line of the text; none when there is no origin line or
 // its end holds no address.
-std::optional<FtnAddress> originLineAddress(std::string_view text);
+[[nodiscard]] std::optional<FtnAddress> originLineAddress(std::string_view text);

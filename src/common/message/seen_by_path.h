@@ -38,8 +38,8 @@ public:
 
     size_t capacity() const { return capacity_; }
     size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    bool full() const { return items_.size() >= capacity_; }
+    [[nodiscard]] bool empty() const { return items_.empty(); }
+    [[nodiscard]] bool full() const { return items_.size() >= capacity_; }
     void clear() { items_.clear(); }
 
     // False when the list is full. Inline: it runs once per entry read.

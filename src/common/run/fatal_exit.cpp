@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,17 +9,6 @@
 #include "common/text/printable_text.h"
 #include "common/text/string_printf.h"
 #include "platform/paths.h"
-
-namespace {
-
-std::function<void()>& fatalHook() {
-    static std::function<void()> hook;  // process-wide like the log it belongs to
-    return hook;
-}
-
-}  // namespace
-
-void setFatalExitHook(std::function<void()> hook) { fatalHook() = std::move(hook); }
 
 std::string fileFailureDetail(std::string_view path, std::string_view reason) {
     return printableText(absolutePath(path)) + ": " + std::string(reason);
@@ -39,11 +27,7 @@ void fatalExit(int exitCode, std::string_view text, std::string_view detail) {
     std::fputs((exiting + "\n").c_str(), stdout);
     std::fflush(stdout);
     if (logged) logFileLine(exiting);
-    if (auto hook = std::move(fatalHook())) {
-        fatalHook() = nullptr;  // a failure inside the hook must not run it again
-        hook();
-    }
-    std::exit(exitCode);
+    endRun(exitCode, ExitKind::fatal);
 }
 
 void fatalPrintf(int exitCode, const char* format, ...) {

@@ -36,7 +36,7 @@ uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed, SwitchRules rul
         if (laterPlainWord) {
             std::puts("Switches should be last on command line");
             std::fflush(stdout);
-            std::exit(kExitConfigError);
+            endRun(kExitConfigError);
         }
         --argc;
         const char letter = arg[1];
@@ -59,7 +59,7 @@ uint32_t parseSwitches(int& argc, char** argv, uint32_t allowed, SwitchRules rul
     }
     if (rules == SwitchRules::tools) {
         std::fflush(stdout);
-        if (errors) std::exit(kExitConfigError);
+        if (errors) endRun(kExitConfigError);
     }
     if (errors) fatalExit(kExitConfigError, "Bad parameters");
     return result;

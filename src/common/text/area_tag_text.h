@@ -6,4 +6,4 @@
 inline constexpr size_t kMaxAreaTagLength = 50;
 
 // 1-50 bytes of 0x21-0x7E: a tag that can stand in tolvo.ar and in other programs' area files.
-bool isValidAreaTag(std::string_view tag);
+[[nodiscard]] bool isValidAreaTag(std::string_view tag);

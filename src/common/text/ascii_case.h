@@ -6,6 +6,6 @@ constexpr char toUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cas
 
 constexpr char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr bool isDigitAscii(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
-constexpr bool isUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
+[[nodiscard]] constexpr bool isDigitAscii(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] constexpr bool isLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
+[[nodiscard]] constexpr bool isUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }

@@ -27,7 +27,7 @@ public:
     std::string_view view() const { return {text_, strnlen(text_, N)}; }
     const char* c_str() const { return text_; }
     size_t size() const { return view().size(); }
-    bool empty() const { return text_[0] == '\0'; }
+    [[nodiscard]] bool empty() const { return text_[0] == '\0'; }
 
     friend bool operator==(const FixedText& a, std::string_view b) { return a.view() == b; }
 

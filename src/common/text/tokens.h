@@ -16,6 +16,6 @@ struct TokenReader {
 
 // Starts on a new text and returns its first word. Words stay valid until the reader is
 // started again or destroyed.
-std::optional<std::string_view> startTokens(TokenReader& reader, std::string_view text);
+[[nodiscard]] std::optional<std::string_view> startTokens(TokenReader& reader, std::string_view text);
 // The following word, or nothing when no text is left.
-std::optional<std::string_view> nextToken(TokenReader& reader);
+[[nodiscard]] std::optional<std::string_view> nextToken(TokenReader& reader);

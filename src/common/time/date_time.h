@@ -13,11 +13,11 @@ struct MessageRecord;
 // Calendar date in local time -> time value. Two-digit years mean 1980-2079; an
 // impossible date becomes 1 January 1980 and an impossible time 00:00:00; the rest (such
 // as 30 February) is normalised by the calendar. -1 when the system cannot convert it.
-int64_t dateToTime(int year, int month, int day, int hour, int minute, int second);
+[[nodiscard]] int64_t dateToTime(int year, int month, int day, int hour, int minute, int second);
 
 // Fills the six date fields of message from the local time of t and empties its
 // dateText. Returns 0, or 1 with the date 1970-01-01 00:00:00 when t is not convertible.
-int timeToDate(MessageRecord& message, int64_t t);
+[[nodiscard]] int timeToDate(MessageRecord& message, int64_t t);
 // The same with the current time.
 int timeToDate(MessageRecord& message);
 // The six date fields of message from broken-down calendar fields.
@@ -38,4 +38,5 @@ struct HudsonDate {
 // Reads the length-prefixed time ("hh:mm", length at most 5) and date ("mm-dd-yy", at most
 // 8) strings of a Hudson header, each given whole with its length byte. Empty when a
 // length is too large or a number is missing.
-std::optional<HudsonDate> parseHudsonDate(std::span<const uint8_t> timeField, std::span<const uint8_t> dateField);
+[[nodiscard]] std::optional<HudsonDate> parseHudsonDate(std::span<const uint8_t> timeField,
+                                                        std::span<const uint8_t> dateField);

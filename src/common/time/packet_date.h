@@ -11,4 +11,4 @@ inline constexpr size_t kMinPacketDateLength = 15;
 // "05-03-24 13:07:09") into the six date fields of message; dateText is left alone.
 // False only when the text is too short. A date in neither form is logged and becomes
 // 1 January 1980 00:00:00; out-of-range fields are set to their first value.
-bool parsePacketDate(std::string_view text, MessageRecord& message);
+[[nodiscard]] bool parsePacketDate(std::string_view text, MessageRecord& message);

@@ -72,8 +72,9 @@ bool writeOutput(const ExportInput& in, const std::string& path, std::string_vie
     for (const std::string& entry : listDirectory(
              dir.empty() ? "." : dir, [&name](std::string_view e) { return isStoppedWriteTemporary(e, name); }))
         (void)deleteFile(joinPath(dir, entry));
-    int error = 0;
-    if (replaceFileAtomic(path, bytes, kSharedFileMode, &error)) return true;
+    const Status written = replaceFileAtomic(path, bytes);
+    if (written) return true;
+    const int error = written.errorNumber();
     in.problem(std::string(message) + " (" + path + ": " + std::strerror(error != 0 ? error : EIO) + ")");
     return false;
 }

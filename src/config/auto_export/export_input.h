@@ -15,7 +15,7 @@
 inline constexpr size_t kMaxExportAreas = 8000;
 inline constexpr unsigned kHudsonBoards = 200;
 
-bool isActiveArea(const AreaRecord& area);
+[[nodiscard]] bool isActiveArea(const AreaRecord& area);
 
 struct ExportInput {
     ExportInput(const ConfigRecord& config, std::string system) : cfg(config), systemDir(std::move(system)) {}
@@ -33,13 +33,13 @@ struct ExportInput {
     std::span<const ExportEntry> exports(size_t n) const;
     void problem(std::string text) const { problems->push_back(std::move(text)); }
     // Active, and neither its tag nor its base path refused.
-    bool listed(size_t n) const { return !refused[n] && isActiveArea(area(n)); }
+    [[nodiscard]] bool listed(size_t n) const { return !refused[n] && isActiveArea(area(n)); }
 };
 
-bool isLocalArea(const AreaRecord& area);
-bool hasJamBase(const AreaRecord& area);
+[[nodiscard]] bool isLocalArea(const AreaRecord& area);
+[[nodiscard]] bool hasJamBase(const AreaRecord& area);
 // A Hudson board 1-200 and no JAM base.
-bool isHudsonArea(const AreaRecord& area);
+[[nodiscard]] bool isHudsonArea(const AreaRecord& area);
 // "A" + the lowest set group bit, none when no group is set.
 char lowestGroupLetter(uint32_t groupMask, char none);
 char highestGroupLetter(uint32_t groupMask, char none);
@@ -55,7 +55,8 @@ std::string outputPath(const ExportInput& in, const char (&directory)[48], std::
 // A file setting (not a directory), relative ones below the system directory; empty when not set.
 std::string outputFile(const ExportInput& in, const char (&file)[48]);
 // The file replaced whole (a temporary renamed over it); a failure is reported as "<message> (<path>: <reason>)".
-bool writeOutput(const ExportInput& in, const std::string& path, std::string_view bytes, std::string_view message);
+[[nodiscard]] bool writeOutput(const ExportInput& in, const std::string& path, std::string_view bytes,
+                               std::string_view message);
 
 // The areas in the folder order: record order, or by comment (else tag) without case when "Use comment" is set
 // under "Folder.FD/IM path", a later record first among equal keys.

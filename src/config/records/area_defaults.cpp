@@ -39,11 +39,11 @@ AreaDefaultsLoad loadAreaDefaults(const std::string& systemDir, unsigned maxExpo
             std::memcpy(result.defaults.bytes.data(), buffer.data(), std::min(buffer.size(), kAreaDefaultsBufferSize));
             result.source = AreaDefaultsSource::file;
         }
-        file.closeRecordFile();
+        static_cast<void>(file.closeRecordFile());  // read only
         return result;
     }
     if (invalidFile(status)) {
-        deleteFile(path);
+        static_cast<void>(deleteFile(path));  // one that stays is found invalid and given up again at the next start
         result.source = AreaDefaultsSource::builtInFileDeleted;
     }
     return result;

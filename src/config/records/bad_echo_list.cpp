@@ -35,5 +35,5 @@ bool addBadEcho(BadEchoList& list, std::string_view tag, const FtnAddress& origi
 bool writeBadEchoList(const std::string& path, const BadEchoList& list) {
     const std::string_view bytes(reinterpret_cast<const char*>(list.entries.data()),
                                  list.entries.size() * sizeof(BadEchoEntry));
-    return replaceFileAtomic(path, bytes);
+    return replaceFileAtomic(path, bytes).ok();
 }

@@ -73,8 +73,10 @@ bool convertRecordFile(File& original, const std::string& path, const RecordFile
     if (!copyRecords(original, temp, oldHeader, conversion))
         return abandon(original.error() ? original.error() : temp.error());
     if (!temp.sync()) return abandon(temp.error());
-    if (!renameReplacing(tempPath, path)) return abandon(errno);
-    syncDirectoryOf(path);
+    if (const Status renamed = renameReplacing(tempPath, path); !renamed) return abandon(renamed.errorNumber());
+    // The converted file is in place whatever the sync says: an entry the disk loses brings the old file back,
+    // which the next open converts again.
+    static_cast<void>(syncDirectoryOf(path));
     converted = std::move(temp);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/locks.h"
+#include "platform/program_exit.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -59,11 +60,14 @@ std::string RecordFile::failureDetail(RecordFileStatus status) const {
     return fileFailureDetail(path_, recordFileStatusText(status));
 }
 
-RecordFile::~RecordFile() { closeRecordFile(); }
+RecordFile::~RecordFile() {
+    // Closed as closeRecordFile closes, whose failure the owner asks for by calling it itself.
+    if (!unwindingForExit()) static_cast<void>(closeRecordFile());
+}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
-        closeRecordFile();
+        static_cast<void>(closeRecordFile());  // as the destructor: an owner that cares closes it first
         file_ = std::move(other.file_);
         path_ = std::move(other.path_);
         kind_ = other.kind_;
@@ -77,7 +81,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 }
 
 RecordFileStatus RecordFile::fail(RecordFileStatus status) {
-    file_.close();
+    static_cast<void>(file_.close());  // given up: the status says why
     buffer_.clear();
     buffer_.shrink_to_fit();
     header_ = {};
@@ -228,6 +232,6 @@ bool RecordFile::closeRecordFile() {
         ok = writeHeader() && fitFileToCount();
     }
     if (!file_.close()) ok = ioFailed();
-    fail(RecordFileStatus::ok);
+    static_cast<void>(fail(RecordFileStatus::ok));  // only the reset
     return ok;
 }

@@ -49,8 +49,8 @@ public:
 
     // Opens (or creates) the kind's file in systemDir, validates it and converts it to
     // the expected record size where the mode calls for it.
-    RecordFileStatus openRecordFile(const std::string& systemDir, RecordFileKind kind,
-                                    const RecordFileOptions& options = {});
+    [[nodiscard]] RecordFileStatus openRecordFile(const std::string& systemDir, RecordFileKind kind,
+                                                  const RecordFileOptions& options = {});
     // Record n into the record buffer (the known part of larger records).
     [[nodiscard]] bool readRecord(size_t n);
     // The record buffer, with the kind's signature, to record n; bytes of larger records
@@ -61,12 +61,12 @@ public:
     // Moves records n+1.. down by one and cuts the file. The record buffer is kept.
     [[nodiscard]] bool deleteRecord(size_t n);
     // The file is cut or extended to match when it is closed.
-    bool setRecordCount(uint16_t count);
+    [[nodiscard]] bool setRecordCount(uint16_t count);
     // Rewrites a changed header, fits the file to the record count and closes. False when
     // not open or when the final writes failed.
-    bool closeRecordFile();
+    [[nodiscard]] bool closeRecordFile();
 
-    bool isOpen() const { return file_.isOpen(); }
+    [[nodiscard]] bool isOpen() const { return file_.isOpen(); }
     RecordFileKind kind() const { return kind_; }
     const std::string& path() const { return path_; }
     const RecordFileHeader& header() const { return header_; }
@@ -74,7 +74,7 @@ public:
     size_t recordSize() const { return header_.recordSize; }
     unsigned maxExports() const { return maxExports_; }
     // errno of the last failure (0 for a file that ended early).
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
     // The line after an error about the file: its path and the system's reason, else what the status says.
     [[nodiscard]] std::string failureDetail(RecordFileStatus status) const;
 
@@ -85,7 +85,7 @@ public:
     NodeRecord& nodeRecord() { return nodeRecordIn(buffer_); }
 
 private:
-    RecordFileStatus validateAndConvert(uint16_t expected, const RecordFileOptions& options);
+    [[nodiscard]] RecordFileStatus validateAndConvert(uint16_t expected, const RecordFileOptions& options);
     RecordFileStatus fail(RecordFileStatus status);
     int64_t recordOffset(size_t n) const;
     size_t knownBytes() const;

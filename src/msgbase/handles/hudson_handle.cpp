@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "common/message/message_record.h"
+#include "config/config_options.h"
 #include "config/config_record.h"
 #include "config/records/netmail_board.h"
 #include "msgbase/handles/base_handles.h"
-#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_reader.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "msgbase/jam/jam_write.h"
@@ -95,11 +96,8 @@ public:
         if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
-        if (use_ == WriterUse::owned && !noted_) {
-            if (!hudsonNoteAppendStart(hudson_, hudsonCommittedPoint(hudson_)))
-                return failure(BaseStatusCode::ioError, errno);
-            noted_ = true;
-        }
+        // A tool's appends go to the real files: the journal comes first, so that a kill leaves the base as it was.
+        if (use_ == WriterUse::owned && !appends_.begin(hudson_)) return failure(BaseStatusCode::ioError, errno);
         const int written = hudsonWriteMessage(hudson_, message, location_.board, SeenByPath::keep);
         if (written == kHudsonFull) return BaseStatus::failure(BaseStatusCode::full, hudsonFailedPath(hudson_), EFBIG);
         if (written != 0) return failure(BaseStatusCode::ioError, errno);
@@ -134,9 +132,13 @@ public:
         if (view_) return failure(BaseStatusCode::unsupported);
         if (!open_) return failure(BaseStatusCode::cannotOpen);
         index_.reset();
-        if (hudsonCommit(hudson_, hudson_.writer().files) != 0) return failure(BaseStatusCode::ioError, errno);
-        if (noted_ && !hudsonDropAppendJournal(hudson_)) return failure(BaseStatusCode::ioError, errno);
-        noted_ = false;
+        if (hudsonCommit(hudson_, writer().files) != 0) return failure(BaseStatusCode::ioError, errno);
+        if (!appends_.active()) return BaseStatus::success();
+        // Without syncs the commit leaves msginfo to the close; the journal may only go once it is written.
+        HudsonWriterState& w = writer();
+        const bool infoLeft = (hudson_.config().mbOptions & kMbQuickToss) != 0;
+        if ((infoLeft && !writeHudsonInfo(w.info, w.committed)) || !appends_.end())
+            return failure(BaseStatusCode::ioError, errno);
         return BaseStatus::success();
     }
 
@@ -145,12 +147,12 @@ public:
         view_.reset();  // the writer's own state comes back
         if (!open_ || use_ == WriterUse::borrowed) return BaseStatus::success();
         open_ = false;
-        hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
-        const bool dropped = !noted_ || hudsonDropAppendJournal(hudson_);
-        noted_ = false;
+        const bool cut = hudsonCloseWrite(hudson_, HudsonFiles::real);  // cuts off what is not committed
+        // Where the cut failed the journal stays for the next writer to cut.
+        const bool rolledBack = cut && appends_.rollBack();
         hudsonUnlockInfo(hudson_);
         hudson_.setInfoLock(previousLock_);
-        return dropped ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
+        return rolledBack ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }
 
 private:
@@ -250,9 +252,10 @@ private:
         // The mark takes and lets go of the lock itself: an owner takes it again and looks at the files anew.
         if (use_ == WriterUse::owned) {
             const bool relocked = hudsonLockInfo(hudson_) == 0;
-            hudsonCloseWrite(hudson_, HudsonFiles::real);
+            const bool cut = hudsonCloseWrite(hudson_, HudsonFiles::real);  // logged when it fails
             hudsonOpenWrite(hudson_, HudsonFiles::real);
             if (!relocked) return failure(BaseStatusCode::locked);
+            if (!cut) return failure(BaseStatusCode::ioError);
         }
         return marked == 0 ? BaseStatus::success() : failure(BaseStatusCode::ioError, errno);
     }
@@ -309,9 +312,9 @@ private:
     WriterUse use_;
     HudsonInfoLock previousLock_;
     bool open_ = true;
-    bool noted_ = false;                         // the commit point is noted for appends beyond it
     std::unique_ptr<HudsonReadOnlyFiles> view_;  // read-only: the real files, in the writer's place
     std::optional<std::vector<BoardEntry>> index_;
+    HudsonToolAppends appends_;
 };
 
 }  // namespace
@@ -341,8 +344,8 @@ std::unique_ptr<MessageBase> openHudsonHandle(const BaseLocation& location, Huds
         return nullptr;
     }
     // What a stopped tool appended beyond its commit goes before anything is looked at.
-    if (!hudsonRecoverAppends(hudson)) {
-        status = BaseStatus::failure(BaseStatusCode::ioError, hudsonAppendJournalPath(hudson), errno);
+    if (!hudsonUndoToolAppends(hudson)) {
+        status = BaseStatus::failure(BaseStatusCode::ioError, hudsonToolJournalPath(hudson), errno);
         hudsonUnlockInfo(hudson);
         hudson.setInfoLock(previousLock);
         return nullptr;

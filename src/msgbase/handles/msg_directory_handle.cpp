@@ -75,9 +75,7 @@ public:
             std::max(highestMsgNumber(location_.path, kMsgExtension), lastReadNumber(location_.path)) + 1;
         int error = 0;
         const unsigned placed = tryMsgNumbers(first, [&](unsigned n) {
-            error = 0;
-            if (renameMsgFile(temporary, msgFilePath(location_.path, n, kMsgExtension))) return true;
-            error = errno;
+            error = renameMsgFile(temporary, msgFilePath(location_.path, n, kMsgExtension)).errorNumber();
             return error != EEXIST;  // only a taken name is worth another number
         });
         if (placed != 0 && error == 0) {
@@ -96,8 +94,10 @@ public:
         if (BaseStatus status = find(number, entry); !status.ok()) return status;
         const std::string path = entry->path;
         listing_.reset();
-        if (mark == MessageMark::deleted)
-            return deleteMsgFile(path) ? BaseStatus::success() : failure(BaseStatusCode::ioError, path, errno);
+        if (mark == MessageMark::deleted) {
+            const Status deleted = deleteMsgFile(path);
+            return deleted ? BaseStatus::success() : failure(BaseStatusCode::ioError, path, deleted.errorNumber());
+        }
         File file;
         uint16_t attribute = 0;
         if (!file.open(path, kOpenReadWrite | kOpenRegularOnly))

@@ -7,4 +7,4 @@
 class HudsonBase;
 
 // The damage found in the real (.bbs) files, nullopt when they look whole.
-std::optional<std::string> hudsonDamageOf(const HudsonBase& base);
+[[nodiscard]] std::optional<std::string> hudsonDamageOf(const HudsonBase& base);

@@ -31,4 +31,4 @@ inline constexpr std::string_view kHudsonInfoName = "msginfo";
 // The HudsonInfo at the start of the file; zeros when it is missing or short.
 HudsonInfo readHudsonInfo(File& file);
 HudsonInfo readHudsonInfo(const std::string& path);
-bool writeHudsonInfo(File& file, const HudsonInfo& info);
+[[nodiscard]] bool writeHudsonInfo(File& file, const HudsonInfo& info);

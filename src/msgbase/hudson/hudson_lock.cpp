@@ -33,7 +33,7 @@ int hudsonLockInfo(HudsonBase& base) {
         return 1;
     }
     if (base.sharing() == BaseSharing::off && base.infoLock() != HudsonInfoLock::always) return 0;
-    hudsonUnlockRequested(base);
+    static_cast<void>(hudsonUnlockRequested(base));  // a request made before the lock is ours is not for us
     LockResult result = lockRange(s.info.fd(), kHudsonLockByte, 1);
     if (result == LockResult::Busy) {
         std::fputs("Retrying to lock the message base\n", stdout);
@@ -46,7 +46,7 @@ int hudsonLockInfo(HudsonBase& base) {
         } while (result == LockResult::Busy && monotonicMs() - firstRetry <= kRetryLimitMs);
         if (result == LockResult::Busy) {
             logMessage("Can't lock the message base for update", LOG_ALWAYS);
-            s.info.close();
+            static_cast<void>(s.info.close());  // nothing written through it yet
             return 1;
         }
     }
@@ -57,15 +57,19 @@ int hudsonLockInfo(HudsonBase& base) {
 
 void hudsonUnlockInfo(HudsonBase& base) {
     HudsonLockState& s = base.lock();
-    if (s.locked && s.info) unlockRange(s.info.fd(), kHudsonLockByte, 1);
+    // The close releases the lock whatever the unlock says.
+    if (s.locked && s.info) static_cast<void>(unlockRange(s.info.fd(), kHudsonLockByte, 1));
     s.locked = false;
-    s.info.close();
+    if (!s.info.close())
+        logPrintf(LOG_ALWAYS, "Can't write %s: %s", hudsonFileName(base, kHudsonInfoName, HudsonFiles::real).c_str(),
+                  s.info.errorText().c_str());
 }
 
 File& hudsonInfoFile(HudsonBase& base) { return base.lock().info; }
 
 void hudsonRequestUnlock(HudsonBase& base) {
-    touchFile(signalPath(base));
+    // A request that does not arrive leaves the other program's lock where it is: the wait for it times out.
+    static_cast<void>(touchFile(signalPath(base)));
     noteSignalTime(base);
 }
 

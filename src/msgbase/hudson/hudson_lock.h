@@ -9,7 +9,7 @@ inline constexpr const char* kHudsonUnlockSignal = "mbunlock.now";
 
 // Opens msginfo.bbs (created when missing) and, in sharing mode or for the tools, locks byte 407, retrying for up
 // to 14 seconds while another process holds it. 0 on success, 1 on failure (logged).
-int hudsonLockInfo(HudsonBase& base);
+[[nodiscard]] int hudsonLockInfo(HudsonBase& base);
 // Releases the lock (when taken) and closes msginfo.bbs.
 void hudsonUnlockInfo(HudsonBase& base);
 // msginfo.bbs as opened by hudsonLockInfo.
@@ -18,4 +18,4 @@ File& hudsonInfoFile(HudsonBase& base);
 // Touches "mbunlock.now" and notes its new time, so that the own signal is not taken for another's.
 void hudsonRequestUnlock(HudsonBase& base);
 // Sharing mode only: whether "mbunlock.now" changed since it was last noted (the new time is noted).
-bool hudsonUnlockRequested(HudsonBase& base);
+[[nodiscard]] bool hudsonUnlockRequested(HudsonBase& base);

@@ -11,6 +11,7 @@
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "msgbase/hudson_sort/hudson_sorted_files.h"
@@ -83,9 +84,11 @@ struct Merge {
                real[Text].open(hudsonFileName(base, kHudsonTextName, HudsonFiles::real), rw);
     }
 
+    // A cut that fails leaves the tail beyond the old counts in msginfo.bbs, where no reader looks; the journal
+    // lets the next merge undo it.
     void cutBack() {
         for (int f = 0; f < RealFileCount; ++f)
-            if (real[f]) real[f].truncate(sizes[f]);
+            if (real[f]) static_cast<void>(real[f].truncate(sizes[f]));
     }
 
     bool copyText(uint32_t firstRecord) {
@@ -163,7 +166,7 @@ Recovery recoverInterruptedMerge(const HudsonBase& base, const HudsonInfo& curre
     if (!file.open(hudsonMergeJournalPath(base), kOpenRead)) return Recovery::None;
     MergeJournal journal{};
     const bool valid = file.readFullyAt(&journal, sizeof journal, 0) && journal.magic == kJournalMagic;
-    file.close();
+    static_cast<void>(file.close());  // read only
     if (!valid) return Recovery::None;
     if (sameInfo(current, journal.after)) return Recovery::Finished;
     if (!sameInfo(current, journal.before)) return Recovery::None;  // others wrote since: nothing safe to undo
@@ -201,7 +204,7 @@ int mergeLocked(HudsonBase& base) {
     if (!writeJournal(m)) return 1;
     const uint32_t textBase = static_cast<uint32_t>(m.sizes[Text] / 256);
     if (!m.copyText(textBase)) {
-        m.real[Text].truncate(m.sizes[Text]);
+        static_cast<void>(m.real[Text].truncate(m.sizes[Text]));  // as cutBack
         return 1;
     }
     if (!m.copyHeaders(m.before.highMsg, textBase) || !m.syncAll()) {
@@ -215,9 +218,10 @@ int mergeLocked(HudsonBase& base) {
         return 1;
     }
     reach(base, HudsonMergePoint::InfoWritten);
-    for (File& f : m.real) f.close();
-    m.tempHeader.close();
-    m.tempText.close();
+    // Synced by syncAll before msginfo.bbs took the new counts; the temporaries were only read.
+    for (File& f : m.real) static_cast<void>(f.close());
+    static_cast<void>(m.tempHeader.close());
+    static_cast<void>(m.tempText.close());
     logRemoveFailure(deleteTemporaryFiles(base));
     return 0;
 }
@@ -241,7 +245,8 @@ int hudsonMergeShared(HudsonBase& base) {
     logMessage("Updating actual message base files...", LOG_MSGBASE);
     std::fputs("\n", stdout);
     if (hudsonLockInfo(base) != 0) return 1;
-    const int result = mergeLocked(base);
+    // A tool may have been killed appending since this run opened its set: its tail goes before the set is put behind.
+    const int result = hudsonUndoToolAppends(base) ? mergeLocked(base) : 1;
     if (result != 0) {
         logMessage("Can't update the message base files", LOG_ALWAYS);
         std::fputs("\n", stdout);

@@ -205,7 +205,8 @@ int hudsonMarkSent(HudsonBase& base, const MessageRecord& message) {
                 HudsonInfo info = readHudsonInfo(hudsonInfoFile(base));
                 --info.totalMsgs;
                 --hudsonBoardCount(info, h.board);
-                writeHudsonInfo(hudsonInfoFile(base), info);
+                if (!writeHudsonInfo(hudsonInfoFile(base), info))
+                    fatalExit(kExitFileError, "Can't open message base files for update");
                 w.working = w.committed = info;
             }
         }

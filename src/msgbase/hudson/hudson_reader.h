@@ -20,11 +20,12 @@ enum HudsonReadMode {
 
 // Reads header record n and its text into message. Returns the board, -1 when the message is to be skipped,
 // 0 at the end of the file or on a read error. stored, when given, gets the header once it is read.
-int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& message, int mode, HudsonHeader* stored = nullptr);
+[[nodiscard]] int hudsonReadRecord(HudsonBase& base, uint32_t n, MessageRecord& message, int mode,
+                                   HudsonHeader* stored = nullptr);
 
 // Updates the header hudsonReadRecord read last after its export (message as exported, with its SEEN-BY and
 // PATH lines). Non-zero on failure.
-int hudsonMarkSent(HudsonBase& base, const MessageRecord& message);
+[[nodiscard]] int hudsonMarkSent(HudsonBase& base, const MessageRecord& message);
 
 // The real files (msginfo, msghdr, msgtxt, msgidx) opened read-only for a rescan while the run's writer may be
 // open: for as long as this lives the writer's state is a view of them (hudsonReadRecord reads from them, its
@@ -38,7 +39,7 @@ public:
     HudsonReadOnlyFiles& operator=(const HudsonReadOnlyFiles&) = delete;
 
     // False when one of the files cannot be opened; nothing is set aside then.
-    bool opened() const { return saved_ != nullptr; }
+    [[nodiscard]] bool opened() const { return saved_ != nullptr; }
 
 private:
     HudsonBase& base_;

@@ -135,4 +135,4 @@ struct HudsonStamp {
 // Fills the stamp from the stored subject; false (nothing changed) when the subject is too long.
 bool setHudsonStamp(HudsonHeader& header, uint32_t messageTime, uint32_t storedTime);
 // The stamp when the subject is short enough and the check matches.
-std::optional<HudsonStamp> hudsonStamp(const HudsonHeader& header);
+[[nodiscard]] std::optional<HudsonStamp> hudsonStamp(const HudsonHeader& header);

@@ -35,4 +35,4 @@ void removeBadBoardKludges(MessageRecord& message);
 // Runs over the bad board of the base opened by hudsonOpenWrite with real names. A moved message is deleted from
 // the bad board only after its new copy has been committed. Returns the number of messages moved, -1 when the
 // re-toss ended on a failure.
-int retossBadBoard(HudsonBase& base, MessageRecord& message, const RetossHandlers& handlers);
+[[nodiscard]] int retossBadBoard(HudsonBase& base, MessageRecord& message, const RetossHandlers& handlers);

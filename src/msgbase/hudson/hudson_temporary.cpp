@@ -40,7 +40,7 @@ int hudsonTrimTemporary(const HudsonBase& base) {
         for (uint32_t i = 0; i < n; ++i)
             textEnd = std::max<uint32_t>(textEnd, uint32_t{chunk[i].startRec} + chunk[i].numRecs);
     }
-    header.close();
+    static_cast<void>(header.close());  // read only
     const bool ok =
         cutBeyond<HudsonHeader>(headerPath, committed) &&
         cutBeyond<HudsonIndex>(hudsonFileName(base, kHudsonIndexName, HudsonFiles::temporaryWhenSharing), committed) &&
@@ -55,5 +55,5 @@ std::string hudsonMergeJournalPath(const HudsonBase& base) { return hudsonDirect
 bool hudsonRemoveMergedSet(const HudsonBase& base) {
     for (const std::string_view name : {kHudsonInfoName, kHudsonTextName, kHudsonIndexName, kHudsonToIndexName})
         if (!deleteFileIfPresent(hudsonFileName(base, name, HudsonFiles::temporaryWhenSharing))) return false;
-    return deleteFileIfPresent(hudsonMergeJournalPath(base));
+    return deleteFileIfPresent(hudsonMergeJournalPath(base)).ok();
 }

@@ -5,7 +5,7 @@ class HudsonBase;
 
 // Cuts the temporary files back to what their msginfo records as committed, so that the messages of an
 // interrupted packet (which is tossed again) are never merged. 0 on success.
-int hudsonTrimTemporary(const HudsonBase& base);
+[[nodiscard]] int hudsonTrimTemporary(const HudsonBase& base);
 
 #include <string>
 

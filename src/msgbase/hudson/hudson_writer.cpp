@@ -19,6 +19,7 @@
 #include "msgbase/hudson/hudson_damage.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_temporary.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "msgbase/hudson_maint/hudson_maint_work.h"
 #include "msgbase/hudson_sort/hudson_sorted_files.h"
@@ -203,17 +204,20 @@ HudsonExisting hudsonCountExisting(HudsonBase& base) {
 
 void hudsonOpenWrite(HudsonBase& base, HudsonFiles files) {
     HudsonWriterState& w = base.writer();
-    if (w.open) hudsonCloseWrite(base, w.files);
+    // A failed cut is logged; the set's next trim or the run's recovery cuts it again.
+    if (w.open) static_cast<void>(hudsonCloseWrite(base, w.files));
     // A sort or a maintenance a crash cut short between its renames is finished first, or the index files would
     // not match.
-    if (!hudsonSettleMaintenance(hudsonDirectory(base)) || !hudsonFinishSort(base))
+    // A tool killed while appending comes after them: it settled them when it opened.
+    if (!hudsonSettleMaintenance(hudsonDirectory(base)) || !hudsonFinishSort(base) || !hudsonUndoToolAppends(base))
         fatalExit(kExitFileError, "Can't open message base files for output");
     if (base.sharing() == BaseSharing::on && files == HudsonFiles::temporaryWhenSharing) {
         // A new set inherits nothing of a merged one; a left-over set is cut to its last commit.
         if (!findExisting(hudsonDirectory(base), std::string(kHudsonHeaderName) + ".tlv") &&
             !hudsonRemoveMergedSet(base))
             fatalExit(kExitFileError, "Can't remove the merged temporary message base files");
-        hudsonTrimTemporary(base);
+        // An uncut tail would be counted as committed below and merged with the packet tossed again.
+        if (hudsonTrimTemporary(base) != 0) fatalExit(kExitFileError, "Can't open message base files for output");
     }
     w.existingRealText = hudsonCountExisting(base).realText;
     if (files == HudsonFiles::real) w.existingRealText = 0;  // the real text file itself is written
@@ -389,24 +393,18 @@ bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point) {
            writeHudsonInfo(info, point.info) && info.dataSync() && info.close();
 }
 
-void hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] HudsonFiles files) {
+bool hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] HudsonFiles files) {
     HudsonWriterState& w = base.writer();
-    if (!w.open) return;
-    cutTo<HudsonHeader>(w.header, w.committedHeaders);
-    cutTo<HudsonToIndex>(w.toIndex, w.committedToIndexes);
-    cutTo<HudsonIndex>(w.index, w.committedIndexes);
-    cutTo<HudsonTextRecord>(w.text, w.committedText);
+    if (!w.open) return true;
+    bool cut = cutTo<HudsonHeader>(w.header, w.committedHeaders);
+    cut = cutTo<HudsonToIndex>(w.toIndex, w.committedToIndexes) && cut;
+    cut = cutTo<HudsonIndex>(w.index, w.committedIndexes) && cut;
+    cut = cutTo<HudsonTextRecord>(w.text, w.committedText) && cut;
     // The cut tail must not come back after a power loss once the run's journal is gone.
-    if (syncOnCommit(base)) {
-        w.header.dataSync();
-        w.toIndex.dataSync();
-        w.index.dataSync();
-        w.text.dataSync();
-    }
-    w.header.close();
-    w.toIndex.close();
-    w.index.close();
-    w.text.close();
+    if (syncOnCommit(base))
+        for (File* file : {&w.header, &w.toIndex, &w.index, &w.text}) cut = file->dataSync() && cut;
+    for (File* file : {&w.header, &w.toIndex, &w.index, &w.text}) cut = file->close() && cut;
+    if (!cut) logMessage("Can't cut the message base files back to their last commit", LOG_ALWAYS);
     w.headers = {};
     w.indexes = {};
     w.toIndexes = {};
@@ -417,6 +415,7 @@ void hudsonCloseWrite(HudsonBase& base, [[maybe_unused]] HudsonFiles files) {
     const bool ok =
         writeHudsonInfo(w.info, w.committed) && (!syncOnCommit(base) || w.info.dataSync()) && w.info.close();
     if (!ok) fatalExit(kExitFileError, "Can't open file msginfo.bbs for output");
+    return cut;
 }
 
 std::string hudsonFailedPath(const HudsonBase& base) {

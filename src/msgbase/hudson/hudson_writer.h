@@ -25,20 +25,20 @@ void hudsonOpenWrite(HudsonBase& base, HudsonFiles files);
 // buffers are emptied first. Non-zero on failure; kHudsonFull (errno EFBIG) when the base has no room for it.
 enum class SeenByPath { drop, keep };
 inline constexpr int kHudsonFull = 2;
-int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
+[[nodiscard]] int hudsonWriteMessage(HudsonBase& base, MessageRecord& message, uint16_t board, SeenByPath seenByPath);
 // Makes the message hudsonWriteMessage appended last local mail that Scan is to export (it is still buffered);
 // its record number in msghdr.
 uint32_t hudsonMarkLastLocal(HudsonBase& base);
 // Writes the buffered text records, then the headers; non-zero when a write came short.
-int hudsonFlush(HudsonBase& base);
+[[nodiscard]] int hudsonFlush(HudsonBase& base);
 // Makes everything written so far permanent (flushing first); non-zero when that fails.
-int hudsonCommit(HudsonBase& base, HudsonFiles files);
+[[nodiscard]] int hudsonCommit(HudsonBase& base, HudsonFiles files);
 // The two halves of hudsonCommit, for a caller that records the commit elsewhere in between: flush and, unless
 // "Quick toss", sync the four files; then write msginfo and take the committed extent. A caller whose record
 // holds the base information (recovery writes msginfo from it) leaves msginfo unsynced until hudsonCloseWrite.
 enum class HudsonInfoSync { now, atClose };
-int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs);
-int hudsonCommitPrepared(HudsonBase& base, HudsonFiles files, HudsonInfoSync infoSync);
+[[nodiscard]] int hudsonPrepareCommit(HudsonBase& base, FileSyncs& syncs);
+[[nodiscard]] int hudsonCommitPrepared(HudsonBase& base, HudsonFiles files, HudsonInfoSync infoSync);
 
 // The extent a commit covers: whole records per file and the base information.
 struct HudsonCommitPoint {
@@ -56,7 +56,8 @@ HudsonCommitPoint hudsonCommittedPoint(const HudsonBase& base);
 // roll-back would have. Nothing when the set is gone. False on failure.
 [[nodiscard]] bool hudsonCutBack(const HudsonBase& base, const HudsonCommitPoint& point);
 // Cuts the files back to the last commit, closes them and writes the committed msginfo (exit code 1 on failure).
-void hudsonCloseWrite(HudsonBase& base, HudsonFiles files);
+// False (logged) when the cut, its flush or a close failed: what was cut off may come back.
+[[nodiscard]] bool hudsonCloseWrite(HudsonBase& base, HudsonFiles files);
 
 // What a failed write is reported against: the file whose limit it met, else the base's directory.
 std::string hudsonFailedPath(const HudsonBase& base);

@@ -59,7 +59,7 @@ struct HudsonWriterState {
 
 // Cuts text into records behind the buffered ones (writing the buffer out when it is full). Fails with
 // kHudsonFull, adding nothing, when the base would pass its record limit. 0 on success.
-int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
+[[nodiscard]] int hudsonAppendText(HudsonBase& base, std::string_view stored, uint16_t& startRec, uint16_t& numRecs);
 struct MessageRecord;
 // A message's text as stored: with or without its AREA line, then the SEEN-BY lines hidden behind 0x01, then the
 // PATH lines.
@@ -67,4 +67,4 @@ enum class StoredAreaLine { keep, drop };
 std::string hudsonStoredText(const MessageRecord& message, StoredAreaLine areaLine);
 
 // Header, index and to-index buffers to the ends of their files; 0 on success.
-int hudsonFlushHeaders(HudsonBase& base);
+[[nodiscard]] int hudsonFlushHeaders(HudsonBase& base);

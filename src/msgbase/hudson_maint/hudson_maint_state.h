@@ -47,7 +47,7 @@ struct MaintState {
     std::vector<bool> textUsed;          // per text record: used by a kept message
     MaintCounts counts;
 
-    bool has(uint32_t flag) const { return (flags & flag) != 0; }
+    [[nodiscard]] bool has(uint32_t flag) const { return (flags & flag) != 0; }
     uint16_t recoveryBoard() const;  // 0 when none is configured
 };
 

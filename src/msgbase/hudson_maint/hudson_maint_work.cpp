@@ -76,12 +76,14 @@ std::vector<HudsonWorkFile> parseJournal(const std::string& text) {
 // Each step can be done again: a work file already renamed is no longer there.
 bool finishEntry(const HudsonWorkFile& f) {
     if (fileSize(f.work) < 0) return true;
-    if (f.replaced == ReplacedFile::keptAsBak && fileSize(f.real) >= 0 && !renameReplacing(f.real, bakPath(f.real))) {
-        logFailure("Can't rename", f.real, errno);
-        return false;
+    if (f.replaced == ReplacedFile::keptAsBak && fileSize(f.real) >= 0) {
+        if (const Status kept = renameReplacing(f.real, bakPath(f.real)); !kept) {
+            logFailure("Can't rename", f.real, kept.errorNumber());
+            return false;
+        }
     }
-    if (!renameReplacing(f.work, f.real)) {
-        logFailure("Can't rename", f.work, errno);
+    if (const Status placed = renameReplacing(f.work, f.real); !placed) {
+        logFailure("Can't rename", f.work, placed.errorNumber());
         return false;
     }
     return true;
@@ -90,12 +92,14 @@ bool finishEntry(const HudsonWorkFile& f) {
 bool finishJournal(const std::string& baseDir, const std::vector<HudsonWorkFile>& entries) {
     for (const HudsonWorkFile& entry : entries)
         if (!finishEntry(entry)) return false;
-    if (!syncDirectory(directoryOf(baseDir))) {
-        logFailure("Can't sync", baseDir, errno);
+    if (const Status synced = syncDirectory(directoryOf(baseDir)); !synced) {
+        logFailure("Can't sync", baseDir, synced.errorNumber());
         return false;
     }
-    if (!deleteFileIfPresent(journalPath(baseDir)) || !syncDirectory(directoryOf(baseDir))) {
-        logFailure("Can't remove", journalPath(baseDir), errno);
+    Status removed = deleteFileIfPresent(journalPath(baseDir));
+    if (removed) removed = syncDirectory(directoryOf(baseDir));
+    if (!removed) {
+        logFailure("Can't remove", journalPath(baseDir), removed.errorNumber());
         return false;
     }
     return true;
@@ -127,8 +131,8 @@ bool hudsonSettleMaintenance(const std::string& baseDir) {
     bool removed = true;
     for (std::string_view name : kWorkNames) {
         const std::string path = hudsonWorkPath(baseDir, name);
-        if (!deleteFileIfPresent(path)) {
-            logFailure("Can't remove", path, errno);
+        if (const Status deleted = deleteFileIfPresent(path); !deleted) {
+            logFailure("Can't remove", path, deleted.errorNumber());
             removed = false;
         }
     }
@@ -137,8 +141,8 @@ bool hudsonSettleMaintenance(const std::string& baseDir) {
 
 bool hudsonReplaceWithWorkFiles(const std::string& baseDir, const std::vector<HudsonWorkFile>& files) {
     for (const HudsonWorkFile& f : files)
-        if (!syncFileData(f.work)) {
-            logFailure("Can't sync", f.work, errno);
+        if (const Status synced = syncFileData(f.work); !synced) {
+            logFailure("Can't sync", f.work, synced.errorNumber());
             return false;
         }
     // Written in place: a torn journal lacks its end line and is ignored, and no temporary file is left. Its

@@ -44,7 +44,7 @@ bool renameAll(const std::string& dir, std::string_view ext) {
         if (fileSize(from) < 0) continue;
         if (!renameReplacing(from, targetPath(dir, name, ext))) return false;
     }
-    return syncDirectory(dir.empty() ? "." : dir);
+    return syncDirectory(dir.empty() ? "." : dir).ok();
 }
 
 bool removeJournal(const std::string& dir) {
@@ -55,7 +55,7 @@ bool removeJournal(const std::string& dir) {
 
 bool HudsonSortedFiles::fail(int error) {
     error_ = error != 0 ? error : EIO;
-    for (File& f : file_) f.close();
+    for (File& f : file_) static_cast<void>(f.close());  // given up: the error says why
     return false;
 }
 
@@ -114,7 +114,7 @@ bool hudsonFinishSort(const HudsonBase& base) {
     if (record.open(journalPath, kOpenRead)) {
         const bool whole = record.readFullyAt(&journal, sizeof journal, 0) && journal.magic == kJournalMagic &&
                            (std::memcmp(journal.ext, "bbs", 4) == 0 || std::memcmp(journal.ext, "tlv", 4) == 0);
-        record.close();
+        static_cast<void>(record.close());  // read only
         // A journal is synced before the first rename: one that is not whole was cut short before any.
         if (whole) return renameAll(dir, std::string_view(journal.ext, 3)) && removeJournal(dir);
         if (!deleteFileIfPresent(journalPath)) return false;

@@ -11,6 +11,7 @@
 #include "platform/descriptor_limit.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
+#include "platform/program_exit.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool ensureBaseHeader(JamBases& bases, JamOpenBase& base) {
 JamBases::JamBases(JamSettings settings) : settings_(std::move(settings)) {}
 
 JamBases::~JamBases() {
-    if (!appends_.on) closeAll();
+    if (!appends_.on && !unwindingForExit()) closeAll();
 }
 
 JamOpenBase& JamBases::addFront(const std::string& path) {

@@ -81,7 +81,7 @@ void jamCommitAppends(JamBases& bases);
 [[nodiscard]] bool jamRollBackAppends(JamBases& bases);
 
 // What a recovery did to a base.
-struct JamCutBackResult {
+struct [[nodiscard]] JamCutBackResult {
     bool ok = true;
     bool cut = false;         // truncated to the mark
     uint32_t ownDeleted = 0;  // our messages marked deleted, because another program's follow them

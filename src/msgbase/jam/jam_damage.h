@@ -9,8 +9,8 @@ struct JamOpenBase;
 
 // The damage found in an open base, nullopt when it looks whole. Reads the base header, the last index record
 // and the header it points to.
-std::optional<std::string> jamDamageOf(JamOpenBase& base);
+[[nodiscard]] std::optional<std::string> jamDamageOf(JamOpenBase& base);
 
 // Opens the base and checks it once per run (logging "JAM base ... is damaged: ..." then); the same answer after.
 // nullopt when it looks whole or cannot be opened (the append reports that).
-std::optional<std::string> jamDamageBeforeAppend(JamBases& bases, const std::string& basePath);
+[[nodiscard]] std::optional<std::string> jamDamageBeforeAppend(JamBases& bases, const std::string& basePath);

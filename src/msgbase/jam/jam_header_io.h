@@ -9,7 +9,7 @@
 #include "platform/file_handle.h"
 
 [[nodiscard]] bool jamReadBaseHeader(File& jhr, JamBaseHeader& header);
-bool jamWriteBaseHeader(File& jhr, const JamBaseHeader& header);
+[[nodiscard]] bool jamWriteBaseHeader(File& jhr, const JamBaseHeader& header);
 
 struct JamStoredHeader {
     JamMessageHeader header;
@@ -18,7 +18,7 @@ struct JamStoredHeader {
 
 // The message header at offset and its subfields. None when they cannot be read whole,
 // or when SubfieldLen exceeds 8191 ("Subfields too big" is logged).
-std::optional<JamStoredHeader> jamReadMessageHeader(File& jhr, uint64_t offset);
+[[nodiscard]] std::optional<JamStoredHeader> jamReadMessageHeader(File& jhr, uint64_t offset);
 // The 76-byte header alone, for updates in place.
 [[nodiscard]] bool jamReadHeaderOnly(File& jhr, uint64_t offset, JamMessageHeader& header);
 [[nodiscard]] bool jamWriteHeaderOnly(File& jhr, uint64_t offset, const JamMessageHeader& header);

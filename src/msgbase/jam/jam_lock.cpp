@@ -48,7 +48,8 @@ bool jamHeaderLock(JamBases& bases, File& jhr) {
 }
 
 void jamHeaderUnlock(const JamBases& bases, File& jhr) {
-    if (bases.locking() == JamLocking::On) unlockRange(jhr.fd(), 0, 1);
+    // A lock that stays goes with the descriptor when the base is closed.
+    if (bases.locking() == JamLocking::On) static_cast<void>(unlockRange(jhr.fd(), 0, 1));
 }
 
 bool jamHeaderUpdate(const JamBases& bases, File& jhr, int activeChange) {

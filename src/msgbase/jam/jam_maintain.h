@@ -36,7 +36,7 @@ struct JamMaintainRequest {
 };
 
 // bytesSaved grows by the bytes the header, text and index files lost.
-JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& bytesSaved);
+[[nodiscard]] JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& bytesSaved);
 
 // The subject without its leading "RE:", "(R)" and "RE^n:" prefixes (any case) and the blanks after them.
 std::string_view jamStripSubjectPrefixes(std::string_view subject);

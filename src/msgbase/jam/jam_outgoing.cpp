@@ -60,7 +60,9 @@ bool replaceText(JamOpenBase& base, const JamIndexRecord& index, uint64_t indexP
         !base.jdx.writeFullyAt(&moved, sizeof moved, indexAt))
         return false;
     if (!jamWriteHeaderOnly(base.jhr, index.hdrOffset, retired)) {
-        base.jdx.writeFullyAt(&index, sizeof index, indexAt);
+        // The index back on the old header; where that fails too it names the new one, which must then stay: the
+        // cut back would leave it pointing past the end of the header file.
+        if (!base.jdx.writeFullyAt(&index, sizeof index, indexAt)) rollback.commit();
         return false;
     }
     rollback.commit();

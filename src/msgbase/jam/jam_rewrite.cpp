@@ -209,7 +209,9 @@ bool anyNewFile(const std::string& basePath) {
 // The marker goes first: without it a stop leaves only stray copies, which the next recovery removes.
 bool finish(const std::string& basePath, JamFileError& failure) {
     const std::string marker = markerName(basePath);
-    if (!deleteFile(marker) || !syncDirectoryOf(marker)) return failed(failure, marker, errno);
+    Status removed = deleteFile(marker);
+    if (removed) removed = syncDirectoryOf(marker);
+    if (!removed) return failed(failure, marker, removed.errorNumber());
     removeNewFiles(basePath);
     return true;
 }
@@ -240,10 +242,10 @@ JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const s
                                  JamOldIndex oldIndex, JamFileError& failure) {
     const Marker planned{extensions, oldIndex};
     const std::string marker = markerName(basePath);
-    int error = 0;
-    if (!syncDirectoryOf(marker) ||
-        !replaceFileAtomic(marker, markerText(extensions, oldIndex), kSharedFileMode, &error)) {
-        failed(failure, marker, error ? error : errno);
+    Status written = syncDirectoryOf(marker);
+    if (written) written = replaceFileAtomic(marker, markerText(extensions, oldIndex));
+    if (!written) {
+        failed(failure, marker, written.errorNumber() ? written.errorNumber() : errno);
         // A marker that reached its name is whole (it is renamed into place); only its directory was not synced.
         if (!isRegularFile(marker)) {
             removeNewFiles(basePath);

@@ -14,7 +14,7 @@ enum class MsgReadStatus {
     shortHeader,  // fewer than 190 bytes
 };
 
-struct MsgReadResult {
+struct [[nodiscard]] MsgReadResult {
     MsgReadStatus status = MsgReadStatus::ok;
     bool dateOk = true;    // false: the date text fitted no known form
     bool textCut = false;  // the text was cut to the record's limit
@@ -35,4 +35,5 @@ enum class MsgWriteStatus {
 
 // Creates path exclusively and writes header, text and a NUL. A short write removes the
 // file again so that no truncated message is ever sent. readOnly leaves it with mode 0444.
-MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text, bool readOnly);
+[[nodiscard]] MsgWriteStatus createMsgFile(const std::string& path, const MsgHeader& header, std::string_view text,
+                                           bool readOnly);

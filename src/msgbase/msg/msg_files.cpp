@@ -99,18 +99,12 @@ bool isWriteProtected(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool deleteMsgFile(const std::string& path) {
-    if (isWriteProtected(path)) {
-        errno = EACCES;
-        return false;
-    }
-    return ::unlink(path.c_str()) == 0;
+Status deleteMsgFile(const std::string& path) {
+    if (isWriteProtected(path)) return Status::posixError(path, EACCES);
+    return posixStatus(::unlink(path.c_str()) == 0, path);
 }
 
-bool renameMsgFile(const std::string& from, const std::string& to) {
-    if (isWriteProtected(from)) {
-        errno = EACCES;
-        return false;
-    }
+Status renameMsgFile(const std::string& from, const std::string& to) {
+    if (isWriteProtected(from)) return Status::posixError(from, EACCES);
     return renameNoReplace(from, to);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/status.h"
 
 inline constexpr std::string_view kMsgExtension = ".msg";
 inline constexpr std::string_view kTempMsgExtension = ".tlv";
@@ -22,7 +23,7 @@ struct MsgEntry {
 
 // The number of a name that matches "*" + extension (any case) and starts with a non-zero
 // decimal number followed directly by the dot. Numbers above 65535 give nothing.
-std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view extension);
+[[nodiscard]] std::optional<unsigned> msgNumberOf(std::string_view name, std::string_view extension);
 // The name matches the shape but its number is above 65535.
 [[nodiscard]] bool msgNumberTooHigh(std::string_view name, std::string_view extension);
 
@@ -52,6 +53,6 @@ unsigned tryMsgNumbers(unsigned first, const std::function<bool(unsigned)>& atte
 // A file with no write bits is kept, as Windows keeps read-only files.
 [[nodiscard]] bool isWriteProtected(const std::string& path);
 // unlink, refused for a write-protected file.
-[[nodiscard]] bool deleteMsgFile(const std::string& path);
+Status deleteMsgFile(const std::string& path);
 // renameNoReplace, refused for a write-protected source.
-[[nodiscard]] bool renameMsgFile(const std::string& from, const std::string& to);
+Status renameMsgFile(const std::string& from, const std::string& to);

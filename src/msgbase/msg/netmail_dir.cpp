@@ -193,8 +193,9 @@ bool finishTempMsgs(NetmailDirectory& netmail) {
         std::vector<MsgEntry> kept;
         for (MsgEntry& temp : temps) {
             const unsigned number = placeNumbered(state, dir, kMsgExtension, 0, [&](unsigned n) {
-                if (renameNoReplace(temp.path, msgFilePath(dir, n, kMsgExtension))) return NumberAttempt::done;
-                return errno == EEXIST ? NumberAttempt::taken : NumberAttempt::failed;
+                const Status renamed = renameNoReplace(temp.path, msgFilePath(dir, n, kMsgExtension));
+                if (renamed) return NumberAttempt::done;
+                return renamed.errorNumber() == EEXIST ? NumberAttempt::taken : NumberAttempt::failed;
             });
             // One that cannot be renamed stays temporary and is tried again at the next commit.
             if (number == 0 && fileSize(temp.path) >= 0) {
@@ -216,7 +217,8 @@ bool finishTempMsgs(NetmailDirectory& netmail) {
 
 void discardUncommittedTempMsgs(NetmailDirectory& netmail) {
     auto discard = [](std::vector<MsgEntry>& temps, size_t committed) {
-        for (size_t i = committed; i < temps.size(); ++i) deleteFile(temps[i].path);
+        // A temporary that stays is deleted as uncommitted at the next start.
+        for (size_t i = committed; i < temps.size(); ++i) static_cast<void>(deleteFile(temps[i].path));
         if (temps.size() > committed) temps.resize(committed);
     };
     MsgRunState& state = netmail.state;
@@ -256,8 +258,9 @@ void moveMsgTo(NetmailDirectory& netmail, const std::string& path, const std::st
     tryMsgNumbers(first, [&](unsigned n) {
         tried = n;
         target = msgFilePath(directory, n, kMsgExtension);
-        moved = renameMsgFile(path, target);
-        return moved || errno != EEXIST;
+        const Status renamed = renameMsgFile(path, target);
+        moved = renamed.ok();
+        return moved || renamed.errorNumber() != EEXIST;
     });
     if (runHighest) *runHighest = tried;
     if (!moved) return;
@@ -275,5 +278,7 @@ int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget ta
     at = addMsgId(record, at, msgIdSerial);
     at = addTzutc(record.text, at);
     addPid(record.text, at);
-    return writeMsg(netmail, record, target, mode);
+    const int written = writeMsg(netmail, record, target, mode);
+    if (written < 0 && mode == MsgWriteMode::temporary) ++netmail.state.failedTempWrites;
+    return written;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "msgbase/msg/msg_files.h"
+#include "msgbase/msg/staged_file.h"
 
 struct MessageRecord;
 struct NodeRecord;
@@ -34,6 +35,11 @@ struct MsgRunState {
     // The first ones of each list are committed and only wait for their final names (a rename failed).
     size_t committedNetmail = 0;
     size_t committedPersonal = 0;
+    // Files made for the request being answered that take their names when its answer commits.
+    std::vector<StagedFile> stagedFiles;
+    // Composed messages (writeLocalMsg) that could not be written as temporary ones: an answer missing one of
+    // them is not committed.
+    unsigned failedTempWrites = 0;
     bool printedDuringScan = false;
     // Node records with "Route point", in table order (set once the command has loaded the table).
     std::vector<const NodeRecord*> routePoints;
@@ -54,29 +60,29 @@ struct NetmailDirectory {
 
 // Reads the listed netmail file into the run's message. 0, or -1 when it cannot be opened
 // ("Can't open file %s"), is too large for the text buffer or is shorter than a header.
-int readMsg(NetmailDirectory& netmail, const MsgEntry& entry);
+[[nodiscard]] int readMsg(NetmailDirectory& netmail, const MsgEntry& entry);
 
 // Writes record into the target directory; a received file attach naming several files
 // becomes one message per file. The number of the (last) message written, or -1.
-int writeMsg(NetmailDirectory& netmail, const MessageRecord& record, MsgTarget target, MsgWriteMode mode);
+[[nodiscard]] int writeMsg(NetmailDirectory& netmail, const MessageRecord& record, MsgTarget target, MsgWriteMode mode);
 
 // A message composed here: dated now, marked Local, with INTL, TOPT/FMPT, MSGID (with
 // msgIdSerial, from nextMsgIdSerial), TZUTC and PID lines put at the start of its text,
 // then written as writeMsg does.
-int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
-                  uint32_t msgIdSerial);
+[[nodiscard]] int writeLocalMsg(NetmailDirectory& netmail, MessageRecord& record, MsgTarget target, MsgWriteMode mode,
+                                uint32_t msgIdSerial);
 
 // Gives this run's temporary messages their final names (personal mail first) and takes
 // the netmail and personal counters into the run totals. False when some keep their
 // temporary names: those stay listed, for the next commit to try again.
-bool finishTempMsgs(NetmailDirectory& netmail);
+[[nodiscard]] bool finishTempMsgs(NetmailDirectory& netmail);
 // Deletes the temporary messages written since the last commit: their inbound packet is tossed again.
 void discardUncommittedTempMsgs(NetmailDirectory& netmail);
 
 // Rewrites the attribute word of a listed netmail file in place, then moves it to
 // "Received netmail" or "Sent netmail" when the new attributes ask for it and the
 // directory is set. 0 or -1 ("Can't update file %s").
-int setMsgAttributes(NetmailDirectory& netmail, uint16_t attributes, const MsgEntry& entry);
+[[nodiscard]] int setMsgAttributes(NetmailDirectory& netmail, uint16_t attributes, const MsgEntry& entry);
 
 // Moves the file at path to the next free number of directory; nothing when the directory
 // is not set.

@@ -85,6 +85,13 @@ bool commitAnswer(NetmailDirectory& netmail, const MsgEntry& request, const File
     return true;
 }
 
+// An answer whose commit could not be finished keeps its journal for the next run; a new one would replace it.
+bool answerLeftToNextRun(const NetmailDirectory& netmail) {
+    if (!requestAnswerPending(netmail)) return false;
+    logMessage("An earlier answer is not finished: the other requests wait for the next run", LOG_ALWAYS);
+    return true;
+}
+
 void deleteTempFiles(const std::string& dir) {
     if (dir.empty()) return;
     deleteMatching(dir, [](std::string_view name) { return matchFileMask("*.tlv", name); });
@@ -113,7 +120,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     const std::string netmailDir = run.directory(cfg.netmailPath);
     state.tempNetmail.clear();
     state.tempPersonal.clear();
-    finishRequestJournal(netmail);
+    static_cast<void>(finishRequestJournal(netmail));
     deleteTempFiles(netmailDir);
     deleteTempFiles(run.directory(cfg.persMailPath));
     state.tempNetmail.clear();
@@ -181,19 +188,25 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
     const std::span<const AkaEntry> akas(cfg.akaList);
     MessageRecord& record = *run.message;
     for (const MsgEntry& entry : requests) {
+        if (answerLeftToNextRun(netmail)) break;
         if (readMsg(netmail, entry) != 0 || findAka(akas, record.destination) < 0) continue;
         const uint16_t received = record.attribute | kAttrReceived;
         const bool keep =
             (cfg.mgrOptions & kMgrKeepRequests) || findLineNoCase(record.text, "%NOTE") != std::string::npos;
         const auto identity = fileIdentity(entry.path);
-        if (identity && hooks.processAreaMgr(netmail, entry) == 0)
-            commitAnswer(netmail, entry, *identity, received, keep);
-        else
-            finishTempMsgs(netmail);
+        bool committed = false;
+        if (identity && hooks.processAreaMgr(netmail, entry) == 0) {
+            committed = commitAnswer(netmail, entry, *identity, received, keep);
+        } else {
+            discardStagedFiles(netmail);
+            static_cast<void>(finishTempMsgs(netmail));  // what keeps its temporary name is retried by the commit
+        }
+        hooks.areaMgrAnswered(committed ? AnswerCommit::committed : AnswerCommit::discarded);
         std::putchar('\n');
     }
     if (pingEnabled(cfg)) {
         for (const MsgEntry& entry : pings) {
+            if (answerLeftToNextRun(netmail)) break;
             if (readMsg(netmail, entry) != 0) continue;
             const int aka = findAka(akas, record.destination);
             if (aka < 0) continue;
@@ -204,7 +217,7 @@ void scanNetmailDirectory(NetmailDirectory& netmail, NetmailRequests requestMode
                 if (commitAnswer(netmail, entry, *identity, received, keep) && !keep)
                     logPrintf(LOG_ALWAYS, "Delete PING request message: %s", printableText(entry.path).c_str());
             } else {
-                finishTempMsgs(netmail);
+                static_cast<void>(finishTempMsgs(netmail));  // as above
             }
             std::putchar('\n');
         }

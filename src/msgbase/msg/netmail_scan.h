@@ -9,6 +9,8 @@ struct MsgEntry;
 struct NetmailDirectory;
 struct RunContext;
 
+enum class AnswerCommit { committed, discarded };
+
 // The parts of other subsystems the pass calls into. The defaults do nothing and take no
 // request, so requests stay untouched in the directory until a handler is given.
 class NetmailScanHooks {
@@ -16,11 +18,13 @@ public:
     virtual ~NetmailScanHooks() = default;
 
     // The AreaMgr and PING names a request can be addressed to.
-    virtual bool isAreaMgrName(std::string_view /*toName*/) { return false; }
-    virtual bool isPingName(std::string_view /*toName*/) { return false; }
+    [[nodiscard]] virtual bool isAreaMgrName(std::string_view /*toName*/) { return false; }
+    [[nodiscard]] virtual bool isPingName(std::string_view /*toName*/) { return false; }
     // Handles the request in the run's message; 0 means handled normally.
     virtual int processAreaMgr(NetmailDirectory& /*netmail*/, const MsgEntry& /*entry*/) { return 1; }
     virtual int processPing(NetmailDirectory& /*netmail*/, const MsgEntry& /*entry*/, int /*akaIndex*/) { return 1; }
+    // After processAreaMgr: whether its answer (the replies and staged files) was committed.
+    virtual void areaMgrAnswered(AnswerCommit /*commit*/) {}
 
     // Outbound bundle bookkeeping: cleared at the start, the size of each waiting ARCmail
     // attach added for its destination node, and the outbound purged at the end.

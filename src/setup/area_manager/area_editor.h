@@ -37,7 +37,7 @@ public:
 
     Menu& menu() { return menu_; }
     // Draws the record in its window, which stays open until close(); false when it does not fit.
-    bool show(int x, int y);
+    [[nodiscard]] bool show(int x, int y);
     // Edits the record; true when something changed.
     bool run(int x, int y);
 

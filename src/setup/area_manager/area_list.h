@@ -30,7 +30,7 @@ public:
     [[nodiscard]] std::string save(uint32_t nowUnix);
 
     size_t size() const { return image_.records.size(); }
-    bool full() const { return size() >= kMaxAreas; }
+    [[nodiscard]] bool full() const { return size() >= kMaxAreas; }
     unsigned maxExports() const { return maxExports_; }
     // How many export entries an area may use: "Max exports" (64 when below), within what the records hold.
     size_t exportLimit(const ConfigRecord& cfg) const;
@@ -38,7 +38,7 @@ public:
     const std::string& error() const { return error_; }
     const std::string& systemDir() const { return systemDir_; }
     // Something differs from the file as read.
-    bool changed() const { return changed_; }
+    [[nodiscard]] bool changed() const { return changed_; }
 
     std::span<uint8_t> record(size_t n) { return image_.records[n]; }
     const AreaRecord& area(size_t n) const;
@@ -48,9 +48,9 @@ public:
 
     // The first area whose name is not below name (size() when none).
     size_t lowerBound(std::string_view name) const;
-    std::optional<size_t> find(std::string_view name) const;
+    [[nodiscard]] std::optional<size_t> find(std::string_view name) const;
     // Stores the record at the position of its name; returns that position. Refused (none) when full.
-    std::optional<size_t> insert(std::span<const uint8_t> bytes);
+    [[nodiscard]] std::optional<size_t> insert(std::span<const uint8_t> bytes);
     // Replaces record n, moving it to the position of its (new) name; returns the new position.
     size_t replace(size_t n, std::span<const uint8_t> bytes);
     void remove(size_t n);
@@ -74,4 +74,4 @@ bool sortExports(std::span<ExportEntry> exports);
 enum class ExportInsert { inserted, present, full };
 ExportInsert insertExport(std::span<ExportEntry> exports, const FtnAddress& node, size_t limit);
 // Removes the node, moving the rest up; false when it was not there.
-bool removeExport(std::span<ExportEntry> exports, const FtnAddress& node);
+[[nodiscard]] bool removeExport(std::span<ExportEntry> exports, const FtnAddress& node);

@@ -505,7 +505,7 @@ bool AreaManager::leave() {
     // Only now, with the areas on disk: the tags handled leave tolvo.bde, those left stay in it.
     if (pendingRead_) {
         const std::string path = newAreasPath(setup_.systemDir);
-        const bool ok = pending_.entries.empty() ? deleteFileIfPresent(path) : writeBadEchoList(path, pending_);
+        const bool ok = pending_.entries.empty() ? deleteFileIfPresent(path).ok() : writeBadEchoList(path, pending_);
         if (!ok) messageBox(ui_, "Can't update " + path);
     }
     return true;

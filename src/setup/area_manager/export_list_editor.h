@@ -9,6 +9,6 @@
 
 // limit: "Max exports"; aka: the area's origin AKA, for the parts of a node number left out.
 // True when the list changed.
-bool exportListEditor(UiContext& ui, std::span<ExportEntry> exports, size_t limit, int aka);
+[[nodiscard]] bool exportListEditor(UiContext& ui, std::span<ExportEntry> exports, size_t limit, int aka);
 // R, W or L on an entry's flags: the one switched, the other two cleared.
 uint16_t exportFlagsAfterKey(uint16_t flags, char key);

@@ -9,7 +9,7 @@
 #include "setup/ui/ui_context.h"
 
 // True when the board's settings changed.
-bool editNetmailBoard(UiContext& ui, ConfigRecord& cfg, int aka, std::function<UsedBoards()> usedBoards);
+[[nodiscard]] bool editNetmailBoard(UiContext& ui, ConfigRecord& cfg, int aka, std::function<UsedBoards()> usedBoards);
 
 enum class BoardCopy { toRecord, toConfig };
 // The fields the netmail board table has for aka, between cfg and an area record.

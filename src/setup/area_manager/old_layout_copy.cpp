@@ -78,10 +78,12 @@ OldCopyResult writeOldLayoutCopy(const ConfigRecord& cfg, const std::string& sys
     if (samePath(withoutTerminator(directory), withoutTerminator(systemDir)))
         return {OldCopyOutcome::sameDirectory, "AutoExport for Tolvo 1.02 format should be set to another directory"};
     const std::string path = resolveExisting(directory, fileName);
-    int error = 0;
     const mode_t mode = fileName == "tolvo.nod" ? kSecretFileMode : kSharedFileMode;  // it holds the passwords
-    if (!replaceFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
-                           &error))
+    const Status written =
+        replaceFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
+    if (!written) {
+        const int error = written.errorNumber();
         return {OldCopyOutcome::failed, "Can't write " + path + ": " + std::strerror(error != 0 ? error : EIO)};
+    }
     return {OldCopyOutcome::written, {}};
 }

@@ -30,5 +30,5 @@ ReadResult readV1Areas(std::span<const uint8_t> source, AreaSource& to);
 // A copy of the defaults record with no board, JAM base or exports.
 std::vector<uint8_t> areaFromDefaults(const AreaSource& to);
 // Inserts a built area; false (with the result set) when the reading has to stop.
-bool insertArea(AreaSource& to, std::vector<uint8_t> record, AreaImportList::BoardCheck check, std::string_view tooMany,
-                ReadResult& result);
+[[nodiscard]] bool insertArea(AreaSource& to, std::vector<uint8_t> record, AreaImportList::BoardCheck check,
+                              std::string_view tooMany, ReadResult& result);

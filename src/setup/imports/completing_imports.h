@@ -23,4 +23,4 @@ CompletionResult completeFromMessagesRa(const ImportPlace& place, uint16_t bbsPr
 CompletionResult completeFromBackbone(const ImportPlace& place, std::span<const uint8_t> backbone);
 
 // RemoteAccess < 2.00, 2.00/2.02, >= 2.50 or EleBBS.
-bool isRemoteAccess(uint16_t bbsProgram);
+[[nodiscard]] bool isRemoteAccess(uint16_t bbsProgram);

@@ -38,7 +38,7 @@ public:
     [[nodiscard]] bool keep(std::vector<uint8_t> record);
     // A Hudson board 1-200 that an earlier area of this run uses is cleared (the area becomes pass-through).
     void checkBoard(AreaRecord& area);
-    bool skipAll() const { return skipAll_; }
+    [[nodiscard]] bool skipAll() const { return skipAll_; }
 
     // The address into the export table at its place, no duplicates, at most limit entries.
     void addExport(std::span<uint8_t> record, const FtnAddress& address, size_t limit) const;

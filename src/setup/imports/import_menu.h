@@ -19,4 +19,4 @@ struct ImportMenuContext {
 unsigned storedMaxExports(const ImportMenuContext& context);
 
 // The import of that menu label; true when it changed the configuration in memory.
-bool runImportItem(UiContext& ui, ImportMenuContext& context, std::string_view label);
+[[nodiscard]] bool runImportItem(UiContext& ui, ImportMenuContext& context, std::string_view label);

@@ -16,4 +16,4 @@ ReadResult readImailNodes(std::span<const uint8_t> source, NodeSource& to);
 ReadResult readV1Nodes(std::span<const uint8_t> source, NodeSource& to);
 
 // Inserts a built node; false (with the result set) when the list is full.
-bool insertNode(NodeSource& to, NodeRecord node, std::string_view tooMany, ReadResult& result);
+[[nodiscard]] bool insertNode(NodeSource& to, NodeRecord node, std::string_view tooMany, ReadResult& result);

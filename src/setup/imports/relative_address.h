@@ -12,8 +12,8 @@ struct LeadingNumber {
     size_t length = 0;
 };
 // The decimal number (at most 65535) at the start of text; none without a digit.
-std::optional<LeadingNumber> leadingNumber(std::string_view text);
+[[nodiscard]] std::optional<LeadingNumber> leadingNumber(std::string_view text);
 
 // The address a word gives, read relative to previous (which it then becomes); none when it gives no address.
 // A zone word needs net/node; ".p" keeps net and node; "n" and "n.p" keep the net.
-std::optional<FtnAddress> relativeAddress(std::string_view word, FtnAddress& previous);
+[[nodiscard]] std::optional<FtnAddress> relativeAddress(std::string_view word, FtnAddress& previous);

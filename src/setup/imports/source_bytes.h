@@ -27,7 +27,7 @@ private:
 };
 
 // The record of size bytes at offset, or none when the source ends before its last byte.
-bool recordAt(std::span<const uint8_t> source, uint64_t offset, size_t size, SourceRecord& record);
+[[nodiscard]] bool recordAt(std::span<const uint8_t> source, uint64_t offset, size_t size, SourceRecord& record);
 
 // ASCII upper case.
 std::string upperCased(std::string_view text);

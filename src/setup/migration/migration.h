@@ -67,4 +67,4 @@ std::string migrationReport(const Migration& migration, std::string_view source,
 // The words of a line: blanks and tabs separate them, double quotes hold blanks (and are dropped).
 std::vector<std::string> configWords(std::string_view line);
 // An archiver number by its name ("ZIP", "arj"), none when we have no such archiver.
-std::optional<uint8_t> archiverByName(std::string_view name);
+[[nodiscard]] std::optional<uint8_t> archiverByName(std::string_view name);

@@ -70,8 +70,7 @@ std::string writeMigrationReport(const std::string& systemDir, const Migration& 
     // The temporary of a report whose import was killed while writing it.
     const std::string temporary = std::string(kMigrationReportName) + ".tmp";
     (void)deleteMatching(systemDir, [&](std::string_view name) { return name.starts_with(temporary); });
-    int error = 0;
-    if (!replaceFileAtomic(path, migrationReport(migration, source, counts), kSharedFileMode, &error))
-        return "Can't write " + path + ": " + std::strerror(error);
+    if (const Status written = replaceFileAtomic(path, migrationReport(migration, source, counts)); !written)
+        return "Can't write " + path + ": " + std::strerror(written.errorNumber());
     return path;
 }

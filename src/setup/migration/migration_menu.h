@@ -7,4 +7,4 @@
 #include "setup/imports/import_menu.h"
 
 // None when the label is not one of these items; else whether the configuration in memory changed.
-std::optional<bool> runMigrationItem(UiContext& ui, ImportMenuContext& context, std::string_view label);
+[[nodiscard]] std::optional<bool> runMigrationItem(UiContext& ui, ImportMenuContext& context, std::string_view label);

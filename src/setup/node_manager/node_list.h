@@ -27,17 +27,17 @@ public:
 
     size_t size() const { return image_.records.size(); }
     // No more nodes may be added (a larger file is kept as it is, but not made larger).
-    bool full() const { return size() >= kMaxNodes; }
+    [[nodiscard]] bool full() const { return size() >= kMaxNodes; }
     const std::string& error() const { return error_; }
     std::span<const std::vector<uint8_t>> records() const { return image_.records; }
 
     const NodeRecord& node(size_t n) const;
     std::span<const uint8_t> record(size_t n) const { return image_.records[n]; }
-    std::optional<size_t> find(const FtnAddress& address) const;
+    [[nodiscard]] std::optional<size_t> find(const FtnAddress& address) const;
     // Another node than `except` has this address.
-    bool taken(const FtnAddress& address, std::optional<size_t> except) const;
+    [[nodiscard]] bool taken(const FtnAddress& address, std::optional<size_t> except) const;
     // At the sorted position of its address; none when full.
-    std::optional<size_t> insert(std::span<const uint8_t> bytes);
+    [[nodiscard]] std::optional<size_t> insert(std::span<const uint8_t> bytes);
     size_t replace(size_t n, std::span<const uint8_t> bytes);
     void remove(size_t n);
     std::span<uint8_t> mutableRecord(size_t n) { return image_.records[n]; }

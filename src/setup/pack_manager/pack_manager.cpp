@@ -130,7 +130,8 @@ PackFileRead readPackRules(const std::string& systemDir, PackRuleList& list) {
 bool writePackRules(const std::string& systemDir, const PackRuleList& list) {
     PackRulesFile out{};
     for (int n = 0; n < list.count; ++n) out.rules[n] = list.file.rules[n];
-    return replaceFileAtomic(packPath(systemDir), std::string_view(reinterpret_cast<const char*>(&out), sizeof out));
+    return replaceFileAtomic(packPath(systemDir), std::string_view(reinterpret_cast<const char*>(&out), sizeof out))
+        .ok();
 }
 
 PackSave packManager(UiContext& ui) {

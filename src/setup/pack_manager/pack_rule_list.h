@@ -27,9 +27,9 @@ struct PackRuleList {
     void home();
     void end();
     // Ins: an empty place at the cursor (false when all 128 are used); takeBackInsert undoes it.
-    bool openInsert();
+    [[nodiscard]] bool openInsert();
     void takeBackInsert();
     // Removes the entry at the cursor and keeps the cursor's row in view.
     void removeAtCursor();
-    bool onEntry() const { return cursor < count; }
+    [[nodiscard]] bool onEntry() const { return cursor < count; }
 };

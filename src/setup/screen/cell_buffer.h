@@ -31,7 +31,9 @@ public:
     CellBuffer();
 
     const Cell& at(int x, int y) const { return cells_[index(x, y)]; }
-    static bool contains(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
+    [[nodiscard]] static bool contains(int x, int y) {
+        return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+    }
 
     // Each drawing call clips to the grid; what falls outside is dropped.
     void put(int x, int y, Cell cell);
@@ -46,10 +48,10 @@ public:
     void write(const CellRect& rect, std::span<const Cell> cells);
 
     // Cells changed since the last takeDirty, for the renderer.
-    bool dirty(int x, int y) const { return dirty_[index(x, y)]; }
+    [[nodiscard]] bool dirty(int x, int y) const { return dirty_[index(x, y)]; }
     void markAllDirty();
     void clearDirty();
-    bool anyDirty() const { return anyDirty_; }
+    [[nodiscard]] bool anyDirty() const { return anyDirty_; }
 
 private:
     static size_t index(int x, int y) { return static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x); }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/program_exit.h"
 #include "setup/screen/clock_cells.h"
 #include "setup/screen/cp437.h"
 #include "setup/screen/key_codes.h"
@@ -46,7 +47,7 @@ void refuseTerminal() {
                  "This terminal (TERM=%s) cannot show Tolconf: set TERM to the terminal's type, "
                  "for example xterm-256color\n",
                  terminalName().c_str());
-    std::exit(1);
+    endRun(1);
 }
 
 // Glyphs need a UTF-8 locale; the user's is taken when it is one.
@@ -94,7 +95,7 @@ void Screen::screenInit(ColourMode mode) {
     if (terminalSize(columns, rows) && (columns < kScreenWidth || rows < kScreenHeight)) {
         std::fputs(kTooSmallText, stdout);
         std::fflush(stdout);
-        std::exit(1);
+        endRun(1);
     }
     installTerminalGuard();
     chooseLocale();
@@ -112,7 +113,7 @@ void Screen::screenInit(ColourMode mode) {
         setCursesActive(false);
         std::fputs(kTooSmallText, stdout);
         std::fflush(stdout);
-        std::exit(1);
+        endRun(1);
     }
     raw();
     noecho();
@@ -346,7 +347,7 @@ uint16_t Screen::getKey() {
     for (;;) {
         if (terminalStopRequested()) {
             screenExit();
-            std::exit(1);
+            endRun(1);
         }
         drawClock();
         refresh();
@@ -360,7 +361,7 @@ std::optional<uint16_t> Screen::pollKey() {
     wtimeout(stdscr, kPollMs);
     if (terminalStopRequested()) {
         screenExit();
-        std::exit(1);
+        endRun(1);
     }
     drawClock();
     refresh();

@@ -42,11 +42,11 @@ public:
     // Ends the program with exit code 1 when the terminal is smaller than 80 x 25.
     void screenInit(ColourMode mode);
     void screenExit();
-    bool initialised() const { return initialised_; }
+    [[nodiscard]] bool initialised() const { return initialised_; }
 
     ColourTable& colours() { return colours_; }
     const ColourTable& colours() const { return colours_; }
-    bool colourMode() const { return colourMode_; }
+    [[nodiscard]] bool colourMode() const { return colourMode_; }
     uint8_t attributeOf(const Paint& paint) const;
     // Foreground and background from the colour table, with a monochrome attribute.
     Paint paint(ColourEntry foreground, ColourEntry background, uint8_t mono) const;
@@ -67,7 +67,7 @@ public:
     // Waits for a key (the clock kept current meanwhile) and returns its code, never 0.
     uint16_t getKey();
     // One short wait for a key (the clock kept current); none when no key came.
-    std::optional<uint16_t> pollKey();
+    [[nodiscard]] std::optional<uint16_t> pollKey();
     // Shows the changed cells.
     void refresh();
     // Keys from source instead of the terminal, which is then never opened: the cells are kept
@@ -82,8 +82,8 @@ private:
     void drawMargins();
     void redrawAll();
     void drawClock();
-    std::optional<uint16_t> readKey();
-    std::optional<uint16_t> readAfterEscape();
+    [[nodiscard]] std::optional<uint16_t> readKey();
+    [[nodiscard]] std::optional<uint16_t> readAfterEscape();
     void sizeChanged();
     void setCursesCursor(int state);
 

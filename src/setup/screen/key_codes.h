@@ -48,5 +48,5 @@ inline constexpr uint16_t altU = 0x1600;
 
 // A typed character that code page 437, the stored texts' character set, has no byte for.
 inline constexpr uint16_t uncoded = 0xFF00;
-constexpr bool isExtended(uint16_t code) { return code >= 0x100; }
+[[nodiscard]] constexpr bool isExtended(uint16_t code) { return code >= 0x100; }
 }  // namespace key

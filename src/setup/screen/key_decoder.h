@@ -23,12 +23,12 @@ struct RawKey {
 
 // The code of a key read alone; none for keys the program ignores (Ctrl+C, unknown
 // function keys); key::uncoded for a character without a code page 437 byte.
-std::optional<uint16_t> decodeKey(const RawKey& raw, const ModifiedKeyCodes& modified);
+[[nodiscard]] std::optional<uint16_t> decodeKey(const RawKey& raw, const ModifiedKeyCodes& modified);
 
 // Alt + letter (either case) arrives as Esc and the letter: the letter's scan code x 256.
-std::optional<uint16_t> altLetterCode(uint32_t character);
+[[nodiscard]] std::optional<uint16_t> altLetterCode(uint32_t character);
 
 // The key of an escape sequence that curses did not know (a terminal other than TERM says):
 // body is what followed the Esc, from its '[' or 'O' to the final byte. None for a sequence
 // with no meaning here, which is then dropped whole instead of arriving as Esc and letters.
-std::optional<uint16_t> decodeEscapeSequence(std::string_view body);
+[[nodiscard]] std::optional<uint16_t> decodeEscapeSequence(std::string_view body);

@@ -10,5 +10,5 @@ public:
     // Waits for a key and returns its code, never 0.
     virtual uint16_t waitKey() = 0;
     // A key when one is there, else none at once.
-    virtual std::optional<uint16_t> pollKey() = 0;
+    [[nodiscard]] virtual std::optional<uint16_t> pollKey() = 0;
 };

@@ -7,4 +7,4 @@ void installTerminalGuard();
 // curses is on the screen (so an exit must call endwin).
 void setCursesActive(bool active);
 // A stop signal arrived; getKey ends the program through its normal end when it sees this.
-bool terminalStopRequested();
+[[nodiscard]] bool terminalStopRequested();

@@ -27,7 +27,7 @@ UsedBoards boardsOfAreas(const std::string& systemDir, unsigned maxExports) {
         mark(used, area.board);
         mark(used, area.boardCode);
     }
-    file.closeRecordFile();
+    static_cast<void>(file.closeRecordFile());  // read only
     return used;
 }
 

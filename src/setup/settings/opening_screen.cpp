@@ -4,7 +4,7 @@
 
 void drawOpeningScreen(UiContext& ui) {
     Screen& screen = ui.screen;
-    ui.windows.openWindow(std::nullopt, 0, 0, kScreenWidth - 1, 3);
+    static_cast<void>(ui.windows.openWindow(std::nullopt, 0, 0, kScreenWidth - 1, 3));  // the first of the stack
     const Paint title{14, 4, 15};
     screen.fillRect(' ', CellRect{1, 1, kScreenWidth - 2, 2}, title);
     screen.putText(versionLong() + " - Configuration utility", 3, 1, title);

@@ -12,4 +12,4 @@
 MenuItem itemOfRow(const ItemRow& row, std::string label);
 // Binds the value of a text, number, yes/no, date or node number row to its field at base; false
 // for the kinds the caller binds itself.
-bool bindPlainValue(MenuItem& item, const ItemRow& row, std::byte* base);
+[[nodiscard]] bool bindPlainValue(MenuItem& item, const ItemRow& row, std::byte* base);

@@ -25,7 +25,7 @@ public:
     SettingsTree& operator=(const SettingsTree&) = delete;
 
     // False when a menu could not be made (more items than a menu holds).
-    bool complete() const { return complete_; }
+    [[nodiscard]] bool complete() const { return complete_; }
     Menu& menu(MenuId id) { return menus_[static_cast<size_t>(id)]; }
 
 private:

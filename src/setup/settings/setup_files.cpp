@@ -24,9 +24,9 @@ namespace {
 constexpr char kConfigName[] = "tolvo.cfg";
 
 int replaceWhole(const std::string& path, std::string_view bytes) {
-    int error = 0;
-    if (replaceFileAtomic(path, bytes, kSharedFileMode, &error)) return 0;
-    return error != 0 ? error : EIO;
+    const Status written = replaceFileAtomic(path, bytes);
+    if (written) return 0;
+    return written.errorNumber() != 0 ? written.errorNumber() : EIO;
 }
 
 std::string_view asText(std::span<const std::byte> bytes) {

@@ -27,14 +27,15 @@ ConfigFileLoad loadConfigFile(const std::string& systemDir, uint32_t nowUnix);
 // Where the 1.02 copy goes: the directory of aeOldCfgPath (empty when not set).
 std::string oldCopyDirectory(const ConfigRecord& cfg, const std::string& systemDir);
 // 0 when written, else errno.
-int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg);
+[[nodiscard]] int saveOldLayoutCopy(const std::string& directory, const ConfigRecord& cfg);
 
 // tolvo.ar rewritten for "Max exports" (through its synced temporary, the old file whole on
 // failure), so the tosser, which refuses smaller records, still opens it. A missing file
 // stays missing. 0 when converted or already fitting, else errno.
-int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports);
+[[nodiscard]] int fitAreaFileToMaxExports(const std::string& systemDir, unsigned maxExports);
 // tolvo.ard with the defaults as its one record; 0 when written, else errno.
-int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix);
+[[nodiscard]] int saveAreaDefaults(const std::string& systemDir, const AreaDefaults& defaults, unsigned maxExports,
+                                   uint32_t nowUnix);
 // The bytes of that file.
 std::string areaDefaultsBytes(const AreaDefaults& defaults, unsigned maxExports, uint32_t nowUnix);
 

@@ -5,12 +5,13 @@
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "setup/screen/key_codes.h"
+#include "setup/ui/key_loop.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kRetryPause = std::chrono::seconds(1);
+constexpr std::chrono::milliseconds kRetryPause{1000};
 
 }  // namespace
 
@@ -23,27 +24,30 @@ SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, 
     if (lock.status == ProgramLockStatus::Held) return SetupLockOutcome::held;
     if (lock.status == ProgramLockStatus::NoDirectory) return SetupLockOutcome::noDirectory;
 
-    ui.windows.openWindow(std::nullopt, 7, 10, 74, 14);
+    static_cast<void>(ui.windows.openWindow(std::nullopt, 7, 10, 74, 14));  // before any other window
     ui.screen.putText("Waiting for another copy of Tolvo, Tolkit or Tolconf to finish", 10, 12, Paint{15, 7, 15});
     const Clock::time_point start = Clock::now();
-    Clock::time_point lastTry = start;
-    for (;;) {
-        if (auto code = ui.screen.pollKey(); code && *code == key::esc) {
-            ui.windows.closeWindow();
-            return SetupLockOutcome::escaped;
-        }
-        const Clock::time_point now = Clock::now();
-        if (now - lastTry < kRetryPause) continue;
-        lastTry = now;
+    SetupLockOutcome outcome = SetupLockOutcome::escaped;
+    const auto retry = [&] {
         lock = tryProgramLock(path);
         if (lock.status == ProgramLockStatus::Held || lock.status == ProgramLockStatus::NoDirectory) {
             ui.windows.closeWindow();
-            return lock.status == ProgramLockStatus::Held ? SetupLockOutcome::held : SetupLockOutcome::noDirectory;
+            outcome = lock.status == ProgramLockStatus::Held ? SetupLockOutcome::held : SetupLockOutcome::noDirectory;
+            return KeyAction::leave;
         }
-        if (timeoutSeconds != 0 && now - start >= std::chrono::seconds(timeoutSeconds)) {
+        if (timeoutSeconds != 0 && Clock::now() - start >= std::chrono::seconds(timeoutSeconds)) {
             ui.screen.putTextFill(kLockTimeOutText, ' ', 76, 3, 2, Paint{15, 4, 15});
             ui.screen.refresh();
-            return SetupLockOutcome::timedOut;
+            outcome = SetupLockOutcome::timedOut;
+            return KeyAction::leave;
         }
-    }
+        return KeyAction::stay;
+    };
+    runTimedKeyLoop(ui.screen, kRetryPause, retry, [&](uint16_t code) {
+        if (code != key::esc) return KeyAction::stay;
+        ui.windows.closeWindow();
+        outcome = SetupLockOutcome::escaped;
+        return KeyAction::leave;
+    });
+    return outcome;
 }

@@ -15,5 +15,5 @@ enum class SetupLockOutcome {
 inline constexpr char kLockTimeOutText[] = "Another copy did not finish in time. Exiting...";
 
 // lockDirectory is the message base directory (empty when not set).
-SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, unsigned timeoutSeconds,
-                               ProgramLock& lock);
+[[nodiscard]] SetupLockOutcome takeSetupLock(UiContext& ui, const std::string& lockDirectory, unsigned timeoutSeconds,
+                                             ProgramLock& lock);

@@ -20,6 +20,7 @@
 #include "config/config_set_change.h"
 #include "config/config_version.h"
 #include "config/directory_setting.h"
+#include "config/program_frame.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_backup.h"
@@ -56,6 +57,7 @@ constexpr int kExitFailure = 1;  // a save failed, a menu could not be made, or 
 
 // Everything one run of the program holds.
 struct SetupRun {
+    RunState state;  // the run's clock, taken as the other programs take it
     std::string systemDir;
     alignas(8) ConfigRecord config{};
     bool changed = false;
@@ -152,7 +154,7 @@ void offerNewAreas(UiContext& ui, SetupRun& run) {
     int answer = askYesNo(ui, "New areas found. Install in AreaManager ?", 'Y');
     // tolvo.bde stays until its areas are installed: only an explicit "N" gives them up.
     if (answer == 'Y') runAreaManager(ui, areaManagerSetup(run, NewAreaInstall::offer));
-    if (answer == 'N') deleteFile(newAreasPath(run.systemDir));
+    if (answer == 'N') static_cast<void>(deleteFile(newAreasPath(run.systemDir)));  // else asked again next time
 }
 
 std::string withReason(std::string_view text, const std::string& path, int error) {
@@ -247,23 +249,23 @@ bool loadConfig(SetupRun& run) {
     return true;
 }
 
-int endOnConsole(Screen& screen, const char* text, int code) {
+// The end of a run that showed the screen: the terminal back, the reason on it, then the frame's last steps.
+int endOnConsole(Screen& screen, SetupRun& run, const char* text, int code) {
     screen.screenExit();
     if (text != nullptr) std::printf("%s\n", text);
+    closeRun(run.lock, ActiveLine::none, {});
     return code;
 }
 
 }  // namespace
 
 int runSetupProgram(int argc, char** argv) {
-    setProgramKind(ProgramKind::setup);
+    const RunState state = startProgramRun(ProgramKind::setup);
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit makes the write fail and be reported, not end the program
     auto run = std::make_unique<SetupRun>();
+    run->state = state;
     const SystemDirectory systemDir = findSystemDirectory(argc > 0 ? argv[0] : nullptr);
-    if (const std::string refusal = systemDirRefusal(systemDir); !refusal.empty()) {
-        std::printf("%s\n", refusal.c_str());
-        return kExitConfigError;
-    }
+    if (refusesSystemDirectory(systemDir)) return kExitConfigError;
     run->systemDir = systemDir.path;
 
     const std::optional<FileIdentity> configFoundFirst = fileIdentity(configFilePath(run->systemDir));
@@ -290,18 +292,18 @@ int runSetupProgram(int argc, char** argv) {
     std::optional<FileIdentity> configLoaded = configFoundFirst;
     for (int round = 0;; ++round) {
         switch (takeSetupLock(ui, lockDirectory(*run), run->config.activeTimeOut, run->lock)) {
-            case SetupLockOutcome::escaped: return endOnConsole(screen, nullptr, kExitNormal);
-            case SetupLockOutcome::timedOut: return endOnConsole(screen, kLockTimeOutText, kExitNormal);
+            case SetupLockOutcome::escaped: return endOnConsole(screen, *run, nullptr, kExitNormal);
+            case SetupLockOutcome::timedOut: return endOnConsole(screen, *run, kLockTimeOutText, kExitNormal);
             case SetupLockOutcome::held:
             case SetupLockOutcome::noDirectory: break;
         }
         if (fileIdentity(configFilePath(run->systemDir)) == configLoaded) break;
         const std::string lockBefore = lockDirectory(*run);
         configLoaded = fileIdentity(configFilePath(run->systemDir));
-        if (!loadConfig(*run)) return endOnConsole(screen, nullptr, kExitFailure);
+        if (!loadConfig(*run)) return endOnConsole(screen, *run, nullptr, kExitFailure);
         if (lockDirectory(*run) == lockBefore) break;
         run->lock = {};
-        if (round == 7) return endOnConsole(screen, kLockTimeOutText, kExitNormal);
+        if (round == 7) return endOnConsole(screen, *run, kLockTimeOutText, kExitNormal);
     }
 
     // Under the lock: a change of the configuration files that a stopped program left is settled (one that
@@ -309,15 +311,15 @@ int runSetupProgram(int argc, char** argv) {
     // replaced by it is read again.
     if (const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run->systemDir);
         recovery.status == ConfigSetRecovery::failed)
-        return endOnConsole(screen, recovery.message.c_str(), kExitFailure);
+        return endOnConsole(screen, *run, recovery.message.c_str(), kExitFailure);
     if (fileIdentity(configFilePath(run->systemDir)) != configLoaded && !loadConfig(*run))
-        return endOnConsole(screen, nullptr, kExitFailure);
+        return endOnConsole(screen, *run, nullptr, kExitFailure);
 
     if (setupConfigVersion(configBytes(run->config)) != ConfigVersionStatus::accepted) {
         constexpr char kRefused[] = "tolvo.cfg was not created by Tolconf version 0.90/0.92/0.94/0.96";
         messageBox(ui, kRefused);
         blankDesk(ui);
-        return endOnConsole(screen, kRefused, kExitNormal);  // the reason stays on the terminal
+        return endOnConsole(screen, *run, kRefused, kExitNormal);  // the reason stays on the terminal
     }
     if (stampCurrentVersion(run->config)) run->changed = true;
 
@@ -335,15 +337,15 @@ int runSetupProgram(int argc, char** argv) {
                                              }});
     if (!tree.complete()) {
         messageBox(ui, "Not enough memory available");
-        return endOnConsole(screen, nullptr, kExitFailure);
+        return endOnConsole(screen, *run, nullptr, kExitFailure);
     }
 
     const SaveOutcome outcome = runMainMenu(ui, *run, tree);
     showWorking(ui);
     const bool exported = runAutoExport(ui, *run);
     if (outcome == SaveOutcome::notSaved)
-        return endOnConsole(screen, "The configuration was not saved completely.", kExitFailure);
-    if (!exported) return endOnConsole(screen, "AutoExport could not write every area file.", kExitFailure);
-    if (run->packWriteFailed) return endOnConsole(screen, "tolvo.pck was not written.", kExitFailure);
-    return endOnConsole(screen, nullptr, kExitNormal);
+        return endOnConsole(screen, *run, "The configuration was not saved completely.", kExitFailure);
+    if (!exported) return endOnConsole(screen, *run, "AutoExport could not write every area file.", kExitFailure);
+    if (run->packWriteFailed) return endOnConsole(screen, *run, "tolvo.pck was not written.", kExitFailure);
+    return endOnConsole(screen, *run, nullptr, kExitNormal);
 }

@@ -1,3 +1,3 @@
 #pragma once
 // The full-screen setup program: start, the settings menu tree, save. Returns the exit code.
-int runSetupProgram(int argc, char** argv);
+[[nodiscard]] int runSetupProgram(int argc, char** argv);

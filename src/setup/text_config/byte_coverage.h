@@ -20,7 +20,7 @@ public:
     // The bits of record outside the marked ones, as runs of non-zero bytes.
     std::vector<std::string> unnamedRuns(std::span<const uint8_t> record) const;
     // Whether any set bit of bytes at offset falls on a marked bit.
-    bool overlaps(std::size_t offset, std::span<const uint8_t> bytes) const;
+    [[nodiscard]] bool overlaps(std::size_t offset, std::span<const uint8_t> bytes) const;
 
 private:
     std::vector<uint8_t> mask_;
@@ -32,11 +32,11 @@ struct UnnamedRun {
 };
 
 // "OFFSET:HEX" (decimal offset, an even number of hex digits); nullopt when malformed.
-std::optional<UnnamedRun> parseUnnamedRun(std::string_view text);
+[[nodiscard]] std::optional<UnnamedRun> parseUnnamedRun(std::string_view text);
 
 std::string hexBytes(std::span<const uint8_t> bytes);
 // An even number of hex digits; nullopt otherwise.
-std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view hex);
+[[nodiscard]] std::optional<std::vector<uint8_t>> parseHexBytes(std::string_view hex);
 
 // Little-endian integers of 1-4 bytes inside a record.
 uint32_t readStored(std::span<const uint8_t> record, std::size_t offset, std::size_t width);

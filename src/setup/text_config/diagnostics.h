@@ -8,7 +8,7 @@ public:
     explicit Diagnostics(std::string fileName) : fileName_(std::move(fileName)) {}
 
     void error(unsigned line, const std::string& message);
-    bool empty() const { return messages_.empty(); }
+    [[nodiscard]] bool empty() const { return messages_.empty(); }
     const std::vector<std::string>& messages() const { return messages_; }
 
 private:

@@ -43,7 +43,7 @@ void loadUnnamed(const toml::table& table, std::span<uint8_t> record, const Byte
                  LoadContext& context);
 
 // Whether any bit a field names is set.
-bool fieldsHoldAnything(std::span<const StoredField> fields, std::span<const uint8_t> record);
+[[nodiscard]] bool fieldsHoldAnything(std::span<const StoredField> fields, std::span<const uint8_t> record);
 
 // Seconds since 1970 as a UTC date-time.
 toml::date_time tomlTime(uint32_t seconds);
@@ -52,4 +52,4 @@ unsigned lineOf(const toml::node& node);
 unsigned lineOf(const toml::table& table, std::string_view key);
 
 // Address forms of the text: "2:5020/1.0" (point optional when reading).
-std::optional<FtnAddress> parseTextAddress(std::string_view text);
+[[nodiscard]] std::optional<FtnAddress> parseTextAddress(std::string_view text);

@@ -136,9 +136,8 @@ int dumpCommand(const std::string& systemDir, const std::optional<std::string>& 
             std::fwrite(dump.text.data(), 1, dump.text.size(), stdout) == dump.text.size() && std::fflush(stdout) == 0;
         return written ? kExitOk : kExitFileError;
     }
-    int error = 0;
-    if (!replaceFileAtomic(*file, dump.text, kSecretFileMode, &error)) {
-        printError("Can't write " + *file + ": " + std::strerror(error));
+    if (const Status written = replaceFileAtomic(*file, dump.text, kSecretFileMode); !written) {
+        printError("Can't write " + *file + ": " + written.reason());
         return kExitFileError;
     }
     return kExitOk;

@@ -5,7 +5,7 @@
 #include "setup/text_config/config_set.h"
 #include "setup/text_config/field_codec.h"
 
-struct DumpResult {
+struct [[nodiscard]] DumpResult {
     std::string text;
     std::string error;  // a configuration the text cannot describe
 };
@@ -13,6 +13,6 @@ struct DumpResult {
 DumpResult dumpConfigText(const ConfigSet& set, SecretsInDump secrets);
 
 // The area order of tolvo.ar: ascending by tag, byte by byte, as the setup program keeps it.
-bool areaTagBefore(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+[[nodiscard]] bool areaTagBefore(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 // The node order of tolvo.nod: ascending by address.
-bool nodeAddressBefore(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+[[nodiscard]] bool nodeAddressBefore(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);

@@ -12,7 +12,7 @@ inline constexpr std::size_t kLargestConfigText = 16u << 20;
 // "FILE:1: the file is ... bytes" when size is above the limit, else empty.
 std::string textSizeError(const std::string& fileName, uint64_t size);
 
-struct TextLoadResult {
+struct [[nodiscard]] TextLoadResult {
     std::optional<ConfigSet> set;  // none when there were errors
     std::vector<std::string> errors;
 };

@@ -11,4 +11,4 @@ using UsedBoards = std::bitset<kBoardCount + 1>;  // bit n: board n is taken by 
 
 // The chosen board (0 = None), none on Esc. The caller clears the area's JAM base name when a
 // board was chosen.
-std::optional<uint16_t> selectBoard(UiContext& ui, const UsedBoards& used, uint16_t current);
+[[nodiscard]] std::optional<uint16_t> selectBoard(UiContext& ui, const UsedBoards& used, uint16_t current);

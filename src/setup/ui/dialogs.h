@@ -21,7 +21,7 @@ std::string askFileName(UiContext& ui, std::string_view title, FileNamePurpose p
 // Esc gives an empty text.
 std::string askText(UiContext& ui, std::string_view title, std::string_view initial);
 // A 24-character node number field; none on Esc or a refused number.
-std::optional<FtnAddress> askNodeNumber(UiContext& ui, std::string_view title, int aka);
+[[nodiscard]] std::optional<FtnAddress> askNodeNumber(UiContext& ui, std::string_view title, int aka);
 // "Working..." in the help line while a long operation runs.
 void showWorking(UiContext& ui);
 // The help line (row 24) with a text.

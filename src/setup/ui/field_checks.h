@@ -4,8 +4,8 @@
 #include <string_view>
 
 // A non-empty address needs exactly one at-sign, neither first nor last.
-bool validEmailAddress(std::string_view text);
+[[nodiscard]] bool validEmailAddress(std::string_view text);
 // The file part (after the last '/') has a dot that is not its first character.
-bool hasExtension(std::string_view path);
+[[nodiscard]] bool hasExtension(std::string_view path);
 // Where a stored path is looked up: relative ones under the system directory.
 std::string resolvedPath(std::string_view path, std::string_view systemDirectory);

@@ -8,4 +8,5 @@ enum class ControlCodes { refused, allowed };  // the "Control codes" setting
 // The byte to insert for a typed byte, none when the field refuses it. type carries the
 // item flags; overwrite mode matters for upper-casing path fields.
 enum class EditMode { insert, overwrite };
-std::optional<uint8_t> filterTypedChar(uint16_t type, uint8_t typed, ControlCodes controlCodes, EditMode mode);
+[[nodiscard]] std::optional<uint8_t> filterTypedChar(uint16_t type, uint8_t typed, ControlCodes controlCodes,
+                                                     EditMode mode);

@@ -7,5 +7,5 @@
 
 #include "setup/ui/dialogs.h"
 // The message for a refused name, none when it may be used.
-std::optional<std::string> fileNameRefusal(std::string_view name, std::string_view systemDirectory,
-                                           FileNamePurpose use);
+[[nodiscard]] std::optional<std::string> fileNameRefusal(std::string_view name, std::string_view systemDirectory,
+                                                         FileNamePurpose use);

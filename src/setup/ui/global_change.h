@@ -11,7 +11,8 @@ inline constexpr char kUnexpectedCode[] = "Unexpected code";
 inline constexpr char kUndefinedCode[] = "Undefined code";
 
 // True when the record changed. Items of a kind that cannot be copied are reported once each.
-bool applyGlobalChange(UiContext& ui, const Menu& menu, std::span<const std::byte> templ, std::span<std::byte> record);
+[[nodiscard]] bool applyGlobalChange(UiContext& ui, const Menu& menu, std::span<const std::byte> templ,
+                                     std::span<std::byte> record);
 
 // "%u of %u selected records changed".
 std::string globalChangeSummary(unsigned changed, unsigned selected);

@@ -7,7 +7,7 @@
 #include "setup/ui/ui_context.h"
 
 // The new set (bit n = group "A" + n), -1 when cancelled with Esc, 0 when no window opens.
-int64_t selectGroupSet(UiContext& ui, uint32_t set, std::span<const std::string> groupNames);
+[[nodiscard]] int64_t selectGroupSet(UiContext& ui, uint32_t set, std::span<const std::string> groupNames);
 // The key's effect on a set (letters switch, "+"/Ins all, "-"/Del none); pure.
 uint32_t groupSetAfterKey(uint32_t set, uint16_t code);
 

@@ -21,4 +21,4 @@ struct BrowseList {
 };
 
 // The index of the chosen line, none on Esc or when the list is empty.
-std::optional<size_t> browseList(UiContext& ui, BrowseList& list);
+[[nodiscard]] std::optional<size_t> browseList(UiContext& ui, BrowseList& list);

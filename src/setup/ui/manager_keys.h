@@ -41,7 +41,7 @@ void drawManagerKeyLine(UiContext& ui, std::span<const ManagerKey> keys);
 // " %*u/%u " at the right of row y (0 of 0 for an empty list).
 void drawManagerPosition(UiContext& ui, int y, size_t current, size_t count);
 // The window that says "**** Empty ****"; false when it does not open.
-bool openEmptyListWindow(UiContext& ui, std::string_view title);
+[[nodiscard]] bool openEmptyListWindow(UiContext& ui, std::string_view title);
 
 // The rows a manager writes outside its windows (its position line and the key line), as they were
 // before it started, put back when it ends.

@@ -117,8 +117,8 @@ struct MenuItem {
     bool globalMark = false;
 
     ItemType kind() const { return static_cast<ItemType>(type & item_flag::typeMask); }
-    bool displayOnly() const { return (type & item_flag::displayOnly) != 0; }
-    bool has(uint16_t flag) const { return (type & flag) != 0; }
+    [[nodiscard]] bool displayOnly() const { return (type & item_flag::displayOnly) != 0; }
+    [[nodiscard]] bool has(uint16_t flag) const { return (type & flag) != 0; }
     // The first upper-case letter of the label, 0 when there is none.
     char hotKey() const;
 };
@@ -146,6 +146,6 @@ Menu newMenu(std::optional<std::string_view> title);
 // 0, or -1 when the menu already holds 40 items.
 int addItem(Menu& menu, MenuItem item);
 // Items bound to a char field and edited as a line of text.
-bool isTextItem(ItemType type);
+[[nodiscard]] bool isTextItem(ItemType type);
 // The screen width of an item's value.
 int valueWidthOf(const MenuItem& item);

@@ -14,7 +14,7 @@ bool runMenu(UiContext& ui, Menu& menu, int x, int y, int* selection, GlobalMode
 
 // Draws the menu in its window as runMenu does, without waiting for keys; the window stays open
 // for the caller to close. False when it does not fit.
-bool showMenu(UiContext& ui, const Menu& menu, int x, int y);
+[[nodiscard]] bool showMenu(UiContext& ui, const Menu& menu, int x, int y);
 
 // The option window of a choice item next to (x, y); true when a new value was stored.
 bool runChoice(UiContext& ui, ChoiceList& list, int x, int y);

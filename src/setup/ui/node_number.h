@@ -10,7 +10,7 @@
 inline constexpr char kInvalidNodeNumber[] = "Invalid node number";
 inline constexpr char kNoMainAka[] = "Main AKA not defined -> No default zone/net/node available";
 
-struct NodeNumberResult {
+struct [[nodiscard]] NodeNumberResult {
     FtnAddress address;                  // zone 0 when empty or refused
     std::optional<std::string> message;  // what to tell the user
 };

@@ -14,7 +14,7 @@ public:
     explicit WindowStack(Screen& screen) : screen_(screen) {}
 
     // 0-based corners, the frame included. False when 100 windows are open.
-    bool openWindow(std::optional<std::string_view> title, int x1, int y1, int x2, int y2);
+    [[nodiscard]] bool openWindow(std::optional<std::string_view> title, int x1, int y1, int x2, int y2);
     void closeWindow();
     size_t depth() const { return windows_.size(); }
     Screen& screen() { return screen_; }

@@ -10,7 +10,7 @@
 std::string uplinkLabel(int index, const UplinkEntry& entry);
 
 // The menu of uplink index (0-31); whether anything changed.
-bool uplinkEditor(UiContext& ui, ConfigRecord& cfg, int index);
+[[nodiscard]] bool uplinkEditor(UiContext& ui, ConfigRecord& cfg, int index);
 
 // The Main menu's "Uplink manager"; whether anything changed.
-bool uplinkManager(UiContext& ui, ConfigRecord& cfg);
+[[nodiscard]] bool uplinkManager(UiContext& ui, ConfigRecord& cfg);

@@ -75,8 +75,7 @@ bool prepareLastRead(const std::string& dir, std::span<const unsigned> numbers) 
     if (!bytes) return false;
     const std::string mapped = mappedLastRead(*bytes, numbers);
     if (mapped == *bytes) return false;
-    int error = 0;
-    if (replaceFileAtomic(joinPath(dir, kPendingLastRead), mapped, kSharedFileMode, &error)) return true;
+    if (replaceFileAtomic(joinPath(dir, kPendingLastRead), mapped)) return true;
     logPrintf(LOG_ALWAYS, "Can't write %s", printableText(joinPath(dir, kPendingLastRead)).c_str());
     return false;
 }

@@ -80,8 +80,9 @@ ToolsNetmailResult placeToolsNetmail(RunContext& run, const std::string& temp, u
     const unsigned first = std::max(lastReadNumber(dir), highestMsgNumber(dir, kMsgExtension)) + 1;
     bool placed = false;
     const unsigned used = tryMsgNumbers(first, [&](unsigned n) {
-        placed = renameNoReplace(temp, msgFilePath(dir, n, kMsgExtension));
-        return placed || errno != EEXIST;
+        const Status renamed = renameNoReplace(temp, msgFilePath(dir, n, kMsgExtension));
+        placed = renamed.ok();
+        return placed || renamed.errorNumber() != EEXIST;
     });
     if (!placed) {
         (void)deleteFile(temp);

@@ -70,9 +70,7 @@ NotifyJournal::NotifyJournal(RunContext& run, const std::string& command)
     }
     (void)deleteMatching(netmail, isToolsNetmailTemp);  // of reports never recorded: they are sent again
     if (sameCommand) return;
-    int error = 0;
-    if (!replaceFileAtomic(path_, key + "\n", kSharedFileMode, &error))
-        logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path_).c_str());
+    if (!replaceFileAtomic(path_, key + "\n")) logPrintf(LOG_ALWAYS, "Can't write %s", printableText(path_).c_str());
 }
 
 bool NotifyJournal::sent(size_t nodeRecord, NotifyReport report) const {

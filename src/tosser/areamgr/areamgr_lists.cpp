@@ -6,7 +6,7 @@
 #include "config/records/node_record.h"
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 
 constexpr size_t kShortTag = 24;
 

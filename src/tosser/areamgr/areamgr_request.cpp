@@ -1,6 +1,7 @@
 #include "tosser/areamgr/areamgr_request.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/message/kludge_lines.h"
 #include "common/message/message_record.h"
@@ -11,14 +12,17 @@
 #include "common/text/text_compare.h"
 #include "config/archiver_commands.h"
 #include "config/config_options.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "msgbase/msg/netmail_dir.h"
+#include "msgbase/msg/request_journal.h"
+#include "tosser/area_requests/area_file_image.h"
+#include "tosser/areamgr/answer_staging.h"
 #include "tosser/areamgr/areamgr_lists.h"
 #include "tosser/areamgr/areamgr_reply.h"
 #include "tosser/areamgr/areamgr_rescans.h"
+#include "tosser/areamgr/uplink_list.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/bcl_create.h"
 #include "tosser/uplinks/uplink_forward.h"
-#include "tosser/uplinks/uplink_list.h"
 
 namespace {
 
@@ -27,6 +31,7 @@ constexpr std::string_view kHelpLine = "\rUse %HELP in a message to Tolvo for mo
 constexpr std::string_view kErrorSubject = "AreaMgr error report";
 constexpr size_t kResultColumn = 43;
 constexpr size_t kResultTagChars = 40;
+constexpr std::string_view kAreasNotWritten = "AreaMgr: Can't write file tolvo.ar, the request waits for the next run";
 
 // The parts of the request the answer needs; the run's message is read again by rescans.
 struct Request {
@@ -262,6 +267,8 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     const Request request = copyRequest(message);
     const std::string requesterText = formatAddress(request.origin);
     NodeEntry* requesterEntry = findNode(command.nodes, request.origin);
+    mgr.answer = AnswerInFlight{};
+    const unsigned failedWrites = command.netmail.state.failedTempWrites;
 
     ReplyAddressing to;
     to.ownAddress = request.destination;
@@ -295,6 +302,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     }
 
     const std::string text = upperCased(request.text);
+    NodeEntry* managedEntry = requesterEntry;
     NodeRecord* managed = &requester;
     const size_t fromAt = findLine(text, "%FROM ");
     if (fromAt != std::string::npos) {
@@ -323,6 +331,7 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
             return 0;
         }
         logAreaMgr("- doing remote maintenance for " + formatAddress(named));
+        managedEntry = namedEntry;
         managed = &namedEntry->record;
         to.maintainer = &requester;
         to.target = managed;
@@ -354,13 +363,17 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (mgr.unknownTags.overflowed())
         logAreaMgr(stringPrintf("AreaMgr: more than %zu unknown area tags in this run", kMaxUnknownTags));
 
+    mgr.answer.managed = managedEntry;
+    mgr.answer.before = *managed;
     const unsigned connections = applyToAreas(areas, list, *managed);
     const size_t notCreated = chooseUplinks(command, list, *managed, areas);
     if (notCreated > 0)
         logAreaMgr(stringPrintf("AreaMgr: tolvo.ar holds %zu areas, the most it may: %zu requested areas not created",
                                 kMaxAreas, notCreated));
-    if (!areas.save(static_cast<uint32_t>(run.state.startTime)))
-        logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
+    if (!areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail)) {
+        logAreaMgr(kAreasNotWritten);
+        return -1;
+    }
 
     const std::string managedText = formatAddress(managed->node);
     PagedReply report(command.netmail, to, "Tolvo AreaMgr status report",
@@ -397,11 +410,12 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     applySettings(cfg, *managed, commands, report.text());
     report.add(kHelpLine);
 
-    if (commands.rescanRequested) runRequestedRescans(command, *managed, list, commands, report.text());
+    const bool rescansStaged = !commands.rescanRequested || runRequestedRescans(command, *managed, list, commands,
+                                                                                report.text(), mgr.answer.packets);
     report.finish();
-    if (forwardToUplinks(command, list, *managed, areas, mgr.made) > 0 &&
-        !areas.save(static_cast<uint32_t>(run.state.startTime)))
-        logAreaMgr("AreaMgr: Can't write file tolvo.ar, the areas are left unchanged");
+    const bool areasStaged = forwardToUplinks(command, list, *managed, areas, mgr.made) == 0 ||
+                             areas.stage(static_cast<uint32_t>(run.state.startTime), command.netmail);
+    if (!areasStaged) logAreaMgr(kAreasNotWritten);
 
     const ListReplies replies{command.netmail, to, cfg, areas, *managed, connections};
     if (commands.help) sendHelpReply(replies);
@@ -409,6 +423,26 @@ int processAreaMgrRequest(CommandRun& command, AreaMgrRun& mgr, const MessageRec
     if (commands.list && (cfg.mgrOptions & kMgrUplinkAreasList)) sendUplinkListReply(replies);
     if (commands.query) sendQueryReply(replies);
     if (commands.unlinked) sendUnlinkedReply(replies);
-    if (commands.bcl) createBclFile(command, request.destination, managed->node, *managed);
+    // One that could not be sent is logged and in the error state; the node asks again.
+    if (commands.bcl) static_cast<void>(createBclFile(command, request.destination, managed->node, *managed));
+    // The replies, the new settings and the rescans go together, or the request waits for the next run.
+    const bool changed = std::memcmp(managed, &mgr.answer.before, sizeof *managed) != 0;
+    const bool repliesWritten = command.netmail.state.failedTempWrites == failedWrites;
+    if (!repliesWritten || !areasStaged || !rescansStaged || (changed && !stageNodeRecord(command, *managedEntry))) {
+        discardUncommittedTempMsgs(command.netmail);
+        discardStagedFiles(command.netmail);
+        return -1;
+    }
     return 0;
+}
+
+void endAreaMgrAnswer(CommandRun& command, AreaMgrRun& mgr, AnswerCommit commit) {
+    AnswerInFlight& answer = mgr.answer;
+    if (commit == AnswerCommit::committed) {
+        bundleRescanPackets(command, answer.packets);
+    } else if (answer.managed) {
+        // The request is answered again by a later run, from the settings it found.
+        answer.managed->record = answer.before;
+    }
+    answer = AnswerInFlight{};
 }

@@ -2,4 +2,4 @@
 // The Mgr command: the netmail directory pass with its AreaMgr and PING answers, and the node activity pass.
 struct CommandRun;
 
-int mgrCommand(CommandRun& command, int argc, char** argv);
+[[nodiscard]] int mgrCommand(CommandRun& command, int argc, char** argv);

@@ -8,6 +8,8 @@
 
 bool RequestHooks::isAreaMgrName(std::string_view toName) { return ::isAreaMgrName(toName); }
 
+void RequestHooks::areaMgrAnswered(AnswerCommit commit) { endAreaMgrAnswer(command_, mgr_, commit); }
+
 bool RequestHooks::isPingName(std::string_view toName) { return ::isPingName(toName); }
 
 int RequestHooks::processAreaMgr(NetmailDirectory& netmail, const MsgEntry&) {

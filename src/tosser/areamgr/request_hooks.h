@@ -9,9 +9,10 @@ class RequestHooks : public NetmailScanHooks {
 public:
     explicit RequestHooks(CommandRun& command) : command_(command) {}
 
-    bool isAreaMgrName(std::string_view toName) override;
-    bool isPingName(std::string_view toName) override;
+    [[nodiscard]] bool isAreaMgrName(std::string_view toName) override;
+    [[nodiscard]] bool isPingName(std::string_view toName) override;
     int processAreaMgr(NetmailDirectory& netmail, const MsgEntry& entry) override;
+    void areaMgrAnswered(AnswerCommit commit) override;
     int processPing(NetmailDirectory& netmail, const MsgEntry& entry, int akaIndex) override;
 
 protected:

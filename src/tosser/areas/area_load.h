@@ -26,7 +26,7 @@ enum class AreaLoadStatus {
     tooManyLinks,        // "Can't send mail to more than 1024 nodes in one run"
 };
 
-struct AreaLoadResult {
+struct [[nodiscard]] AreaLoadResult {
     AreaLoadStatus status = AreaLoadStatus::ok;
     int warnings = 0;
     std::vector<AreaDisconnection> disconnected;  // in record order

@@ -36,7 +36,7 @@ struct AreaEntry {
     uint16_t linkCount = 0;
     ExportBits exportBits;
 
-    bool isPassThrough() const { return board == 0 && jamPath.empty(); }
+    [[nodiscard]] bool isPassThrough() const { return board == 0 && jamPath.empty(); }
     // Messages of the area as of the last commit: what tells new mail.
     uint64_t committedMessages() const { return uint64_t{tossedCommitted} + dupsCommitted; }
 };

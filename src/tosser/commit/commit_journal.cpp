@@ -384,7 +384,7 @@ bool CommitJournal::append(std::string_view content, RecordSync sync) {
 }
 
 bool CommitJournal::clear() {
-    file_.close();
+    static_cast<void>(file_.close());  // what it holds was synced as it was written; it goes now
     return removeJournal(path_);
 }
 

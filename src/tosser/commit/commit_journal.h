@@ -73,12 +73,12 @@ enum class RecordSync { asOpened, never };
 class CommitJournal {
 public:
     // Creates the journal (appending to what is there); CommitMode::durable: every record is synced.
-    bool open(const std::string& path, CommitMode commitMode);
-    bool isOpen() const { return file_.isOpen(); }
+    [[nodiscard]] bool open(const std::string& path, CommitMode commitMode);
+    [[nodiscard]] bool isOpen() const { return file_.isOpen(); }
     // One record; false when it could not be written (and, with RecordSync::asOpened, synced) whole. A failed
     // record is cut off again; when that fails too, failedRecordMayRemain() and the next run may read it.
     [[nodiscard]] bool append(std::string_view content, RecordSync sync = RecordSync::asOpened);
-    bool failedRecordMayRemain() const { return failedRecordMayRemain_; }
+    [[nodiscard]] bool failedRecordMayRemain() const { return failedRecordMayRemain_; }
     // Removes the journal: what it covers is complete.
     [[nodiscard]] bool clear();
     const std::string& path() const { return path_; }

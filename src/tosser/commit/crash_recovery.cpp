@@ -28,10 +28,12 @@
 
 namespace {
 
-bool cantRecover(const std::string& what) {
-    logPrintf(LOG_ALWAYS, "Can't recover %s: %s", printableText(what).c_str(), std::strerror(errno));
+bool cantRecover(const std::string& what, int errorNumber) {
+    logPrintf(LOG_ALWAYS, "Can't recover %s: %s", printableText(what).c_str(), std::strerror(errorNumber));
     return false;
 }
+
+bool cantRecover(const std::string& what) { return cantRecover(what, errno); }
 
 bool sameFile(const JournalFile& file) {
     const auto now = fileIdentity(file.path);
@@ -56,10 +58,10 @@ bool recoverPackets(const RunContext& run, const JournalState& state) {
         const bool known = std::any_of(state.packets.begin(), state.packets.end(),
                                        [&](const PacketExtent& p) { return p.path == path; });
         if (known || !item.statusOk || !S_ISREG(item.status.st_mode) || item.status.st_mtime < state.runStart) continue;
-        if (deleteFile(path))
+        if (const Status deleted = deleteFile(path))
             logPrintf(LOG_ALWAYS, "Removed uncommitted outbound packet %s", printableText(path).c_str());
         else
-            ok = cantRecover(path);
+            ok = cantRecover(path, deleted.errorNumber());
     }
     return (outbound.empty() || syncDirectory(outbound)) && ok;
 }
@@ -119,10 +121,16 @@ bool finishLastCommit(NetmailDirectory& netmail, const JournalCommit& commit) {
         }
         logPrintf(LOG_ALWAYS, "Packet %s was committed", printableText(packet.path).c_str());
         disposePacket(packet.path, backup);
-        syncDirectoryOf(packet.path);
-        if (!backup.empty()) syncDirectory(backup);
     }
-    return true;
+    // Also where the killed run disposed of them: its syncs may not have come. The journal stays until the
+    // entries are on the disk, else a packet the disk brings back would be tossed again.
+    bool synced = true;
+    for (const JournalFile& packet : commit.inbound)
+        if (const Status status = syncDirectoryOf(packet.path); !status)
+            synced = cantRecover(status.path(), status.errorNumber());
+    if (!commit.inbound.empty() && !backup.empty())
+        if (const Status status = syncDirectory(backup); !status) synced = cantRecover(backup, status.errorNumber());
+    return synced;
 }
 
 bool restoreDupKeys(const RunContext& run, const JournalState& state) {

@@ -15,11 +15,12 @@ constexpr uint16_t kDisposalLog = LOG_INBOUND | LOG_PKTINFO | LOG_PACK;
 // The backup name actually used, or empty when every candidate was taken or the move failed.
 std::string moveToBackup(const std::string& path, const std::string& backupDir) {
     const std::string target = joinPath(backupDir, fileNamePart(path));
-    if (renameNoReplace(path, target)) return target;
-    for (int n = 0; n <= 98 && errno == EEXIST; ++n) {
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "~%02d", n);
-        if (renameNoReplace(path, target + suffix)) return target + suffix;
+    Status moved = renameNoReplace(path, target);
+    if (moved) return target;
+    for (int n = 0; n <= 98 && moved.errorNumber() == EEXIST; ++n) {
+        const std::string suffix = (n < 10 ? "~0" : "~") + std::to_string(n);
+        moved = renameNoReplace(path, target + suffix);
+        if (moved) return target + suffix;
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include "config/program_frame.h"
 #include "config/run_context.h"
 #include "config/startup.h"
+#include "platform/program_exit.h"
 #include "platform/signals.h"
 #include "platform/system_dir.h"
 #include "tosser/areamgr/mgr_command.h"
@@ -127,6 +128,15 @@ int tolvoMain(int argc, char** argv) {
     removeStaleBusyFlags(run);
     // Lives through the run end: a fatal exit there still finds what the command holds.
     CommandRun commandRun(run);
-    const int bodyExit = command->body ? command->body(commandRun, argc, argv) : commandNotAvailable(command->word);
-    return finishRun(run, bodyExit);
+    try {
+        const int bodyExit = command->body ? command->body(commandRun, argc, argv) : commandNotAvailable(command->word);
+        return finishRun(run, bodyExit);
+    } catch (const ProgramExit& exit) {
+        if (exit.kind == ExitKind::fatal && commandRun.savesDupesAtFatalExit) {
+            commandRun.savesDupesAtFatalExit = false;  // a fatal exit in the save itself ends without it
+            // Best effort on the way out: a failed save keeps the keys of the last save, as a killed run does.
+            static_cast<void>(dupSave(commandRun.dupes));
+        }
+        throw;
+    }
 }

@@ -41,21 +41,23 @@ bool headerFits(const DupFileHeader& header, int64_t actualSize) {
 void setAsideDamaged(const std::string& path) {
     const int64_t size = fileSize(path);
     if (size < 0) return;  // none yet
+    Status renamed;
     for (int n = 0; n < 100; ++n) {
         const std::string target = path + ".bad" + (n == 0 ? std::string() : std::to_string(n));
-        if (renameNoReplace(path, target)) {
+        renamed = renameNoReplace(path, target);
+        if (renamed) {
             logPrintf(LOG_ALWAYS,
                       "Duplicate database %s (%lld bytes) is damaged or of the wrong size: kept as %s, "
                       "a new one is started",
                       path.c_str(), static_cast<long long>(size), target.c_str());
             return;
         }
-        if (errno != EEXIST) break;
+        if (renamed.errorNumber() != EEXIST) break;
     }
     logPrintf(LOG_ALWAYS,
               "Duplicate database %s is damaged or of the wrong size and cannot be renamed (%s): a new "
               "one replaces it",
-              path.c_str(), std::strerror(errno));
+              path.c_str(), renamed.reason().c_str());
 }
 
 // The rings of a stored table of storedRing slots a bucket into table of ring slots a bucket: each bucket keeps the
@@ -101,21 +103,36 @@ DupIdentities dupIdentitiesFromEnvironment() {
     return text && std::string_view(text) == "0" ? DupIdentities::none : DupIdentities::kept;
 }
 
-bool DupDatabase::open(const std::string& path, unsigned sizeK, DupIdentities identities) {
+DupWriteBack dupWriteBackFromEnvironment() {
+    const char* text = std::getenv("TOLVO_DUP_WRITE");
+    return text && std::string_view(text) == "whole" ? DupWriteBack::wholeFiles : DupWriteBack::changedPages;
+}
+
+bool DupDatabase::open(const std::string& path, unsigned sizeK, DupIdentities identities, DupWriteBack writeBack) {
     close();
+    failure_ = Failure::none;
     sizeK = std::max(sizeK, kDupMinSizeK);
     path_ = path;
-    identityPath_ = identities == DupIdentities::none
-                        ? std::string()
-                        : resolveExisting(std::string(directoryPart(path)), kDupIdentityFileName);
+    const std::string directory(directoryPart(path));
+    // The journal's pages of tolvo64.dup go in also when this run does without it, or it would not fit the keys.
+    files_ = {path, resolveExisting(directory, kDupIdentityFileName), resolveExisting(directory, kDupJournalFileName)};
+    identityPath_ = identities == DupIdentities::none ? std::string() : files_.identities;
+    if (!completeDupJournal(files_)) {
+        close();
+        failure_ = Failure::journal;
+        return false;
+    }
     ringSize_ = dupRingSize(sizeK);
     try {
         table_.assign(ringSize_ * kDupBucketCount, 0);
         if (!identityPath_.empty()) identities_.assign(table_.size(), 0);
         index_.resize(kDupBucketCount);
         for (DupBucketIndex& index : index_) index.reserve(ringSize_);
+        keyPages_.reset(dupFileSize(sizeK));
+        identityPages_.reset(identityPath_.empty() ? 0 : dupIdentityFileSize(sizeK));
     } catch (const std::bad_alloc&) {
         close();
+        failure_ = Failure::memory;
         return false;
     }
     header_ = freshHeader(sizeK);
@@ -126,14 +143,23 @@ bool DupDatabase::open(const std::string& path, unsigned sizeK, DupIdentities id
         header_ = freshHeader(sizeK);
         setAsideDamaged(path);
     }
+    const unsigned storedK = header_.sizeK;
     // Without keys there is nothing to confirm, and a left-over companion is replaced at the save.
-    if (loaded && !identityPath_.empty() && !loadIdentities(identityPath_, header_.sizeK, digest) &&
-        !loadIdentities(pendingIdentityPath(), header_.sizeK, digest)) {
-        std::fill(identities_.begin(), identities_.end(), 0);
-        logPrintf(LOG_ALWAYS,
-                  "%s is missing or does not belong to %s: the stored duplicate keys count by the 32-bit key alone",
-                  printableText(identityPath_).c_str(), printableText(path).c_str());
+    bool identitiesAsStored = identityPath_.empty();
+    if (loaded && !identityPath_.empty()) {
+        identitiesAsStored = loadIdentities(identityPath_, storedK, digest);
+        if (!identitiesAsStored && !loadIdentities(pendingIdentityPath(), storedK, digest)) {
+            std::fill(identities_.begin(), identities_.end(), 0);
+            logPrintf(LOG_ALWAYS,
+                      "%s is missing or does not belong to %s: the stored duplicate keys count by the 32-bit key "
+                      "alone",
+                      printableText(identityPath_).c_str(), printableText(path).c_str());
+        }
     }
+    // In place only over files that hold just what was read: otherwise a page left alone would keep what they had.
+    writeBack_ = writeBack == DupWriteBack::changedPages && loaded && storedK == sizeK && identitiesAsStored
+                     ? DupWriteBack::changedPages
+                     : DupWriteBack::wholeFiles;
     header_.sizeK = sizeK;
     header_.fileSize = static_cast<uint32_t>(dupFileSize(sizeK));
     indexed_.fill(false);
@@ -155,8 +181,11 @@ bool DupDatabase::load(const std::string& path, uint64_t* keysDigest) {
     // The stored K stays until the identities of that K are read.
     header_ = stored;
     // A position outside the ring would write beyond the bucket.
-    for (uint32_t& position : header_.writePosition)
-        if (position >= ringSize_) position = 0;
+    for (uint32_t& position : header_.writePosition) {
+        if (position < ringSize_) continue;
+        position = 0;
+        keyPages_.mark(0, sizeof(DupFileHeader));
+    }
     return true;
 }
 
@@ -178,10 +207,15 @@ bool DupDatabase::loadIdentities(const std::string& path, unsigned storedK, uint
 
 std::string DupDatabase::pendingIdentityPath() const { return identityPath_ + ".new"; }
 
-bool DupDatabase::writePendingIdentities() {
+DupIdentityHeader DupDatabase::identityHeader() const {
     DupIdentityHeader header = freshIdentityHeader(header_.sizeK);
     header.keysDigest = keysDigest(header_, table_);
     header.tableDigest = Hash64().add(std::as_bytes(std::span(identities_))).value();
+    return header;
+}
+
+bool DupDatabase::writePendingIdentities() {
+    const DupIdentityHeader header = identityHeader();
     AtomicFile out;
     if (out.open(pendingIdentityPath()) && out.write(&header, sizeof(header)) &&
         out.write(identities_.data(), identities_.size() * sizeof(uint64_t)) && out.commit())
@@ -215,6 +249,7 @@ void DupDatabase::setSlot(unsigned bucketIndex, uint32_t position, uint32_t key,
     if (indexed_[bucketIndex]) index_[bucketIndex].erase(slots, position);
     slots[position] = key;
     if (!identities_.empty()) identities_[bucketIndex * ringSize_ + position] = identity;
+    markSlot(bucketIndex * ringSize_ + position);
     if (indexed_[bucketIndex]) index_[bucketIndex].insert(slots, position);
 }
 
@@ -279,9 +314,49 @@ void DupDatabase::rollBack() {
     added_.fill(0);
 }
 
+void DupDatabase::markSlot(size_t slot) {
+    keyPages_.mark(sizeof(DupFileHeader) + slot * sizeof(uint32_t), sizeof(uint32_t));
+    if (!identities_.empty())
+        identityPages_.mark(sizeof(DupIdentityHeader) + slot * sizeof(uint64_t), sizeof(uint64_t));
+}
+
 bool DupDatabase::save() {
     if (!open_) return true;
     rollBack();
+    const bool ok = writeBack_ == DupWriteBack::changedPages ? saveChangedPages() : saveWhole();
+    close();
+    return ok;
+}
+
+bool DupDatabase::saveChangedPages() {
+    if (keyPages_.count() == 0) return true;  // the files hold this database already
+    // Beyond half the pages, the journal and the pages together write more than the whole files.
+    if (2 * (keyPages_.count() + identityPages_.count()) > keyPages_.pageCount() + identityPages_.pageCount())
+        return saveWhole();
+    // A file that can be replaced but not written to would keep the journal from ever being completed.
+    if (openForReadWriteError(path_) != 0 || (!identities_.empty() && openForReadWriteError(identityPath_) != 0))
+        return saveWhole();
+    // Identities of a whole save cut short before its keys: they never belonged to keys that were kept.
+    if (!identities_.empty() && isRegularFile(pendingIdentityPath())) (void)deleteFileIfPresent(pendingIdentityPath());
+    keyPages_.mark(0, sizeof(DupFileHeader));
+    const DupIdentityHeader identityFileHeader = identityHeader();
+    std::vector<DupFileImage> images{
+        {DupFileKind::keys, std::as_bytes(std::span(&header_, 1)), std::as_bytes(std::span(table_)), &keyPages_}};
+    if (!identities_.empty()) {
+        identityPages_.mark(0, sizeof(DupIdentityHeader));
+        images.push_back({DupFileKind::identities, std::as_bytes(std::span(&identityFileHeader, 1)),
+                          std::as_bytes(std::span(identities_)), &identityPages_});
+    }
+    std::vector<std::byte> journal;
+    try {
+        journal = dupJournalBytes(images);
+    } catch (const std::bad_alloc&) {
+        return saveWhole();
+    }
+    return writeBackDupPages(files_, journal);
+}
+
+bool DupDatabase::saveWhole() {
     // The identities are written before the keys under a name of their own and take their name after them: where
     // a crash stops, the keys find theirs under one of the two names (open tries both).
     const bool identitiesWritten = !identityPath_.empty() && writePendingIdentities();
@@ -291,10 +366,9 @@ bool DupDatabase::save() {
     if (identitiesWritten) {
         if (!ok)
             (void)deleteFileIfPresent(pendingIdentityPath());  // of keys that were not saved
-        else if (!renameReplacing(pendingIdentityPath(), identityPath_))
-            cantWriteIdentities(identityPath_, errno);
+        else if (const Status renamed = renameReplacing(pendingIdentityPath(), identityPath_); !renamed)
+            cantWriteIdentities(identityPath_, renamed.errorNumber());
     }
-    close();
     return ok;
 }
 
@@ -306,13 +380,20 @@ void DupDatabase::close() {
     indexed_.fill(false);
     added_.fill(0);
     ringSize_ = 0;
+    keyPages_.reset(0);
+    identityPages_.reset(0);
 }
 
 void dupOpen(DupRun& state, const ConfigRecord& cfg, const std::string& systemDir) {
     if (!(cfg.mailOptions & kMailDupeDetection)) return;
     state.ignoreMsgId = (cfg.mailOptions & kMailIgnoreMsgId) != 0;
-    if (!state.database.open(resolveExisting(systemDir, kDupFileName), cfg.dupRecsK, dupIdentitiesFromEnvironment()))
-        fatalExit(kExitResources, "Can't allocate dupbuffer space");
+    DupDatabase& database = state.database;
+    if (database.open(resolveExisting(systemDir, kDupFileName), cfg.dupRecsK, dupIdentitiesFromEnvironment(),
+                      dupWriteBackFromEnvironment()))
+        return;
+    if (database.failure() == DupDatabase::Failure::journal)
+        fatalExit(kExitFileError, "Can't complete the duplicate database; it is tried again at the next start");
+    fatalExit(kExitResources, "Can't allocate dupbuffer space");
 }
 
 bool dupCheck(DupRun& state, const MessageRecord& msg, uint32_t areaKey) {

@@ -12,6 +12,7 @@
 
 #include "tosser/dupe/dupe_bucket_index.h"
 #include "tosser/dupe/dupe_file_layout.h"
+#include "tosser/dupe/dupe_page_journal.h"
 
 struct ConfigRecord;
 struct MessageRecord;
@@ -25,6 +26,9 @@ struct DupStoredKey {
 
 // DupIdentities::none: the 32-bit keys alone, tolvo64.dup is neither read nor written.
 enum class DupIdentities { kept, none };
+// DupWriteBack::changedPages: a database read whole from its files gets only the pages a run changed written back,
+// in place; wholeFiles: both files are replaced as a whole at every save. The bytes are the same either way.
+enum class DupWriteBack { changedPages, wholeFiles };
 
 class DupDatabase {
 public:
@@ -32,9 +36,13 @@ public:
     // database. A different stored size is converted bucket by bucket. sizeK below
     // kDupMinSizeK is raised to it. The identities come from tolvo64.dup beside path when it
     // belongs to the keys loaded; otherwise the loaded keys have none (and the log says so).
-    // False only when the memory cannot be had.
-    bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept);
-    bool isOpen() const { return open_; }
+    // A tolvodup.jnl left by a save cut short is completed first. False when the memory cannot be had or that
+    // journal cannot be completed (failure() tells which).
+    [[nodiscard]] bool open(const std::string& path, unsigned sizeK, DupIdentities identities = DupIdentities::kept,
+                            DupWriteBack writeBack = DupWriteBack::changedPages);
+    enum class Failure { none, memory, journal };
+    [[nodiscard]] Failure failure() const { return failure_; }
+    [[nodiscard]] bool isOpen() const { return open_; }
 
     // True when the key is in the bucket with an identity that agrees (or is not known on
     // either side, identity 0 here); otherwise it is recorded there with the identity.
@@ -45,10 +53,9 @@ public:
     void snapshot();
     // Clears every key recorded since the last snapshot.
     void rollBack();
-    // Rolls back, replaces the file as a whole with tolvo64.dup, and closes. False when
-    // tolvo32.dup could not be written (the previous file is then left as it was); a failed
-    // tolvo64.dup is logged only: the next run takes the keys without identities. Closed
-    // either way.
+    // Rolls back, writes the database back and closes. False when tolvo32.dup could not be written: the previous
+    // database is then left as it was, or completed to the new one by the next open. A failed tolvo64.dup of a
+    // whole save is logged only: the next run takes the keys without identities. Closed either way.
     [[nodiscard]] bool save();
     // Frees the memory without saving.
     void close();
@@ -66,9 +73,14 @@ private:
     [[nodiscard]] bool load(const std::string& path, uint64_t* keysDigest);
     [[nodiscard]] bool loadIdentities(const std::string& path, unsigned storedK, uint64_t keysDigest);
     std::string pendingIdentityPath() const;
+    DupIdentityHeader identityHeader() const;
     [[nodiscard]] bool writePendingIdentities();
+    [[nodiscard]] bool saveWhole();
+    [[nodiscard]] bool saveChangedPages();
+    // Where the bytes of a slot are in the two files.
+    void markSlot(size_t slot);
     std::span<uint32_t> ring(unsigned index);
-    bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
+    [[nodiscard]] bool sameMessage(unsigned bucketIndex, uint32_t position, uint64_t identity) const;
     void setSlot(unsigned bucketIndex, uint32_t position, uint32_t key, uint64_t identity);
     void clearSlots(unsigned bucketIndex, uint32_t from, uint32_t to);
 
@@ -84,6 +96,11 @@ private:
     std::array<uint32_t, kDupBucketCount> added_{};
     std::vector<DupBucketIndex> index_;
     std::array<bool, kDupBucketCount> indexed_{};  // built on the bucket's first test
+    Failure failure_ = Failure::none;
+    DupWriteBack writeBack_ = DupWriteBack::wholeFiles;  // changedPages only for files read whole as they are
+    DupFilePaths files_;
+    DupDirtyPages keyPages_;
+    DupDirtyPages identityPages_;
 };
 
 // The run's database, as the toss and scan use it. Only with "Dupe detection"; the command owns it.
@@ -94,6 +111,8 @@ struct DupRun {
 
 // TOLVO_DUP_IDENTITY=0 keeps the 32-bit keys alone (and the memory of tolvo64.dup, K x 8 KB).
 DupIdentities dupIdentitiesFromEnvironment();
+// TOLVO_DUP_WRITE=whole replaces both files as a whole at every save.
+DupWriteBack dupWriteBackFromEnvironment();
 
 // A failed allocation ends the run (exit code 2).
 void dupOpen(DupRun& dupes, const ConfigRecord& cfg, const std::string& systemDir);
@@ -108,4 +127,4 @@ std::vector<DupStoredKey> dupKeysSinceSnapshot(DupRun& dupes);
 // Rolls back uncommitted keys, writes tolvo32.dup and closes; nothing when not open, so
 // it can be the fatal-exit hook and still be called at the end.
 // False when the file could not be written.
-bool dupSave(DupRun& dupes);
+[[nodiscard]] bool dupSave(DupRun& dupes);

@@ -105,8 +105,8 @@ private:
         if (!commit(entry, *identity)) return;
         // Committed. A file that cannot be deleted now would be imported again: the run stops there and keeps its
         // journal, whose last record has the next start's recovery delete it.
-        if (!deleteFile(entry.path)) {
-            const int error = errno;
+        if (const Status deleted = deleteFile(entry.path); !deleted) {
+            const int error = deleted.errorNumber();
             logPrintf(LOG_ALWAYS, "Can't delete %s: %s", printableText(entry.path).c_str(), std::strerror(error));
             run_.state.fail(ErrorState::fileValidate, entry.path, error);
             keepJournal_ = true;
@@ -187,7 +187,7 @@ int importCommand(CommandRun& command, int, char**) {
         import.pass();
     }
     import.closeBases();
-    hudsonCloseWrite(command.hudson, HudsonFiles::temporaryWhenSharing);
+    if (!hudsonCloseWrite(command.hudson, HudsonFiles::temporaryWhenSharing)) run.state.hudsonUpdateFailed = 1;
     static_cast<void>(closeCommand(command));  // node activity and the node table; a failed save is logged
     const bool ended = import.end();
     finishHudsonBase(command, HudsonFinishKind::import,

@@ -38,7 +38,9 @@ bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotic
         return false;
     }
     // Records beyond those used stay, and so does the count that includes them.
-    if (file.recordCount() <= kMaxNodes) file.setRecordCount(static_cast<uint16_t>(table.entries.size()));
+    // A count it cannot take is kept, as is a larger one.
+    if (file.recordCount() <= kMaxNodes)
+        static_cast<void>(file.setRecordCount(static_cast<uint16_t>(table.entries.size())));
 
     MessageRecord message(run.config.maxMsgSizeKb);
     unsigned failedWrites = 0;

@@ -12,5 +12,5 @@ void propagateViaNodes(NodeTable& table);
 // Propagates the via times, applies auto-passive to every entry and writes all entries back to tolvo.nod, then
 // empties the table (a table not loaded is not written). Records of the file beyond kMaxNodes and its record count are
 // then left as they are. A failure to open or write the file is logged and gives false.
-bool saveNodes(NodeTable& table, NetmailDirectory& netmail);
-bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice);
+[[nodiscard]] bool saveNodes(NodeTable& table, NetmailDirectory& netmail);
+[[nodiscard]] bool saveNodes(NodeTable& table, RunContext& run, const NoticeWriter& writeNotice);

@@ -72,7 +72,7 @@ NodeLoadStatus readNodeTable(NodeTable& table, const std::string& systemDir, uin
         terminateText(record.areaMgrPwd);
         terminateText(record.packetPwd);
     }
-    file.closeRecordFile();
+    static_cast<void>(file.closeRecordFile());  // read only
 
     table.entries = std::move(entries);
     table.byAddress = sortedIndex(table.entries, compareAddress);

@@ -35,7 +35,9 @@ int packCommand(CommandRun& command, int argc, char** argv) {
     recoverPackJournal(command.netmail);
     NetmailScanHooks hooks;
     openCommand(command, (sw & switchBit('A')) ? NetmailRequests::skip : NetmailRequests::answer, hooks);
-    packNetmail(command, commandLineRule(argc, argv), sw & ~switchBit('A'));
+    // A message that could not be written into its packet is logged and stays for the next run; the exit code has
+    // never shown it.
+    static_cast<void>(packNetmail(command, commandLineRule(argc, argv), sw & ~switchBit('A')));
     command.archivers->finishAll();
     sendWaitingSmtpMail(command);
     // The packed netmail is committed by its journal already: a failed save is logged and does not change the exit

@@ -3,4 +3,4 @@
 struct CommandRun;
 
 // The command body (after start-up); switches /A /C /H /I /L /O are in run.switches.
-int packCommand(CommandRun& command, int argc, char** argv);
+[[nodiscard]] int packCommand(CommandRun& command, int argc, char** argv);

@@ -39,8 +39,8 @@ std::string packJournalPath(const RunContext& run) { return run.systemDir + std:
 PackStepCommit commitPackStep(NetmailDirectory& netmail, const PackJournal& journal) {
     RunContext& run = netmail.run;
     bool synced = true;
-    for (const std::string& packet : journal.packets) synced = syncFileData(packet) && synced;
-    if (!journal.packets.empty()) synced = syncDirectoryOf(journal.packets.front()) && synced;
+    for (const std::string& packet : journal.packets) synced = syncFileData(packet).ok() && synced;
+    if (!journal.packets.empty()) synced = syncDirectoryOf(journal.packets.front()).ok() && synced;
     const std::string path = packJournalPath(run);
     AtomicFile file;
     const std::string text = encodePackJournal(journal);
@@ -50,18 +50,26 @@ PackStepCommit commitPackStep(NetmailDirectory& netmail, const PackJournal& jour
         // packets must stay.
         if (!synced || !file.inPlace()) {
             file.discard();
-            for (const std::string& packet : journal.packets) deleteFile(packet);
+            // Not committed, under working names: one that stays is removed as uncommitted by the next run.
+            for (const std::string& packet : journal.packets) static_cast<void>(deleteFile(packet));
             return PackStepCommit::notCommitted;
         }
     }
-    const bool renamed = commitPackets(journal.packets);
-    if (renamed && !journal.packets.empty()) syncDirectoryOf(journal.packets.front());
+    bool renamed = commitPackets(journal.packets);
+    if (renamed && !journal.packets.empty()) {
+        // Names the disk may lose: the journal stays, for the next run to place the packets again.
+        if (const Status synced = syncDirectoryOf(journal.packets.front()); !synced) {
+            logPrintf(LOG_ALWAYS, "Can't sync %s: %s", printableText(synced.path()).c_str(), synced.reason().c_str());
+            renamed = false;
+        }
+    }
     bool marked = true;
     for (const MsgFileMark& mark : journal.messages) marked = applyMsgFileMark(netmail, mark) && marked;
     // A rename or a mark that failed is tried again by the next run, which finds the journal.
     if (!renamed || !marked) return PackStepCommit::leftToNextRun;
-    deleteFile(path);
-    syncDirectoryOf(path);
+    // A journal that stays, or that the disk brings back, is finished again by the next run, which finds its
+    // steps done.
+    if (deleteFile(path)) static_cast<void>(syncDirectoryOf(path));
     return PackStepCommit::done;
 }
 

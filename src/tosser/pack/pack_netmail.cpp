@@ -163,7 +163,7 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
         NodeEntry* node = findNode(command.nodes, target);
         warnings += initLink(made, kMatchAka, target, run.config.akaList, node ? &node->record : nullptr,
                              command.nodes.defaultEntry.record);
-        links.add(std::move(made));
+        static_cast<void>(links.add(std::move(made)));  // the one link of an emptied table
         LinkEntry& link = links[0];
         TargetStep step;
         closed.clear();
@@ -175,7 +175,8 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
         if (step.result != 0) result = step.result;
         if (finishLinkPacket(out, link) != 0) {
             // Nothing of this target is committed: its messages wait for the next run.
-            for (const std::string& path : closed) deleteFile(path);
+            // Under working names: one that stays is removed as uncommitted by the next run.
+            for (const std::string& path : closed) static_cast<void>(deleteFile(path));
             discardUncommittedTempMsgs(command.netmail);
             result = 6;
             continue;
@@ -188,7 +189,8 @@ int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t sw
             result = 6;
             continue;
         }
-        finishTempMsgs(command.netmail);
+        // What keeps its temporary name is listed for the next commit to try again.
+        static_cast<void>(finishTempMsgs(command.netmail));
         run.state.counters.netmail.commit();
         if (committed == PackStepCommit::leftToNextRun) {
             // Its journal names what the next run renames and bundles; another step would write over it.

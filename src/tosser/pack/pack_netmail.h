@@ -7,4 +7,4 @@ struct CommandRun;
 
 // commandRule: the nodes (and VIA) given on the command line, empty for the node-table and tolvo.pck rules.
 // 0, or 6 when a message could not be written into its packet (it stays for the next run).
-int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t switches);
+[[nodiscard]] int packNetmail(CommandRun& command, const std::string& commandRule, uint32_t switches);

@@ -11,4 +11,4 @@ struct NetmailDirectory;
 
 // The response kind follows from the own address index: 0 or more answers a request addressed to that address
 // (PING), a negative one a request in transit (TRACE). 0 when the response was written, 1 when writing failed.
-int answerPing(NetmailDirectory& netmail, const MessageRecord& request, int akaIndex);
+[[nodiscard]] int answerPing(NetmailDirectory& netmail, const MessageRecord& request, int akaIndex);

@@ -3,6 +3,7 @@
 #include "msgbase/hudson/hudson_merge.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/msg/netmail_scan.h"
+#include "tosser/areamgr/answer_staging.h"
 #include "tosser/commit/crash_recovery.h"
 #include "tosser/nodes/disconnect_reports.h"
 #include "tosser/run/command_run.h"
@@ -14,6 +15,7 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     RunContext& run = command.run;
     recoverCrashedRun(command);
     recoverScanJournal(command);
+    finishInterruptedAnswer(command);
     loadNodes(command.nodes, run);
     command.routePoints = routePointNodes(command.nodes);
     command.netmail.state.routePoints = command.routePoints;
@@ -31,5 +33,5 @@ void openCommand(CommandRun& command, NetmailRequests requests, NetmailScanHooks
     if (hudsonMergeShared(command.hudson) != 0) run.state.hudsonUpdateFailed = 1;
     command.hudsonAtStart = hudsonCountExisting(command.hudson);
     dupOpen(command.dupes, run.config, run.systemDir);
-    setFatalExitHook([&dupes = command.dupes] { dupSave(dupes); });
+    command.savesDupesAtFatalExit = true;
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/run/fatal_exit.h"
 #include "config/run_context.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_writer.h"
@@ -45,6 +44,6 @@ struct CommandRun {
     std::unique_ptr<ArchiverJobs> archivers;  // declared before the outbound whose runs end in the tables
     std::unique_ptr<OutboundContext> outbound;
 
-    // A fatal exit may save what the hook holds only while the command runs.
-    ~CommandRun() { setFatalExitHook(nullptr); }
+    // Set once the duplicate database is open: a fatal exit from then on saves its committed keys.
+    bool savesDupesAtFatalExit = false;
 };

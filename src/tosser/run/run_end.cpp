@@ -25,6 +25,11 @@ void logStatistics(const RunState& state) {
               c.bad.total);
 }
 
+// Semaphores are a hint to the mailer: one that cannot be written is not worth failing the run for.
+void writeSemaphore(const std::string& dir, const std::string& name, std::string_view text) {
+    static_cast<void>(writeTextFile(dir, name, text));
+}
+
 }  // namespace
 
 void writeRescanSemaphores(const RunContext& run) {
@@ -32,8 +37,8 @@ void writeRescanSemaphores(const RunContext& run) {
     const RunCounters& counters = run.state.counters;
     if (!dir.empty() && counters.netmailDirChanged != 0) createRescanSemaphores(dir, run.config.mailer);
     if (run.config.mailer == 2) {  // D'Bridge: new echomail and new sysop netmail too, without a directory bare
-        if (counters.hudson.total != 0) writeTextFile(dir, "dbridge.emw", "Mail");
-        if (counters.sysopNetmail != 0) writeTextFile(dir, "dbridge.nmw", "");
+        if (counters.hudson.total != 0) writeSemaphore(dir, "dbridge.emw", "Mail");
+        if (counters.sysopNetmail != 0) writeSemaphore(dir, "dbridge.nmw", "");
     }
 }
 
@@ -51,7 +56,7 @@ int finishRun(RunContext& run, int bodyExitCode) {
         std::fputc('\n', stdout);
         fatalExit(kExitMailBomb, "Mail bomb protection");
     }
-    closeRun(run, ActiveLine::beforeWriteBack, [&run] { writeBackConfig(run); });
+    closeRun(run.lock, ActiveLine::beforeWriteBack, [&run] { writeBackConfig(run); });
     if (stopRequested()) {
         logPrintf(LOG_ALWAYS, "Stopped by signal %d", stopSignal());
         return kExitFileError;

@@ -148,7 +148,7 @@ int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag
 
     RescanSender sender(rescan, *area, *link, static_cast<size_t>(linkIndex));
     const int result = rescanBase(rescan, sender, *area, maxCount);
-    finishLinkPacket(rescan.out, *link);
+    static_cast<void>(finishLinkPacket(rescan.out, *link));  // what fails there is logged there
     if (result < 0) return result;
 
     std::fputs("\r", stdout);

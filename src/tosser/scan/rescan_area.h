@@ -28,5 +28,5 @@ inline constexpr unsigned kRescanAll = 0x7FFF;
 // "AREA:" line and a RESCANNED stamp and with SEEN-BY and PATH made for the node. The report lines go to the
 // AreaMgr log and, each ended by CR, to the reply texts given (null: none). Returns the number of messages sent,
 // 0 for a pass-through area, -1 when the area is unknown or its base cannot be opened.
-int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag, unsigned maxCount,
-               std::string* firstReply, std::string* secondReply);
+[[nodiscard]] int rescanArea(RescanContext& rescan, NodeRecord& node, std::string_view areaTag, unsigned maxCount,
+                             std::string* firstReply, std::string* secondReply);

@@ -92,7 +92,7 @@ int scanCommand(CommandRun& command, int, char**) {
     // Packets that could not be handed over keep their working names: the next run ends them by the journal.
     if (closeCommandOutput(command, packets) && !journal.clear())
         logPrintf(LOG_ALWAYS, "Can't remove %s", scanJournalPath(run.systemDir).c_str());
-    hudsonCloseWrite(hudson, HudsonFiles::real);
+    if (!hudsonCloseWrite(hudson, HudsonFiles::real)) run.state.hudsonUpdateFailed = 1;
     // The exported messages are sent and marked already: a failed save is logged and does not change the exit code.
     static_cast<void>(closeCommand(command));
     saveAreas(run, areas, AreaRun::scan, run.state.startTime);

@@ -3,4 +3,4 @@
 struct CommandRun;
 
 // The command body (after start-up); switches /A /E /H /J /N /S are in run.switches.
-int scanCommand(CommandRun& command, int argc, char** argv);
+[[nodiscard]] int scanCommand(CommandRun& command, int argc, char** argv);

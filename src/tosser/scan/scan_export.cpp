@@ -58,7 +58,8 @@ int exportBaseNetmail(ScanExport& scan, MessageRecord& message) {
     const ScanSource source{static_cast<uint32_t>(scan.command.hudson.writer().lastRead), {}};
     if (scan.journal && !scan.journal->recordNetmail(scan.command.netmail, source)) return journalFailed(run);
     if (hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
-    finishTempMsgs(scan.command.netmail);
+    // What keeps its temporary name is listed for the next commit to try again.
+    static_cast<void>(finishTempMsgs(scan.command.netmail));
     ++run.state.counters.baseNetmail;
     return 0;
 }
@@ -117,7 +118,7 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     AreaEntry* area = board != 0 ? scan.table.findBoardArea(board) : jamArea;
     if (!area) {
         logPrintf(LOG_ALWAYS, "Found message in unknown message base board (#%u)", static_cast<unsigned>(board));
-        if (board != 0) hudsonMarkSent(scan.command.hudson, message);
+        if (board != 0) static_cast<void>(hudsonMarkSent(scan.command.hudson, message));  // else found again
         return 0;
     }
     if (!(area->options & kAreaActive) || (area->options & kAreaLocal)) return 0;
@@ -140,11 +141,13 @@ int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t boar
     if (board != 0 && hudsonMarkSent(scan.command.hudson, message) != 0) return 1;
     if (commitPackets(scan.out) != 0) return 1;
 
+    // Copies for the sysop, after the export is committed: a failure is said on the console and costs only the copy
+    // (a sent-echo copy gives -1 even when written).
     if (!run.directory(cfg.sentEchoPath).empty())
-        writeMsg(scan.command.netmail, message, MsgTarget::sentEcho, MsgWriteMode::final);
+        static_cast<void>(writeMsg(scan.command.netmail, message, MsgTarget::sentEcho, MsgWriteMode::final));
     if ((cfg.mbOptions & kMbIncludeSentMail) && !run.directory(cfg.persMailPath).empty() &&
         wantedInPersonalMail(message, cfg))
-        writeMsg(scan.command.netmail, message, MsgTarget::personal, MsgWriteMode::final);
+        static_cast<void>(writeMsg(scan.command.netmail, message, MsgTarget::personal, MsgWriteMode::final));
 
     dupCheck(scan.command.dupes, message, area->tagCrc);
     dupSnapshot(scan.command.dupes);

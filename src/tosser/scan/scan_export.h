@@ -26,5 +26,5 @@ struct ScanExport {
 // board: the Hudson board of the message, 0 for JAM (then jamArea is its area and jamNumber its number). Hudson
 // messages are marked sent here; a JAM message keeps the AREA line in front of its text,
 // which Scan removes before it marks the message sent. 0, or 1 on a write failure.
-int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea,
-                         uint32_t jamNumber = 0);
+[[nodiscard]] int exportScannedMessage(ScanExport& scan, MessageRecord& message, uint16_t board, AreaEntry* jamArea,
+                                       uint32_t jamNumber = 0);

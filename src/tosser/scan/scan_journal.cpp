@@ -137,8 +137,8 @@ bool ScanJournal::append(std::string text, const ScanSource& source) {
 
 bool ScanJournal::clear() {
     if (!file_) return true;
-    file_.close();
-    return deleteFileIfPresent(path_);
+    static_cast<void>(file_.close());  // synced as it was written; it goes now
+    return deleteFileIfPresent(path_).ok();
 }
 
 void recoverScanJournal(CommandRun& command) {

@@ -35,7 +35,7 @@ ClaimedList claimScanList(const std::string& dir, std::string_view name, ScanLis
 
 // handled: the private copy is deleted. Otherwise its contents are appended to the list again (which writers may
 // have recreated meanwhile) and the copy is deleted. False when the contents could not be put back; the private
-// copy then stays where the next run finds it.
+// copy then stays where the next run finds it, so a caller may leave the result alone.
 bool finishScanList(ClaimedList& list, bool handled, ScanListKind kind);
 
 struct JamListEntry {

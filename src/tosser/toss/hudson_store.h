@@ -15,8 +15,8 @@ void logHudsonFull();
 
 // hudsonWriteMessage, counting the message when it went to a board (board 0 stores nothing). Non-zero on failure;
 // a base that is full is logged with what to do about it.
-int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& message, uint16_t board,
-                  SeenByPath seenByPath);
+[[nodiscard]] int storeInHudson(HudsonBase& hudson, RunCounters& counters, MessageRecord& message, uint16_t board,
+                                SeenByPath seenByPath);
 
 // Whether a packet of packetBytes could pass a limit of the Hudson base, after what is written since the last
 // commit: as many messages as the packet could hold, every one stored there with all the toss adds to it. The

@@ -72,7 +72,8 @@ TossOutcome tossNetmail(TossRun& toss, MessageRecord& m) {
 
     if (forUs && routeToOwnPoint(m, toss.routePoints, toss.cfg.akaList)) forUs = forThisSystem(toss, m);
     if (!forUs) {
-        if (traceEnabled(toss.cfg) && isPingName(m.toName.view())) answerPing(toss.command.netmail, m, -1);
+        if (traceEnabled(toss.cfg) && isPingName(m.toName.view()))
+            static_cast<void>(answerPing(toss.command.netmail, m, -1));  // logged
         return forward(toss, m);
     }
     if (isAreaMgrName(m.toName.view()) || (pingEnabled(toss.cfg) && isPingName(m.toName.view())))

@@ -38,6 +38,7 @@ void writePersonalCopy(NetmailDirectory& netmail, MessageRecord& message, std::s
     RunContext& run = netmail.run;
     if (msgTargetDirectory(run, MsgTarget::personal).empty()) return;
     message.text.insert(0, firstLine);
-    writeMsg(netmail, message, MsgTarget::personal, MsgWriteMode::temporary);
+    static_cast<void>(writeMsg(netmail, message, MsgTarget::personal,
+                               MsgWriteMode::temporary));  // a copy; a failure is said on the console
     message.text.erase(0, firstLine.size());
 }

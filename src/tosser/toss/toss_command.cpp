@@ -39,7 +39,7 @@ void retossBadMessages(TossRun& toss) {
         toss.run.state.counters.commitAll();
         toss.commitAreaCounters();
     }
-    hudsonCloseWrite(hudson, HudsonFiles::real);
+    if (!hudsonCloseWrite(hudson, HudsonFiles::real)) toss.run.state.hudsonUpdateFailed = 1;
     dupSnapshot(toss.command.dupes);
 }
 

@@ -76,12 +76,19 @@ bool prepareCommit(TossRun& toss, JournalCommit& commit) {
     return true;
 }
 
-void syncDisposalDirectories(const TossRun& toss) {
+// False when one failed (logged).
+bool syncDisposalDirectories(const TossRun& toss) {
+    bool synced = true;
     for (const auto* field :
          {&toss.cfg.inboundPath, &toss.cfg.localPktPath, &toss.cfg.inboundBackupPath, &toss.cfg.outboundPath}) {
         const std::string dir = toss.run.directory(*field);
-        if (!dir.empty()) syncDirectory(dir);
+        if (dir.empty()) continue;
+        if (const Status status = syncDirectory(dir); !status) {
+            logPrintf(LOG_ALWAYS, "Can't sync %s: %s", printableText(status.path()).c_str(), status.reason().c_str());
+            synced = false;
+        }
     }
+    return synced;
 }
 
 void forgetUncommittedPackets(TossRun& toss) {
@@ -144,7 +151,8 @@ bool commitTossedPackets(TossRun& toss) {
                     printableText(last).c_str());
     }
     toss.run.state.counters.commitAll();
-    finishTempMsgs(toss.command.netmail);
+    // What keeps its temporary name stays listed, and the journal with it (endTossJournal).
+    static_cast<void>(finishTempMsgs(toss.command.netmail));
     dupSnapshot(toss.command.dupes);
     jamCommitAppends(toss.command.jam);
     const std::string backup = toss.run.directory(toss.cfg.inboundBackupPath);
@@ -167,11 +175,11 @@ void endTossJournal(TossRun& toss, bool complete) {
     jamStopTracking(toss.command.jam);
     if (!toss.journal.isOpen()) return;
     if (toss.cutBackFailed || (complete && !saveMsgIdSerial(toss.run))) complete = false;
+    // A disposal or hand-over that a power loss could undo would bring a packet back without its journal.
+    if (complete && toss.commitMode == CommitMode::durable && !syncDisposalDirectories(toss)) complete = false;
     if (!complete) {
         logPrintf(LOG_ALWAYS, "%s stays for the next run", printableText(toss.journal.path()).c_str());
         return;
     }
-    // A disposal or hand-over that a power loss could undo would bring a packet back without its journal.
-    if (toss.commitMode == CommitMode::durable) syncDisposalDirectories(toss);
     if (!toss.journal.clear()) logPrintf(LOG_ALWAYS, "Can't remove %s", printableText(toss.journal.path()).c_str());
 }

@@ -39,7 +39,9 @@ void sendNewMailWarning(TossRun& toss) {
     m.attribute = kAttrPrivate;
     m.origin = m.destination = run.config.akaList[0].address;
     m.text = "New personal netmail and/or echomail messages have arrived on your system!\r\r" + tearLineText();
-    writeLocalMsg(toss.command.netmail, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial());
+    // A notice only: a failure is said on the console.
+    static_cast<void>(
+        writeLocalMsg(toss.command.netmail, m, MsgTarget::netmail, MsgWriteMode::final, run.newMsgIdSerial()));
 }
 
 void writeSummaryFiles(const TossRun& toss) {
@@ -140,7 +142,8 @@ void finishToss(TossRun& toss) {
     if (!toss.badEchoes.entries.empty() && !writeBadEchoList(toss.badEchoPath, toss.badEchoes))
         logPrintf(LOG_ALWAYS, "Can't write %s", toss.badEchoPath.c_str());
     sendNewMailWarning(toss);
-    hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing);
+    // Its journal stays for the recovery to cut again.
+    if (!hudsonCloseWrite(toss.command.hudson, HudsonFiles::temporaryWhenSharing)) toss.cutBackFailed = true;
     answerTossedRequests(toss);
     const CommandClosed commandClosed = closeCommand(toss.command);
     // Committed netmail still under its temporary name gets one more try; else the journal keeps it for the

@@ -11,4 +11,4 @@ struct TossRun;
 
 // Toss /B: a message of the bad board tossed again with the addresses noted on it. It stays on the bad board
 // when it still cannot be placed.
-RetossResult retossMessage(TossRun& toss, BadBoardMessage& bad);
+[[nodiscard]] RetossResult retossMessage(TossRun& toss, BadBoardMessage& bad);

@@ -2,7 +2,7 @@
 // What became of one tossed message.
 #include <string>
 
-struct TossOutcome {
+struct [[nodiscard]] TossOutcome {
     enum class Kind {
         placed,  // stored, forwarded, or taken as a duplicate
         bad,     // belongs on the bad board, for the reason given

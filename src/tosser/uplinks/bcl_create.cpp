@@ -9,7 +9,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/bcl_file.h"
 
@@ -50,7 +50,7 @@ bool createBclFile(CommandRun& command, const FtnAddress& origin, const FtnAddre
                          file.sync() && file.close();
     if (!written) {
         run.state.fail(ErrorState::echoPacketWrite, path, file.error() ? file.error() : EIO);
-        deleteFile(path);
+        static_cast<void>(deleteFile(path));  // the failure is reported; what stays is a file no one sends
         return false;
     }
     return bundlePacket(*command.outbound, path, origin, destination, node) == 0;
@@ -65,7 +65,7 @@ unsigned sendAutoBcl(CommandRun& command) {
         if (run.state.startTime - int64_t{node.lastBcl} <= int64_t{node.autoBclDays} * kSecondsPerDay) continue;
         const FtnAddress own =
             akaAddress(run.config.akaList, matchAka(run.config.akaList, node.node, 0), AkaFallBack::mainAddress);
-        createBclFile(command, own, node.node, node);
+        if (!createBclFile(command, own, node.node, node)) continue;  // due again at the next run
         node.lastBcl = static_cast<uint32_t>(run.state.startTime);
         ++sent;
     }

@@ -6,7 +6,8 @@ struct CommandRun;
 struct NodeRecord;
 
 // Writes the list into "Outgoing mail" and hands it to the bundler for node. False when nothing was sent.
-bool createBclFile(CommandRun& command, const FtnAddress& origin, const FtnAddress& destination, NodeRecord& node);
+[[nodiscard]] bool createBclFile(CommandRun& command, const FtnAddress& origin, const FtnAddress& destination,
+                                 NodeRecord& node);
 
 // A BCL file for every active node whose "Auto BCL days" have passed since its last one. The number sent.
 unsigned sendAutoBcl(CommandRun& command);

@@ -65,10 +65,10 @@ enum class BclOpenFailure { cannotOpen, shortHeader, invalidHeader };
 
 // Opens path read-only and exclusively; nothing when it cannot be opened, is shorter than the header or the header
 // is not valid (signature, an origin of at least zone:net/node), which failure tells when given.
-std::optional<BclFile> openBclFile(const std::string& path, BclOpenFailure* failure = nullptr);
+[[nodiscard]] std::optional<BclFile> openBclFile(const std::string& path, BclOpenFailure* failure = nullptr);
 // The next entry; nothing at the end, at a short read, or at an entry that is malformed (shorter than 13 bytes,
 // texts not ended within it), which ends the list.
-std::optional<BclEntry> readBclEntry(BclFile& bcl);
+[[nodiscard]] std::optional<BclEntry> readBclEntry(BclFile& bcl);
 // All entries in file order (at most kBclMaxEntries); longestTag is raised to the longest tag read.
 std::vector<BclEntry> readBclList(BclFile& bcl, size_t& longestTag);
 

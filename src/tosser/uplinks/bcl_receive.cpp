@@ -247,8 +247,7 @@ int receiveBclFile(CommandRun& command, const VerifiedSenders& senders, BclSourc
 
     // The new list is whole on disk and named in tolvo.cfg before the old one goes.
     std::string bytes;
-    int error = 0;
-    if (!readWhole(path, bytes) || !replaceFileAtomic(newPath, bytes, kSharedFileMode, &error)) {
+    if (!readWhole(path, bytes) || !replaceFileAtomic(newPath, bytes)) {
         logPrintf(LOG_ALWAYS, "* Error moving %s -> %s", path.c_str(), newPath.c_str());
         return 1;
     }

@@ -16,7 +16,7 @@
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/run/command_run.h"
 #include "tosser/uplinks/uplink_request.h"
 #include "tosser/uplinks/uplink_search.h"
@@ -69,9 +69,10 @@ std::string freeJamBase(const std::string& prefix, const std::string& tag, const
     });
 }
 
+// Temporary, so that it goes out with the answer to the request that asked for the area (and once).
 void writeNotice(CommandRun& command, MessageRecord& message) {
-    if (writeLocalMsg(command.netmail, message, MsgTarget::netmail, MsgWriteMode::final, command.run.newMsgIdSerial()) <
-        0)
+    if (writeLocalMsg(command.netmail, message, MsgTarget::netmail, MsgWriteMode::temporary,
+                      command.run.newMsgIdSerial()) < 0)
         logAreaMgr("AreaMgr: Can't write the request to the uplink");
 }
 

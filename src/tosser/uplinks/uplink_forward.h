@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tosser/areamgr/area_requests.h"
+#include "tosser/area_requests/area_requests.h"
 
 struct CommandRun;
 struct NodeRecord;

@@ -27,4 +27,5 @@ UplinkMatch findUplinkForArea(const ConfigRecord& cfg, const std::string& system
 // Searches an areas text file for tag as a whole word (any case); with startOfLine it must begin a line, and the
 // description behind it is returned. Nothing when the tag is not there.
 enum class TagPlacement { anyWord, lineStart };
-bool findTagInAreasText(std::string_view text, std::string_view tag, TagPlacement placement, std::string* description);
+[[nodiscard]] bool findTagInAreasText(std::string_view text, std::string_view tag, TagPlacement placement,
+                                      std::string* description);

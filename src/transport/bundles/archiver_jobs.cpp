@@ -7,6 +7,7 @@
 
 #include "common/run/logging.h"
 #include "platform/clock.h"
+#include "platform/program_exit.h"
 #include "transport/bundles/external_program.h"
 
 namespace {
@@ -29,7 +30,10 @@ void finishTask(const ArchiverRun& run, const std::string& failure, int64_t elap
 
 ArchiverJobs::ArchiverJobs(unsigned limit) : limit_(std::max(limit, 1u)) {}
 
-ArchiverJobs::~ArchiverJobs() { finishAll(); }
+ArchiverJobs::~ArchiverJobs() {
+    // An early end leaves the archivers to run out and their bundles for the next run, as a killed run does.
+    if (!unwindingForExit()) finishAll();
+}
 
 bool ArchiverJobs::holds(std::string_view key) const {
     for (const Job& job : running_)

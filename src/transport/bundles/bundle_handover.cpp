@@ -42,7 +42,7 @@ bool writeHandOverNote(const HandOverNote& note) {
     File file;
     if (!file.open(path, kOpenWrite | kOpenCreate | kOpenTruncate)) return false;
     if (file.writeFully(text.data(), text.size()) && file.dataSync() && file.close()) return true;
-    deleteFile(path);
+    static_cast<void>(deleteFile(path));  // one cut short is removed as unfinished by the next run
     return false;
 }
 
@@ -78,4 +78,6 @@ std::optional<HandOverNote> readHandOverNote(const std::string& notePath) {
     return note;
 }
 
-void removeHandOverNote(const std::string& readyPath) { deleteFile(handOverNotePath(readyPath)); }
+void removeHandOverNote(const std::string& readyPath) {
+    static_cast<void>(deleteFile(handOverNotePath(readyPath)));  // one that stays is read again and finds its work done
+}

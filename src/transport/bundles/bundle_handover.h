@@ -32,5 +32,5 @@ std::string handOverNotePath(const std::string& readyPath);
 // Written and flushed to the disk; false (errno set) when it is not.
 [[nodiscard]] bool writeHandOverNote(const HandOverNote& note);
 // nullopt when the note is cut short or damaged (its packet's rename never followed).
-std::optional<HandOverNote> readHandOverNote(const std::string& notePath);
+[[nodiscard]] std::optional<HandOverNote> readHandOverNote(const std::string& notePath);
 void removeHandOverNote(const std::string& readyPath);

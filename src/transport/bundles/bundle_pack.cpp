@@ -122,9 +122,9 @@ public:
             logPrintf(LOG_ALWAYS, "Cannot write %s: %s", handOverNotePath(readyPath_).c_str(), std::strerror(errno));
             return false;
         }
-        if (!renameNoReplace(queuedPath, readyPath_)) {
+        if (const Status renamed = renameNoReplace(queuedPath, readyPath_); !renamed) {
             logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath.c_str(), readyPath_.c_str(),
-                      std::strerror(errno));
+                      renamed.reason().c_str());
             removeHandOverNote(readyPath_);
             return false;
         }
@@ -136,14 +136,15 @@ public:
     int backOff() {
         flag_.release();
         if (ready_) {
-            if (renameNoReplace(readyPath_, backOffPath_))
+            if (const Status renamed = renameNoReplace(readyPath_, backOffPath_))
                 removeHandOverNote(readyPath_);
             else
                 logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", readyPath_.c_str(), backOffPath_.c_str(),
-                          std::strerror(errno));
-        } else if (!queuedPath_.empty() && queuedPath_ != backOffPath_ && !renameNoReplace(queuedPath_, backOffPath_)) {
-            logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath_.c_str(), backOffPath_.c_str(),
-                      std::strerror(errno));
+                          renamed.reason().c_str());
+        } else if (!queuedPath_.empty() && queuedPath_ != backOffPath_) {
+            if (const Status renamed = renameNoReplace(queuedPath_, backOffPath_); !renamed)
+                logPrintf(LOG_ALWAYS, "Cannot rename %s to %s: %s", queuedPath_.c_str(), backOffPath_.c_str(),
+                          renamed.reason().c_str());
         }
         std::fputc('\n', stdout);
         return 1;
@@ -178,7 +179,7 @@ bool moveToFileBox(const ConfigRecord& cfg, std::string& packetPath, const NodeR
         if (renameNoReplace(packetPath, backOff)) packetPath = backOff;
         return false;
     }
-    backupOutgoingFile(cfg, target);
+    static_cast<void>(backupOutgoingFile(cfg, target));  // a copy only, and logged
     return true;
 }
 
@@ -231,12 +232,15 @@ int finishBundle(BundleWork& work, int archiverResult) {
     const std::string& bundlePath = work.bundlePath;
     if (archiverResult != 0) return endWith(work, work.packet.backOff());
     // The mailer's group reads the bundles as it reads our packets.
-    if (work.compressed && !giveSharedMode(bundlePath))
-        logPrintf(LOG_ALWAYS, "Can't set the mode of %s: %s", printableText(bundlePath).c_str(), std::strerror(errno));
+    if (work.compressed)
+        if (const Status shared = giveSharedMode(bundlePath); !shared)
+            logPrintf(LOG_ALWAYS, "Can't set the mode of %s: %s", printableText(bundlePath).c_str(),
+                      shared.reason().c_str());
     const std::string fileBox(node->fileBox.view());
     const std::string_view post = fieldText(cfg.postArcCmd);
     if (!post.empty() && !work.resumed)
-        runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox);
+        static_cast<void>(
+            runExternalProgram("Post-Pack", post, bundlePath, work.packet.readyPath(), fileBox));  // logged
     // In its bundle now: from here on only the announcement is left, which the note can finish.
     if (work.compressed) ::unlink(work.packet.readyPath().c_str());
     const int64_t size = work.compressed ? std::max<int64_t>(fileSize(bundlePath), 0) : 0;
@@ -391,10 +395,11 @@ int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress
                             work->extendsTableEntry ? Announcement::alreadyMade : Announcement::needed,
                             work->compressed && fileSize(bundlePath) < 0 ? BundleStart::fresh : BundleStart::existing};
     if (!packet.makeReady(note)) return endWith(*work, packet.backOff());
-    backupOutgoingFile(cfg, packet.readyPath());
+    static_cast<void>(backupOutgoingFile(cfg, packet.readyPath()));  // a copy only, and logged
     const std::string fileBox(node->fileBox.view());
     const std::string_view pre = fieldText(cfg.preArcCmd);
-    if (!pre.empty()) runExternalProgram("Pre-Pack", pre, bundlePath, packet.readyPath(), fileBox);
+    if (!pre.empty())
+        static_cast<void>(runExternalProgram("Pre-Pack", pre, bundlePath, packet.readyPath(), fileBox));  // logged
     if (!work->compressed) {
         const bool moved = bundlePath == packet.readyPath() || renameNoReplace(packet.readyPath(), bundlePath);
         return finishBundle(*work, moved ? 0 : 1);
@@ -493,10 +498,10 @@ void finishHandOver(const OutboundContext& out, const HandOverNote& note) {
     // unfinished work (zip, making a new archive, first creates it empty to see that it may), which the archiver
     // would take for a broken archive; it makes the bundle again from the packet.
     if (note.start == BundleStart::fresh && fileSize(note.bundlePath) >= 0) {
-        if (deleteFile(note.bundlePath))
+        if (const Status removed = deleteFile(note.bundlePath))
             logPrintf(LOG_ALWAYS, "Removed %s that the interrupted archiver left unfinished", note.bundlePath.c_str());
         else  // the archiver fails on it and the packet goes into another bundle
-            logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), std::strerror(errno));
+            logPrintf(LOG_ALWAYS, "Cannot remove %s: %s", note.bundlePath.c_str(), removed.reason().c_str());
     }
     if (packsBuiltIn(cfg, note.archiver)) {
         finishBundle(work, builtInPackResult(packBuiltIn(note.archiver, note.bundlePath, note.readyPath)));
@@ -524,7 +529,7 @@ void finishInterruptedHandOvers(const OutboundContext& out) {
         if (!note) {
             // Cut short: its packet was never renamed, it is still queued.
             logPrintf(LOG_ALWAYS, "Removed unfinished hand-over note %s", notePath.c_str());
-            deleteFile(notePath);
+            static_cast<void>(deleteFile(notePath));  // else found again the next time
             continue;
         }
         notes.push_back(std::move(*note));

@@ -35,8 +35,8 @@ using BundleDone = std::function<void(int result)>;
 // updated ("New bundle", "Ref", an invalid "Netmail/flo status"). With out.jobs the
 // archiver may still run on return (0); done then tells the result when it ended, and a
 // failure leaves the back-off name without changing packetPath. node must live that long.
-int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin, FtnAddress destination,
-                 NodeRecord& node, BundleDone done = {});
+[[nodiscard]] int bundlePacket(const OutboundContext& out, std::string& packetPath, FtnAddress origin,
+                               FtnAddress destination, NodeRecord& node, BundleDone done = {});
 
 // Finishes the hand-overs to bundles that a killed run left (their notes in "Outgoing mail"), each into the
 // bundle it was going to, and removes the archiver's temporary files it left.

@@ -18,7 +18,7 @@ inline constexpr size_t kBundleTableSize = 512;
 struct BundleTable {
     std::vector<BundleEntry> entries;
 
-    bool full() const { return entries.size() >= kBundleTableSize; }
+    [[nodiscard]] bool full() const { return entries.size() >= kBundleTableSize; }
     void clear() { entries.clear(); }
     // An entry whose name equals name without regard to case.
     [[nodiscard]] bool containsName(std::string_view name) const;

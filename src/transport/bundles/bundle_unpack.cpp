@@ -26,6 +26,7 @@
 #include "platform/file_ops.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/program_exit.h"
 #include "transport/bundles/archive_type.h"
 #include "transport/bundles/external_program.h"
 #include "transport/bundles/zip/builtin_unpack.h"
@@ -64,7 +65,7 @@ void removeTree(const std::string& dir) {
         else
             ::unlink(path.c_str());
     }
-    removeDirectory(dir);
+    static_cast<void>(removeDirectory(dir));  // best effort, as the unlinks above
 }
 
 // path with "_N" put in front of its extension.
@@ -89,12 +90,14 @@ bool collectUnpacked(const std::string& filesDir, const std::string& inbound, st
         const std::string from = joinPath(filesDir, item.name);
         std::string target = item.name;
         for (int n = 1; n <= kMaxRenameTries; ++n) {
-            if (renameNoReplace(from, joinPath(inbound, target))) {
+            const Status moved = renameNoReplace(from, joinPath(inbound, target));
+            if (moved) {
                 produced.push_back(target);
                 break;
             }
-            if (errno != EEXIST || n == kMaxRenameTries) {
-                logPrintf(LOG_ALWAYS, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(), std::strerror(errno));
+            if (moved.errorNumber() != EEXIST || n == kMaxRenameTries) {
+                logPrintf(LOG_ALWAYS, "Cannot move %s to %s: %s", from.c_str(), inbound.c_str(),
+                          moved.reason().c_str());
                 all = false;
                 break;
             }
@@ -122,7 +125,7 @@ std::string heldDirOf(const std::string& unit) { return joinPath(unit, "held"); 
 bool holdBundle(const std::string& unit, const std::string& bundlePath) {
     const std::string held = heldDirOf(unit);
     if (!makeDirectory(held)) return false;
-    return renameNoReplace(bundlePath, joinPath(held, std::string(fileNamePart(bundlePath))));
+    return renameNoReplace(bundlePath, joinPath(held, std::string(fileNamePart(bundlePath)))).ok();
 }
 
 // Moves the members still there and deletes the held bundle when none is left; false keeps both for later.
@@ -131,8 +134,8 @@ bool finishHeldBundle(const std::string& unit, const std::string& inbound, std::
     const std::string held = heldDirOf(unit);
     for (const std::string& name : listDirectory(held)) {
         const std::string path = joinPath(held, name);
-        if (!deleteFile(path)) {
-            logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), std::strerror(errno));
+        if (const Status deleted = deleteFile(path); !deleted) {
+            logPrintf(LOG_ALWAYS, "Cannot delete bundle %s: %s", path.c_str(), deleted.reason().c_str());
             return false;
         }
     }
@@ -239,9 +242,10 @@ void recoverUnpackDirectories(const std::string& inboundDir) {
 }
 
 UnpackAhead::~UnpackAhead() {
-    if (program.running()) waitProgram(program);
+    if (program.running()) static_cast<void>(waitProgram(program));  // reaped only: the bundle is not its
     if (builtIn.valid()) builtIn.wait();
-    if (!privateDir.empty()) removeTree(privateDir);  // never holds its bundle
+    // Never holds its bundle; after an early end the next run's recovery removes it, as after a kill.
+    if (!privateDir.empty() && !unwindingForExit()) removeTree(privateDir);
 }
 
 std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const InboundBundle& entry) {
@@ -313,7 +317,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
         ahead->privateDir.clear();
     } else {
         const std::string_view pre = fieldText(cfg.preUnarcCmd);
-        if (!pre.empty()) runExternalProgram("Pre-Unpack", pre, path, inbound, {});
+        if (!pre.empty()) static_cast<void>(runExternalProgram("Pre-Unpack", pre, path, inbound, {}));  // logged
         if (!makePrivateDirectory(inbound, path, privateDir)) {
             logPrintf(LOG_ALWAYS, "Cannot create a directory for unpacking in %s: %s", inbound.c_str(),
                       std::strerror(errno));
@@ -369,7 +373,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     }
 
     const std::string_view post = fieldText(cfg.postUnarcCmd);
-    if (!post.empty()) runExternalProgram("Post-Unpack", post, path, inbound, {});
+    if (!post.empty()) static_cast<void>(runExternalProgram("Post-Unpack", post, path, inbound, {}));  // logged
 
     if (!hasUnpackedMail(filesDirOf(privateDir))) {
         removeTree(privateDir);

@@ -106,12 +106,12 @@ bool BusyFlag::create(const std::string& path) {
     const std::string temp = path + "." + std::to_string(::getpid());
     File file = File::opened(temp, kOpenWrite | kOpenCreate | kOpenTruncate);
     const std::string content = std::to_string(::getpid()) + std::string(kOwnFlagMark);
-    bool placed = file && file.writeFully(content.data(), content.size()) && renameNoReplace(temp, path);
+    bool placed = file && file.writeFully(content.data(), content.size()) && renameNoReplace(temp, path).ok();
     if (!placed && file && errno == EEXIST && staleOwnFlag(path) && ::unlink(path.c_str()) == 0)
-        placed = renameNoReplace(temp, path);
+        placed = renameNoReplace(temp, path).ok();
     if (!placed) {
         const int saved = errno;
-        file.close();
+        static_cast<void>(file.close());  // its temporary goes
         ::unlink(temp.c_str());
         errno = saved;
         return false;
@@ -123,7 +123,7 @@ bool BusyFlag::create(const std::string& path) {
 
 void BusyFlag::release() {
     if (!file_.isOpen()) return;
-    file_.close();
+    static_cast<void>(file_.close());  // the flag goes
     ::unlink(path_.c_str());
     path_.clear();
 }

@@ -6,6 +6,7 @@
 
 #include "common/address/ftn_address.h"
 #include "platform/file_handle.h"
+#include "platform/program_exit.h"
 
 // "%08x.`TV" of crc32Upper of the address text.
 std::string frontDoorFlagName(const FtnAddress& destination);
@@ -19,7 +20,9 @@ std::string binkleyFlagName(const FtnAddress& destination);
 class BusyFlag {
 public:
     BusyFlag() = default;
-    ~BusyFlag() { release(); }
+    ~BusyFlag() {
+        if (!unwindingForExit()) release();  // an early end leaves it for the next run, as a kill does
+    }
     BusyFlag(BusyFlag&& other) noexcept;
     BusyFlag& operator=(BusyFlag&& other) noexcept;
     BusyFlag(const BusyFlag&) = delete;
@@ -29,7 +32,7 @@ public:
     // cannot be made.
     [[nodiscard]] bool create(const std::string& path);
     void release();
-    bool held() const { return file_.isOpen(); }
+    [[nodiscard]] bool held() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }
 
 private:

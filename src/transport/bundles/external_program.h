@@ -16,8 +16,9 @@ std::vector<std::string> programArguments(std::string_view commandLine, std::str
 // Runs the command line and waits for it; 0 when it exited with status 0, else 1 (logged).
 // name is used only in messages. The archive path is made absolute first. workingDirectory,
 // when set, is the child's current directory (ours never changes).
-int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
-                       std::string_view filePath, std::string_view extraPath, const std::string& workingDirectory = {});
+[[nodiscard]] int runExternalProgram(std::string_view name, std::string_view commandLine, std::string_view archivePath,
+                                     std::string_view filePath, std::string_view extraPath,
+                                     const std::string& workingDirectory = {});
 
 struct ProcessStatus;
 // The pieces of runExternalProgram, for runs that are started now and waited for later:
@@ -28,7 +29,7 @@ std::vector<std::string> externalProgramArguments(std::string_view name, std::st
                                                   std::string_view archivePath, std::string_view filePath,
                                                   std::string_view extraPath);
 void announceExternalProgram(std::string_view name, const std::vector<std::string>& args);
-int externalProgramResult(std::string_view name, const ProcessStatus& status);
+[[nodiscard]] int externalProgramResult(std::string_view name, const ProcessStatus& status);
 // The three for a run that is waited for at once.
-int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
-                        const std::string& workingDirectory = {});
+[[nodiscard]] int runAnnouncedProgram(std::string_view name, const std::vector<std::string>& args,
+                                      const std::string& workingDirectory = {});

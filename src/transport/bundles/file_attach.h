@@ -22,6 +22,6 @@ void fillFileAttachMessage(MessageRecord& record, const std::string& bundlePath,
                            const FtnAddress& destination, const NodeRecord& node, bool compressed);
 
 // 0 when the message was written, else 1. A path longer than the subject field is refused.
-int createFileAttachNetmail(const NetmailWriter& writeNetmail, unsigned maxMsgSizeKb, const std::string& bundlePath,
-                            const FtnAddress& origin, const FtnAddress& destination, const NodeRecord& node,
-                            bool compressed);
+[[nodiscard]] int createFileAttachNetmail(const NetmailWriter& writeNetmail, unsigned maxMsgSizeKb,
+                                          const std::string& bundlePath, const FtnAddress& origin,
+                                          const FtnAddress& destination, const NodeRecord& node, bool compressed);

@@ -8,7 +8,7 @@ inline constexpr char kFlowDelete = '^';
 
 enum class FlowAddResult { Added, AlreadyListed, Failed };
 
-struct FlowAddOutcome {
+struct [[nodiscard]] FlowAddOutcome {
     FlowAddResult result = FlowAddResult::Failed;
     bool created = false;  // the flow file did not exist before
 };

@@ -18,14 +18,16 @@ inline constexpr uint16_t kMailerMainDoor = 4;
 inline constexpr uint16_t kMailerXenia = 5;
 
 // Binkley-style mailers read flow files; the others get file-attach netmail.
-constexpr bool isFlowFileMailer(uint16_t mailer) { return mailer == kMailerBinkley || mailer == kMailerXenia; }
+[[nodiscard]] constexpr bool isFlowFileMailer(uint16_t mailer) {
+    return mailer == kMailerBinkley || mailer == kMailerXenia;
+}
 
 // The node's outbound directory ('/'-terminated) for a flow-file mailer: outbound itself,
 // with ".%03hx" of the zone when it is not the main zone, and "%04hx%04hx.pnt/" for a
 // point. With MissingDirectories::create, missing levels are made; none when that fails.
 enum class MissingDirectories { leave, create };
-std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone, const FtnAddress& node,
-                                                 MissingDirectories missing);
+[[nodiscard]] std::optional<std::string> nodeOutboundDirectory(const std::string& outbound, uint16_t mainZone,
+                                                               const FtnAddress& node, MissingDirectories missing);
 
 // "%04hx%04hx" of net and node, or "%08hx" of the point inside the point directory.
 std::string flowBaseName(const FtnAddress& node);
@@ -34,7 +36,7 @@ std::string flowBaseName(const FtnAddress& node);
 char flowFlavour(uint8_t outStatus);
 
 // An existing flow file base + ".?lo" of any flavour in dir (full path), else none.
-std::optional<std::string> findFlowFile(const std::string& dir, std::string_view base);
+[[nodiscard]] std::optional<std::string> findFlowFile(const std::string& dir, std::string_view base);
 
 // A directory a flow-file mailer takes mail from.
 struct OutboundDirectory {

@@ -41,13 +41,13 @@ void purgeSentBundles(const std::string& directory, uint16_t mailer, const Bundl
             if (mailer == kMailerDBridge) {
                 const bool inTable = table.containsName(name);
                 if (d == today) {
-                    if (!inTable) file.truncate(0);
+                    if (!inTable) static_cast<void>(file.truncate(0));  // tried again at the next purge
                 } else if (!inTable || size == 0) {
-                    file.close();
+                    static_cast<void>(file.close());  // not written
                     removeBundle(path);
                 }
             } else if (d != today && size == 0) {
-                file.close();
+                static_cast<void>(file.close());  // not written
                 removeBundle(path);
             }
         }
@@ -70,5 +70,5 @@ void purgeOutbound(const ConfigRecord& cfg, const BundleTable& table) {
     for (const OutboundDirectory& dir : dirs) purgeSentBundles(dir.path, cfg.mailer, table, today);
     // A point directory left empty goes.
     for (const OutboundDirectory& dir : dirs)
-        if (dir.point) removeDirectory(dir.path);
+        if (dir.point) static_cast<void>(removeDirectory(dir.path));  // one that is not empty stays
 }

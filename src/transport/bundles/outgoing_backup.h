@@ -5,4 +5,4 @@ struct ConfigRecord;
 
 // Copies path into "Outgoing backup" under its own file name, overwriting; logged either way.
 // Does nothing when no backup directory is set. Returns false when the copy failed.
-bool backupOutgoingFile(const ConfigRecord& cfg, const std::string& path);
+[[nodiscard]] bool backupOutgoingFile(const ConfigRecord& cfg, const std::string& path);

@@ -17,7 +17,7 @@ inline constexpr uint8_t kLinkReceives = 0x1;
 // read-only and write-only).
 uint8_t exportBitsForFlags(uint16_t flags);
 
-inline bool linkMayPost(uint8_t bits) { return bits == kLinkNormal || bits == kLinkWriteOnly; }
+[[nodiscard]] inline bool linkMayPost(uint8_t bits) { return bits == kLinkNormal || bits == kLinkWriteOnly; }
 
 class ExportBits {
 public:
@@ -27,7 +27,7 @@ public:
         word = (word & ~(uint64_t{3} << shift(link))) | (uint64_t{bits & 3u} << shift(link));
     }
     void clear(size_t link) { set(link, 0); }
-    bool receives(size_t link) const { return (get(link) & kLinkReceives) != 0; }
+    [[nodiscard]] bool receives(size_t link) const { return (get(link) & kLinkReceives) != 0; }
     [[nodiscard]] bool any() const;
 
     // Calls f(link) for every link with bit 0 set, in link order; zero words are passed over

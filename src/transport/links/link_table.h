@@ -32,8 +32,8 @@ struct LinkEntry {
     uint32_t msgsReceived = 0;
     uint32_t msgsSent = 0;
 
-    bool isType2Plus() const { return node->capability == kNodeType2Plus; }
-    bool isPoint() const { return linkAddress.point != 0; }
+    [[nodiscard]] bool isType2Plus() const { return node->capability == kNodeType2Plus; }
+    [[nodiscard]] bool isPoint() const { return linkAddress.point != 0; }
 };
 
 // Fills link for exportAddress. node is the node table's record for the address (null when
@@ -49,7 +49,7 @@ public:
     // Index of the link with this export address and requested AKA, or -1.
     int find(const FtnAddress& exportAddress, int requestedAka) const;
     // Appends a link (already initialised); -1 when the table is full.
-    int add(LinkEntry link);
+    [[nodiscard]] int add(LinkEntry link);
 
     size_t size() const { return links_.size(); }
     LinkEntry& operator[](size_t i) { return links_[i]; }

@@ -29,8 +29,9 @@ void markTouched(PacketOutput& out, LinkEntry& link) {
 bool keepsPacketsOpen(const PacketOutput& out) { return out.links.size() <= kPacketsKeptOpen; }
 
 // The handle and what was gathered for it go together: closed without a flush, the gathered part is dropped.
+// Closes of packet handles are not checked: the commit syncs each packet by name, which reports what a close could.
 void closePacketHandle(OutboundPacket& packet) {
-    packet.handle.close();
+    static_cast<void>(packet.handle.close());
     packet.unwritten.clear();
 }
 
@@ -166,7 +167,7 @@ int createPacket(PacketOutput& out, LinkEntry& link) {
     if (!file) return -1;
     const PacketHeader header = outboundPacketHeader(link, timeNow());
     if (!file.writeFully(&header, sizeof header)) {
-        file.close();
+        static_cast<void>(file.close());  // it goes
         removePacket(name);
         return -1;
     }
@@ -211,7 +212,7 @@ bool flushPacket(OutboundPacket& packet) {
     if (packet.unwritten.empty()) return true;
     const bool written = packet.handle.writeFully(packet.unwritten.data(), packet.unwritten.size());
     packet.unwritten.clear();
-    if (!written) packet.handle.close();
+    if (!written) static_cast<void>(packet.handle.close());
     return written;
 }
 
@@ -219,7 +220,7 @@ bool finishForSizeLimit(PacketOutput& out, LinkEntry& link) {
     OutboundPacket& packet = link.packet;
     packet.unwritten.append(reinterpret_cast<const char*>(kEndMark), sizeof kEndMark);
     if (!flushPacket(packet)) return false;
-    packet.handle.close();
+    static_cast<void>(packet.handle.close());
     packet.finished.push_back({packet.currentName, false, packet.committedLength});
     forgetCurrent(out, packet);
     return true;
@@ -234,7 +235,7 @@ bool flushLinkPackets(PacketOutput& out) {
             logMessage("Cannot write to PKT file.", LOG_ALWAYS);
             ok = false;
         }
-        if (!keepOpen) packet.handle.close();
+        if (!keepOpen) static_cast<void>(packet.handle.close());
     }
     return ok;
 }
@@ -248,7 +249,7 @@ int commitPackets(PacketOutput& out) {
         if (!packet.currentName.empty()) {
             const bool flushed = flushPacket(packet);
             int64_t size = packet.handle ? packet.handle.size() : fileSize(packet.currentName);
-            if (!keepsPacketsOpen(out)) packet.handle.close();
+            if (!keepsPacketsOpen(out)) static_cast<void>(packet.handle.close());
             if (!flushed) {
                 logMessage("Cannot write to PKT file.", LOG_ALWAYS);
                 result = 1;

@@ -28,7 +28,7 @@ using PacketHandOver = std::function<int(LinkEntry& link, const std::string& pac
 
 // Without a bundler: the packet stays in the outbound directory under its ".QQQ" name, as
 // after a failed bundling.
-int keepPacketForRetry(LinkEntry& link, const std::string& packetPath);
+[[nodiscard]] int keepPacketForRetry(LinkEntry& link, const std::string& packetPath);
 
 struct PacketOutput {
     PacketOutput(ConfigRecord& config, LinkTable& links, MsgIdSerialState& serial)
@@ -62,7 +62,7 @@ std::string packetRetryName(std::string_view tempPath);
 PacketHeader outboundPacketHeader(const LinkEntry& link, int64_t now);
 
 // Creates a new current packet for the link with its header. 0, or -1 with no packet.
-int createPacket(PacketOutput& out, LinkEntry& link);
+[[nodiscard]] int createPacket(PacketOutput& out, LinkEntry& link);
 // Makes the link's current packet ready for appending: reopens a closed one at its end or
 // creates a new one. False when that fails.
 [[nodiscard]] bool openLinkPacket(PacketOutput& out, LinkEntry& link, bool* created = nullptr);
@@ -88,7 +88,7 @@ inline constexpr size_t kPacketsKeptOpen = 128;
 // too unless the links are many. False when a write failed (nothing of the inbound packet may be committed).
 [[nodiscard]] bool flushLinkPackets(PacketOutput& out);
 // After an inbound packet tossed without error: what was written becomes committed.
-int commitPackets(PacketOutput& out);
+[[nodiscard]] int commitPackets(PacketOutput& out);
 
 // A packet file and the length of it that a commit covers (without the end mark).
 struct PacketExtent {
@@ -100,14 +100,14 @@ struct PacketExtent {
 std::vector<PacketExtent> pendingPacketExtents(PacketOutput& out);
 // With CommitMode::durable, flushes the packets written since the last commit (and the outbound directory when one was
 // created) before the commit is recorded. Non-zero on failure.
-int syncPackets(PacketOutput& out, FileSyncs& syncs);
+[[nodiscard]] int syncPackets(PacketOutput& out, FileSyncs& syncs);
 // A packet of a run that ended early: cut to length, given its end mark and its ".QQQ" name, as a finished
 // packet waiting to be bundled. False on failure.
 [[nodiscard]] bool endPacketAt(const std::string& path, uint32_t length);
 // End of the toss: uncommitted data is cut off and every packet is handed over.
-int closeAllPackets(PacketOutput& out);
+[[nodiscard]] int closeAllPackets(PacketOutput& out);
 // When Scan, Pack or AreaMgr is done with one link.
-int finishLinkPacket(PacketOutput& out, LinkEntry& link);
+[[nodiscard]] int finishLinkPacket(PacketOutput& out, LinkEntry& link);
 
 struct OutboundContext;
 // The hand-over to the bundler: the packet gets its ".QQQ" name and goes to bundlePacket

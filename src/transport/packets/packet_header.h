@@ -77,7 +77,7 @@ PacketAddressing decodePacketHeader(const PacketHeader& header);
 
 // Index of the own AKA the destination names, by the rules of the variant (a point of
 // ours may be addressed by its fakenet form); -1 when none matches.
-int packetAka(std::span<const AkaEntry> akas, PacketVariant variant, const FtnAddress& destination);
+[[nodiscard]] int packetAka(std::span<const AkaEntry> akas, PacketVariant variant, const FtnAddress& destination);
 
 #pragma pack(push, 1)
 // The fixed part in front of every packed message.

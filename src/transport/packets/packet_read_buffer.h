@@ -25,9 +25,9 @@ public:
     std::span<const uint8_t> window() const { return {data_.data() + pos_, end_ - pos_}; }
     void advance(size_t count) { pos_ += count < end_ - pos_ ? count : end_ - pos_; }
     // The file ended (or failed) and everything read has been used.
-    bool atEnd() { return fill(1) == 0; }
+    [[nodiscard]] bool atEnd() { return fill(1) == 0; }
     // errno of a failed read, 0 when none.
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
 
 private:
     std::vector<uint8_t> data_;

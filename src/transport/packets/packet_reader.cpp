@@ -48,9 +48,10 @@ std::string printablePath(const std::string& path) { return printableText(path);
 
 // Renames a rejected packet; the caller's line says so only when it happened.
 bool renameRejected(const std::string& path, std::string_view suffix) {
-    if (renameAppend(path, suffix)) return true;
+    const Status renamed = renameAppend(path, suffix);
+    if (renamed) return true;
     logPrintf(LOG_ALWAYS, "Error renaming packet file: %s with extension: '%.*s' [%s]", printablePath(path).c_str(),
-              static_cast<int>(suffix.size()), suffix.data(), std::strerror(errno));
+              static_cast<int>(suffix.size()), suffix.data(), renamed.reason().c_str());
     return false;
 }
 
@@ -178,7 +179,7 @@ void PacketReader::takeFileFacts() {
 }
 
 void PacketReader::closePacket() {
-    file_.close();
+    static_cast<void>(file_.close());  // read only
     buffer_.reset(nullptr);
 }
 
@@ -223,7 +224,7 @@ PacketReader::HeaderParse PacketReader::parseMessageHeader(MessageRecord& messag
     message.toName.set(*to);
     message.fromName.set(*from);
     message.subject.set(*subject);
-    parsePacketDate(*date, message);
+    static_cast<void>(parsePacketDate(*date, message));  // a date it cannot read is logged and set to 1980
     buffer_.advance(pos);
     return HeaderParse::ok;
 }

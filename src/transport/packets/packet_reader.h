@@ -71,16 +71,16 @@ public:
     // listing: a file whose size or time has changed since is still being written and is
     // left alone like one that cannot be opened. Returns a kPacket* result; a packet with a
     // bad header, wrong destination or wrong password has been renamed and is closed.
-    int openPacket(const std::string& path, PacketTrust trust, const struct stat* listed = nullptr);
+    [[nodiscard]] int openPacket(const std::string& path, PacketTrust trust, const struct stat* listed = nullptr);
     // The next message of the open packet; 0, or non-zero at its end. Garbage between
     // messages is skipped; a text is cut at message.textLimit().
-    int readPackedMessage(MessageRecord& message);
+    [[nodiscard]] int readPackedMessage(MessageRecord& message);
     void closePacket();
 
     const PacketInfo& info() const { return info_; }
     PacketVariant variant() const { return variant_; }
     // errno when the packet ended in a read error rather than at its end; 0 otherwise.
-    int readError() const { return buffer_.error(); }
+    [[nodiscard]] int readError() const { return buffer_.error(); }
 
 private:
     enum class HeaderParse { ok, garbage };

@@ -29,14 +29,15 @@ void retryQueuedPackets(const OutboundContext& out) {
         PacketHeader header{};
         File file;
         if (!file.open(path, kOpenRead) || !file.readFully(&header, sizeof header)) continue;
-        file.close();
+        static_cast<void>(file.close());  // read only
         // The fields our own writer fills, whatever the variant.
         const FtnAddress origin{header.origZone, header.origNet, header.origNode, header.origPoint};
         const FtnAddress destination{header.destZone, header.destNet, header.destNode, header.destPoint};
         FtnAddress lookup = destination;
         fromFakenet(cfg.akaList, lookup);
         if (!out.findNode) continue;
-        bundlePacket(out, path, origin, destination, out.findNode(lookup));
+        // One that fails again keeps its retry name for the next run.
+        static_cast<void>(bundlePacket(out, path, origin, destination, out.findNode(lookup)));
     }
     if (out.jobs) out.jobs->finishAll();
     if (!queued.empty()) std::fputc('\n', stdout);

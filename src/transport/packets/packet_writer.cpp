@@ -220,6 +220,6 @@ int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& lin
         logMessage("ERROR: Cannot write to PKT file", LOG_ALWAYS);  // the handle is closed
         return 1;
     }
-    packet.handle.close();
+    static_cast<void>(packet.handle.close());  // synced by name at the commit
     return 0;
 }

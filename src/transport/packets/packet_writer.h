@@ -16,7 +16,8 @@ std::string packetDateText(const MessageRecord& message);
 
 // The message to every link whose bit 0 is set, with the SEEN-BY and PATH texts the area
 // and node ask for. 0, or 1 on a write failure.
-int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOptions, const ExportBits& exportBits);
+[[nodiscard]] int writeEchomail(PacketOutput& out, MessageRecord& message, uint16_t areaOptions,
+                                const ExportBits& exportBits);
 
 // One netmail into the link's packet, committed at once. 0 or 1.
-int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& link);
+[[nodiscard]] int writeNetmailPacket(PacketOutput& out, MessageRecord& message, LinkEntry& link);

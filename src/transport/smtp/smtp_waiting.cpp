@@ -119,8 +119,8 @@ void sendFlowFiles(SmtpWaitingRun& run, const NodeRecord& node) {
             if (sendToNode(run, node, {path}, after, {}) == 0) kept += line + "\r\n";
         }
         if (kept.empty()) {
-            file.close();
-            deleteFile(flow);
+            static_cast<void>(file.close());  // read only
+            if (!deleteFile(flow)) logPrintf(LOG_ALWAYS, "Can't remove %s", printableText(flow).c_str());
         } else if (kept.size() != text.size()) {
             const bool rewritten = file.truncate(0) && file.writeFullyAt(kept.data(), kept.size(), 0);
             if (!rewritten) logPrintf(LOG_ALWAYS, "Can't update file %s", printableText(flow).c_str());
@@ -164,7 +164,7 @@ void sendFileAttaches(SmtpWaitingRun& run) {
             const std::string key(kludgeValue(m.text, kMsgIdLine).value_or(entry.name));
             if (sendToNode(run, *node, files, after, key) == 1) {
                 if (!((attributes & kAttrKillSent) && deleteMsgFile(entry.path)))
-                    setMsgAttributes(run.netmail, attributes | kAttrSent, entry);
+                    static_cast<void>(setMsgAttributes(run.netmail, attributes | kAttrSent, entry));  // logged
             }
             break;
         }
@@ -201,7 +201,7 @@ int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<st
             File file = File::opened(f, kOpenWrite);
             if (!file || !file.truncate(0)) logPrintf(LOG_ALWAYS, "Can't truncate %s", printableText(f).c_str());
         } else if (after == AfterSending::remove) {
-            deleteFile(f);
+            if (!deleteFile(f)) logPrintf(LOG_ALWAYS, "Can't remove %s", printableText(f).c_str());
         }
     }
     return 1;

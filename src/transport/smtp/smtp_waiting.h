@@ -22,8 +22,8 @@ enum class AfterSending { leave, truncate, remove };
 // One mail with the files of fileList to the node. 1 when sent (then each file truncated or deleted), 0 when not
 // (nothing changed; also after a stop signal). Only files inside the inbound, the outbound (its zone and point
 // directories) or a file box are sent or changed. mailKey names the mail for its Message-ID (a netmail's MSGID).
-int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files, AfterSending after,
-               std::string_view mailKey);
+[[nodiscard]] int sendToNode(SmtpWaitingRun& run, const NodeRecord& node, const std::vector<std::string>& files,
+                             AfterSending after, std::string_view mailKey);
 
 // Does nothing unless "Send smtp" is on; ends with closeSmtp.
 void sendWaitingMail(SmtpWaitingRun& run);

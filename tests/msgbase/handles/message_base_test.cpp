@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,10 +17,10 @@
 #include "common/message/message_record.h"
 #include "config/config_record.h"
 #include "config/directory_setting.h"
-#include "msgbase/hudson/hudson_append_journal.h"
 #include "msgbase/hudson/hudson_base.h"
 #include "msgbase/hudson/hudson_files.h"
 #include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_records.h"
@@ -29,6 +30,7 @@
 #include "msgbase/msg/msg_header.h"
 #include "platform/file_handle.h"
 #include "platform/locks.h"
+#include "support/hudson_raw.h"
 #include "support/message_builder.h"
 #include "support/temp_dir.h"
 
@@ -356,6 +358,24 @@ TEST_F(HandleEdges, AFullBaseRefusesTheAppendAndKeepsWhatItHad) {
     EXPECT_EQ(filesNamed("netmail", ".new"), 0u);
 }
 
+// A write-protected .MSG file is kept, as Windows keeps a read-only file: the delete says why, with the file.
+TEST_F(HandleEdges, AWriteProtectedMessageIsNotDeletedAndTheStatusSaysWhy) {
+    BaseStatus status;
+    auto base = openMessageBase(netmailDirectoryLocation(cfg), *context, status);
+    ASSERT_NE(base, nullptr);
+    MessageRecord m = sample(1);
+    uint32_t number = 0;
+    ASSERT_TRUE(base->append(m, MessageSource::local, number).ok());
+    const std::string path = tmp.file("netmail/" + std::to_string(number) + ".msg");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    errno = 0;
+    const BaseStatus deleted = base->mark(number, MessageMark::deleted, nullptr);
+    EXPECT_EQ(deleted.code(), BaseStatusCode::ioError);
+    EXPECT_EQ(deleted.error(), EACCES);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(base->close().ok());
+}
+
 TEST_F(HandleEdges, AToolsHudsonHandleHoldsTheInfoLockUntilClosed) {
     BaseStatus status;
     auto base = openMessageBase({BaseKind::hudson, {}, kEchoBoard}, *context, status);
@@ -370,7 +390,7 @@ TEST_F(HandleEdges, AToolsHudsonHandleHoldsTheInfoLockUntilClosed) {
     EXPECT_EQ(lockRange(other.fd(), kHudsonLockByte, 1), LockResult::Busy);
     ASSERT_TRUE(base->close().ok());
     EXPECT_EQ(lockRange(other.fd(), kHudsonLockByte, 1), LockResult::Locked);
-    unlockRange(other.fd(), kHudsonLockByte, 1);
+    EXPECT_TRUE(unlockRange(other.fd(), kHudsonLockByte, 1));
     EXPECT_EQ(hudson->infoLock(), HudsonInfoLock::whenSharing);
 }
 
@@ -385,6 +405,69 @@ TEST_F(HandleEdges, HudsonLocalNetmailGoesIntoNetmailBbs) {
     ASSERT_TRUE(base->close().ok());
     EXPECT_EQ(tmp.read("hudson/netmail.bbs"), std::string("\0\0", 2));
     EXPECT_FALSE(std::filesystem::exists(tmp.file("hudson/echomail.bbs")));
+}
+
+// A tool's Hudson appends are journaled: one its tool still holds is left alone, closing without a commit takes the
+// scan list entry back too, and a journal a killed tool left is undone by the next writer. A whole one takes the base
+// and the list back to it; a torn one (the tool died writing it, before any append) and one the files have since
+// shrunk below go without a change.
+TEST_F(HandleEdges, AToolsHudsonJournalIsUndoneOnlyWhenItsToolIsGone) {
+    enum class Left { whole, torn, olderThanTheFiles };
+    struct Case {
+        Left left;
+        uint32_t headers;  // in msghdr.bbs after the next open
+        size_t listBytes;  // of echomail.bbs
+    };
+    const Case cases[] = {{Left::whole, 1, 2}, {Left::torn, 2, 4}, {Left::olderThanTheFiles, 0, 4}};
+    const std::string journal = "hudson/" + std::string(kHudsonToolJournalName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.left));
+        std::filesystem::remove_all(tmp.file("hudson"));
+        std::filesystem::create_directories(tmp.file("hudson"));
+        startRun();
+        const BaseLocation board{BaseKind::hudson, {}, kEchoBoard};
+        BaseStatus status;
+        uint32_t number = 0;
+        for (int n = 1; n <= 2; ++n) {
+            auto base = openMessageBase(board, *context, status);
+            ASSERT_NE(base, nullptr);
+            MessageRecord m = sample(n);
+            ASSERT_TRUE(base->append(m, MessageSource::local, number).ok());
+            ASSERT_TRUE(std::filesystem::exists(tmp.file(journal)));
+            if (n == 1) {  // not committed: nothing stays, not even the list entry
+                ASSERT_TRUE(base->close().ok());
+                EXPECT_EQ(tmp.read("hudson/echomail.bbs"), "");
+                EXPECT_FALSE(std::filesystem::exists(tmp.file(journal)));
+                base = openMessageBase(board, *context, status);
+                ASSERT_NE(base, nullptr);
+                m = sample(n);
+                ASSERT_TRUE(base->append(m, MessageSource::local, number).ok());
+            }
+            const std::string saved = tmp.read(journal);
+            if (n == 2) {
+                // Held by its tool (this process, as another process would see it): left as it is.
+                ASSERT_TRUE(hudsonUndoToolAppends(*hudson));
+                EXPECT_EQ(tmp.read(journal), saved);
+                ASSERT_TRUE(base->commit().ok());
+                ASSERT_TRUE(base->close().ok());
+                if (c.left == Left::olderThanTheFiles) writeRawHudsonBase(tmp.file("hudson"), {});
+                tmp.write(journal, c.left == Left::torn ? saved.substr(0, saved.size() / 2) : saved);
+            } else {
+                ASSERT_TRUE(base->commit().ok());
+                ASSERT_TRUE(base->close().ok());
+            }
+        }
+        tmp.write(journal + ".new", "left by a tool killed before its first append");
+        startRun();
+        auto next = openMessageBase(board, *context, status);
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(next->close().ok());
+        EXPECT_FALSE(std::filesystem::exists(tmp.file(journal)));
+        EXPECT_FALSE(std::filesystem::exists(tmp.file(journal + ".new")));
+        EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), c.headers * sizeof(HudsonHeader));
+        EXPECT_EQ(tmp.read("hudson/echomail.bbs").size(), c.listBytes);
+        EXPECT_EQ(hudsonBaseFault(tmp.file("hudson")), "");
+    }
 }
 
 }  // namespace
@@ -420,7 +503,7 @@ TEST_F(HandleEdges, AReaderSeesTheRealHudsonFilesWhileTheWriterWorksOnItsTempora
     HudsonInfo working = hudsonWorkingInfo(*hudson);
     EXPECT_EQ(hudsonBoardCount(working, kEchoBoard), 1u);
     ASSERT_EQ(hudsonCommit(*hudson, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(*hudson, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(*hudson, HudsonFiles::temporaryWhenSharing));
     EXPECT_EQ(tmp.read("hudson/msghdr.tlv").size(), sizeof(HudsonHeader));
     EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
 }
@@ -480,7 +563,7 @@ TEST_F(HandleEdges, AStoppedToolsUncommittedHudsonAppendsAreCutBackByTheNext) {
     auto base = openMessageBase(board, *context, status);
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(tmp.read("hudson/msghdr.bbs").size(), 2 * sizeof(HudsonHeader));
-    EXPECT_FALSE(std::filesystem::exists(hudsonAppendJournalPath(*hudson)));
+    EXPECT_FALSE(std::filesystem::exists(hudsonToolJournalPath(*hudson)));
     MessageRecord m = sample(4);
     uint32_t number = 0;
     ASSERT_TRUE(base->append(m, MessageSource::received, number).ok());

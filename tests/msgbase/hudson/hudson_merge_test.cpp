@@ -6,6 +6,7 @@
 
 #include "msgbase/hudson/hudson_lock.h"
 #include "msgbase/hudson/hudson_merge.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "msgbase/hudson/hudson_writer_state.h"
 #include "platform/file_ops.h"
 #include "platform/locks.h"
@@ -31,7 +32,7 @@ protected:
     std::string directResult(int count = kOld + kNew) {
         TempDir other;
         ConfigRecord copy = cfg;
-        setDirectorySetting(copy.messageBasePath, other.path());
+        EXPECT_TRUE(setDirectorySetting(copy.messageBasePath, other.path()));
         HudsonBase direct(copy, 1700000000);
         direct.setSharing(BaseSharing::off);
         writeMessages(direct, 1, count, HudsonFiles::real);
@@ -83,6 +84,24 @@ TEST_F(HudsonMerge, UncommittedMessagesOfACrashedRunAreNotMerged) {
     expectMergedLikeDirectWrite();
 }
 
+TEST_F(HudsonMerge, ATailAKilledToolLeftInTheRealFilesGoesFirst) {
+    // A tool appends to the real files while the toss works on its set, and dies before its commit.
+    EXPECT_EQ(inChild([&] {
+                  hudsonOpenWrite(base, HudsonFiles::real);
+                  HudsonToolAppends appends;
+                  if (!appends.begin(base)) return 1;
+                  for (int n = 2000; n < 2010; ++n)
+                      if (hudsonWriteMessage(base, sample(n, 700), kEchoBoard, SeenByPath::drop) != 0) return 2;
+                  if (hudsonFlush(base) != 0) return 3;
+                  _exit(0);
+              }),
+              0);
+    ASSERT_GT(tmp.read("msghdr.bbs").size(), kOld * 187u);
+    ASSERT_EQ(hudsonMergeShared(base), 0);
+    expectMergedLikeDirectWrite();
+    EXPECT_FALSE(std::filesystem::exists(tmp.file(std::string(kHudsonToolJournalName))));
+}
+
 TEST_F(HudsonMerge, AWriteFailureLeavesTheBaseAsItWas) {
     // The file size limit lets the first chunk of text through and stops the second.
     constexpr size_t kChunk = kHudsonTextBuffer * sizeof(HudsonTextRecord);
@@ -106,7 +125,9 @@ TEST_F(HudsonMerge, UnlockRequestAbortsAndRollsBack) {
         int calls = 0;
         // Another program asks for the base while the second chunk is due.
         setHudsonMergeHook(base, [&](HudsonMergePoint at) {
-            if (at == point && ++calls == 2) touchFile(tmp.file("mbunlock.now"));
+            if (at == point && ++calls == 2) {
+                EXPECT_TRUE(touchFile(tmp.file("mbunlock.now")));
+            }
         });
         EXPECT_EQ(hudsonMergeShared(base), 1);
         EXPECT_EQ(calls, 2);
@@ -145,7 +166,7 @@ TEST_F(HudsonMerge, CrashAtAnyPointIsRepairedByTheNextMerge) {
                       setHudsonMergeHook(base, [&](HudsonMergePoint at) {
                           if (at == c.point && ++calls == c.hit) _exit(42);
                       });
-                      hudsonMergeShared(base);
+                      static_cast<void>(hudsonMergeShared(base));  // ended by the hook
                       return 0;
                   }),
                   42);
@@ -198,7 +219,7 @@ TEST_F(HudsonMerge, OwnUnlockRequestIsNotTakenForAnother) {
     EXPECT_FALSE(hudsonUnlockRequested(base));
     hudsonRequestUnlock(base);
     EXPECT_FALSE(hudsonUnlockRequested(base));
-    touchFile(tmp.file("mbunlock.now"));
+    ASSERT_TRUE(touchFile(tmp.file("mbunlock.now")));
     EXPECT_TRUE(hudsonUnlockRequested(base));
     EXPECT_FALSE(hudsonUnlockRequested(base));
     std::filesystem::remove(tmp.file("mbunlock.now"));

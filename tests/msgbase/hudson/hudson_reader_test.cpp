@@ -152,13 +152,13 @@ TEST_F(HudsonReader, MarkSentClearsUnmovedAndKillsKillSentNetmail) {
     m.attribute = kAttrKillSent;
     write(m, kNetBoard);
     write(sample(2, 20), kEchoBoard);
-    hudsonCloseWrite(base, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
     hudsonOpenWrite(base, HudsonFiles::real);
     for (uint32_t n = 0; n < 2; ++n) {
         ASSERT_GT(hudsonReadRecord(base, n, back, kHudsonReadAny), 0);
         ASSERT_EQ(hudsonMarkSent(base, back), 0);
     }
-    hudsonCloseWrite(base, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
     const std::string h = read("msghdr.bbs");
     EXPECT_EQ(static_cast<uint8_t>(h[24]) & kHudsonDeleted, kHudsonDeleted);
     EXPECT_EQ(static_cast<uint8_t>(h[25]) & kHudsonSent, kHudsonSent);
@@ -179,7 +179,7 @@ TEST_F(HudsonReader, MarkSentStoresTheExportedText) {
     ASSERT_EQ(hudsonMarkSent(base, back), 0);
     ASSERT_EQ(hudsonReadRecord(base, 0, back, kHudsonReadAny), kBadBoard);
     EXPECT_EQ(back.text, "Hello\rSEEN-BY: 280/1\r\x01PATH: 280/1\r");
-    hudsonCloseWrite(base, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
     expectInfoMatchesHeaders();
 }
 

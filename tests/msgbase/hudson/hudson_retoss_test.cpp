@@ -42,7 +42,7 @@ TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
     RetossHandlers handlers{[&](BadBoardMessage& bad) { return toss(bad); }, [] { return true; }};
     EXPECT_EQ(retossBadBoard(base, work, handlers), 2);
     EXPECT_EQ(seen, (std::vector<uint16_t>{11, 13, 14}));
-    hudsonCloseWrite(base, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
     expectInfoMatchesHeaders();
     const std::string info = read("msginfo.bbs");
     EXPECT_EQ(u16At(info, 6 + 2 * (kBadBoard - 1)), 1);
@@ -62,7 +62,7 @@ TEST_F(HudsonRetoss, MovesWhatItCanAndKeepsTheRest) {
 TEST_F(HudsonRetoss, FailedOutboundLeavesTheBadCopy) {
     RetossHandlers handlers{[&](BadBoardMessage& bad) { return toss(bad); }, [] { return false; }};
     EXPECT_EQ(retossBadBoard(base, work, handlers), -1);
-    hudsonCloseWrite(base, HudsonFiles::real);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
     expectInfoMatchesHeaders();
     EXPECT_EQ(read("msghdr.bbs").size(), 4u * 187);
     EXPECT_EQ(u16At(read("msginfo.bbs"), 6 + 2 * (kBadBoard - 1)), 3);

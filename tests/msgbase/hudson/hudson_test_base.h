@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<MessageRecord> message = std::make_unique<MessageRecord>(64);
 
     void SetUp() override {
-        setDirectorySetting(cfg.messageBasePath, tmp.path());
+        EXPECT_TRUE(setDirectorySetting(cfg.messageBasePath, tmp.path()));
         cfg.badBoard = kBadBoard;
         cfg.dupBoard = kDupBoard;
         cfg.recoveryBoard = 4;
@@ -54,7 +54,9 @@ protected:
     }
 
     void TearDown() override {
-        if (hudsonWriterOpen(base)) hudsonCloseWrite(base, HudsonFiles::real);
+        if (hudsonWriterOpen(base)) {
+            EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::real));
+        }
     }
 
     std::string read(const std::string& name) const { return tmp.read(name); }
@@ -79,7 +81,7 @@ protected:
                                          SeenByPath::drop),
                       0);
         ASSERT_EQ(hudsonCommit(into, files), 0);
-        hudsonCloseWrite(into, files);
+        EXPECT_TRUE(hudsonCloseWrite(into, files));
     }
     static uint16_t boardOf(int n) { return static_cast<uint16_t>(kEchoBoard + n % 2); }
 

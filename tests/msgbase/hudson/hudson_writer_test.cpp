@@ -32,7 +32,7 @@ TEST_F(HudsonWriter, NetmailHeaderMatchesTheByteTable) {
     m.cost = 77;
     ASSERT_EQ(hudsonWriteMessage(base, m, kNetBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
 
     const std::string h = read("msghdr.bbs");
     ASSERT_EQ(h.size(), 187u);
@@ -85,7 +85,7 @@ TEST_F(HudsonWriter, EchomailHeaderLeavesNetmailFieldsEmpty) {
     m.origin = {2, 280, 7, 0};
     ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     const std::string h = read("msghdr.bbs");
     for (size_t at = 12; at < 24; ++at) EXPECT_EQ(h[at], 0) << at;
     EXPECT_EQ(h[24], 0);
@@ -100,7 +100,7 @@ TEST_F(HudsonWriter, LongSubjectGetsNoStamp) {
     m.subject.set(std::string(56, 's'));
     ASSERT_EQ(hudsonWriteMessage(base, m, kEchoBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     const std::string h = read("msghdr.bbs");
     EXPECT_EQ(h.substr(115, 57), std::string(57, 's'));
     EXPECT_NE(h.substr(187 + 171, 16), std::string(16, 's'));
@@ -124,7 +124,7 @@ TEST_F(HudsonWriter, TextIsCutInto255CharacterRecords) {
     hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     for (const Case& c : cases) ASSERT_EQ(hudsonWriteMessage(base, sample(1, c.size), kEchoBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     const std::string h = read("msghdr.bbs");
     const std::string t = read("msgtxt.bbs");
     unsigned start = 0;
@@ -147,7 +147,7 @@ TEST_F(HudsonWriter, StoredTextDropsAreaLineHidesSeenByAndAddsDate) {
     // On the bad board the area line stays; a DATE line already there is not added again.
     ASSERT_EQ(hudsonWriteMessage(base, m, kBadBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     EXPECT_TRUE(m.seenBy.empty());
     EXPECT_TRUE(m.path.empty());
     const std::string t = read("msgtxt.bbs");
@@ -172,7 +172,7 @@ TEST_F(HudsonWriter, HighestMessageNumberStopsTheWrite) {
     EXPECT_NE(hudsonWriteMessage(base, sample(1), kEchoBoard, SeenByPath::drop), 0);
     EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     EXPECT_EQ(read("msghdr.bbs").size(), 0u);
     EXPECT_EQ(read("msgtxt.bbs").size(), 0u);
     EXPECT_EQ(u16At(read("msginfo.bbs"), 2), 32767);
@@ -207,7 +207,7 @@ TEST_F(HudsonWriter, RollBackKeepsExactlyTheCommittedPackets) {
     EXPECT_EQ(hudsonWorkingInfo(base).totalMsgs, 140 + kThird);
     EXPECT_EQ(hudsonCommittedInfo(base).totalMsgs, 140);
     EXPECT_GT(read("msghdr.bbs").size(), 140u * 187);  // the third packet partly reached the files
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     EXPECT_TRUE(baseFiles() == committed);
     expectInfoMatchesHeaders();
 
@@ -215,7 +215,7 @@ TEST_F(HudsonWriter, RollBackKeepsExactlyTheCommittedPackets) {
     hudsonOpenWrite(base, HudsonFiles::temporaryWhenSharing);
     ASSERT_EQ(hudsonWriteMessage(base, sample(500), kEchoBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     EXPECT_EQ(u16At(read("msghdr.bbs"), 140 * 187), 141);
     expectInfoMatchesHeaders();
 }
@@ -226,7 +226,7 @@ TEST_F(HudsonWriter, QuickTossWritesMsginfoOnlyAtClose) {
     ASSERT_EQ(hudsonWriteMessage(base, sample(1), kEchoBoard, SeenByPath::drop), 0);
     ASSERT_EQ(hudsonCommit(base, HudsonFiles::temporaryWhenSharing), 0);
     EXPECT_EQ(read("msginfo.bbs").size(), 0u);
-    hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing);
+    EXPECT_TRUE(hudsonCloseWrite(base, HudsonFiles::temporaryWhenSharing));
     expectInfoMatchesHeaders();
 }
 

@@ -34,7 +34,7 @@ protected:
     HudsonBase base{cfg, 1700000000};
 
     void SetUp() override {
-        setDirectorySetting(cfg.messageBasePath, tmp.path());
+        EXPECT_TRUE(setDirectorySetting(cfg.messageBasePath, tmp.path()));
         base.setSharing(BaseSharing::off);
     }
 

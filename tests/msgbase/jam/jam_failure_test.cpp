@@ -92,7 +92,7 @@ pid_t holdLockInChild(const std::string& jhrPath, Release release) {
         if (!jhr.open(jhrPath, kOpenReadWrite) || lockRange(jhr.fd(), 0, 1) != LockResult::Locked) _exit(1);
         locked.signal();
         release();
-        unlockRange(jhr.fd(), 0, 1);
+        EXPECT_TRUE(unlockRange(jhr.fd(), 0, 1));
         _exit(0);
     }
     EXPECT_TRUE(locked.wait());

@@ -74,7 +74,7 @@ TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit) {
     EXPECT_EQ(run.state.counters.netmail.total, 0);
 
     dir.write("netmail/5.msg", "other");  // appears before the commit
-    finishTempMsgs(netmail);
+    EXPECT_TRUE(finishTempMsgs(netmail));
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"4.msg", "5.msg", "6.msg", "7.msg"}));
     EXPECT_EQ(names("pers"), (std::vector<std::string>{"1.msg"}));
     EXPECT_EQ(dir.read("netmail/5.msg"), "other");
@@ -83,16 +83,16 @@ TEST_F(NetmailTest, TemporaryMessagesBecomeFinalOnlyAtCommit) {
     EXPECT_EQ(run.state.counters.netmail.total, 2);
     EXPECT_EQ(run.state.counters.personal.total, 1);
 
-    finishTempMsgs(netmail);  // nothing left to do
+    EXPECT_TRUE(finishTempMsgs(netmail));  // nothing left to do
     EXPECT_EQ(names("netmail").size(), 4u);
 }
 
 TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsTemporaries) {
     dir.write("netmail/3.msg", rawMsg("A", "B", "S", "01 Jan 24  00:00:00", kAttrLocal, "keep"));
     int code = inChild([&] {
-        writeMsg(netmail, sample(), MsgTarget::netmail, MsgWriteMode::temporary);
-        writeMsg(netmail, sample(), MsgTarget::personal, MsgWriteMode::temporary);
-        return 0;  // ends without finishTempMsgs, as a failed run does
+        const bool written = writeMsg(netmail, sample(), MsgTarget::netmail, MsgWriteMode::temporary) > 0 &&
+                             writeMsg(netmail, sample(), MsgTarget::personal, MsgWriteMode::temporary) > 0;
+        return written ? 0 : 1;  // ends without finishTempMsgs, as a failed run does
     });
     ASSERT_EQ(code, 0);
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"1.tlv", "3.msg"}));
@@ -102,7 +102,7 @@ TEST_F(NetmailTest, RunStoppedBeforeCommitLeavesNoNetmailAndTheNextRunClearsItsT
     scanNetmailDirectory(netmail, NetmailRequests::answer, hooks);
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"3.msg"}));
     EXPECT_TRUE(names("pers").empty());
-    finishTempMsgs(netmail);
+    EXPECT_TRUE(finishTempMsgs(netmail));
     EXPECT_EQ(names("netmail"), (std::vector<std::string>{"3.msg"}));
 }
 

@@ -193,7 +193,7 @@ TEST_F(EditorKeys, BbsInfoFollowsTheBbsProgramAndUsersKeepsTheOtherBits) {
     ASSERT_EQ(file.openRecordFile(systemDir(), RecordFileKind::areas, {maxExports(), false}), RecordFileStatus::ok);
     ASSERT_TRUE(file.readRecord(0));
     EXPECT_EQ(file.areaRecord().bbsAttr, kBbsEchoInfo | kBbsDeletes | kBbsAliasesAllowed | kBbsForceHandles);
-    file.closeRecordFile();
+    EXPECT_TRUE(file.closeRecordFile());
 }
 
 }  // namespace

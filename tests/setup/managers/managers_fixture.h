@@ -55,7 +55,7 @@ inline std::vector<StoredArea> storedAreas(const std::string& systemDir, unsigne
         }
         areas.push_back(s);
     }
-    file.closeRecordFile();
+    EXPECT_TRUE(file.closeRecordFile());
     return areas;
 }
 
@@ -67,7 +67,7 @@ inline std::vector<NodeRecord> storedNodes(const std::string& systemDir) {
         EXPECT_TRUE(file.readRecord(n));
         nodes.push_back(file.nodeRecord());
     }
-    file.closeRecordFile();
+    EXPECT_TRUE(file.closeRecordFile());
     return nodes;
 }
 

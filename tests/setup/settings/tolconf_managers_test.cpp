@@ -216,7 +216,7 @@ TEST_F(TolconfManagers, AreaDefaultsMakeTheNextNewArea) {
         ASSERT_TRUE(file.readRecord(0));
         EXPECT_EQ(file.areaRecord().board, kDefaultBoardJam);
         EXPECT_EQ(file.areaRecord().jamBase.view(), systemDir() + "msgbase/");
-        file.closeRecordFile();
+        EXPECT_TRUE(file.closeRecordFile());
     }
     session.reset();
 

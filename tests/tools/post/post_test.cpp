@@ -5,17 +5,25 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_tool_journal.h"
 #include "platform/fault_hook.h"
+#include "platform/process.h"
 #include "support/crashmail.h"
+#include "support/hudson_raw.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
+#include "tosser/timed_kill.h"
 
 namespace {
 
@@ -357,46 +365,73 @@ struct FaultEnvironment {
     ~FaultEnvironment() { unsetenv("TOLVO_FAULT"); }
 };
 
-enum class KilledInto { netmailDirectory, jamArea };
+enum class KilledInto { netmailDirectory, jamArea, hudsonArea, hudsonNetmail };
 
 std::string msgIdOf(const std::string& text) {
     const size_t at = text.find("MSGID: ");
     return at == std::string::npos ? "" : text.substr(at, text.find_first_of("\r\n", at) - at);
 }
 
-// A Post killed at each counted file operation, then posted again: the destination holds one or two whole
-// messages with MSGIDs of their own, and the next Scan sends each of them once. (A Hudson board is not in the
-// sweep: the tools append to the real Hudson files, and a stop inside that append leaves a base that the next
-// writer finds damaged.)
+// A Post killed at each counted file operation (or, into a Hudson board, one whose operation there fails), then
+// posted again: the destination holds one or two whole messages with MSGIDs of their own, and the next Scan sends
+// each of them once. A Hudson base also reads whole byte by byte, and its scan list names no message twice that Scan
+// would send twice.
 TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
-    for (const KilledInto into : {KilledInto::netmailDirectory, KilledInto::jamArea}) {
-        SCOPED_TRACE(static_cast<int>(into));
+    enum class Fault { kill, fail };
+    struct Sweep {
+        KilledInto into;
+        Fault fault;
+    };
+    const Sweep sweeps[] = {{KilledInto::netmailDirectory, Fault::kill},
+                            {KilledInto::jamArea, Fault::kill},
+                            {KilledInto::hudsonArea, Fault::kill},
+                            {KilledInto::hudsonNetmail, Fault::kill},
+                            {KilledInto::hudsonArea, Fault::fail}};
+    int lastKillPoint = 0;  // of the sweep before: a failure sweep goes over the same operations
+    for (const auto& [into, how] : sweeps) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(into)) + (how == Fault::kill ? " kill" : " fail"));
         bool finishedUnhit = false;
         int kills = 0;
-        for (int at = 1; at <= 200 && !finishedUnhit; ++at) {
-            SCOPED_TRACE("kill at operation " + std::to_string(at));
+        const int last = how == Fault::kill ? 200 : lastKillPoint;
+        for (int at = 1; at <= last && !finishedUnhit; ++at) {
+            SCOPED_TRACE("fault at operation " + std::to_string(at));
+            if (how == Fault::kill) lastKillPoint = at;
             PackSystem s;
             s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
             s.addNode(kLink, "PKTPW");
+            for (auto& board : s.config().netmailBoard) board = 3;
             AreaSetup area{.tag = "TEST.ECHO", .exports = {exportTo(kLink)}};
-            area.jam = s.path("msgbase/testecho");
+            const bool hudson = into == KilledInto::hudsonArea || into == KilledInto::hudsonNetmail;
+            if (hudson)
+                area.board = 10;
+            else
+                area.jam = s.path("msgbase/testecho");
             s.addArea(area);
             s.write();
+            s.writeRules({"2:5020/1"});
             s.dir.write("text.txt", "Line one\nLine two\n");
             const std::vector<std::string> args =
                 into == KilledInto::netmailDirectory
                     ? std::vector<std::string>{"Post", s.path("text.txt"), "@netdir", "-dest", "2:5020/1"}
+                : into == KilledInto::hudsonNetmail
+                    ? std::vector<std::string>{"Post", s.path("text.txt"), "@netm", "-dest", "2:5020/1"}
                     : std::vector<std::string>{"Post", s.path("text.txt"), "TEST.ECHO"};
             int code = 0;
             {
-                FaultEnvironment fault("kill:" + std::to_string(at));
+                const std::string point = std::to_string(at);
+                FaultEnvironment fault(how == Fault::kill ? "kill:" + point : "fail:" + point + "-" + point);
                 code = runProgram(s.system, "TolkitW64", args).exitCode;
             }
-            finishedUnhit = code == 0;
-            if (!finishedUnhit) {
-                ASSERT_EQ(code, 128 + SIGKILL);
-                ++kills;
+            if (how == Fault::fail) {
+                ASSERT_NE(code, 128 + SIGKILL);
+                if (code != 0) ++kills;
+            } else {
+                finishedUnhit = code == 0;
+                if (!finishedUnhit) {
+                    ASSERT_EQ(code, 128 + SIGKILL);
+                    ++kills;
+                }
             }
             const ProgramResult again = runProgram(s.system, "TolkitW64", args);
             ASSERT_EQ(again.exitCode, 0) << again.output;
@@ -407,9 +442,19 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
                 for (const WrittenMsg& m : writtenNetmail(s.path("netmail/"))) texts.push_back(m.text);
             } else {
                 // A JAM message is one of the base once the index has it: a header a stop left behind it is none.
-                const size_t stored = readFile(s.path("msgbase/testecho.jdx")).size() / 8;
+                size_t stored = readFile(s.path("msgbase/testecho.jdx")).size() / 8;
+                if (hudson) {
+                    ASSERT_EQ(hudsonBaseFault(s.path("msgbase")), "");
+                    bool inStep = false;
+                    stored = readRawHudsonBase(s.path("msgbase"), inStep).size();
+                    EXPECT_FALSE(s.exists("msgbase/" + std::string(kHudsonToolJournalName)));
+                }
                 const ProgramResult scanned = runProgram(s.system, "TolvoW64", {"Scan"});
                 ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
+                if (into == KilledInto::hudsonNetmail) {
+                    const ProgramResult packed = s.pack();
+                    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+                }
                 for (const StoredMessage& m : s.outboundPackets()) texts.push_back(m.text);
                 EXPECT_EQ(texts.size(), stored) << scanned.output;
             }
@@ -419,9 +464,99 @@ TEST(PostKilled, LeavesWholeMessagesOrNoneAndScanSendsEachOnce) {
                 EXPECT_NE(msgIdOf(texts[0]), msgIdOf(texts[1])) << "a MSGID given out twice";
             }
         }
-        EXPECT_TRUE(finishedUnhit) << "the sweep never got past the last operation";
+        EXPECT_TRUE(finishedUnhit || how == Fault::fail) << "the sweep never got past the last operation";
         EXPECT_GE(kills, 3);
     }
+}
+
+// Maint and Sort read the Hudson base themselves: a Post killed inside its append is undone before they do, so
+// they work on the base as it was and leave it whole, with nothing listed for Scan.
+TEST(PostKilled, InsideAHudsonAppendIsUndoneBeforeMaintOrSort) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    for (const char* command : {"Maint", "Sort"}) {
+        SCOPED_TRACE(command);
+        bool inside = false;
+        for (int at = 1; at <= 100 && !inside; ++at) {
+            PackSystem s;
+            s.addArea({.tag = "TEST.ECHO", .board = 10});
+            s.write();
+            s.dir.write("text.txt", "Line one\n");
+            const std::vector<std::string> post = {"Post", s.path("text.txt"), "TEST.ECHO"};
+            int code = 0;
+            {
+                FaultEnvironment fault("kill:" + std::to_string(at));
+                code = runProgram(s.system, "TolkitW64", post).exitCode;
+            }
+            ASSERT_NE(code, 0) << "the Post got through before its header reached msghdr.bbs";
+            // The point sought: the journal is there and the header already in the file.
+            inside = s.exists("msgbase/" + std::string(kHudsonToolJournalName)) &&
+                     readFile(s.path("msgbase/msghdr.bbs")).size() == sizeof(HudsonHeader);
+            if (!inside) continue;
+            const ProgramResult ran = runProgram(s.system, "TolkitW64", {command});
+            ASSERT_EQ(ran.exitCode, 0) << ran.output;
+            EXPECT_FALSE(s.exists("msgbase/" + std::string(kHudsonToolJournalName))) << ran.output;
+            EXPECT_EQ(readFile(s.path("msgbase/msghdr.bbs")).size(), 0u) << ran.output;
+            EXPECT_EQ(readFile(s.path("msgbase/echomail.bbs")), "") << ran.output;
+            EXPECT_EQ(hudsonBaseFault(s.path("msgbase")), "") << ran.output;
+        }
+        EXPECT_TRUE(inside);
+    }
+}
+
+// Posts into a Hudson board killed at wall-clock moments, each followed by one that runs through: after each pair
+// the base reads whole, and at the end Scan sends every stored message once, with MSGIDs of their own.
+TEST(PostKilled, AtMomentsIntoHudsonEachMessageIsWholeAndSentOnce) {
+    constexpr int kRounds = 24;
+    std::mt19937 random(crashSeed(2027));
+    PackSystem s;
+    s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+    s.addNode(kLink, "PKTPW");
+    s.addArea({.tag = "TEST.ECHO", .board = 10, .exports = {exportTo(kLink)}});
+    s.write();
+    std::string text;
+    for (int line = 0; line < 200; ++line) text += "A line of the posted text, long enough to take some records\n";
+    s.dir.write("text.txt", text);
+    // The moments spread over what one Post takes here, most of it starting the program.
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram(s.system, "TolkitW64", {"Post", s.path("text.txt"), "TEST.ECHO"}).exitCode, 0);
+    const long took = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - first).count());
+    std::uniform_int_distribution<long> moment(0, took);
+    int completed = 1;
+    int kills = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        setenv("TOLVO", s.path("").c_str(), 1);
+        const StartedProgram run = startProgram({"sh", "-c", "exec \"$0\" Post \"$1\" TEST.ECHO >/dev/null 2>&1",
+                                                 programPath("TolkitW64"), s.path("text.txt")});
+        unsetenv("TOLVO");
+        ASSERT_TRUE(run.running());
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(run.pid, SIGKILL);
+        const int status = waitProgram(run).status;
+        if (status == 0) ++completed;
+        if (status == 128 + SIGKILL) ++kills;
+        const ProgramResult again = runProgram(s.system, "TolkitW64", {"Post", s.path("text.txt"), "TEST.ECHO"});
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        ++completed;
+        ASSERT_EQ(hudsonBaseFault(s.path("msgbase")), "");
+    }
+    bool inStep = false;
+    const size_t stored = readRawHudsonBase(s.path("msgbase"), inStep).size();
+    // A Post killed after its commit has its message; one killed before has none.
+    EXPECT_GE(stored, static_cast<size_t>(completed));
+    EXPECT_LE(stored, static_cast<size_t>(completed + kills));
+    const ProgramResult scanned = runProgram(s.system, "TolvoW64", {"Scan"});
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.output;
+    std::set<std::string> msgIds;
+    size_t sent = 0;
+    for (const StoredMessage& m : s.outboundPackets()) {
+        ++sent;
+        EXPECT_TRUE(has(m.text, "A line of the posted text")) << m.text;
+        EXPECT_TRUE(msgIds.insert(msgIdOf(m.text)).second) << "a MSGID given out twice";
+    }
+    EXPECT_EQ(sent, stored) << scanned.output;
+    EXPECT_GE(kills, 1);
 }
 
 }  // namespace

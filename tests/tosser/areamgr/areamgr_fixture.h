@@ -7,6 +7,7 @@
 #include "config/config_options.h"
 #include "config/records/record_file.h"
 #include "msgbase/msg/netmail_test_base.h"
+#include "platform/process.h"
 #include "tosser/toss_system.h"
 
 inline constexpr uint16_t kMgrArea = kAreaActive | kAreaAreaFix;
@@ -76,6 +77,12 @@ inline size_t countOf(const std::string& text, std::string_view part) {
     return n;
 }
 
+// The id behind "REPLY: " in a reply, empty when there is none.
+inline std::string replyIdOf(const std::string& text) {
+    const size_t at = text.find("\x01REPLY: ");
+    return at == std::string::npos ? std::string() : text.substr(at + 8, text.find('\r', at) - at - 8);
+}
+
 class AreaMgrTest : public ::testing::Test {
 protected:
     TossSystem s;
@@ -116,6 +123,30 @@ protected:
     }
 
     ProgramResult mgr() const { return runProgram(s.system, "TolvoW64", {"Mgr"}); }
+
+    // From the system as written, for n = 1, 2, ...: dropRequests(), a Mgr killed at counted operation n, a Mgr to
+    // the end, then check(n); until a killed run ends by itself or a check fails (the runs' output is added then).
+    template <typename Drop, typename Check>
+    void killAtEachOperation(int limit, Drop dropRequests, Check check) {
+        const std::string root = s.path("");
+        const std::string copy = root.substr(0, root.size() - 1) + "-copy";
+        ASSERT_TRUE(runProgram({"cp", "-a", root, copy}).succeeded());
+        for (int n = 1; n < limit; ++n) {
+            ASSERT_TRUE(runProgram({"sh", "-c", "rm -rf \"$0\" && cp -a \"$1\" \"$0\"", root, copy}).succeeded());
+            dropRequests();
+            const ProgramResult killed =
+                runProgramUnder({"env", "TOLVO_FAULT=kill:" + std::to_string(n)}, s.system, "TolvoW64", {"Mgr"});
+            const ProgramResult again = mgr();
+            ASSERT_EQ(again.exitCode, 0) << "kill:" << n << "\n" << again.output;
+            check(n);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "kill:" << n << "\n" << killed.output << again.output;
+                return;
+            }
+            if (killed.exitCode == 0) return;
+        }
+        ADD_FAILURE() << "the kill points did not reach the end of a run";
+    }
 
     // The AreaMgr's replies in the netmail directory, in number order.
     std::vector<StoredMessage> replies(const std::string& subjectPart = "") const {

@@ -1,5 +1,6 @@
 // Requests for areas only an uplink offers: the uplink is found in its areas file, the area is made at once and the
 // request goes to the uplink's area manager.
+#include "platform/fault_hook.h"
 #include "tosser/areamgr/areamgr_fixture.h"
 #include "tosser/uplinks/uplink_search.h"
 
@@ -14,6 +15,26 @@ protected:
         s.dir.write("uplink.na", "NEW.ECHO    News from far away\r\nALSO.NEW\r\n  INDENTED Not at the line start\r\n");
     }
 };
+
+// Killed anywhere and run again: the area is made once and asked of the uplink once, with the one answer.
+TEST_F(UplinkForwardTest, KilledAtEachOperationTheUplinkIsAskedOnce) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook (TOLVO_FAULT_HOOK)";
+    s.write();
+    killAtEachOperation(
+        300, [&] { request("MGRPW", "+NEW.ECHO\r"); },
+        [&](int n) {
+            int toUplink = 0;
+            for (const StoredMessage& m : s.msgFiles("netmail/"))
+                if (m.to == "AreaFix" && m.destination.node == kLinkC.node) ++toUplink;
+            EXPECT_EQ(toUplink, 1) << "kill:" << n;
+            EXPECT_EQ(replies("Area(s) requested from uplink").size(), 1u) << "kill:" << n;
+            EXPECT_EQ(replies("status report").size(), 1u) << "kill:" << n;
+            int made = 0;
+            for (const StoredArea& a : storedAreas(s.system)) made += a.tag == "NEW.ECHO";
+            EXPECT_EQ(made, 1) << "kill:" << n;
+            EXPECT_TRUE(connected("NEW.ECHO", kLinkA)) << "kill:" << n;
+        });
+}
 
 TEST_F(UplinkForwardTest, AnAreaOnlyTheUplinkHasIsCreatedAndRequested) {
     s.write();

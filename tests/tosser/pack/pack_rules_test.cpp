@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/message/message_record.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ TEST(PackRules, DigitExpansion) {
 using PackRuleDeath = ::testing::Test;
 TEST(PackRuleDeath, BadEntriesEndTheProgram) {
     std::vector<PackCandidate> list{{1, {2, 280, 1, 0}, {}, L, 0}};
-    EXPECT_EXIT(applyPackRule("280/1", 0, list), ::testing::ExitedWithCode(4), "");
-    EXPECT_EXIT(applyPackRule("2:28*/1", 0, list), ::testing::ExitedWithCode(4), "");
-    EXPECT_EXIT(applyPackRule("2:280/1 VIA 2:280/01", 0, list), ::testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(exitWithRunEnd([&] { applyPackRule("280/1", 0, list); }), ::testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(exitWithRunEnd([&] { applyPackRule("2:28*/1", 0, list); }), ::testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(exitWithRunEnd([&] { applyPackRule("2:280/1 VIA 2:280/01", 0, list); }), ::testing::ExitedWithCode(4),
+                "");
 }
 
 }  // namespace

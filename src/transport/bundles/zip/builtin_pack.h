@@ -13,4 +13,4 @@
 [[nodiscard]] std::string packBuiltIn(uint8_t archiverType, const std::string& bundlePath, const std::string& filePath);
 
 // The end of a built-in run in the calling thread: 0, or 1 with the failure logged.
-int builtInPackResult(const std::string& failure);
+[[nodiscard]] int builtInPackResult(const std::string& failure);

@@ -297,7 +297,8 @@ ZipAppendResult appendToZip(const std::string& bundlePath, const std::string& fi
     ZipAppendResult result = writeBundle(oldFile, old, in, member, out);
     if (result.ok() && old.mode != 0 && ::fchmod(out.fd(), old.mode) != 0) result = failure(std::strerror(errno));
     if (result.ok() && !out.close()) result = failure(out.errorText());
-    if (result.ok() && !renameReplacing(tempPath, bundlePath)) result = failure(std::strerror(errno));
-    if (!result.ok()) deleteFile(tempPath);
+    if (result.ok())
+        if (const Status renamed = renameReplacing(tempPath, bundlePath); !renamed) result = failure(renamed.reason());
+    if (!result.ok()) static_cast<void>(deleteFile(tempPath));  // the failure is reported; the bundle is untouched
     return result;
 }

@@ -6,7 +6,7 @@
 // Runs without logging, so that it may run in another thread: the result says what went wrong.
 #include <string>
 
-struct ZipAppendResult {
+struct [[nodiscard]] ZipAppendResult {
     [[nodiscard]] bool ok() const { return error.empty(); }
     std::string error;  // for the log
 };

@@ -5,4 +5,4 @@
 
 // The central directory of a finished zip archive: the file ends with the directory and its end record (zip -q
 // writes no comment). None for anything else, an unfinished copy included.
-std::optional<std::string> finishedZipDirectory(const std::string& path);
+[[nodiscard]] std::optional<std::string> finishedZipDirectory(const std::string& path);

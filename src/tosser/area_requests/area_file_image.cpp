@@ -1,10 +1,13 @@
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "config/records/record_file.h"
+#include "msgbase/msg/request_journal.h"
+#include "platform/file_handle.h"
 #include "platform/file_ops.h"
+#include "tosser/areamgr/answer_staging.h"
 
 bool AreaFileImage::load(const std::string& systemDir, unsigned maxExports) {
     RecordFile file;
@@ -34,19 +37,24 @@ void AreaFileImage::insert(size_t position, std::vector<uint8_t> record) {
     changed_ = true;
 }
 
-bool AreaFileImage::save(uint32_t now) {
+bool AreaFileImage::stage(uint32_t now, NetmailDirectory& netmail) {
     if (!changed_) return true;
     RecordFileHeader header = header_;
     header.recordCount = static_cast<uint16_t>(records_.size());
     header.updateTime = now;
     std::vector<uint8_t> head = headerBytes_;
     std::memcpy(head.data(), &header, sizeof header);
-    AtomicFile out;
-    if (!out.open(path_)) return false;
-    if (!out.write(head.data(), head.size())) return false;
-    for (const std::vector<uint8_t>& record : records_)
-        if (!out.write(record.data(), record.size())) return false;
-    if (!out.commit()) return false;
+    const std::string staged = stagedPath(path_);
+    File out;
+    bool written =
+        out.open(staged, kOpenWrite | kOpenCreate | kOpenTruncate) && out.writeFully(head.data(), head.size());
+    for (size_t i = 0; written && i < records_.size(); ++i)
+        written = out.writeFully(records_[i].data(), records_[i].size());
+    if (!out.close() || !written) {
+        static_cast<void>(deleteFileIfPresent(staged));
+        return false;
+    }
+    stageAnswerFile(netmail, staged, path_);
     header_ = header;
     headerBytes_ = std::move(head);
     changed_ = false;

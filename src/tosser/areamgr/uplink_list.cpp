@@ -1,4 +1,4 @@
-#include "tosser/uplinks/uplink_list.h"
+#include "tosser/areamgr/uplink_list.h"
 
 #include "common/text/field_text.h"
 #include "config/config_record.h"
@@ -6,7 +6,7 @@
 #include "config/run_context.h"
 #include "msgbase/msg/netmail_dir.h"
 #include "platform/paths.h"
-#include "tosser/areamgr/area_file_image.h"
+#include "tosser/area_requests/area_file_image.h"
 #include "tosser/areamgr/areamgr_lists.h"
 #include "tosser/areas/area_tag.h"
 #include "tosser/uplinks/bcl_file.h"

@@ -1,6 +1,6 @@
 #pragma once
-// tolvo.ar held whole in memory for one AreaMgr request: the records are changed here and the file is replaced at
-// once through a synced temporary, so a request stopped halfway leaves the old file as it was.
+// tolvo.ar held whole in memory for one AreaMgr request: the records are changed here and the new file is staged,
+// to replace the old one when the request's answer commits; a request stopped before leaves the old file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,6 +9,8 @@
 
 #include "config/records/area_record.h"
 #include "config/records/record_file_header.h"
+
+struct NetmailDirectory;
 
 class AreaFileImage {
 public:
@@ -28,9 +30,10 @@ public:
     // Puts a record of recordSize() bytes at position (count() appends).
     void insert(size_t position, std::vector<uint8_t> record);
     void markChanged() { changed_ = true; }
-    bool changed() const { return changed_; }
-    // Replaces tolvo.ar when something changed; false when that failed (the old file is then kept).
-    [[nodiscard]] bool save(uint32_t now);
+    [[nodiscard]] bool changed() const { return changed_; }
+    // Stages the new tolvo.ar with the answer when something changed; false when that failed (the old file is then
+    // kept). Staged again, the later image replaces the earlier.
+    [[nodiscard]] bool stage(uint32_t now, NetmailDirectory& netmail);
 
 private:
     std::string path_;

@@ -1,4 +1,4 @@
-#include "tosser/areamgr/area_requests.h"
+#include "tosser/area_requests/area_requests.h"
 
 #include <algorithm>
 

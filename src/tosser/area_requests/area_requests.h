@@ -48,7 +48,7 @@ class UnknownTags {
 public:
     // The tag as kept, or "[unknown area]" once the list is full.
     std::string intern(std::string_view tag);
-    bool overflowed() const { return overflowed_; }
+    [[nodiscard]] bool overflowed() const { return overflowed_; }
 
 private:
     std::vector<std::string> tags_;
@@ -60,7 +60,7 @@ class RequestList {
 public:
     // The entry of tag, made when new; null when the list is full.
     AreaRequest* entry(const std::string& tag);
-    bool contains(const std::string& tag) const;
+    [[nodiscard]] bool contains(const std::string& tag) const;
     void clear() { entries_.clear(); }
     std::vector<AreaRequest>& entries() { return entries_; }
     const std::vector<AreaRequest>& entries() const { return entries_; }
@@ -110,7 +110,7 @@ struct LineTag {
 LineTag internAreaTag(std::string_view line, const RequestSources& sources);
 
 // Compression from a switch or command argument ("ZIP", "NONE", ...); nothing when it names none.
-std::optional<uint8_t> compressionNamed(std::string_view word);
+[[nodiscard]] std::optional<uint8_t> compressionNamed(std::string_view word);
 
 // Reads the subject's second word and every line of the upper-cased text up to "---", "..." or "%NOTE".
 void readRequest(std::string_view subject, std::string_view upperText, const RequestSources& sources, RequestList& list,
