@@ -120,18 +120,30 @@ bool readConfigBeforeLock(RunContext& run, std::span<std::byte, kConfigRecordSiz
 }
 
 void lockAndSettleConfig(RunContext& run, const std::function<void()>& loadConfig) {
-    // A change that moves the message base directory moves the lock: a few rounds follow it.
+    // A change that moves the message base directory moves the lock: the lock we waited for is the right one only
+    // while the configuration it was taken for is still the one in force. Another change may be under way under
+    // the new lock, and settling it from here would remove its work files: it is settled only under the lock of
+    // the configuration seen after the lock was had.
+    constexpr int kRounds = 8;
     for (int round = 0;; ++round) {
         takeProgramLock(run);
+        if (fileIdentity(configPathBeforeLock(run.systemDir)) != run.configIdentity) {
+            const std::string lockBefore = programLockPath(run);
+            loadConfig();
+            if (programLockPath(run) != lockBefore) {
+                run.lock = {};
+                if (round + 1 == kRounds)
+                    fatalExit(kExitConfigError, "The configuration files kept changing while waiting for the lock");
+                continue;
+            }
+        }
         const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run.systemDir);
         // Half the new set and half the old one is no configuration to run with.
         if (recovery.status == ConfigSetRecovery::failed) fatalExit(kExitFileError, recovery.message);
         if (recovery.status != ConfigSetRecovery::nothing) logMessage(recovery.message, LOG_ALWAYS);
-        if (fileIdentity(run.configPath) == run.configIdentity) return;
-        const std::string lockBefore = programLockPath(run);
-        loadConfig();
-        if (round == 2 || programLockPath(run) == lockBefore) return;
-        run.lock = {};
+        // A change completed here renamed the tolvo.cfg loaded into place; one undone left the old one.
+        if (fileIdentity(run.configPath) != run.configIdentity) loadConfig();
+        return;
     }
 }
 

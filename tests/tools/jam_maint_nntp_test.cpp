@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "held_program.h"
 #include "jam_raw_base.h"
 #include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
 #include "platform/clock.h"
+#include "support/held_program.h"
 #include "support/jamnntpd.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "held_program.h"
 #include "jam_raw_base.h"
 #include "maint_system.h"
 #include "msgbase/jam/jam_bases.h"
 #include "msgbase/jam/jam_damage.h"
 #include "platform/clock.h"
 #include "platform/locks.h"
+#include "support/held_program.h"
 
 namespace {
 

@@ -88,6 +88,19 @@ int64_t ourIndexEnd(JamOpenBase& base, const JamBaseMark& mark, std::span<const 
     return end;
 }
 
+// The header and text files end within what our appends planned: a program that rewrote a header of its own
+// moves it behind the others and points its index record there, so the index keeps its length while the header
+// file grows beyond ours; cutting back would take that header.
+bool endsWithinOurs(JamOpenBase& base, const JamBaseMark& mark, std::span<const JamPlannedAppend> ours) {
+    int64_t jhrEnd = mark.jhrSize, jdtEnd = mark.jdtSize;
+    for (const JamPlannedAppend& a : ours) {
+        jhrEnd = std::max(jhrEnd, a.jhrOffset + static_cast<int64_t>(a.headerSize));
+        jdtEnd = std::max(jdtEnd, a.jdtOffset + static_cast<int64_t>(a.textSize));
+    }
+    const int64_t jhr = base.jhr.size(), jdt = base.jdt.size();
+    return jhr >= 0 && jdt >= 0 && jhr <= jhrEnd && jdt <= jdtEnd;
+}
+
 // Another program appended after our last commit: its messages stay, ours are marked deleted, so that the packet
 // tossed again stores them once. A header of ours whose index record a kill kept from being written is marked too:
 // readers that walk the headers would see it.
@@ -206,7 +219,7 @@ JamCutBackResult jamCutBack(JamBases& bases, const JamBaseMark& mark, std::span<
         result.ok = cutOpenBase(bases, open, mark, -1);
     } else if (!sameExtent(open, mark)) {
         const int64_t jdx = open.jdx.size();
-        if (jdx >= 0 && jdx <= ourIndexEnd(open, mark, ours)) {
+        if (jdx >= 0 && jdx <= ourIndexEnd(open, mark, ours) && endsWithinOurs(open, mark, ours)) {
             result.ok = cutOpenBase(bases, open, mark, -1);
             result.cut = result.ok;
         } else {

@@ -44,7 +44,7 @@ int migrationCommand(const std::string& systemDir, const std::string& file, Migr
     std::optional<ConfigSet> set = storedSet(systemDir);
     if (!set) return kExitConfigError;
     std::vector<ProgramLock> locks;
-    if (!takeLocks({&set->config}, locks)) return kExitConfigError;
+    if (!takeLocksInForce(systemDir, nullptr, locks)) return kExitConfigError;
     if (!settleLeftChange(systemDir)) return kExitFileError;
     set = storedSet(systemDir);  // as it is under the lock
     if (!set) return kExitConfigError;

@@ -268,7 +268,7 @@ int runSetupProgram(int argc, char** argv) {
     if (refusesSystemDirectory(systemDir)) return kExitConfigError;
     run->systemDir = systemDir.path;
 
-    const std::optional<FileIdentity> configLoaded = fileIdentity(configFilePath(run->systemDir));
+    const std::optional<FileIdentity> configFoundFirst = fileIdentity(configFilePath(run->systemDir));
     if (!loadConfig(*run)) return kExitFailure;
 
     installTerminalGuard();
@@ -286,16 +286,29 @@ int runSetupProgram(int argc, char** argv) {
     drawOpeningScreen(ui);
     screen.colours().applySet(run->config.colorSet);
 
-    switch (takeSetupLock(ui, lockDirectory(*run), run->config.activeTimeOut, run->lock)) {
-        case SetupLockOutcome::escaped: return endOnConsole(screen, *run, nullptr, kExitNormal);
-        case SetupLockOutcome::timedOut: return endOnConsole(screen, *run, kLockTimeOutText, kExitNormal);
-        case SetupLockOutcome::held:
-        case SetupLockOutcome::noDirectory: break;
+    // A change that moved the message base directory while we waited moved the lock: the one we got keeps out
+    // no program working under the new one, so the configuration is read again and its lock taken before a
+    // change left behind is settled.
+    std::optional<FileIdentity> configLoaded = configFoundFirst;
+    for (int round = 0;; ++round) {
+        switch (takeSetupLock(ui, lockDirectory(*run), run->config.activeTimeOut, run->lock)) {
+            case SetupLockOutcome::escaped: return endOnConsole(screen, *run, nullptr, kExitNormal);
+            case SetupLockOutcome::timedOut: return endOnConsole(screen, *run, kLockTimeOutText, kExitNormal);
+            case SetupLockOutcome::held:
+            case SetupLockOutcome::noDirectory: break;
+        }
+        if (fileIdentity(configFilePath(run->systemDir)) == configLoaded) break;
+        const std::string lockBefore = lockDirectory(*run);
+        configLoaded = fileIdentity(configFilePath(run->systemDir));
+        if (!loadConfig(*run)) return endOnConsole(screen, *run, nullptr, kExitFailure);
+        if (lockDirectory(*run) == lockBefore) break;
+        run->lock = {};
+        if (round == 7) return endOnConsole(screen, *run, kLockTimeOutText, kExitNormal);
     }
 
     // Under the lock: a change of the configuration files that a stopped program left is settled (one that
     // cannot be completed ends the program, as its completion later would undo a save), and a tolvo.cfg
-    // replaced while we waited is read again.
+    // replaced by it is read again.
     if (const ConfigSetRecoveryResult recovery = recoverConfigSetChange(run->systemDir);
         recovery.status == ConfigSetRecovery::failed)
         return endOnConsole(screen, *run, recovery.message.c_str(), kExitFailure);

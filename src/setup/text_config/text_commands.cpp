@@ -88,6 +88,24 @@ bool takeLocks(std::vector<const ConfigRecord*> configs, std::vector<ProgramLock
     return true;
 }
 
+bool takeLocksInForce(const std::string& systemDir, const ConfigRecord* toWrite, std::vector<ProgramLock>& locks) {
+    // A load that moved the message base directory while we waited moved the lock too: the one we got then no
+    // longer keeps out a program working under the new one.
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        const ConfigSetRead before = readConfigSet(systemDir);
+        if (!takeLocks({before.config ? &*before.config : nullptr, toWrite}, locks)) return false;
+        const ConfigSetRead now = readConfigSet(systemDir);
+        const std::string inForce = now.config ? lockPathOf(*now.config) : std::string();
+        if (inForce == (before.config ? lockPathOf(*before.config) : std::string()) ||
+            (toWrite && inForce == lockPathOf(*toWrite)))
+            return true;
+        locks.clear();
+    }
+    printError("The configuration files kept changing while waiting for the lock. Nothing was written.");
+    return false;
+}
+
 // Completes or undoes a change of the configuration files that a stopped program left. With the locks.
 bool settleLeftChange(const std::string& systemDir) {
     const ConfigSetRecoveryResult recovery = recoverConfigSetChange(systemDir);
@@ -101,8 +119,7 @@ int dumpCommand(const std::string& systemDir, const std::optional<std::string>& 
     ConfigSetRead read = readConfigSet(systemDir);
     if (configSetChangeLeft(systemDir)) {
         std::vector<ProgramLock> locks;
-        if (!takeLocks({read.config ? &*read.config : nullptr}, locks) || !settleLeftChange(systemDir))
-            return kExitFileError;
+        if (!takeLocksInForce(systemDir, nullptr, locks) || !settleLeftChange(systemDir)) return kExitFileError;
         read = readConfigSet(systemDir);
     }
     if (!read.set) {
@@ -155,7 +172,7 @@ int loadCommand(const std::string& systemDir, const std::string& file, LoadMode 
     }
 
     std::vector<ProgramLock> locks;
-    if (!takeLocks({stored.config ? &*stored.config : nullptr, &loaded.set->config}, locks)) return kExitConfigError;
+    if (!takeLocksInForce(systemDir, &loaded.set->config, locks)) return kExitConfigError;
     if (!settleLeftChange(systemDir)) return kExitFileError;
     // What is kept from the files (passwords left out, the run-time counters) is taken as they are now,
     // under the lock: a run that ended while we waited has written its serial back.

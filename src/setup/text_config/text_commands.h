@@ -21,5 +21,10 @@ enum class LoadMode { replaceFiles, checkOnly };
 // The program locks of each configuration given (the one in force, one about to be written), taken in path order;
 // false (said on stderr) when one cannot be had.
 [[nodiscard]] bool takeLocks(std::vector<const ConfigRecord*> configs, std::vector<ProgramLock>& locks);
+// takeLocks for the configuration in force in systemDir and toWrite (may be null). When the one in force named
+// another lock once they were had (a change moved the message base directory meanwhile), they are taken again;
+// only then may a change left behind be settled.
+[[nodiscard]] bool takeLocksInForce(const std::string& systemDir, const ConfigRecord* toWrite,
+                                    std::vector<ProgramLock>& locks);
 // Completes or undoes a change of the configuration files that a stopped program left. With the locks.
 [[nodiscard]] bool settleLeftChange(const std::string& systemDir);

@@ -1,5 +1,6 @@
 // Cutting a base back after a kill: only what this system appended since its mark goes, and messages that another
 // program appended behind ours stay (ours are then marked deleted instead).
+#include <cstring>
 #include <vector>
 
 #include "jam_test_base.h"
@@ -13,8 +14,9 @@ namespace {
 
 // oursTorn: killed after the text was written, before the header, index and base header; oursUnindexed: killed
 // after the header, before the index; oursLost: killed before any of its (long) text was written, so that a short
-// message of another program fits in its place.
-enum class Writer { ours, oursTorn, oursUnindexed, oursLost, other };
+// message of another program fits in its place; otherRewrite: another program rewrote the committed message's
+// header behind ours and pointed its index record there (the index keeps its length).
+enum class Writer { ours, oursTorn, oursUnindexed, oursLost, other, otherRewrite };
 
 struct RecoveryCase {
     const char* name;
@@ -41,6 +43,25 @@ protected:
         std::vector<std::string> found;
         for (const StoredMessage& m : jamMessages(base)) found.push_back(m.text);
         return found;
+    }
+    void rewriteFirstHeader() {
+        File jhr, jdx;
+        ASSERT_TRUE(jhr.open(base + ".jhr", kOpenReadWrite) && jdx.open(base + ".jdx", kOpenReadWrite));
+        JamIndexRecord index{};
+        ASSERT_TRUE(jdx.readFullyAt(&index, sizeof index, 0));
+        JamMessageHeader header{};
+        ASSERT_TRUE(jamReadHeaderOnly(jhr, index.hdrOffset, header));
+        std::vector<char> whole(sizeof header + header.subfieldLen);
+        ASSERT_TRUE(jhr.readFullyAt(whole.data(), whole.size(), index.hdrOffset));
+        header.attribute |= kJamAttrRead;
+        std::memcpy(whole.data(), &header, sizeof header);
+        const int64_t end = jhr.size();
+        ASSERT_TRUE(jhr.writeFullyAt(whole.data(), whole.size(), end));
+        const uint32_t old = index.hdrOffset;
+        index.hdrOffset = static_cast<uint32_t>(end);
+        ASSERT_TRUE(jdx.writeFullyAt(&index, sizeof index, 0));
+        header.attribute |= kJamAttrDeleted;  // the copy left behind
+        ASSERT_TRUE(jamWriteHeaderOnly(jhr, old, header));
     }
     void tear(const JamPlannedAppend& last, Writer w) {
         jam().closeAll();
@@ -85,7 +106,10 @@ TEST_P(JamRecoveryTest, CutsBackOnlyOurAppends) {
     for (Writer w : c.after) {
         std::string text = (w == Writer::other ? "other " : "ours ") + std::to_string(++n) + "\r";
         if (w == Writer::oursLost) text += std::string(200, 'x') + "\r";
-        if (w != Writer::other) {
+        if (w == Writer::otherRewrite) {
+            jam().closeAll();
+            rewriteFirstHeader();
+        } else if (w != Writer::other) {
             ASSERT_TRUE(jamWriteMessage(jam(), base, message("A", "B", "s", text), MessageSource::received));
             ASSERT_TRUE(jamFlushAppends(jam()));  // tracked appends are gathered: each is flushed alone here
             if (w != Writer::ours) tear(planned.back(), w);
@@ -123,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1},
         RecoveryCase{
             "OtherInPlaceOfLost", {Writer::ours, Writer::oursLost, Writer::other}, {"committed\r", "other 3\r"}, 1, 1},
+        RecoveryCase{"OtherRewroteAHeaderBehindOurs", {Writer::ours, Writer::otherRewrite}, {"committed\r"}, 1, 0},
         RecoveryCase{"OtherOnly", {Writer::other, Writer::other}, {"committed\r", "other 1\r", "other 2\r"}, 0, 2}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
 

@@ -1,11 +1,14 @@
 // --load takes the program lock the tosser holds during a run: it waits as the other programs do,
 // and gives up after "Active time out" without writing anything.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/program_lock.h"
@@ -20,7 +23,8 @@ class LockHolder {
 public:
     LockHolder(const std::string& lockPath, int holdMs) {
         int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) std::abort();
+        // Close-on-exec: a program started meanwhile must not keep the release pipe open.
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) std::abort();
         pid_ = fork();
         if (pid_ == 0) {
             close(ready[0]);
@@ -117,6 +121,54 @@ TEST_F(LoadUnderLock, ARunThatWaitedForALoadReadsTheNewConfiguration) {
     run.join();
     EXPECT_NE(r.exitCode, 128 + 9) << r.output;
     EXPECT_TRUE(has(readFile(system.path("loaded.log")), "Import")) << r.output;
+}
+
+// A program waits on the lock of the message base directory in force when it started. A first load moves that
+// directory and lets the old lock go while a second load, holding the new directory's lock, has its work files
+// out: the waiter must follow the lock to the new directory, not take the second load's files for ones a stopped
+// program left (removing them) or write beside it.
+TEST_F(LoadUnderLock, AWaiterFollowsAMovedLockAndLeavesTheChangeUnderItAlone) {
+    const std::string text = changedText();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* program;
+    } waiters[] = {
+        {"load", {"--load", text}, nullptr},
+        {"toss", {"Toss"}, "TolvoW64"},
+    };
+    for (const auto& w : waiters) {
+        SCOPED_TRACE(w.name);
+        system.setDirectory(system.config.messageBasePath, "msgbase");
+        system.config.activeTimeOut = 2;  // the lock is tried again after a second
+        system.writeConfig();
+        // The second load's lock, taken first so that the first holder's process does not keep its pipe.
+        system.setDirectory(system.config.messageBasePath, "msgbase2");
+        LockHolder second(system.path("msgbase2/tolvo.loc"), 0);
+        ASSERT_TRUE(second.held());
+        system.setDirectory(system.config.messageBasePath, "msgbase");
+        auto first = std::make_unique<LockHolder>(lockPath(), 0);
+        ASSERT_TRUE(first->held());
+        ProgramResult r;
+        std::thread waiter([&] { r = w.program ? runProgram(system, w.program, w.args) : tolconf(system, w.args); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The first load's set, renamed into place as a load does.
+        system.setDirectory(system.config.messageBasePath, "msgbase2");
+        system.config.activeTimeOut = 1;
+        system.writeConfig();
+        std::filesystem::copy_file(system.path("tolvo.cfg"), system.path("cfg.tmp"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(system.path("cfg.tmp"), system.path("tolvo.cfg"));
+        for (const char* work : {"tolvo.cfg.new", "tolvo.ar.new"}) dir.write(work, "second load");
+        first.reset();
+        waiter.join();
+        EXPECT_EQ(r.exitCode, 4) << r.output;
+        EXPECT_TRUE(has(r.output, "did not finish in time")) << r.output;
+        for (const char* work : {"tolvo.cfg.new", "tolvo.ar.new"})
+            EXPECT_EQ(readFile(system.path(work)), "second load") << work;
+        EXPECT_FALSE(has(readFile(system.path("tolvo.cfg")), "New Sysop"));
+        for (const char* work : {"tolvo.cfg.new", "tolvo.ar.new"}) std::filesystem::remove(system.path(work));
+    }
 }
 
 TEST_F(LoadUnderLock, GivesUpAfterTheActiveTimeOutAndWritesNothing) {

@@ -1,4 +1,4 @@
-#include "held_program.h"
+#include "support/held_program.h"
 
 #include <signal.h>
 #include <sys/wait.h>
