@@ -430,14 +430,36 @@ Left leftOf(const Base& b) {
     return isNew ? Left::New : Left::Old;
 }
 
+// The live messages a program finds walking the headers of .jhr one after the other, as some readers do instead
+// of using the index; -1 when a header is not where the one before it ends.
+int liveByWalkingHeaders(const std::string& base) {
+    const std::string jhr = fileText(base + ".jhr");
+    int live = 0;
+    size_t at = sizeof(JamBaseHeader);
+    while (at < jhr.size()) {
+        JamMessageHeader h;
+        if (jhr.size() - at < sizeof h) return -1;
+        std::memcpy(&h, jhr.data() + at, sizeof h);
+        if (std::memcmp(h.signature, kJamSignature, sizeof kJamSignature) != 0 ||
+            jhr.size() - at - sizeof h < h.subfieldLen)
+            return -1;
+        live += (h.attribute & kJamAttrDeleted) == 0;
+        at += sizeof h + h.subfieldLen;
+    }
+    return live;
+}
+
 // Killed at each file operation, then another program that finds the base whole (it knows nothing of our
 // recovery) appends to it before our next open: what it wrote stays, also where the marker of the rewrite was
-// there already (the recovery then leaves the old base as the other program left it, or keeps the new one).
+// there already (the recovery then leaves the old base as the other program left it, or keeps the new one), and
+// where the kill came while the files were being copied in (the recovery then finishes the copy behind which the
+// appended message stays).
 TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
     std::vector<RawMessage> messages = numbered(6);
     messages[2].attribute = kJamAttrDeleted;
     const std::string marker = base + ".jhr.replace";
-    int appendedToNew = 0, appendedBeforeTheMarkerWent = 0, appendedToOldUnderTheMarker = 0;
+    const std::vector<std::string> newTexts = {"m1\r", "m2\r", "m4\r", "m5\r", "m6\r"};
+    int appendedToNew = 0, appendedBeforeTheMarkerWent = 0, appendedToOldUnderTheMarker = 0, appendedHalfCopied = 0;
     bool killed = true;
     for (int n = 1; killed && n <= 80; ++n) {
         SCOPED_TRACE("kill:" + std::to_string(n));
@@ -449,7 +471,8 @@ TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
         const Base left = readBase(base);
         const Left state = leftOf(left);
         const bool marked = std::filesystem::exists(marker);
-        if (state == Left::Mixed) continue;
+        // Half copied in: only while the marker says the copy is to be finished.
+        ASSERT_TRUE(state != Left::Mixed || marked);
         {
             HeldBase writer(base);
             ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
@@ -458,21 +481,68 @@ TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
         appendedToNew += state == Left::New;
         appendedBeforeTheMarkerWent += state == Left::New && marked;
         appendedToOldUnderTheMarker += state == Left::Old && marked;
+        appendedHalfCopied += state == Left::Mixed;
         {
             JamBases bases{JamSettings{}};
             ASSERT_NE(bases.open(base), nullptr);
         }
         EXPECT_FALSE(std::filesystem::exists(marker));
-        std::vector<std::string> expected = left.texts;
+        std::vector<std::string> expected = state == Left::Mixed ? newTexts : left.texts;
         expected.push_back("appended\r");
         const Base after = readBase(base);
         EXPECT_EQ(after.texts, expected);
         EXPECT_EQ(after.header.activeMsgs, 6u);
+        ASSERT_FALSE(after.messages.empty());
+        EXPECT_EQ(after.messages.back().messageNumber, after.messages.size());
+        EXPECT_EQ(liveByWalkingHeaders(base), 6);
     }
     EXPECT_FALSE(killed);
     EXPECT_GT(appendedToNew, 1);
     EXPECT_GT(appendedBeforeTheMarkerWent, 0);
     EXPECT_GT(appendedToOldUnderTheMarker, 0);
+    EXPECT_GT(appendedHalfCopied, 0);
+}
+
+// The same where the maintenance leaves the index as it was (it only links reply chains), so the index cannot tell
+// whether the copy began: killed at each file operation, appended to, recovered, every message is there once and
+// the appended one behind them.
+TEST_F(MaintTest, AnAppendAfterAKilledMaintThatKeepsTheIndexStays) {
+    std::vector<RawMessage> messages = numbered(4);
+    messages[0].msgId = 0xA;
+    messages[1].msgId = 0xB, messages[1].reply = 0xA;
+    messages[3].msgId = 0xD, messages[3].reply = 0xB;
+    std::vector<std::string> expected = texts(1, 4);
+    expected.push_back("appended\r");
+    int appendedUnderTheMarker = 0;
+    bool killed = true;
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        writeBase(base, messages, {});
+        writeArea(kAreaActive);
+        const std::string oldJdx = fileText(base + ".jdx");
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+        ASSERT_EQ(fileText(base + ".jdx"), oldJdx);
+        appendedUnderTheMarker += std::filesystem::exists(base + ".jhr.replace");
+        {
+            HeldBase writer(base);
+            ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
+            ASSERT_TRUE(appendMessage(writer, "appended\r"));
+        }
+        {
+            JamBases bases{JamSettings{}};
+            ASSERT_NE(bases.open(base), nullptr);
+        }
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, expected);
+        EXPECT_EQ(after.header.activeMsgs, 5u);
+        EXPECT_EQ(liveByWalkingHeaders(base), 5);
+        for (const char* extension : {".jhr", ".jdt", ".jdx"})
+            EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
+    }
+    EXPECT_FALSE(killed);
+    EXPECT_GT(appendedUnderTheMarker, 0);
 }
 
 TEST_F(MaintTest, FailedWriteLeavesTheOldBaseAndExitsWithTwo) {

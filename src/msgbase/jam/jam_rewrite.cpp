@@ -32,18 +32,26 @@ bool failed(JamFileError& failure, const std::string& file, int error) {
     return false;
 }
 
-constexpr std::string_view kIndexLine = "index ";
+constexpr std::string_view kIndexLine = "index ", kCounterLine = "counter ";
 
 struct Marker {
     std::vector<std::string> extensions;
     std::optional<JamOldIndex> oldIndex;
+    // The modification counter of the base before the rewrite: every writer raises it, so the old index with the
+    // old counter is the untouched old base, not a copied index another program appended a like record to.
+    std::optional<uint32_t> oldModCounter;
 };
 
-// The marker: the extensions, one a line, and the old index; it is written whole (synced temporary, renamed).
-std::string markerText(const std::vector<std::string>& extensions, JamOldIndex oldIndex) {
+// The marker: the extensions, one a line, the old index and counter; it is written whole (synced temporary,
+// renamed).
+std::string markerText(const Marker& marker) {
     std::string text;
-    for (const std::string& extension : extensions) text += extension + "\n";
-    return text + std::string(kIndexLine) + std::to_string(oldIndex.size) + " " + std::to_string(oldIndex.crc) + "\n";
+    for (const std::string& extension : marker.extensions) text += extension + "\n";
+    if (marker.oldIndex)
+        text += std::string(kIndexLine) + std::to_string(marker.oldIndex->size) + " " +
+                std::to_string(marker.oldIndex->crc) + "\n";
+    if (marker.oldModCounter) text += std::string(kCounterLine) + std::to_string(*marker.oldModCounter) + "\n";
+    return text;
 }
 
 // None when it cannot be read or names no file: damage is never taken for a copy with nothing to do, which would
@@ -65,6 +73,10 @@ std::optional<Marker> readMarker(const std::string& marker) {
         if (line.starts_with(kIndexLine) &&
             std::sscanf(line.c_str() + kIndexLine.size(), "%" SCNd64 " %" SCNu32, &old.size, &old.crc) == 2)
             out.oldIndex = old;
+        uint32_t counter = 0;
+        if (line.starts_with(kCounterLine) &&
+            std::sscanf(line.c_str() + kCounterLine.size(), "%" SCNu32, &counter) == 1)
+            out.oldModCounter = counter;
     }
     if (out.extensions.empty()) return std::nullopt;
     return out;
@@ -119,12 +131,15 @@ bool holdsCopy(File& original, File& copy, bool headerFile) {
     return sameBytes(original, copy, from, size);
 }
 
+enum class Cut { ToCopy, Keep };
+
 // Cut to the copy's length first (what the original held is no longer needed once the marker exists), then
-// written from the start, header first, and synced.
-bool copyInto(File& original, File& copy, const std::string& file, JamFileError& failure) {
+// written from the start, header first, and synced. Kept uncut where another program appended behind the copy.
+bool copyInto(File& original, File& copy, const std::string& file, Cut cut, JamFileError& failure) {
     const int64_t size = copy.size();
     if (size < 0) return failed(failure, jamNewFileName(file), copy.error());
-    if (!original.truncate(size) || original.seek(0) != 0) return failed(failure, file, original.error());
+    if ((cut == Cut::ToCopy && !original.truncate(size)) || original.seek(0) != 0)
+        return failed(failure, file, original.error());
     JamWriter writer;
     writer.attach(original);
     if (!writer.copyFrom(copy, 0, static_cast<uint64_t>(size)) || !writer.finish())
@@ -162,7 +177,92 @@ bool appendedBeforeCopying(Opened& index, const std::optional<JamOldIndex>& old)
     return prefixCrc(*index.original, old->size) == old->crc;
 }
 
-enum class Copied { In, AlreadyIn, LeftAsItIs, Failed };
+enum class Copied { In, AlreadyIn, LeftAsItIs, Overlapped, Failed };
+
+// What another program appended behind the copied index: index records past the copy's, each header at or beyond
+// the copy's .jhr and each text at or beyond the copy's .jdt, so their offsets stay valid once the copy is in.
+struct Foreign {
+    int64_t headerEnd = 0;  // the copy's .jhr size: where a gap up to their first header begins
+    int64_t firstHeader = 0;
+    uint32_t live = 0;  // their messages not deleted
+};
+enum class ForeignCheck { None, Found, Overlaps };
+
+Opened* opened(std::vector<Opened>& files, const std::string& basePath, const char* extension) {
+    for (Opened& f : files)
+        if (f.file == jamFileName(basePath, extension)) return &f;
+    return nullptr;
+}
+
+// The base as it was before the copy began, untouched: its old index and its old counter.
+bool untouched(Opened& index, File& jhr, const Marker& marker) {
+    if (!marker.oldIndex || index.original->size() != marker.oldIndex->size ||
+        prefixCrc(*index.original, marker.oldIndex->size) != marker.oldIndex->crc)
+        return false;
+    JamBaseHeader now;
+    return !marker.oldModCounter || (jhr.readFullyAt(&now, sizeof now, 0) && now.modCounter == *marker.oldModCounter);
+}
+
+ForeignCheck foreignAppends(std::vector<Opened>& files, const std::string& basePath, const Marker& marker,
+                            Foreign& out) {
+    Opened* index = opened(files, basePath, kJamExtIndex);
+    Opened* header = opened(files, basePath, kJamExtHeader);
+    if (!index || !header) return ForeignCheck::None;
+    const int64_t now = index->original->size(), copy = index->copy.size();
+    if (copy < 0 || now <= copy || (now - copy) % static_cast<int64_t>(sizeof(JamIndexRecord)) != 0 ||
+        !sameBytes(*index->original, index->copy, 0, copy) || untouched(*index, *header->original, marker))
+        return ForeignCheck::None;
+    Opened* text = opened(files, basePath, kJamExtText);
+    const int64_t textEnd = text ? text->copy.size() : 0;  // texts that do not move are never overlapped
+    out.headerEnd = header->copy.size();
+    out.firstHeader = header->original->size();
+    if (out.headerEnd < 0 || textEnd < 0) return ForeignCheck::Overlaps;
+    for (int64_t at = copy; at < now; at += static_cast<int64_t>(sizeof(JamIndexRecord))) {
+        JamIndexRecord record;
+        if (!index->original->readFullyAt(&record, sizeof record, at)) return ForeignCheck::Overlaps;
+        if (record.hdrOffset == kJamRemovedHeader) continue;
+        JamMessageHeader theirs;
+        if (record.hdrOffset < out.headerEnd ||
+            !header->original->readFullyAt(&theirs, sizeof theirs, record.hdrOffset) ||
+            std::memcmp(theirs.signature, kJamSignature, sizeof kJamSignature) != 0 ||
+            (text && theirs.txtLen > 0 && theirs.offset < textEnd))
+            return ForeignCheck::Overlaps;
+        out.firstHeader = std::min<int64_t>(out.firstHeader, record.hdrOffset);
+        out.live += (theirs.attribute & kJamAttrDeleted) == 0;
+    }
+    // A gap too small for a header could not be skipped by a program walking the headers.
+    const int64_t gap = out.firstHeader - out.headerEnd;
+    if (gap > 0 && gap < static_cast<int64_t>(sizeof(JamMessageHeader))) return ForeignCheck::Overlaps;
+    return ForeignCheck::Found;
+}
+
+// Once the copy is in: the gap between it and their first header becomes one deleted header (the old headers
+// there would be walked as messages), and the count of the base is the copy's and theirs. Done again by a rerun.
+bool keepForeign(File& jhr, File& jhrCopy, const Foreign& foreign, const std::string& file, JamFileError& failure) {
+    const int64_t gap = foreign.firstHeader - foreign.headerEnd;
+    if (gap > 0) {
+        JamMessageHeader filler{};
+        std::memcpy(filler.signature, kJamSignature, sizeof kJamSignature);
+        filler.revision = 1;
+        filler.subfieldLen = static_cast<uint32_t>(gap - static_cast<int64_t>(sizeof filler));
+        filler.attribute = kJamAttrDeleted;
+        filler.msgIdCrc = filler.replyCrc = filler.passwordCrc = kJamNoCrc;
+        if (!jhr.writeFullyAt(&filler, sizeof filler, foreign.headerEnd)) return failed(failure, file, jhr.error());
+        const std::vector<char> zeros(static_cast<size_t>(std::min<int64_t>(filler.subfieldLen, kCompareChunk)));
+        for (int64_t at = foreign.headerEnd + static_cast<int64_t>(sizeof filler); at < foreign.firstHeader;) {
+            const size_t part = static_cast<size_t>(std::min<int64_t>(foreign.firstHeader - at, kCompareChunk));
+            if (!jhr.writeFullyAt(zeros.data(), part, at)) return failed(failure, file, jhr.error());
+            at += static_cast<int64_t>(part);
+        }
+    }
+    JamBaseHeader mine, theirs;
+    if (!jhrCopy.readFullyAt(&mine, sizeof mine, 0)) return failed(failure, jamNewFileName(file), jhrCopy.error());
+    if (!jhr.readFullyAt(&theirs, sizeof theirs, 0)) return failed(failure, file, jhr.error());
+    theirs.activeMsgs = mine.activeMsgs + foreign.live;
+    theirs.modCounter = std::max(mine.modCounter, theirs.modCounter) + 1;
+    if (!jhr.writeFullyAt(&theirs, sizeof theirs, 0) || !jhr.sync()) return failed(failure, file, jhr.error());
+    return true;
+}
 
 // Copies every listed file in, in the order listed. A recovery (finishedMayStand) leaves alone files that all hold
 // their copies already, and a base another program appended to before the copy began.
@@ -177,16 +277,34 @@ Copied copyAll(const std::string& basePath, File& jhr, const Marker& marker, boo
             !openCopy(f.file, f.copy, failure))
             return Copied::Failed;
     }
+    // Only a recovery meets another program's appends: the rewrite itself holds the lock throughout.
+    Foreign foreign;
+    ForeignCheck check = ForeignCheck::None;
     if (finishedMayStand) {
-        if (std::all_of(files.begin(), files.end(),
-                        [](Opened& f) { return holdsCopy(*f.original, f.copy, f.headerFile); }))
-            return Copied::AlreadyIn;
-        if (!files.empty() && marker.extensions.front() == kJamExtIndex &&
+        const bool held = std::all_of(files.begin(), files.end(),
+                                      [](Opened& f) { return holdsCopy(*f.original, f.copy, f.headerFile); });
+        if (!held && !files.empty() && marker.extensions.front() == kJamExtIndex &&
             appendedBeforeCopying(files.front(), marker.oldIndex))
             return Copied::LeftAsItIs;
+        check = foreignAppends(files, basePath, marker, foreign);
+        if (check == ForeignCheck::Overlaps && !held) return Copied::Overlapped;
+        if (held) {
+            Opened* header = opened(files, basePath, kJamExtHeader);
+            if (check == ForeignCheck::Found && !keepForeign(jhr, header->copy, foreign, header->file, failure))
+                return Copied::Failed;
+            return Copied::AlreadyIn;
+        }
     }
-    for (Opened& f : files)
-        if (!copyInto(*f.original, f.copy, f.file, failure)) return Copied::Failed;
+    // Their records are behind the copy in every file but the lastread one, which they do not append to.
+    Opened* lastRead = opened(files, basePath, kJamExtLastRead);
+    for (Opened& f : files) {
+        const Cut cut = check == ForeignCheck::Found && &f != lastRead ? Cut::Keep : Cut::ToCopy;
+        if (!copyInto(*f.original, f.copy, f.file, cut, failure)) return Copied::Failed;
+    }
+    if (check == ForeignCheck::Found) {
+        Opened* header = opened(files, basePath, kJamExtHeader);
+        if (!keepForeign(jhr, header->copy, foreign, header->file, failure)) return Copied::Failed;
+    }
     return Copied::In;
 }
 
@@ -225,7 +343,8 @@ JamRecovery notCompleted(const std::string& basePath, const std::string& file, c
 Copied complete(const std::string& basePath, File& jhr, const Marker& marker, bool finishedMayStand,
                 JamFileError& failure) {
     const Copied copied = copyAll(basePath, jhr, marker, finishedMayStand, failure);
-    if (copied == Copied::Failed || !finish(basePath, failure)) return Copied::Failed;
+    if (copied == Copied::Failed || copied == Copied::Overlapped) return copied;
+    if (!finish(basePath, failure)) return Copied::Failed;
     return copied;
 }
 
@@ -240,10 +359,12 @@ JamOldIndex jamOldIndexOf(const void* records, size_t bytes) {
 
 JamReplaceResult jamReplaceFiles(const std::string& basePath, File& jhr, const std::vector<std::string>& extensions,
                                  JamOldIndex oldIndex, JamFileError& failure) {
-    const Marker planned{extensions, oldIndex};
+    Marker planned{extensions, oldIndex, std::nullopt};
+    JamBaseHeader before;
+    if (jhr.readFullyAt(&before, sizeof before, 0)) planned.oldModCounter = before.modCounter;
     const std::string marker = markerName(basePath);
     Status written = syncDirectoryOf(marker);
-    if (written) written = replaceFileAtomic(marker, markerText(extensions, oldIndex));
+    if (written) written = replaceFileAtomic(marker, markerText(planned));
     if (!written) {
         failed(failure, marker, written.errorNumber() ? written.errorNumber() : errno);
         // A marker that reached its name is whole (it is renamed into place); only its directory was not synced.
@@ -279,6 +400,9 @@ JamRecovery jamRecoverRewriteLocked(const std::string& basePath, File& jhr) {
                       "JAM base %s was written by another program after its maintenance stopped; it stays as it is",
                       printableText(basePath).c_str());
             return JamRecovery::Completed;
+        case Copied::Overlapped:
+            return notCompleted(basePath, jamFileName(basePath, kJamExtHeader),
+                                "another program appended over its copy; everything is left on disk");
         case Copied::Failed: break;
     }
     return notCompleted(basePath, failure.file, std::strerror(failure.error));

@@ -6,7 +6,9 @@
 // it. A run that stops before the marker leaves the old base (and stray .new files, removed by the next recovery);
 // one that stops after it is finished by the next recovery, which copies the .new files in again. The index is
 // copied in first: a base whose index still begins with the old one and has grown was appended to by another
-// program after a stop before the copy began, and is left as that program left it.
+// program after a stop before the copy began, and is left as that program left it. One whose index begins with
+// the copy and has grown was appended to after the index was copied in (or, where the index does not change, at
+// any time): the copy goes in without cutting the files when those messages lie behind it, else nothing is done.
 #include <cstdint>
 #include <string>
 #include <vector>
