@@ -503,6 +503,74 @@ TEST_F(MaintTest, AnAppendToTheBaseAKilledMaintLeftWholeStays) {
     EXPECT_GT(appendedHalfCopied, 0);
 }
 
+// The six-message base of the kill tests, Maint killed at the first operation that leaves its files half copied
+// in (the index already the new one), and the operation's number.
+struct HalfCopiedTest : MaintTest {
+    int killMaintHalfCopied() {
+        std::vector<RawMessage> messages = numbered(6);
+        messages[2].attribute = kJamAttrDeleted;
+        for (int n = halfCopiedKill; n <= 80; ++n) {
+            writeBase(base, messages, {userAt("Ann", 4, 4)});
+            writeArea(kAreaActive);
+            setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+            const bool killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+            unsetenv("TOLVO_FAULT");
+            if (!killed) break;
+            if (leftOf(readBase(base)) == Left::Mixed) return halfCopiedKill = n;
+        }
+        ADD_FAILURE() << "no kill left the base half copied";
+        return 0;
+    }
+    int halfCopiedKill = 1;  // found once, the same in every run
+};
+
+// The recovery of a half-copied base another program appended to, killed at each of its own operations (in the
+// next Maint): the one after it still keeps the appended message, counted, behind the new base.
+TEST_F(HalfCopiedTest, AKilledRecoveryOfAnAppendedHalfCopiedBaseIsDoneAgain) {
+    std::vector<std::string> expected = {"m1\r", "m2\r", "m4\r", "m5\r", "m6\r", "appended\r"};
+    bool killed = true;
+    for (int m = 1; killed && m <= 60; ++m) {
+        SCOPED_TRACE("second kill:" + std::to_string(m));
+        ASSERT_GT(killMaintHalfCopied(), 0);
+        {
+            HeldBase writer(base);
+            ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
+            ASSERT_TRUE(appendMessage(writer, "appended\r"));
+        }
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(m)).c_str(), 1);
+        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+        {
+            JamBases bases{JamSettings{}};
+            ASSERT_NE(bases.open(base), nullptr);
+        }
+        const Base after = readBase(base);
+        EXPECT_EQ(after.texts, expected);
+        EXPECT_EQ(after.header.activeMsgs, 6u);
+        EXPECT_EQ(liveByWalkingHeaders(base), 6);
+    }
+    EXPECT_FALSE(killed);
+}
+
+// Index records another program put behind the copied index whose headers lie inside the copy cannot be kept
+// with it: the recovery refuses, and every file, copy and the marker stay as they were.
+TEST_F(HalfCopiedTest, AnAppendOverlappingTheCopyLeavesEverythingOnDisk) {
+    ASSERT_GT(killMaintHalfCopied(), 0);
+    const JamIndexRecord intoTheCopy{0, static_cast<uint32_t>(sizeof(JamBaseHeader))};
+    std::string jdx = fileText(base + ".jdx");
+    jdx.append(reinterpret_cast<const char*>(&intoTheCopy), sizeof intoTheCopy);
+    writeFile(base + ".jdx", jdx);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const char* name : {".jhr", ".jdt", ".jdx", ".jlr", ".jhr.new", ".jdt.new", ".jdx.new", ".jhr.replace"})
+        if (std::filesystem::exists(base + name)) before.emplace_back(base + name, fileText(base + name));
+    {
+        JamBases bases{JamSettings{}};
+        EXPECT_EQ(bases.open(base), nullptr);
+    }
+    for (const auto& [path, text] : before) EXPECT_EQ(fileText(path), text) << path;
+    EXPECT_TRUE(std::filesystem::exists(base + ".jhr.replace"));
+}
+
 // The same where the maintenance leaves the index as it was (it only links reply chains), so the index cannot tell
 // whether the copy began: killed at each file operation, appended to, recovered, every message is there once and
 // the appended one behind them.
