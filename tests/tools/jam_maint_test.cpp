@@ -449,6 +449,26 @@ int liveByWalkingHeaders(const std::string& base) {
     return live;
 }
 
+// Another program appends "appended\r" under the lock, as it does to a base it finds whole.
+void appendUnderTheLock(const std::string& base) {
+    HeldBase writer(base);
+    ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
+    ASSERT_TRUE(appendMessage(writer, "appended\r"));
+}
+
+// The next open recovers the base; then it holds these texts through the index, counts them all, and a walk of
+// the headers finds as many live ones.
+void expectRecoveredWith(const std::string& base, const std::vector<std::string>& texts) {
+    {
+        JamBases bases{JamSettings{}};
+        ASSERT_NE(bases.open(base), nullptr);
+    }
+    const Base after = readBase(base);
+    EXPECT_EQ(after.texts, texts);
+    EXPECT_EQ(after.header.activeMsgs, texts.size());
+    EXPECT_EQ(liveByWalkingHeaders(base), static_cast<int>(texts.size()));
+}
+
 // Killed at each file operation, then another program that finds the base whole (it knows nothing of our
 // recovery) appends to it before our next open: what it wrote stays, also where the marker of the rewrite was
 // there already (the recovery then leaves the old base as the other program left it, or keeps the new one), and
@@ -532,22 +552,11 @@ TEST_F(HalfCopiedTest, AKilledRecoveryOfAnAppendedHalfCopiedBaseIsDoneAgain) {
     for (int m = 1; killed && m <= 60; ++m) {
         SCOPED_TRACE("second kill:" + std::to_string(m));
         ASSERT_GT(killMaintHalfCopied(), 0);
-        {
-            HeldBase writer(base);
-            ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
-            ASSERT_TRUE(appendMessage(writer, "appended\r"));
-        }
+        appendUnderTheLock(base);
         setenv("TOLVO_FAULT", ("kill:" + std::to_string(m)).c_str(), 1);
         killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
         unsetenv("TOLVO_FAULT");
-        {
-            JamBases bases{JamSettings{}};
-            ASSERT_NE(bases.open(base), nullptr);
-        }
-        const Base after = readBase(base);
-        EXPECT_EQ(after.texts, expected);
-        EXPECT_EQ(after.header.activeMsgs, 6u);
-        EXPECT_EQ(liveByWalkingHeaders(base), 6);
+        expectRecoveredWith(base, expected);
     }
     EXPECT_FALSE(killed);
 }
@@ -593,19 +602,8 @@ TEST_F(MaintTest, AnAppendAfterAKilledMaintThatKeepsTheIndexStays) {
         unsetenv("TOLVO_FAULT");
         ASSERT_EQ(fileText(base + ".jdx"), oldJdx);
         appendedUnderTheMarker += std::filesystem::exists(base + ".jhr.replace");
-        {
-            HeldBase writer(base);
-            ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
-            ASSERT_TRUE(appendMessage(writer, "appended\r"));
-        }
-        {
-            JamBases bases{JamSettings{}};
-            ASSERT_NE(bases.open(base), nullptr);
-        }
-        const Base after = readBase(base);
-        EXPECT_EQ(after.texts, expected);
-        EXPECT_EQ(after.header.activeMsgs, 5u);
-        EXPECT_EQ(liveByWalkingHeaders(base), 5);
+        appendUnderTheLock(base);
+        expectRecoveredWith(base, expected);
         for (const char* extension : {".jhr", ".jdt", ".jdx"})
             EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;
     }
