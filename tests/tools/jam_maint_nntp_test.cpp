@@ -69,6 +69,15 @@ protected:
         ASSERT_NE(bases.open(base), nullptr);
     }
 
+    // Maint over a fresh work base, killed at its n-th file operation; false when it ended before that.
+    bool killMaintOnTheWorkBaseAt(int n) {
+        writeWorkBase();
+        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
+        const bool killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
+        unsetenv("TOLVO_FAULT");
+        return killed;
+    }
+
     // Eight messages, three of them deleted, and a reader's pointer on the sixth.
     void writeWorkBase() {
         std::vector<RawMessage> messages = numbered(8);
@@ -180,10 +189,7 @@ TEST_F(MaintNntpTest, ReadsTheBaseAKilledMaintLeftAfterRecovery) {
     // Until the kill comes after the run's last file operation.
     for (int n = 1; killed && n <= 80; ++n) {
         SCOPED_TRACE("kill:" + std::to_string(n));
-        writeWorkBase();
-        setenv("TOLVO_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
-        killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
-        unsetenv("TOLVO_FAULT");
+        killed = killMaintOnTheWorkBaseAt(n);
         openOnce();
         const Served got = served();
         EXPECT_TRUE(got == before || got == after) << describe(got);
@@ -192,6 +198,32 @@ TEST_F(MaintNntpTest, ReadsTheBaseAKilledMaintLeftAfterRecovery) {
     }
     EXPECT_FALSE(killed);
     // The kills reached both sides of the switch-over.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 1);
+}
+
+// The same with another program appending to what the kill left before our open (also to a half-copied base whose
+// rewrite the open then finishes): the reader serves the old or the new base whole and the appended message behind.
+TEST_F(MaintNntpTest, ReadsAnAppendToTheBaseAKilledMaintLeftAfterRecovery) {
+    writeWorkBase();
+    std::vector<Served> whole = {served(), expectedAfterMaint()};
+    for (Served& s : whole) {
+        ++s.count;
+        s.articles.emplace_back(++s.last, "appended\n");
+    }
+    int sawOld = 0, sawNew = 0;
+    bool killed = true;
+    for (int n = 1; killed && n <= 80; ++n) {
+        SCOPED_TRACE("kill:" + std::to_string(n));
+        killed = killMaintOnTheWorkBaseAt(n);
+        ASSERT_TRUE(appendUnderTheLock(base, "appended\r"));
+        openOnce();
+        const Served got = served();
+        EXPECT_TRUE(got == whole[0] || got == whole[1]) << describe(got);
+        sawOld += got == whole[0];
+        sawNew += got == whole[1];
+    }
+    EXPECT_FALSE(killed);
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 1);
 }

@@ -449,13 +449,6 @@ int liveByWalkingHeaders(const std::string& base) {
     return live;
 }
 
-// Another program appends "appended\r" under the lock, as it does to a base it finds whole.
-void appendUnderTheLock(const std::string& base) {
-    HeldBase writer(base);
-    ASSERT_EQ(lockRange(writer.jhr.fd(), 0, 1), LockResult::Locked);
-    ASSERT_TRUE(appendMessage(writer, "appended\r"));
-}
-
 // The next open recovers the base; then it holds these texts through the index, counts them all, and a walk of
 // the headers finds as many live ones.
 void expectRecoveredWith(const std::string& base, const std::vector<std::string>& texts) {
@@ -552,7 +545,7 @@ TEST_F(HalfCopiedTest, AKilledRecoveryOfAnAppendedHalfCopiedBaseIsDoneAgain) {
     for (int m = 1; killed && m <= 60; ++m) {
         SCOPED_TRACE("second kill:" + std::to_string(m));
         ASSERT_GT(killMaintHalfCopied(), 0);
-        appendUnderTheLock(base);
+        ASSERT_TRUE(appendUnderTheLock(base, "appended\r"));
         setenv("TOLVO_FAULT", ("kill:" + std::to_string(m)).c_str(), 1);
         killed = maint({"TEST.AREA"}).exitCode == 128 + SIGKILL;
         unsetenv("TOLVO_FAULT");
@@ -602,7 +595,7 @@ TEST_F(MaintTest, AnAppendAfterAKilledMaintThatKeepsTheIndexStays) {
         unsetenv("TOLVO_FAULT");
         ASSERT_EQ(fileText(base + ".jdx"), oldJdx);
         appendedUnderTheMarker += std::filesystem::exists(base + ".jhr.replace");
-        appendUnderTheLock(base);
+        ASSERT_TRUE(appendUnderTheLock(base, "appended\r"));
         expectRecoveredWith(base, expected);
         for (const char* extension : {".jhr", ".jdt", ".jdx"})
             EXPECT_FALSE(std::filesystem::exists(base + extension + ".new")) << extension;

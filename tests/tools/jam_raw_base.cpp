@@ -9,6 +9,7 @@
 
 #include "common/text/crc32.h"
 #include "msgbase/jam/jam_date.h"
+#include "platform/locks.h"
 
 namespace {
 
@@ -150,6 +151,11 @@ bool appendMessage(HeldBase& files, const std::string& text) {
     return files.jdt.writeFullyAt(text.data(), text.size(), jdtSize) &&
            files.jhr.writeFullyAt(header.data(), header.size(), jhrSize) &&
            files.jdx.writeFullyAt(&index, sizeof index, jdxSize) && files.jhr.writeFullyAt(&base, sizeof base, 0);
+}
+
+bool appendUnderTheLock(const std::string& base, const std::string& text) {
+    HeldBase writer(base);
+    return lockRange(writer.jhr.fd(), 0, 1) == LockResult::Locked && appendMessage(writer, text);
 }
 
 JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg) {

@@ -52,6 +52,8 @@ Base readBase(HeldBase& files);
 // Appends a message with this text at the ends of the held files and counts it in the base header, as another
 // program that writes JAM does once it holds the lock. False when a write fails.
 bool appendMessage(HeldBase& files, const std::string& text);
+// The same by another program that opens the base, takes the lock (it is free) and closes it again.
+bool appendUnderTheLock(const std::string& base, const std::string& text);
 
 JamLastRead userAt(const char* name, uint32_t lastReadMsg, uint32_t highReadMsg);
 // Messages "m1\r" ... "mN\r".
