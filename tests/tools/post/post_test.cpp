@@ -556,69 +556,78 @@ TEST(PostKilled, AtMomentsIntoHudsonEachMessageIsWholeAndSentOnce) {
     EXPECT_GE(kills, 1);
 }
 
-// A toss into a Hudson board killed at each counted operation (its sharing-mode merge among them), then a Post into
-// that board: the toss's recovery cuts the base back to what it recorded, so the Post waits for it, and the message
-// posted after the recovery goes out once with no tossed message lost or doubled.
+// A toss into a Hudson board (its sharing-mode merge among its steps) or a JAM base killed at each counted
+// operation, then a Post into that area: the toss's recovery goes by the sizes it recorded (a Hudson merge cut short
+// merged again behind a message appended since), so the Post waits for it, and the message posted after the
+// recovery goes out once with no tossed message lost or doubled.
 TEST(PostAfterAKilledToss, WaitsForTheRecoveryAndLosesNothing) {
     if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
     constexpr int kTossed = 3;
     const auto tossedText = [](int n) { return "tossed " + std::to_string(n) + " text"; };
-    int killed = 0;
-    int refused = 0;
-    for (int at = 1; at < 1000; ++at) {
-        SCOPED_TRACE("toss killed at operation " + std::to_string(at));
-        PackSystem s;
-        s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
-        s.addNode(kLinkA);
-        s.addNode(kLinkB);
-        s.addArea({.tag = "HUD.ECHO", .board = 10, .exports = {exportTo(kLinkA), exportTo(kLinkB)}});
-        s.write();
-        s.dir.write("text.txt", "posted text\n");
-        std::vector<PackedMessageSample> messages;
-        for (int n = 0; n < kTossed; ++n) messages.push_back(echoMessage("HUD.ECHO", tossedText(n), kLinkA));
-        s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkA, kUs), messages);
-        int code = 0;
-        {
-            FaultEnvironment fault("kill:" + std::to_string(at));
-            code = s.toss().exitCode;
-        }
-        if (code != 128 + SIGKILL) {
-            ASSERT_EQ(code, 0);
-            break;  // the toss ran through: every point is swept
-        }
-        ++killed;
-        const std::vector<std::string> post = {"Post", s.path("text.txt"), "HUD.ECHO"};
-        const ProgramResult early = runProgram(s.system, "TolkitW64", post);
-        const bool waited = early.exitCode != 0;
-        if (waited) {
-            ++refused;
-            EXPECT_EQ(early.exitCode, 1) << early.output;
-            EXPECT_TRUE(has(early.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Post"))
-                << early.output;
-        }
-        const ProgramResult recovered = s.toss();
-        ASSERT_EQ(recovered.exitCode, 0) << recovered.output;
-        if (waited) {
-            ASSERT_EQ(runProgram(s.system, "TolkitW64", post).exitCode, 0);
-        }
-        ASSERT_EQ(runProgram(s.system, "TolvoW64", {"Scan"}).exitCode, 0);
+    for (const bool hudson : {true, false}) {
+        SCOPED_TRACE(hudson ? "Hudson board" : "JAM base");
+        int killed = 0;
+        int refused = 0;
+        for (int at = 1; at < 1000; ++at) {
+            SCOPED_TRACE("toss killed at operation " + std::to_string(at));
+            PackSystem s;
+            s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+            s.addNode(kLinkA);
+            s.addNode(kLinkB);
+            AreaSetup area{.tag = "THE.ECHO", .exports = {exportTo(kLinkA), exportTo(kLinkB)}};
+            if (hudson)
+                area.board = 10;
+            else
+                area.jam = s.path("msgbase/theecho");
+            s.addArea(area);
+            s.write();
+            s.dir.write("text.txt", "posted text\n");
+            std::vector<PackedMessageSample> messages;
+            for (int n = 0; n < kTossed; ++n) messages.push_back(echoMessage("THE.ECHO", tossedText(n), kLinkA));
+            s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkA, kUs), messages);
+            int code = 0;
+            {
+                FaultEnvironment fault("kill:" + std::to_string(at));
+                code = s.toss().exitCode;
+            }
+            if (code != 128 + SIGKILL) {
+                ASSERT_EQ(code, 0);
+                break;  // the toss ran through: every point is swept
+            }
+            ++killed;
+            const std::vector<std::string> post = {"Post", s.path("text.txt"), "THE.ECHO"};
+            const ProgramResult early = runProgram(s.system, "TolkitW64", post);
+            const bool waited = early.exitCode != 0;
+            if (waited) {
+                ++refused;
+                EXPECT_EQ(early.exitCode, 1) << early.output;
+                EXPECT_TRUE(has(early.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Post"))
+                    << early.output;
+            }
+            const ProgramResult recovered = s.toss();
+            ASSERT_EQ(recovered.exitCode, 0) << recovered.output;
+            if (waited) {
+                ASSERT_EQ(runProgram(s.system, "TolkitW64", post).exitCode, 0);
+            }
+            ASSERT_EQ(runProgram(s.system, "TolvoW64", {"Scan"}).exitCode, 0);
 
-        // Each text in the board, and in what went out (the tossed ones to the other link, the post to both).
-        const auto count = [](const std::vector<StoredMessage>& in, const std::string& text) {
-            return std::count_if(in.begin(), in.end(), [&](const StoredMessage& m) { return has(m.text, text); });
-        };
-        const std::vector<StoredMessage> board = s.hudson(10);
-        const std::vector<StoredMessage> sent = s.outboundPackets();
-        EXPECT_EQ(count(board, "posted text\r"), 1);
-        EXPECT_EQ(count(sent, "posted text\r"), 2);
-        for (int n = 0; n < kTossed; ++n) {
-            EXPECT_EQ(count(board, tossedText(n)), 1) << tossedText(n);
-            EXPECT_EQ(count(sent, tossedText(n)), 1) << tossedText(n);
+            // Each text in the area, and in what went out (the tossed ones to the other link, the post to both).
+            const auto count = [](const std::vector<StoredMessage>& in, const std::string& text) {
+                return std::count_if(in.begin(), in.end(), [&](const StoredMessage& m) { return has(m.text, text); });
+            };
+            const std::vector<StoredMessage> stored = hudson ? s.hudson(10) : s.jam(s.path("msgbase/theecho"));
+            const std::vector<StoredMessage> sent = s.outboundPackets();
+            EXPECT_EQ(count(stored, "posted text\r"), 1);
+            EXPECT_EQ(count(sent, "posted text\r"), 2);
+            for (int n = 0; n < kTossed; ++n) {
+                EXPECT_EQ(count(stored, tossedText(n)), 1) << tossedText(n);
+                EXPECT_EQ(count(sent, tossedText(n)), 1) << tossedText(n);
+            }
+            if (::testing::Test::HasFailure()) return;
         }
-        if (::testing::Test::HasFailure()) break;
+        EXPECT_GT(killed, 5);
+        EXPECT_GT(refused, 0);
     }
-    EXPECT_GT(killed, 5);
-    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
