@@ -709,6 +709,46 @@ TEST_F(PostEchomailTest, HudsonBoardsAkaAndTheHighestNumber) {
 
 namespace {
 
+// What an interrupted TolvoW64 run left holds back a Post into the bases its recovery goes by: its journals for
+// every base, sharing mode's set of new messages or a merge journal for the Hudson base only. A new .MSG file in the
+// netmail directory still goes.
+TEST_F(PostEchomailTest, LeftoversOfATossHoldBackPostsIntoTheirBases) {
+    enum class Outcome { refused, posted };
+    struct Case {
+        const char* leftover;
+        std::vector<std::string> args;  // behind "input"
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"tolvo.jnl", {"HUD.ECHO"}, Outcome::refused},
+        {"tolvo.scj", {"JAM.ECHO"}, Outcome::refused},
+        {"msgbase/MSGHDR.TLV", {"HUD.ECHO"}, Outcome::refused},
+        {"msgbase/msgmerge.tlv", {"@netm", "-dest", "2:5020/1"}, Outcome::refused},
+        {"msgbase/msghdr.tlv", {"JAM.ECHO"}, Outcome::posted},
+        {"tolvo.jnl", {"@netdir", "-dest", "2:5020/1"}, Outcome::posted},
+    };
+    for (auto& board : s.config().netmailBoard) board = 3;
+    s.write();
+    const auto held = [this] {
+        return s.hudson().size() + s.jam(jamBase).size() + writtenNetmail(s.path("netmail/")).size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leftover) + " " + c.args[0]);
+        s.dir.write(c.leftover, "");
+        std::vector<std::string> args = {s.path("input")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const size_t before = held();
+        const ProgramResult r = post(s.path("input"), args);
+        const size_t after = held();
+        const bool posted = c.outcome == Outcome::posted;
+        EXPECT_EQ(r.exitCode, posted ? 0 : 1) << r.output;
+        EXPECT_EQ(has(r.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Post"), !posted)
+            << r.output;
+        EXPECT_EQ(after, before + (posted ? 1 : 0));
+        std::filesystem::remove(s.path(c.leftover));
+    }
+}
+
 // A scan list another program wrote in upper case is the one Post adds to: a second spelling would never be read.
 TEST_F(PostEchomailTest, ScanListsInAnotherSpellingAreAddedTo) {
     s.dir.write("msgbase/ECHOMAIL.JAM", "/elsewhere/base 7\r\n");
