@@ -568,6 +568,7 @@ TEST(PostAfterAKilledToss, WaitsForTheRecoveryAndLosesNothing) {
         SCOPED_TRACE(hudson ? "Hudson board" : "JAM base");
         int killed = 0;
         int refused = 0;
+        int leftNothing = 0;
         for (int at = 1; at < 1000; ++at) {
             SCOPED_TRACE("toss killed at operation " + std::to_string(at));
             PackSystem s;
@@ -595,9 +596,14 @@ TEST(PostAfterAKilledToss, WaitsForTheRecoveryAndLosesNothing) {
                 break;  // the toss ran through: every point is swept
             }
             ++killed;
+            // A kill that left no work behind is like no toss at all: one of them is enough.
+            const bool left = s.exists("tolvo.jnl") ||
+                              (hudson && (s.exists("msgbase/msghdr.tlv") || s.exists("msgbase/msgmerge.tlv")));
+            if (!left && leftNothing++ > 0) continue;
             const std::vector<std::string> post = {"Post", s.path("text.txt"), "THE.ECHO"};
             const ProgramResult early = runProgram(s.system, "TolkitW64", post);
             const bool waited = early.exitCode != 0;
+            EXPECT_EQ(waited, left) << early.output;
             if (waited) {
                 ++refused;
                 EXPECT_EQ(early.exitCode, 1) << early.output;
