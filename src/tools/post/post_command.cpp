@@ -32,6 +32,7 @@
 #include "tools/tool_switches.h"
 #include "tools/tools_message.h"
 #include "tools/tools_run.h"
+#include "tools/tosser_work.h"
 
 namespace {
 
@@ -150,6 +151,11 @@ int postToBase(ToolsRun& tools, std::string_view tag, const PostDestination& des
     if (switches & switchBit('C')) message.attribute |= kAttrCrash;
     message.attribute |= kAttrLocal;
     timeToDate(message);
+    // An interrupted toss or merge cuts the base back to the sizes it recorded: a message appended before its
+    // recovery would go with the cut. A new .MSG file in the netmail directory is not in its way.
+    const TosserWork work =
+        location.kind == BaseKind::hudson ? TosserWork::journalsAndHudsonMerge : TosserWork::journals;
+    if (tosserWorkLeft(tools, "Post", work)) return kExitFileError;
     addBaseKludges(run, destination.kind, message);
 
     JamBases jam(jamSettingsFromConfig(cfg, JamProgram::Tools));

@@ -22,6 +22,7 @@
 #include "support/crashmail.h"
 #include "support/fault_environment.h"
 #include "support/hudson_raw.h"
+#include "support/message_builder.h"
 #include "tools/netmail/written_netmail.h"
 #include "tosser/pack/pack_system.h"
 #include "tosser/timed_kill.h"
@@ -555,6 +556,86 @@ TEST(PostKilled, AtMomentsIntoHudsonEachMessageIsWholeAndSentOnce) {
     EXPECT_GE(kills, 1);
 }
 
+// A toss into a Hudson board (its sharing-mode merge among its steps) or a JAM base killed at each counted
+// operation, then a Post into that area: the toss's recovery goes by the sizes it recorded (a Hudson merge cut short
+// merged again behind a message appended since), so the Post waits for it, and the message posted after the
+// recovery goes out once with no tossed message lost or doubled.
+TEST(PostAfterAKilledToss, WaitsForTheRecoveryAndLosesNothing) {
+    if (!kFaultHookBuilt) GTEST_SKIP() << "built without the fault hook";
+    constexpr int kTossed = 3;
+    const auto tossedText = [](int n) { return "tossed " + std::to_string(n) + " text"; };
+    for (const bool hudson : {true, false}) {
+        SCOPED_TRACE(hudson ? "Hudson board" : "JAM base");
+        int killed = 0;
+        int refused = 0;
+        int leftNothing = 0;
+        for (int at = 1; at < 1000; ++at) {
+            SCOPED_TRACE("toss killed at operation " + std::to_string(at));
+            PackSystem s;
+            s.config().mbOptions &= static_cast<uint16_t>(~(kMbScanAlways | kMbUpdateTextAfterScan));
+            s.addNode(kLinkA);
+            s.addNode(kLinkB);
+            AreaSetup area{.tag = "THE.ECHO", .exports = {exportTo(kLinkA), exportTo(kLinkB)}};
+            if (hudson)
+                area.board = 10;
+            else
+                area.jam = s.path("msgbase/theecho");
+            s.addArea(area);
+            s.write();
+            s.dir.write("text.txt", "posted text\n");
+            std::vector<PackedMessageSample> messages;
+            for (int n = 0; n < kTossed; ++n) messages.push_back(echoMessage("THE.ECHO", tossedText(n), kLinkA));
+            s.dropPacket("inbound/", "00000001.pkt", type2PlusHeader(kLinkA, kUs), messages);
+            int code = 0;
+            {
+                FaultEnvironment fault("kill:" + std::to_string(at));
+                code = s.toss().exitCode;
+            }
+            if (code != 128 + SIGKILL) {
+                ASSERT_EQ(code, 0);
+                break;  // the toss ran through: every point is swept
+            }
+            ++killed;
+            // A kill that left no work behind is like no toss at all: one of them is enough.
+            const bool left = s.exists("tolvo.jnl") ||
+                              (hudson && (s.exists("msgbase/msghdr.tlv") || s.exists("msgbase/msgmerge.tlv")));
+            if (!left && leftNothing++ > 0) continue;
+            const std::vector<std::string> post = {"Post", s.path("text.txt"), "THE.ECHO"};
+            const ProgramResult early = runProgram(s.system, "TolkitW64", post);
+            const bool waited = early.exitCode != 0;
+            EXPECT_EQ(waited, left) << early.output;
+            if (waited) {
+                ++refused;
+                EXPECT_EQ(early.exitCode, 1) << early.output;
+                EXPECT_TRUE(has(early.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Post"))
+                    << early.output;
+            }
+            const ProgramResult recovered = s.toss();
+            ASSERT_EQ(recovered.exitCode, 0) << recovered.output;
+            if (waited) {
+                ASSERT_EQ(runProgram(s.system, "TolkitW64", post).exitCode, 0);
+            }
+            ASSERT_EQ(runProgram(s.system, "TolvoW64", {"Scan"}).exitCode, 0);
+
+            // Each text in the area, and in what went out (the tossed ones to the other link, the post to both).
+            const auto count = [](const std::vector<StoredMessage>& in, const std::string& text) {
+                return std::count_if(in.begin(), in.end(), [&](const StoredMessage& m) { return has(m.text, text); });
+            };
+            const std::vector<StoredMessage> stored = hudson ? s.hudson(10) : s.jam(s.path("msgbase/theecho"));
+            const std::vector<StoredMessage> sent = s.outboundPackets();
+            EXPECT_EQ(count(stored, "posted text\r"), 1);
+            EXPECT_EQ(count(sent, "posted text\r"), 2);
+            for (int n = 0; n < kTossed; ++n) {
+                EXPECT_EQ(count(stored, tossedText(n)), 1) << tossedText(n);
+                EXPECT_EQ(count(sent, tossedText(n)), 1) << tossedText(n);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(killed, 5);
+        EXPECT_GT(refused, 0);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -633,6 +714,46 @@ TEST_F(PostEchomailTest, HudsonBoardsAkaAndTheHighestNumber) {
 }  // namespace
 
 namespace {
+
+// What an interrupted TolvoW64 run left holds back a Post into the bases its recovery goes by: its journals for
+// every base, sharing mode's set of new messages or a merge journal for the Hudson base only. A new .MSG file in the
+// netmail directory still goes.
+TEST_F(PostEchomailTest, LeftoversOfATossHoldBackPostsIntoTheirBases) {
+    enum class Outcome { refused, posted };
+    struct Case {
+        const char* leftover;
+        std::vector<std::string> args;  // behind "input"
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"tolvo.jnl", {"HUD.ECHO"}, Outcome::refused},
+        {"tolvo.scj", {"JAM.ECHO"}, Outcome::refused},
+        {"msgbase/MSGHDR.TLV", {"HUD.ECHO"}, Outcome::refused},
+        {"msgbase/msgmerge.tlv", {"@netm", "-dest", "2:5020/1"}, Outcome::refused},
+        {"msgbase/msghdr.tlv", {"JAM.ECHO"}, Outcome::posted},
+        {"tolvo.jnl", {"@netdir", "-dest", "2:5020/1"}, Outcome::posted},
+    };
+    for (auto& board : s.config().netmailBoard) board = 3;
+    s.write();
+    const auto held = [this] {
+        return s.hudson().size() + s.jam(jamBase).size() + writtenNetmail(s.path("netmail/")).size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leftover) + " " + c.args[0]);
+        s.dir.write(c.leftover, "");
+        std::vector<std::string> args = {s.path("input")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const size_t before = held();
+        const ProgramResult r = post(s.path("input"), args);
+        const size_t after = held();
+        const bool posted = c.outcome == Outcome::posted;
+        EXPECT_EQ(r.exitCode, posted ? 0 : 1) << r.output;
+        EXPECT_EQ(has(r.output, "is left by an interrupted TolvoW64 run: run TolvoW64 first, then Post"), !posted)
+            << r.output;
+        EXPECT_EQ(after, before + (posted ? 1 : 0));
+        std::filesystem::remove(s.path(c.leftover));
+    }
+}
 
 // A scan list another program wrote in upper case is the one Post adds to: a second spelling would never be read.
 TEST_F(PostEchomailTest, ScanListsInAnotherSpellingAreAddedTo) {
