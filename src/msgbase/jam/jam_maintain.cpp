@@ -375,8 +375,8 @@ JamMaintainResult jamMaintainArea(const JamMaintainRequest& request, int64_t& by
     std::vector<std::string> replaced;
     const bool lastReadChanged = !sameRecords(lastRead.data(), lastRead.size() * sizeof lastRead[0], newLastRead.data(),
                                               newLastRead.size() * sizeof lastRead[0]);
-    // The index always, and first: a recovery tells by it whether the copy began, and it cuts what another program
-    // appended when the copy is done again.
+    // The index always, and first: a recovery tells by it whether the copy began, and what another program appended
+    // behind it since.
     if (ok) {
         ok = writeWholeNew(files.path[Jdx], out.index, failure);
         replaced.emplace_back(kJamExtIndex);
