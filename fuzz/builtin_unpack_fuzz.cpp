@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as a bundle with the built-in archiver, as ZIP, LZH, RAR or 7z by the first byte: what it
+// Reads arbitrary bytes as a bundle with the built-in archiver, as ZIP, LZH or RAR by the first byte: what it
 // writes are plain mail files within the bound, and nothing outside its directory.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,11 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(out.open(archive, kOpenWrite | kOpenCreate | kOpenTruncate) && out.writeFully(data + 1, size - 1) &&
               out.close());
     }
-    constexpr BuiltInFormat kFormats[] = {BuiltInFormat::zip, BuiltInFormat::lha, BuiltInFormat::rar,
-                                          BuiltInFormat::sevenZip};
+    constexpr BuiltInFormat kFormats[] = {BuiltInFormat::zip, BuiltInFormat::lha, BuiltInFormat::rar};
     BuiltInSetting setting;
     setting.maxUnpackedBytes = kBound;
-    const BuiltInUnpack result = unpackBuiltIn(archive, "fuzz.mo0", kFormats[data[0] % 4], files, setting);
+    const BuiltInUnpack result = unpackBuiltIn(archive, "fuzz.mo0", kFormats[data[0] % 3], files, setting);
     uint64_t total = 0;
     size_t count = 0;
     for (const DirectoryItem& item : listDirectoryWithStatus(files)) {

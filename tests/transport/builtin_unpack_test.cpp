@@ -160,7 +160,6 @@ TEST_F(BuiltInUnpack, ArchivesOfOtherProgramsAreRead) {
         {"zip", {"zip", "-j", "-q", inbound("z.mo0"), member}, "z.mo0", 1, "built-in"},
         {"7zip writes zip", {"7zz", "a", "-tzip", "-bd", inbound("s.mo0"), member}, "s.mo0", 1, "built-in"},
         {"zip, slot empty", {"zip", "-j", "-q", inbound("e.mo0"), member}, "e.mo0", 1, ""},
-        {"7z, no GUS", {"7zz", "a", "-t7z", "-bd", inbound("x.mo0"), member}, "x.mo0", 9, ""},
         {"lzh", {}, "h.mo0", 2, "built-in"},
     };
     for (const Case& c : cases) {
@@ -180,6 +179,12 @@ TEST_F(BuiltInUnpack, ArchivesOfOtherProgramsAreRead) {
     setFieldText(cfg.unarcCmd[5], "built-in");
     EXPECT_TRUE(unpack("j.mo0").empty());
     EXPECT_EQ(inboundNames(), (std::vector<std::string>{"j.mo0.undefined_archiver"}));
+    // Nor 7z, whose reader takes the memory its header declares: without GUS its type is not known here.
+    freshInbound();
+    makeWith({"7zz", "a", "-t7z", "-bd", inbound("x.mo0"), member});
+    setFieldText(cfg.unarcCmd[9], "");
+    EXPECT_TRUE(unpack("x.mo0").empty());
+    EXPECT_EQ(inboundNames(), (std::vector<std::string>{"x.mo0.unknown_archiver"}));
 }
 
 // Started ahead in a thread, it writes only its private directory until the bundle's turn.

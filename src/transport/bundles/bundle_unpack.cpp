@@ -166,7 +166,7 @@ struct UnpackPlan {
 
 // A configured command runs as always; the built-in archiver takes the formats it reads when it is chosen
 // or when neither the type's slot nor the General Unpack Shell names a program.
-UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type, const std::string& path) {
+UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type) {
     UnpackPlan plan{type, archiverName(type), decompressionCommand(cfg, type), {}, {}};
     // Without GUS either the method stays the bundle's own, for the message that names it.
     if (plan.command.empty() && !fieldText(cfg.unarcCmd[kSlotGus]).empty()) {
@@ -175,10 +175,9 @@ UnpackPlan planUnpack(const ConfigRecord& cfg, ArchiverType type, const std::str
     }
     plan.builtIn = builtInSetting(plan.command);
     if (plan.command.empty() || plan.builtIn) {
-        plan.format = builtInFormat(path, type);
+        plan.format = builtInFormat(type);
         if (plan.format && !plan.builtIn) plan.builtIn = BuiltInSetting{};
         if (plan.format && plan.method == "gus") plan.method = archiverName(type);
-        if (plan.format == BuiltInFormat::sevenZip) plan.method = "7z";
     }
     return plan;
 }
@@ -253,7 +252,7 @@ std::unique_ptr<UnpackAhead> startUnpackAhead(const ConfigRecord& cfg, const Inb
     if (!fieldText(cfg.preUnarcCmd).empty() || hasControlBytes(fileNamePart(entry.path))) return nullptr;
     const ArchiverType type = detectArchiveType(entry.path);
     if (type == kArchiverUnreadable) return nullptr;
-    const UnpackPlan plan = planUnpack(cfg, type, entry.path);
+    const UnpackPlan plan = planUnpack(cfg, type);
     if (plan.command.empty() && !plan.builtIn) return nullptr;
     if (plan.builtIn && !plan.format) return nullptr;
     auto ahead = std::make_unique<UnpackAhead>();
@@ -288,7 +287,7 @@ std::vector<std::string> unpackBundle(const ConfigRecord& cfg, const InboundBund
     const ArchiverType type = detectArchiveType(path);
     if (type == kArchiverUnreadable) return {};
 
-    const UnpackPlan plan = planUnpack(cfg, type, path);
+    const UnpackPlan plan = planUnpack(cfg, type);
     logPrintf(LOG_INBOUND, "Decompressing %s (%s)", path.c_str(), std::string(archiverName(type)).c_str());
     logArchiveInfo(entry);
     const std::string_view method = plan.method;

@@ -18,16 +18,8 @@
 
 namespace {
 
-constexpr std::string_view kSevenZipSignature{"7z\xBC\xAF\x27\x1C", 6};
 constexpr size_t kMaxChosenNameChars = 64;
 constexpr int kMaxNameTries = 1000;
-
-bool startsWith7z(const std::string& path) {
-    File file;
-    char head[kSevenZipSignature.size()];
-    return file.open(path, kOpenRead) && file.readFully(head, sizeof head) &&
-           std::string_view(head, sizeof head) == kSevenZipSignature;
-}
 
 class Notes {
 public:
@@ -236,20 +228,18 @@ void supportFormat(archive* reader, BuiltInFormat format, ZipReading zip) {
             archive_read_support_format_rar(reader);
             archive_read_support_format_rar5(reader);
             break;
-        case BuiltInFormat::sevenZip: archive_read_support_format_7zip(reader); break;
     }
 }
 
 }  // namespace
 
-std::optional<BuiltInFormat> builtInFormat(const std::string& path, ArchiverType type) {
+std::optional<BuiltInFormat> builtInFormat(ArchiverType type) {
     switch (type) {
         case kArchiverZip: return BuiltInFormat::zip;
         case kArchiverLzh: return BuiltInFormat::lha;
         case kArchiverRar: return BuiltInFormat::rar;
-        case kArchiverUnknown:
-            if (startsWith7z(path)) return BuiltInFormat::sevenZip;
-            return std::nullopt;
+        // Not 7z: libarchive's 7z reader reserves and fills what a header declares (gigabytes from a few bytes of
+        // a bundle), so a 7z bundle goes to its unpacker program, bounded as every program we run.
         default: return std::nullopt;
     }
 }

@@ -12,11 +12,11 @@
 #include "config/builtin_archiver.h"
 #include "transport/bundles/archive_type.h"
 
-enum class BuiltInFormat : uint8_t { zip, lha, rar, sevenZip };
+enum class BuiltInFormat : uint8_t { zip, lha, rar };
 
-// The format the built-in reader takes the bundle for: by its detected type, or for an unknown one by
-// the 7z signature. Nothing when the reader has no format for it (ARC, ARJ and the rest).
-[[nodiscard]] std::optional<BuiltInFormat> builtInFormat(const std::string& path, ArchiverType type);
+// The format the built-in reader takes the bundle for, by its detected type. Nothing when the reader has no format
+// for it (ARC, ARJ, 7z and the rest).
+[[nodiscard]] std::optional<BuiltInFormat> builtInFormat(ArchiverType type);
 
 enum class BuiltInOutcome : uint8_t {
     complete,    // every member read
