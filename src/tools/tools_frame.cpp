@@ -62,9 +62,8 @@ std::string toolsHelp() {
         ((command && !command->body) ? later : built) += std::string(line) + "\n";
         at = eol + 1;
     }
-    return std::string(usage.substr(0, first)) + built +
-           "\nNot available in this version (they end with exit code 4):\n\n" + later +
-           std::string(usage.substr(end + 1));
+    if (!later.empty()) built += "\nNot available in this version (they end with exit code 4):\n\n" + later;
+    return std::string(usage.substr(0, first)) + built + std::string(usage.substr(end + 1));
 }
 
 void printText(std::string_view text) {
