@@ -524,6 +524,7 @@ std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
     unsigned dotsOnLine = 0;
     unsigned openBrackets = 0;
     char lastNonBlank = '\n';  // outside strings and comments
+    bool valueOnLine = false;  // an '=' outside strings on this line
     std::size_t i = 0;
     const auto startsWith = [&](std::string_view s) { return text.substr(i, s.size()) == s; };
     // Moves behind the closing delimiter (or to the line end of an unclosed one-line string).
@@ -550,7 +551,8 @@ std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
         if (form) {
             // A string starts only where a key or a value may: elsewhere (behind a bare value) toml++ does not
             // take the quote for one and reads on into what this scan would pass over as its text.
-            if (std::string_view("\n=[{,.").find(lastNonBlank) == std::string_view::npos)
+            if (std::string_view("\n=[{,.").find(lastNonBlank) == std::string_view::npos ||
+                (lastNonBlank == '.' && valueOnLine))  // a dot behind '=' is inside a bare value, not a dotted key
                 return problem("a quote where no key or value begins");
             skipString(*form);
             lastNonBlank = '"';
@@ -563,9 +565,11 @@ std::optional<TextProblem> firstProblemOutsideStrings(std::string_view text) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return problem("only ASCII characters can stand outside quotes and comments");
         if (c != ' ' && c != '\t' && c != '\r') lastNonBlank = c;
+        if (c == '=') valueOnLine = true;
         if (c == '\n') {
             ++line;
             dotsOnLine = 0;
+            valueOnLine = false;
         } else if (c == '.' && ++dotsOnLine > kMostDotsOnALine) {
             return problem("more than " + std::to_string(kMostDotsOnALine) +
                            " dots outside quotes on one line: keys and tables nest deeper than a configuration does");

@@ -115,6 +115,8 @@ TEST(TextBeforeTheParser, NonAsciiBehindAQuoteThatBeginsNoStringIsRefused) {
         bool refused;
     } cases[] = {
         {"[addresses]\nmain = 22:5020/999\".a\xd1\x9e.a\"\n", true},
+        {"[addresses]\nmain = 22:5020/999.\"a\xd1\x9e.a\"\n", true},
+        {"[addresses]\na.\"b\xc3\xb6\" = 1\n", false},
         {"[addresses]\nmain = \"2:5020/999\" \"\xc3\xb6\"\n", true},
         {"[general]\nsysop_name = \"J\xc3\xb6rg\"\n", false},
         {"[[node]]\nsystem = '2:5020/1'\nsysop_name = '''\xc3\x85sa'''\n", false},
